@@ -1,0 +1,54 @@
+# Compiler, output layout and sanitiser settings shared by every target.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+# Shared libraries export only what is marked; deliverables add a version script on top.
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+find_program(VEYRA_CCACHE ccache)
+if(VEYRA_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${VEYRA_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${VEYRA_CCACHE}")
+endif()
+
+set(VEYRA_BIN_DIR "${CMAKE_BINARY_DIR}/bin")
+set(VEYRA_DATA_DIR "${VEYRA_BIN_DIR}/data")
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${VEYRA_BIN_DIR}")
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${VEYRA_BIN_DIR}")
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
+
+# Run paths relative to each binary, so build/bin can be moved or copied as a whole.
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+if(VEYRA_SANITIZE AND VEYRA_TSAN)
+  message(FATAL_ERROR "VEYRA_SANITIZE and VEYRA_TSAN cannot be combined")
+endif()
+if(VEYRA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VEYRA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+set(CMAKE_AUTOMOC ON)
+
+if(VEYRA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VEYRA_FUZZ needs clang (scripts/fuzz sets it)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,63 @@
+# Helper functions for the project's targets.
+
+# Restricts a shared library's dynamic symbol table to the given C entry points.
+# Everything else, including symbols of static libraries linked into it, stays local.
+function(veyra_limit_exports target)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.map")
+  list(JOIN ARGN ";\n    " symbols)
+  file(GENERATE OUTPUT "${script}" CONTENT "{\n  global:\n    ${symbols};\n  local:\n    *;\n};\n")
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${script}" "LINKER:--exclude-libs,ALL")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
+endfunction()
+
+# A GoogleTest program whose cases CTest discovers when the tests run (not at build time).
+#   veyra_add_test(name LABEL area SOURCES ... [LIBS ...])
+function(veyra_add_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    message(FATAL_ERROR "veyra_add_test(${name}): LABEL is required")
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE veyra_test_support ${T_LIBS} GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# A fuzz target: LLVMFuzzerTestOneInput in SOURCES. With VEYRA_FUZZ it links libFuzzer;
+# otherwise it links the replay driver and its seed corpus runs as a CTest test.
+#   veyra_add_fuzz_target(name LABEL area SOURCES ... [LIBS ...] CORPUS dir)
+function(veyra_add_fuzz_target name)
+  cmake_parse_arguments(F "" "LABEL;CORPUS" "SOURCES;LIBS" ${ARGN})
+  set(target fuzz_${name})
+  add_executable(${target} ${F_SOURCES})
+  target_link_libraries(${target} PRIVATE ${F_LIBS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  if(VEYRA_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${target} PRIVATE veyra_fuzz_replay)
+    add_test(NAME fuzz_replay.${name} COMMAND ${target} "${F_CORPUS}")
+    set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS "${F_LABEL};fuzz")
+  endif()
+endfunction()
+
+# A Google Benchmark program.
+function(veyra_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+function(veyra_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()

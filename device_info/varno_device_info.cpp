@@ -1,0 +1,3 @@
+#include "varno_device_info.h"
+
+extern "C" const char* GetSystemInfoJson() { return "{}"; }

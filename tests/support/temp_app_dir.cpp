@@ -1,0 +1,35 @@
+#include "temp_app_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace test_support {
+
+TempAppDir::TempAppDir()
+    : _hadPrevious(qEnvironmentVariableIsSet("VEYRA_APP_DIR")),
+      _previous(qgetenv("VEYRA_APP_DIR")) {
+  if (!_dir.isValid()) throw std::runtime_error("cannot create a temporary application folder");
+  qputenv("VEYRA_APP_DIR", QFile::encodeName(_dir.path()));
+}
+
+TempAppDir::~TempAppDir() {
+  if (_hadPrevious) {
+    qputenv("VEYRA_APP_DIR", _previous);
+  } else {
+    qunsetenv("VEYRA_APP_DIR");
+  }
+}
+
+QString TempAppDir::write(const QString& relative, const QByteArray& bytes) const {
+  const QString target = file(relative);
+  QDir().mkpath(QFileInfo(target).absolutePath());
+  QFile out(target);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
+    throw std::runtime_error("cannot write " + target.toStdString());
+  }
+  return target;
+}
+
+}  // namespace test_support
