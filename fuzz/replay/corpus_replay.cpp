@@ -20,7 +20,8 @@ bool readFile(const fs::path& file, std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-int replayCorpus(const std::vector<std::string>& paths, const FuzzInput& target, std::ostream& log) {
+int replayCorpus(const std::vector<std::string>& paths, const FuzzInput& target,
+                 std::ostream& log) {
   std::vector<fs::path> files;
   for (const auto& path : paths) {
     std::error_code error;

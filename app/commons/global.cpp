@@ -1,0 +1,43 @@
+#include "commons/global.h"
+
+#include <INIReader.h>
+
+#include <QFile>
+#include <optional>
+
+#include "commons/executable_folder.h"
+
+namespace {
+
+// Reads an INI file beside the executable; none when it does not exist.
+std::optional<INIReader> readIni(const QString& relativePath) {
+  const QString path = executableFolder() + relativePath;
+  if (!QFile::exists(path)) return std::nullopt;
+  return INIReader(QFile::encodeName(path).toStdString());
+}
+
+QString value(const INIReader& ini, const char* section, const char* key, const char* fallback) {
+  return QString::fromStdString(ini.Get(section, key, fallback));
+}
+
+}  // namespace
+
+QString Global::readChannel() {
+  const auto ini = readIni(QStringLiteral("config.ini"));
+  if (!ini) return channel;
+  channel = value(*ini, "Common", "channel", "pc");
+  platform = value(*ini, "Common", "platform", "windows");
+  apiBase = value(*ini, "Common", "apiBase", "");
+  return channel;
+}
+
+int Global::readLauncher() {
+  const auto ini = readIni(QStringLiteral("Solvard/launcher.ini"));
+  if (ini) {
+    // Anything but a plain decimal integer counts as build 0.
+    bool ok = false;
+    const int number = value(*ini, "system", "versionIterateNo", "0").trimmed().toInt(&ok, 10);
+    versionIterateNo = ok ? number : 0;
+  }
+  return versionIterateNo;
+}

@@ -1,0 +1,67 @@
+#include "commons/log/brix_log_printer.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kColourStart = QStringLiteral("\x1b[38;5;196m");
+const QString kColourEnd = QStringLiteral("\x1b[0m");
+const QString kSymbol = QStringLiteral("⛔");
+
+QString coloured(const QString& line) { return kColourStart + line + kColourEnd; }
+
+QStringList splitLines(const QString& text) {
+  return text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+}
+
+bool startsWithAny(const std::string& text, std::initializer_list<const char*> prefixes) {
+  for (const char* prefix : prefixes) {
+    if (text.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+// Frames of the log itself and of the C and C++ runtimes say nothing about the caller's fault.
+bool isNoiseFrame(const stacktrace::StackFrame& frame) {
+  if (frame.function.empty() && frame.file.empty()) return true;
+  if (startsWithAny(frame.function,
+                    {"BrixLog", "MyFilter", "stacktrace::", "__libc_", "_start", "__cxa_"})) {
+    return true;
+  }
+  const auto slash = frame.module.find_last_of('/');
+  const std::string module =
+      slash == std::string::npos ? frame.module : frame.module.substr(slash + 1);
+  return startsWithAny(module, {"libc.so", "libstdc++.so", "libgcc_s.so", "ld-linux"});
+}
+
+}  // namespace
+
+QStringList BrixLogPrinter::log(const BrixLogEntry& entry) const {
+  QStringList lines;
+  if (entry.error) {
+    for (const QString& line : splitLines(redactUrlQueries(*entry.error))) lines << coloured(line);
+
+    const stacktrace::StackTrace stack =
+        entry.stack ? *entry.stack : stacktrace::StackTrace::current();
+    int index = 0;
+    for (const auto& frame : stack.frames()) {
+      if (index == kMaxStackLines) break;
+      if (isNoiseFrame(frame)) continue;
+      lines << coloured(
+          QStringLiteral("#%1   %2").arg(index++).arg(QString::fromStdString(frame.toString())));
+    }
+  }
+
+  const QString head = entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                       QStringLiteral(" [ Level.error ] ") + redactUrlQueries(entry.message);
+  for (const QString& piece : splitLines(head)) lines << coloured(kSymbol + u' ' + piece);
+  return lines;
+}
+
+QString redactUrlQueries(const QString& text) {
+  static const QRegularExpression address(QStringLiteral(R"((https?://[^\s?#"'<>]*)\?[^\s#"'<>]*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  QString result = text;
+  result.replace(address, QStringLiteral("\\1?…"));
+  return result;
+}

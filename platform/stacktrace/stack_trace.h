@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace stacktrace {
+
+// One frame of a captured call stack.
+struct StackFrame {
+  std::string function;  // demangled; empty when unknown
+  std::string file;      // source file, or the module path when there is no debug information
+  int line = 0;          // 0 when unknown
+  std::string module;    // the shared object or executable that holds the frame
+
+  // "function (file:line)", or the best available subset of it.
+  std::string toString() const;
+};
+
+// A call stack captured with the debug information of the binaries (function names of hidden
+// and static symbols included), standing in for the language runtime's stack traces.
+class StackTrace {
+ public:
+  StackTrace() = default;
+  explicit StackTrace(std::vector<StackFrame> frames) : _frames(std::move(frames)) {}
+
+  // The stack of the caller; `skip` further frames above the caller are left out.
+  static StackTrace current(int skip = 0);
+
+  const std::vector<StackFrame>& frames() const { return _frames; }
+  bool empty() const { return _frames.empty(); }
+
+  // One line per frame: "#" + index + three blanks + the frame's text.
+  std::string toString() const;
+
+ private:
+  std::vector<StackFrame> _frames;
+};
+
+}  // namespace stacktrace
