@@ -1,0 +1,242 @@
+#include "fake_service.h"
+
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fake_service {
+
+namespace {
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+struct KeyAndCertificate {
+  EVP_PKEY* key = nullptr;
+  X509* certificate = nullptr;
+  ~KeyAndCertificate() {
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+  }
+};
+
+// A throw-away certificate for 127.0.0.1 and localhost, valid for a day.
+void makeSelfSigned(KeyAndCertificate& out) {
+  out.key = EVP_EC_gen("P-256");
+  out.certificate = X509_new();
+  if (!out.key || !out.certificate) throw std::runtime_error("cannot create a test certificate");
+  X509* cert = out.certificate;
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+  X509_set_pubkey(cert, out.key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+  if (X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name,
+                                                "IP:127.0.0.1,DNS:localhost")) {
+    X509_add_ext(cert, san, -1);
+    X509_EXTENSION_free(san);
+  }
+  if (X509_sign(cert, out.key, EVP_sha256()) == 0) {
+    throw std::runtime_error("cannot sign the test certificate");
+  }
+}
+
+std::string toPem(X509* certificate) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, certificate);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  std::string pem(data, static_cast<std::size_t>(size));
+  BIO_free(bio);
+  return pem;
+}
+
+}  // namespace
+
+std::string RecordedRequest::header(const std::string& name) const {
+  for (const auto& [key, value] : headers) {
+    if (equalsIgnoringCase(key, name)) return value;
+  }
+  return {};
+}
+
+bool RecordedRequest::hasHeader(const std::string& name) const {
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const auto& header) { return equalsIgnoringCase(header.first, name); });
+}
+
+Reply Reply::json(const nlohmann::ordered_json& body, int status) {
+  Reply reply;
+  reply.status = status;
+  reply.body = body.dump();
+  return reply;
+}
+
+Reply Reply::envelope(int code, const nlohmann::ordered_json& data, const std::string& msg) {
+  return json({{"code", code}, {"msg", msg}, {"data", data}});
+}
+
+Reply Reply::redirect(const std::string& location, int status) {
+  Reply reply;
+  reply.status = status;
+  reply.contentType.clear();
+  reply.headers.emplace_back("Location", location);
+  return reply;
+}
+
+Reply Reply::hang() {
+  Reply reply;
+  reply.neverAnswer = true;
+  return reply;
+}
+
+FakeService::FakeService() : FakeService(Options{}) {}
+
+FakeService::FakeService(Options options) : _options(options) {
+  if (_options.tls) {
+    KeyAndCertificate material;
+    makeSelfSigned(material);
+    _certificatePem = toPem(material.certificate);
+    // The server takes its own references to the key and the certificate.
+    _server = std::make_unique<httplib::SSLServer>(material.certificate, material.key);
+  } else {
+    _server = std::make_unique<httplib::Server>();
+  }
+  const auto handler = [this](const httplib::Request& in, httplib::Response& out) {
+    RecordedRequest request;
+    request.method = in.method;
+    request.target = in.target;
+    const auto question = in.target.find('?');
+    request.path = in.target.substr(0, question);
+    request.query = question == std::string::npos ? "" : in.target.substr(question + 1);
+    for (const auto& [name, value] : in.headers) {
+      // httplib adds these itself; they were not sent by the client.
+      if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+          name == "LOCAL_PORT") {
+        continue;
+      }
+      request.headers.emplace_back(name, value);
+    }
+    request.body = in.body;
+    Reply reply;
+    serve(request, reply);
+    out.status = reply.status;
+    for (const auto& [name, value] : reply.headers) out.set_header(name, value);
+    if (!reply.body.empty() || !reply.contentType.empty()) {
+      out.set_content(reply.body, reply.contentType.empty() ? "text/plain" : reply.contentType);
+    }
+  };
+  const std::string any = ".*";
+  _server->Get(any, handler);
+  _server->Post(any, handler);
+  _server->Put(any, handler);
+  _server->Delete(any, handler);
+  _server->Patch(any, handler);
+  _server->Options(any, handler);
+}
+
+FakeService::~FakeService() { stop(); }
+
+int FakeService::start() {
+  _port = _server->bind_to_any_port("127.0.0.1");
+  if (_port <= 0) throw std::runtime_error("fake service: cannot bind a loopback port");
+  _thread = std::thread([this] { _server->listen_after_bind(); });
+  // The socket listens from bind on; connections made before the accept loop runs just queue.
+  return _port;
+}
+
+void FakeService::stop() {
+  {
+    std::lock_guard lock(_mutex);
+    _stopping = true;
+  }
+  _changed.notify_all();
+  if (_server) _server->stop();
+  if (_thread.joinable()) _thread.join();
+}
+
+std::string FakeService::baseUrl() const {
+  return std::string(_options.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(_port);
+}
+
+void FakeService::route(const std::string& method, const std::string& path, Handler handler) {
+  std::lock_guard lock(_mutex);
+  _routes[{method, path}] = std::move(handler);
+}
+
+void FakeService::reply(const std::string& method, const std::string& path, Reply reply) {
+  route(method, path, [reply](const RecordedRequest&) { return reply; });
+}
+
+void FakeService::replyFile(const std::string& method, const std::string& path,
+                            const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("fake service: no fixture " + file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  Reply answer;
+  answer.body = text.str();
+  reply(method, path, answer);
+}
+
+std::vector<RecordedRequest> FakeService::requests() const {
+  std::lock_guard lock(_mutex);
+  return _requests;
+}
+
+std::size_t FakeService::requestCount() const {
+  std::lock_guard lock(_mutex);
+  return _requests.size();
+}
+
+void FakeService::clearRequests() {
+  std::lock_guard lock(_mutex);
+  _requests.clear();
+}
+
+bool FakeService::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(_mutex);
+  return _changed.wait_for(lock, timeout, [&] { return _requests.size() >= count; });
+}
+
+void FakeService::serve(const RecordedRequest& request, Reply& reply) {
+  Handler handler;
+  {
+    std::lock_guard lock(_mutex);
+    _requests.push_back(request);
+    const auto found = _routes.find({request.method, request.path});
+    if (found != _routes.end()) handler = found->second;
+  }
+  _changed.notify_all();
+  if (!handler) {
+    reply.status = 404;
+    reply.contentType.clear();
+    return;
+  }
+  reply = handler(request);
+  if (reply.neverAnswer) {
+    std::unique_lock lock(_mutex);
+    _changed.wait(lock, [this] { return _stopping; });
+  }
+}
+
+}  // namespace fake_service
