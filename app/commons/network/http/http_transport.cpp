@@ -1,0 +1,164 @@
+#include "commons/network/http/http_transport.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+namespace {
+
+enum class Expiry { none, connect, idle };
+
+QNetworkRequest makeRequest(const QUrl& url, const HttpHeaders& headers) {
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::ManualRedirectPolicy);
+  for (const auto& [name, value] : headers) request.setRawHeader(name.toUtf8(), value.toUtf8());
+  return request;
+}
+
+TransportError::Kind kindOf(QNetworkReply::NetworkError error) {
+  using Kind = TransportError::Kind;
+  switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+      return Kind::connectionError;
+    case QNetworkReply::SslHandshakeFailedError:
+      return Kind::badCertificate;
+    case QNetworkReply::OperationCanceledError:
+      return Kind::cancelled;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+      return Kind::receiveTimeout;
+    default:
+      return Kind::other;
+  }
+}
+
+bool isRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameHttpsOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme() == QLatin1String("https") && b.scheme() == QLatin1String("https") &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
+}
+
+}  // namespace
+
+QString stripAddresses(const QString& text) {
+  static const QRegularExpression address(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://\S*)"));
+  static const QRegularExpression blanks(QStringLiteral(R"(\s{2,})"));
+  QString stripped = text;
+  stripped.remove(address);
+  return stripped.replace(blanks, QStringLiteral(" ")).trimmed();
+}
+
+HttpTransport::HttpTransport(Timeouts timeouts) : _timeouts(timeouts) {}
+
+QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
+  QUrl url(request.url);
+  const QByteArray query = encodeQuery(request.query);
+  if (!query.isEmpty()) {
+    QByteArray encoded = url.toEncoded();
+    encoded += (encoded.contains('?') ? '&' : '?') + query;
+    url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
+  }
+  QByteArray method = request.method;
+  QByteArray body = encodeBody(request.body);
+  HttpHeaders headers = request.headers;
+
+  TransportError failure;
+  failure.method = QString::fromLatin1(method);
+  failure.url = request.url;
+
+  for (int hop = 0;; ++hop) {
+    // Connecting ends when the request has been sent; from then on, silence is what counts.
+    // The timers outlive the reply, whose connections to them end with it.
+    QTimer connectTimer;
+    QTimer idleTimer;
+    auto expiry = std::make_shared<Expiry>(Expiry::none);
+    // Without a body no data is passed at all: an empty upload keeps Qt from ever reporting
+    // the request as sent.
+    const QNetworkRequest outgoing = makeRequest(url, headers);
+    std::unique_ptr<QNetworkReply> reply(body.isEmpty()
+                                             ? _manager.sendCustomRequest(outgoing, method)
+                                             : _manager.sendCustomRequest(outgoing, method, body));
+    connectTimer.setSingleShot(true);
+    idleTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&reply, expiry] {
+      *expiry = Expiry::connect;
+      reply->abort();
+    });
+    QObject::connect(&idleTimer, &QTimer::timeout, reply.get(), [&reply, expiry] {
+      *expiry = Expiry::idle;
+      reply->abort();
+    });
+    const auto stillAlive = [&idleTimer] { idleTimer.start(); };
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), [&] {
+      connectTimer.stop();
+      idleTimer.start();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), stillAlive);
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), stillAlive);
+    connectTimer.start(_timeouts.connect);
+    idleTimer.setInterval(_timeouts.idle);
+
+    co_await qCoro(reply.get()).waitForFinished();
+    connectTimer.stop();
+    idleTimer.stop();
+
+    if (*expiry != Expiry::none) {
+      failure.kind = *expiry == Expiry::connect ? TransportError::Kind::connectionTimeout
+                                                : TransportError::Kind::receiveTimeout;
+      throw HttpTransportException(failure);
+    }
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid()) {
+      failure.kind = kindOf(reply->error());
+      failure.message = stripAddresses(reply->errorString());
+      throw HttpTransportException(failure);
+    }
+
+    const int status = statusAttribute.toInt();
+    const QByteArray location = reply->rawHeader("Location");
+    if (isRedirect(status) && !location.isEmpty()) {
+      if (hop == kMaxRedirects) {
+        failure.kind = TransportError::Kind::other;
+        failure.message = QStringLiteral("too many redirects");
+        throw HttpTransportException(failure);
+      }
+      const QUrl next = url.resolved(QUrl::fromEncoded(location));
+      if (!sameHttpsOrigin(url, next)) {
+        std::erase_if(headers, [](const auto& header) {
+          return header.first.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0;
+        });
+      }
+      if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
+        method = "GET";
+        body.clear();
+      }
+      url = next;
+      continue;
+    }
+
+    if (status < 200 || status > 299) {
+      failure.kind = TransportError::Kind::badResponse;
+      failure.status = status;
+      const QString reason =
+          reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+      if (!reason.isEmpty()) failure.statusText = reason;
+      throw HttpTransportException(failure);
+    }
+    co_return HttpResponse{status, decodeBody(reply->readAll())};
+  }
+}

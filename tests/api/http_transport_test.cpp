@@ -1,0 +1,243 @@
+// Request encoding, the transport's failure kinds and the application errors made from them,
+// against the loopback fake service.
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+#include <QTcpServer>
+
+#include "commons/network/app_exception.h"
+#include "commons/network/http/http_request.h"
+#include "commons/network/http/http_transport.h"
+#include "commons/network/http/interceptors.h"
+#include "fake_service.h"
+#include "offscreen_app.h"
+#include "run_task.h"
+
+namespace {
+
+using fake_service::FakeService;
+using fake_service::Reply;
+using json = nlohmann::ordered_json;
+using Kind = TransportError::Kind;
+using namespace std::chrono_literals;
+
+TEST(EncodeQuery, KeysValuesListsMapsAndNulls) {
+  const std::pair<json, const char*> cases[] = {
+      {json::parse(R"({"groupId": null, "isMacroNo": 1, "ids": ["a", "b"]})"),
+       "groupId&isMacroNo=1&ids=a&ids=b"},
+      {json{{"q", "a b&c=d/é?"}}, "q=a+b%26c%3Dd%2F%C3%A9%3F"},
+      {json{{"keep", "-_.!~*'()"}}, "keep=-_.!~*'()"},
+      {json{{"yes", true}, {"no", false}}, "yes=true&no=false"},
+      {json{{"whole", 1.0}, {"part", 2.5}, {"neg", -3}}, "whole=1.0&part=2.5&neg=-3"},
+      {json{{"m", {{"k", "v"}, {"n", nullptr}}}}, "m[k]=v&m[n]"},
+      {json{{"empty", json::array()}}, ""},
+      {json::object(), ""},
+      {nullptr, ""},
+  };
+  for (const auto& [query, expected] : cases) {
+    EXPECT_EQ(encodeQuery(query).toStdString(), expected) << query.dump();
+  }
+}
+
+TEST(EncodeBody, MapsAndListsAsJsonTextsUnchangedNullAsNothing) {
+  EXPECT_EQ(encodeBody(json{{"a", 1}, {"b", "x"}}), R"({"a":1,"b":"x"})");
+  EXPECT_EQ(encodeBody(json::array({"a", "b"})), R"(["a","b"])");
+  EXPECT_EQ(encodeBody("raw text"), "raw text");
+  EXPECT_EQ(encodeBody(nullptr), "");
+}
+
+struct CreateCase {
+  Kind kind;
+  std::optional<int> status;
+  std::optional<QString> statusText;
+  QString message;
+  bool badRequest;
+  std::optional<int> code;
+  std::optional<QString> msg;
+  QString printed;
+};
+
+TEST(AppExceptionCreate, KindsAndStatusesGiveTheirCodesAndTexts) {
+  const CreateCase cases[] = {
+      {Kind::connectionTimeout, {}, {}, "", true, 0, "连接超时", "(0)连接超时"},
+      {Kind::sendTimeout, {}, {}, "", true, 1, "请求超时", "(1)请求超时"},
+      {Kind::receiveTimeout, {}, {}, "", true, 2, "响应超时", "(2)响应超时"},
+      {Kind::badCertificate, {}, {}, "", true, 3, "证书错误", "(3)证书错误"},
+      {Kind::cancelled, {}, {}, "", true, 5, "请求取消", "(5)请求取消"},
+      {Kind::connectionError, {}, {}, "", false, 6, "连接异常", "(6)连接异常"},
+      {Kind::other, {}, {}, "", false, 7, "网络异常", "(7)网络异常"},
+      {Kind::other, {}, {}, "boom", false, 7, "网络异常: boom", "(7)网络异常: boom"},
+      {Kind::badResponse, 401, {}, "", true, 401, "没有权限", "(401)没有权限"},
+      {Kind::badResponse, 404, {}, "", true, 404, "无法连接服务器", "(404)无法连接服务器"},
+      {Kind::badResponse, 505, {}, "", true, 505, "不支持HTTP协议请求", "(505)不支持HTTP协议请求"},
+      {Kind::badResponse, 418, "I'm a teapot", "", false, 418, "I'm a teapot", "(418)I'm a teapot"},
+      {Kind::badResponse, 599, {}, "", false, 599, {}, "(599)"},
+      {Kind::badResponse, {}, {}, "", false, {}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    TransportError error;
+    error.kind = c.kind;
+    error.status = c.status;
+    error.statusText = c.statusText;
+    error.message = c.message;
+    const auto made = AppException::create(error);
+    const QString label = c.printed;
+    EXPECT_EQ(dynamic_cast<const BadRequestException*>(made.get()) != nullptr, c.badRequest)
+        << label.toStdString();
+    EXPECT_EQ(made->code(), c.code) << label.toStdString();
+    EXPECT_EQ(made->msg(), c.msg) << label.toStdString();
+    EXPECT_EQ(made->toString(), c.printed);
+  }
+}
+
+TEST(ErrorInterceptor, ReplacesTheFailureByOtherWithTheApplicationErrorAsCause) {
+  TransportError error;
+  error.kind = Kind::connectionError;
+  error.message = "refused";
+  ErrorInterceptor().onError(error);
+  EXPECT_EQ(error.kind, Kind::other);
+  EXPECT_TRUE(error.message.isEmpty());
+  ASSERT_TRUE(error.cause);
+  EXPECT_EQ(error.cause->toString(), "(6)连接异常");
+}
+
+TEST(RequestInterceptor, EveryRequestIsJson) {
+  HttpRequest request;
+  request.headers = {{"content-type", "text/plain"}, {"clientType", "5"}};
+  RequestInterceptor().onRequest(request);
+  EXPECT_EQ(request.headers.size(), 2u);
+  EXPECT_EQ(request.header("Content-Type"), "application/json");
+}
+
+TEST(StripAddresses, RemovesWholeAddressesWithTheirQueries) {
+  EXPECT_EQ(
+      stripAddresses("Error transferring https://h:1/api/x?password=p - server replied: Gone"),
+      "Error transferring - server replied: Gone");
+}
+
+class Transport : public testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::offscreenApplication();
+    service.start();
+  }
+
+  HttpRequest request(const char* method, const std::string& path) {
+    HttpRequest r;
+    r.method = method;
+    r.url = QString::fromStdString(service.baseUrl() + path);
+    return r;
+  }
+
+  // The failure kind of a request that must fail.
+  TransportError failure(HttpRequest r, HttpTimeouts timeouts = {}) {
+    HttpTransport transport(timeouts);
+    try {
+      test_support::runTask(transport.send(std::move(r)));
+    } catch (const HttpTransportException& e) {
+      return e.error();
+    }
+    ADD_FAILURE() << "the request did not fail";
+    return {};
+  }
+
+  FakeService service;
+};
+
+TEST_F(Transport, SendsMethodQueryHeadersAndBodyAndDecodesJson) {
+  service.reply("POST", "/api/x", Reply::envelope(200, {{"k", 1}}));
+  HttpRequest r = request("POST", "/api/x");
+  r.query = json::parse(R"({"groupId": null, "ids": ["a", "b"]})");
+  r.body = json{{"name", "n"}};
+  r.headers = {{"clientType", "5"}, {"Authorization", "tok"}};
+  HttpTransport transport;
+  const HttpResponse response = test_support::runTask(transport.send(r));
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.data["data"]["k"], 1);
+
+  const auto recorded = service.requests().at(0);
+  EXPECT_EQ(recorded.method, "POST");
+  EXPECT_EQ(recorded.target, "/api/x?groupId&ids=a&ids=b");
+  EXPECT_EQ(recorded.header("clientType"), "5");
+  EXPECT_EQ(recorded.header("Authorization"), "tok");
+  EXPECT_EQ(recorded.body, R"({"name":"n"})");
+}
+
+TEST_F(Transport, BodiesThatAreNotJsonArriveAsText) {
+  Reply text;
+  text.body = "plain words";
+  text.contentType = "text/plain";
+  service.reply("GET", "/api/text", text);
+  HttpTransport transport;
+  EXPECT_EQ(test_support::runTask(transport.send(request("GET", "/api/text"))).data, "plain words");
+}
+
+TEST_F(Transport, FailureKinds) {
+  service.reply("GET", "/api/teapot", Reply::json({}, 418));
+  service.reply("GET", "/api/slow", Reply::hang());
+
+  const TransportError missing = failure(request("GET", "/api/none"));
+  EXPECT_EQ(missing.kind, Kind::badResponse);
+  EXPECT_EQ(missing.status, 404);
+
+  const TransportError teapot = failure(request("GET", "/api/teapot"));
+  EXPECT_EQ(teapot.kind, Kind::badResponse);
+  EXPECT_EQ(teapot.status, 418);
+  EXPECT_EQ(teapot.statusText, "I'm a teapot");
+
+  const TransportError slow = failure(request("GET", "/api/slow"), {.connect = 5s, .idle = 200ms});
+  EXPECT_EQ(slow.kind, Kind::receiveTimeout);
+
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 closedPort = closed.serverPort();
+  closed.close();
+  HttpRequest refused;
+  refused.method = "GET";
+  refused.url = QStringLiteral("http://127.0.0.1:%1/api/x").arg(closedPort);
+  EXPECT_EQ(failure(refused).kind, Kind::connectionError);
+}
+
+TEST(TransportTls, SelfSignedCertificateIsABadCertificate) {
+  test_support::offscreenApplication();
+  FakeService secure(FakeService::Options{.tls = true});
+  secure.start();
+  secure.reply("GET", "/api/x", Reply::json({}));
+  HttpRequest r;
+  r.method = "GET";
+  r.url = QString::fromStdString(secure.baseUrl() + "/api/x");
+  HttpTransport transport;
+  try {
+    test_support::runTask(transport.send(r));
+    ADD_FAILURE() << "an untrusted certificate was accepted";
+  } catch (const HttpTransportException& e) {
+    EXPECT_EQ(e.error().kind, Kind::badCertificate);
+  }
+}
+
+TEST_F(Transport, FollowsFiveRedirectsButNotSix) {
+  for (int i = 0; i < 6; ++i) {
+    service.reply("GET", "/api/r" + std::to_string(i),
+                  Reply::redirect("/api/r" + std::to_string(i + 1)));
+  }
+  service.reply("GET", "/api/r6", Reply::json({{"arrived", true}}));
+  HttpTransport transport;
+  EXPECT_EQ(test_support::runTask(transport.send(request("GET", "/api/r1"))).data["arrived"], true);
+  EXPECT_EQ(failure(request("GET", "/api/r0")).kind, Kind::other);
+}
+
+TEST_F(Transport, RedirectToAnotherOriginDropsAuthorization) {
+  FakeService other;
+  other.start();
+  other.reply("GET", "/api/landing", Reply::json({{"ok", true}}));
+  service.reply("GET", "/api/away", Reply::redirect(other.baseUrl() + "/api/landing"));
+  HttpRequest r = request("GET", "/api/away");
+  r.headers = {{"Authorization", "secret-token"}, {"clientType", "5"}};
+  HttpTransport transport;
+  test_support::runTask(transport.send(r));
+  const auto landed = other.requests().at(0);
+  EXPECT_FALSE(landed.hasHeader("Authorization"));
+  EXPECT_EQ(landed.header("clientType"), "5");
+}
+
+}  // namespace
