@@ -1,5 +1,7 @@
 #include "account_names.h"
 
+#include <optional>
+
 #include "utf16.h"
 
 namespace sysinfo {
@@ -8,12 +10,12 @@ namespace {
 
 constexpr std::size_t kComputerNameUnits = 15;
 
-bool fitInto(std::u16string text, std::u16string& name, std::size_t capacity) {
-  if (text.size() + 1 > capacity) {
+bool fitInto(std::optional<std::u16string> text, std::u16string& name, std::size_t capacity) {
+  if (!text || text->size() + 1 > capacity) {
     name.clear();
     return false;
   }
-  name = std::move(text);
+  name = std::move(*text);
   return true;
 }
 
@@ -30,20 +32,14 @@ std::u16string ComputerNameFromHost(std::string_view hostName) {
 
 bool GetUserName(const Machine& machine, std::u16string& name, std::size_t capacity) {
   const auto user = machine.userName();
-  if (!user.present()) {
-    name.clear();
-    return false;
-  }
-  return fitInto(Utf8ToUtf16(user.value), name, capacity);
+  return fitInto(user.present() ? std::optional(Utf8ToUtf16(user.value)) : std::nullopt, name,
+                 capacity);
 }
 
 bool GetComputerName(const Machine& machine, std::u16string& name, std::size_t capacity) {
   const auto host = machine.hostName();
-  if (!host.present()) {
-    name.clear();
-    return false;
-  }
-  return fitInto(ComputerNameFromHost(host.value), name, capacity);
+  return fitInto(host.present() ? std::optional(ComputerNameFromHost(host.value)) : std::nullopt,
+                 name, capacity);
 }
 
 }  // namespace sysinfo

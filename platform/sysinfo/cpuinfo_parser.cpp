@@ -1,20 +1,10 @@
 #include "cpuinfo_parser.h"
 
-#include <algorithm>
+#include "text_lines.h"
 
 namespace sysinfo {
 
-namespace {
-
-std::string_view trimBlanks(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\v\f";
-  const auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::string_view> CpuInfoBlock::find(std::string_view key) const {
   for (const auto& [name, value] : fields) {
@@ -25,21 +15,16 @@ std::optional<std::string_view> CpuInfoBlock::find(std::string_view key) const {
 
 CpuInfoBlock ParseCpuInfo(std::string_view text) {
   CpuInfoBlock block;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const auto end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (trimBlanks(line).empty()) {
-      if (!block.empty()) break;  // the first block is complete
-      continue;
-    }
+  ForEachLine(text, [&](std::string_view line) {
+    if (TrimBlanks(line).empty()) return block.empty();  // a blank line ends the first block
     const auto colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    const auto key = trimBlanks(line.substr(0, colon));
-    if (key.empty()) continue;
-    block.fields.emplace_back(std::string(key), std::string(trimBlanks(line.substr(colon + 1))));
-  }
+    if (colon == std::string_view::npos) return true;
+    const auto key = TrimBlanks(line.substr(0, colon));
+    if (!key.empty()) {
+      block.fields.emplace_back(std::string(key), std::string(TrimBlanks(line.substr(colon + 1))));
+    }
+    return true;
+  });
   return block;
 }
 

@@ -1,5 +1,7 @@
 #include "fact_file.h"
 
+#include "text_lines.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,12 +57,6 @@ Fact<std::string> ReadFactFile(const std::filesystem::path& file, std::size_t li
   return Fact<std::string>::Present(std::move(bytes));
 }
 
-std::string TrimmedLine(const std::string& text) {
-  constexpr const char* kBlanks = " \t\r\n\v\f";
-  const auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
+std::string TrimmedLine(const std::string& text) { return std::string(TrimBlanks(text)); }
 
 }  // namespace sysinfo

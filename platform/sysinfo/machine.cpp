@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fact_file.h"
+#include "text_lines.h"
 
 namespace sysinfo {
 
@@ -30,44 +31,37 @@ std::optional<std::int64_t> parseDecimal(std::string_view text) {
 }
 
 std::optional<std::string> effectiveUid(const std::string& status) {
-  std::size_t start = 0;
-  while (start < status.size()) {
-    const auto end = std::min(status.find('\n', start), status.size());
-    const std::string_view line(status.data() + start, end - start);
-    start = end + 1;
-    if (!line.starts_with("Uid:")) continue;
+  std::optional<std::string> uid;
+  ForEachLine(status, [&](std::string_view line) {
+    if (!line.starts_with("Uid:")) return true;
     // "Uid:\treal\teffective\tsaved\tfilesystem"
     std::vector<std::string_view> ids;
-    std::size_t i = 4;
-    while (i < line.size()) {
-      while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-      const std::size_t begin = i;
-      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-      if (i > begin) ids.push_back(line.substr(begin, i - begin));
+    std::string_view rest = line.substr(4);
+    while (!(rest = TrimBlanks(rest)).empty()) {
+      const auto blank = std::min(rest.find_first_of(" \t"), rest.size());
+      ids.push_back(rest.substr(0, blank));
+      rest.remove_prefix(blank);
     }
-    if (ids.size() < 2 || !parseDecimal(ids[1])) return std::nullopt;
-    return std::string(ids[1]);
-  }
-  return std::nullopt;
+    if (ids.size() >= 2 && parseDecimal(ids[1])) uid = std::string(ids[1]);
+    return false;
+  });
+  return uid;
 }
 
 std::optional<std::string> passwdName(const std::string& passwd, const std::string& uid) {
-  std::size_t start = 0;
-  while (start < passwd.size()) {
-    const auto end = std::min(passwd.find('\n', start), passwd.size());
-    const std::string_view line(passwd.data() + start, end - start);
-    start = end + 1;
+  std::optional<std::string> name;
+  ForEachLine(passwd, [&](std::string_view line) {
     // name:password:uid:...
     const auto first = line.find(':');
-    if (first == std::string_view::npos || first == 0) continue;
+    if (first == std::string_view::npos || first == 0) return true;
     const auto second = line.find(':', first + 1);
-    if (second == std::string_view::npos) continue;
-    const auto third = line.find(':', second + 1);
-    const auto field = line.substr(
-        second + 1, third == std::string_view::npos ? std::string_view::npos : third - second - 1);
-    if (field == uid) return std::string(line.substr(0, first));
-  }
-  return std::nullopt;
+    if (second == std::string_view::npos) return true;
+    const auto third = std::min(line.find(':', second + 1), line.size());
+    if (line.substr(second + 1, third - second - 1) != uid) return true;
+    name = std::string(line.substr(0, first));
+    return false;
+  });
+  return name;
 }
 
 std::optional<std::string> systemUserName(const std::string& uidText) {

@@ -1,8 +1,9 @@
 #include "os_release_parser.h"
 
 #include <algorithm>
-
 #include <optional>
+
+#include "text_lines.h"
 
 namespace sysinfo {
 
@@ -10,14 +11,6 @@ namespace {
 
 bool isNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-std::string_view trimBlanks(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\v\f";
-  const auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
 }
 
 // The value of one assignment, or none when its quoting is broken.
@@ -66,22 +59,18 @@ std::optional<std::string> unquote(std::string_view raw) {
 
 OsRelease ParseOsRelease(std::string_view text) {
   OsRelease assignments;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const auto end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = trimBlanks(text.substr(start, end - start));
-    start = end + 1;
-    if (line.empty() || line.front() == '#') continue;
+  ForEachLine(text, [&](std::string_view raw) {
+    const std::string_view line = TrimBlanks(raw);
+    if (line.empty() || line.front() == '#') return true;
     const auto equals = line.find('=');
-    if (equals == std::string_view::npos || equals == 0) continue;
+    if (equals == std::string_view::npos || equals == 0) return true;
     const std::string_view name = line.substr(0, equals);
-    bool validName = true;
-    for (const char c : name) validName = validName && isNameCharacter(c);
-    if (!validName) continue;
+    if (!std::all_of(name.begin(), name.end(), isNameCharacter)) return true;
     if (auto value = unquote(line.substr(equals + 1))) {
       assignments.insert_or_assign(std::string(name), std::move(*value));
     }
-  }
+    return true;
+  });
   return assignments;
 }
 

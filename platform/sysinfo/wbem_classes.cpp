@@ -45,8 +45,8 @@
 //   no object           as listed per class above: Next answers kFalse.
 //   a property fails    its file exists but cannot be read: Get answers the error's code (for
 //                       instance 80070005 for board_serial read by a normal user). A file that
-//                       does not exist, or text that is not a number where one is expected,
-//                       gives Null instead.
+//                       does not exist, or text not of the expected form (a number, a
+//                       32-digit machine id), gives Null instead.
 #include "wbem_classes.h"
 
 #include <array>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text_lines.h"
+
 namespace sysinfo {
 
 namespace {
@@ -25,12 +27,6 @@ std::string_view nextWord(std::string_view& rest) {
   const auto word = rest.substr(i, end - i);
   rest.remove_prefix(end);
   return word;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace
@@ -58,14 +54,14 @@ std::optional<WqlQuery> ParseWqlQuery(std::string_view text) {
   if (from == std::string_view::npos) return std::nullopt;
 
   WqlQuery query;
-  const auto list = trimmed(rest.substr(0, from));
+  const auto list = TrimBlanks(rest.substr(0, from));
   if (list == "*") {
     query.allProperties = true;
   } else {
     std::size_t start = 0;
     while (start <= list.size()) {
       const auto comma = std::min(list.find(',', start), list.size());
-      const auto name = trimmed(list.substr(start, comma - start));
+      const auto name = TrimBlanks(list.substr(start, comma - start));
       if (!isIdentifier(name)) return std::nullopt;
       query.properties.emplace_back(name);
       start = comma + 1;
@@ -74,7 +70,7 @@ std::optional<WqlQuery> ParseWqlQuery(std::string_view text) {
 
   rest.remove_prefix(from + 4);
   const auto className = nextWord(rest);
-  if (!isIdentifier(className) || !trimmed(rest).empty()) return std::nullopt;
+  if (!isIdentifier(className) || !TrimBlanks(rest).empty()) return std::nullopt;
   query.className = std::string(className);
   return query;
 }
