@@ -1,0 +1,3 @@
+#include "commons/network/http/session_end.h"
+
+QCoro::Task<void> handleSessionEnd(Json body) { co_return; }
