@@ -1,7 +1,5 @@
 #include "brix_client.h"
 
-#include <cstring>
-#include <ctime>
 #include <string>
 
 #include "brix_address.h"
@@ -144,15 +142,10 @@ void BrixClient::getDisplayMode(std::int32_t* mode) {
 }
 
 void BrixClient::onLinkReady(const podsim::Json& welcome) {
-  auto pod = welcome.find("pod");
-  if (pod != welcome.end() && pod->is_object()) {
-    auto id = podsim::stringMember(*pod, "id");
-    auto name = podsim::stringMember(*pod, "name");
-    if (id && name) _screen.setPod(*id, *name);
-    if (auto mode = podsim::int32Member(*pod, "displayMode")) {
-      std::lock_guard lock(_mutex);
-      _displayMode = *mode;
-    }
+  if (auto pod = podsim::welcomePod(welcome)) {
+    _screen.setPod(pod->id, pod->name);
+    std::lock_guard lock(_mutex);
+    _displayMode = pod->displayMode;
   }
   logLine("logged in");
   emitEvent(kBrixConnected.kind, kBrixConnected.code);
@@ -221,13 +214,7 @@ void BrixClient::produceFrame() {
     width = _width;
     height = _height;
   }
-  podsim::PhoneScreenContent content = _screen.snapshot();
-  podsim::orientFrameSize(content.rotation, width, height);
-  _frame.resize(static_cast<std::size_t>(width) * height * 4);
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  podsim::drawPhoneScreen(content, local, _frame.data(), width, height);
+  podsim::renderPhoneFrame(_screen, _frame, width, height);
   if (IBrixClientSink* sink = _sink.load()) sink->onVideoFrame(_frame.data(), width, height);
 }
 

@@ -36,24 +36,39 @@ void LogFile::write(std::string_view prefix, std::string_view text) {
   line.append(prefix);
   line.push_back(' ');
   line.append(text);
-  line.push_back('\n');
+  append(line);
+}
+
+void LogFile::append(std::string_view line) {
   std::lock_guard lock(_mutex);
   if (!_file) return;
   std::fwrite(line.data(), 1, line.size(), _file);
+  if (!line.ends_with('\n')) std::fputc('\n', _file);
   std::fflush(_file);
 }
 
-std::string localTimestamp() {
+namespace {
+std::string timestamp(bool utc, const char* format, const char* suffix) {
   auto now = std::chrono::system_clock::now();
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[32];
-  std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  std::snprintf(text + length, sizeof text - length, ".%03d", static_cast<int>(millis.count()));
+  std::tm parts{};
+  if (utc) {
+    gmtime_r(&seconds, &parts);
+  } else {
+    localtime_r(&seconds, &parts);
+  }
+  char text[40];
+  std::size_t length = std::strftime(text, sizeof text, format, &parts);
+  std::snprintf(text + length, sizeof text - length, ".%03d%s", static_cast<int>(millis.count()),
+                suffix);
   return text;
 }
+}  // namespace
+
+std::string localTimestamp() { return timestamp(false, "%Y-%m-%d %H:%M:%S", ""); }
+
+std::string utcTimestamp() { return timestamp(true, "%Y-%m-%dT%H:%M:%S", "Z"); }
 
 }  // namespace podsim

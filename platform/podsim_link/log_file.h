@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace podsim {
@@ -22,6 +23,8 @@ class LogFile {
   bool isOpen() const;
   // "YYYY-MM-DD HH:MM:SS.mmm <prefix> <text>"; dropped while the log is closed.
   void write(std::string_view prefix, std::string_view text);
+  // One line as it is ('\n' added when missing).
+  void append(std::string_view line);
 
  private:
   mutable std::mutex _mutex;
@@ -30,5 +33,7 @@ class LogFile {
 
 // The local time as "YYYY-MM-DD HH:MM:SS.mmm".
 std::string localTimestamp();
+// UTC as "YYYY-MM-DDTHH:MM:SS.mmmZ".
+std::string utcTimestamp();
 
 }  // namespace podsim

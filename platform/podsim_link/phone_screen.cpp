@@ -210,4 +210,15 @@ void drawPhoneScreen(const PhoneScreenContent& content, const std::tm& localTime
   }
 }
 
+void renderPhoneFrame(const PhoneScreenModel& model, std::vector<std::uint8_t>& frame, int& width,
+                      int& height) {
+  PhoneScreenContent content = model.snapshot();
+  orientFrameSize(content.rotation, width, height);
+  frame.resize(static_cast<std::size_t>(width) * height * 4);
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  drawPhoneScreen(content, local, frame.data(), width, height);
+}
+
 }  // namespace podsim

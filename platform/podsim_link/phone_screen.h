@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "phone_screen_model.h"
 
@@ -19,5 +21,10 @@ std::uint32_t podColour(const std::string& podId);
 // and the last touch as a dot, on the pod's colour. Works for any size of at least 1 × 1.
 void drawPhoneScreen(const PhoneScreenContent& content, const std::tm& localTime,
                      std::uint8_t* bgra, int width, int height);
+
+// Draws the model's screen at the current local time into frame, at width × height turned by
+// the phone's rotation; width and height receive the frame's size.
+void renderPhoneFrame(const PhoneScreenModel& model, std::vector<std::uint8_t>& frame, int& width,
+                      int& height);
 
 }  // namespace podsim

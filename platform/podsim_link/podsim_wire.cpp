@@ -42,6 +42,15 @@ std::optional<std::int32_t> int32Member(const Json& object, const char* key) {
   return static_cast<std::int32_t>(value);
 }
 
+std::optional<WelcomePod> welcomePod(const Json& welcome) {
+  auto pod = welcome.find("pod");
+  if (pod == welcome.end() || !pod->is_object()) return std::nullopt;
+  auto id = stringMember(*pod, "id");
+  auto name = stringMember(*pod, "name");
+  if (!id || !name) return std::nullopt;
+  return WelcomePod{*id, *name, int32Member(*pod, "displayMode").value_or(2)};
+}
+
 std::string base64Encode(std::span<const std::uint8_t> bytes) {
   std::string text(4 * ((bytes.size() + 2) / 3), '\0');
   if (bytes.empty()) return text;

@@ -50,6 +50,15 @@ std::optional<Json> decodeLine(std::string_view line);
 std::optional<std::string> stringMember(const Json& object, const char* key);
 std::optional<std::int32_t> int32Member(const Json& object, const char* key);
 
+// The pod described by a welcome: {"pod":{"id":..,"name":..,"displayMode":..}}; the display
+// mode is 2 when not given. Nothing when the id or name is missing.
+struct WelcomePod {
+  std::string id;
+  std::string name;
+  std::int32_t displayMode = 2;
+};
+std::optional<WelcomePod> welcomePod(const Json& welcome);
+
 std::string base64Encode(std::span<const std::uint8_t> bytes);
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
 std::string md5Hex(std::span<const std::uint8_t> bytes);

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
+#include "log_file.h"
 #include "podsim_wire.h"
 
 namespace podsim {
@@ -13,8 +12,7 @@ namespace podsim {
 // {"time":..,"pod":..,"client":..,"op":..,"args":{..}}, flushed line by line.
 class Journal {
  public:
-  ~Journal();
-  bool open(const std::filesystem::path& file);
+  bool open(const std::filesystem::path& file) { return _file.open(file); }
 
   // Records one call. Tokens in the arguments are kept only as their SHA-256; a picture is
   // recorded by its length and MD5. refusal, when not empty, marks a refused hello.
@@ -22,11 +20,7 @@ class Journal {
               const Json* picture, const std::string& refusal = {});
 
  private:
-  std::mutex _mutex;
-  std::FILE* _file = nullptr;
+  LogFile _file;
 };
-
-// UTC time as "YYYY-MM-DDTHH:MM:SS.mmmZ".
-std::string utcTimestamp();
 
 }  // namespace podsim
