@@ -159,16 +159,16 @@ TEST(PodDirectory, ReadsPodsAndRejectsMalformedLists) {
   }
 }
 
-TEST(PodDirectory, PodSpecsSplitAtTheFirstTwoColons) {
+TEST(PodDirectory, TestPodsSplitAtTheFirstTwoColons) {
   podsim::PodDirectory pods;
   std::string error;
-  ASSERT_TRUE(pods.addFromSpec("p1:tok:Name: with colon", error));
-  ASSERT_TRUE(pods.addFromSpec("p2:tok2", error));
+  ASSERT_TRUE(pods.addFromArgument("p1:tok:Name: with colon", error));
+  ASSERT_TRUE(pods.addFromArgument("p2:tok2", error));
   EXPECT_EQ(pods.find("p1")->token, "tok");
   EXPECT_EQ(pods.find("p1")->name, "Name: with colon");
   EXPECT_EQ(pods.find("p2")->name, "p2");
-  EXPECT_FALSE(pods.addFromSpec("nocolon", error));
-  EXPECT_FALSE(pods.addFromSpec("p1:again", error));
+  EXPECT_FALSE(pods.addFromArgument("nocolon", error));
+  EXPECT_FALSE(pods.addFromArgument("p1:again", error));
 }
 
 TEST(CtlRequest, MapsWordsToRequestsAndChecksThem) {

@@ -48,7 +48,7 @@ int runProgram(const std::vector<std::string>& argv) {
   return pid < 0 ? -1 : waitFor(pid);
 }
 
-PodsimProcess::PodsimProcess(const std::vector<PodSpec>& pods) {
+PodsimProcess::PodsimProcess(const std::vector<TestPod>& pods) {
   std::string pattern = (std::filesystem::temp_directory_path() / "podsim-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   _folder = pattern;

@@ -16,7 +16,7 @@ namespace vendor_test {
 
 using Json = nlohmann::ordered_json;
 
-struct PodSpec {
+struct TestPod {
   std::string id;
   std::string token;
   std::string name;
@@ -27,7 +27,7 @@ struct PodSpec {
 // temporary folder; stopped and cleaned up with the object.
 class PodsimProcess {
  public:
-  explicit PodsimProcess(const std::vector<PodSpec>& pods);
+  explicit PodsimProcess(const std::vector<TestPod>& pods);
   ~PodsimProcess();
   PodsimProcess(const PodsimProcess&) = delete;
   PodsimProcess& operator=(const PodsimProcess&) = delete;

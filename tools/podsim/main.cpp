@@ -97,7 +97,7 @@ int serveMain(const std::vector<std::string>& args) {
     } else if (option == "--port-file") {
       portFile = value;
     } else if (option == "--pod") {
-      if (!pods.addFromSpec(value, error)) return usage(error);
+      if (!pods.addFromArgument(value, error)) return usage(error);
     } else if (option == "--pods") {
       std::ifstream in(value);
       std::stringstream text;

@@ -36,18 +36,19 @@ std::optional<PodDirectory> PodDirectory::fromJson(std::string_view text, std::s
   return directory;
 }
 
-bool PodDirectory::addFromSpec(std::string_view spec, std::string& error) {
-  auto first = spec.find(':');
+bool PodDirectory::addFromArgument(std::string_view argument, std::string& error) {
+  auto first = argument.find(':');
   if (first == std::string_view::npos) {
     error = "a pod is given as ID:TOKEN[:NAME]";
     return false;
   }
-  auto second = spec.find(':', first + 1);
+  auto second = argument.find(':', first + 1);
   PodEntry entry;
-  entry.id = std::string(spec.substr(0, first));
-  entry.token = std::string(spec.substr(
+  entry.id = std::string(argument.substr(0, first));
+  entry.token = std::string(argument.substr(
       first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
-  entry.name = second == std::string_view::npos ? entry.id : std::string(spec.substr(second + 1));
+  entry.name =
+      second == std::string_view::npos ? entry.id : std::string(argument.substr(second + 1));
   return add(std::move(entry), error);
 }
 

@@ -23,7 +23,7 @@ class PodDirectory {
   static std::optional<PodDirectory> fromJson(std::string_view text, std::string& error);
 
   // "ID:TOKEN:NAME" (the name may hold further colons; without it the id is the name).
-  bool addFromSpec(std::string_view spec, std::string& error);
+  bool addFromArgument(std::string_view argument, std::string& error);
   bool add(PodEntry entry, std::string& error);
 
   const PodEntry* find(const std::string& id) const;
