@@ -1,0 +1,115 @@
+#include "video_display_win_base.h"
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "display_feed.h"
+
+struct VideoDisplayWinBase::State {
+  std::mutex frameLock;  // lockFrameBuffer / unlockFrameBuffer
+  std::vector<std::uint8_t> frame;
+  std::atomic<std::uint8_t*> framePointer{nullptr};
+  std::atomic<int> frameWidth{0};
+  std::atomic<int> frameHeight{0};
+  std::atomic<int> videoWidth{0};
+  std::atomic<int> videoHeight{0};
+  // Kept apart from the frame lock, so changing the format never waits for a frame-ready
+  // hook that holds the lock.
+  std::atomic<int> dstWidth{0};
+  std::atomic<int> dstHeight{0};
+  std::atomic<std::uint32_t> logId{0};
+
+  std::mutex pendingMutex;  // the decoded frame that render() converts next
+  const std::uint8_t* pending = nullptr;
+  int pendingWidth = 0;
+  int pendingHeight = 0;
+};
+
+VideoDisplayWinBase::VideoDisplayWinBase() : _state(std::make_unique<State>()) {}
+
+VideoDisplayWinBase::~VideoDisplayWinBase() = default;
+
+void VideoDisplayWinBase::setLogId(std::uint32_t logId) { _state->logId = logId; }
+
+void VideoDisplayWinBase::onScreenRotation(int) {}
+
+void VideoDisplayWinBase::onFrameReady() {}
+
+void VideoDisplayWinBase::render() {
+  {
+    std::lock_guard pendingLock(_state->pendingMutex);
+    if (!_state->pending) return;
+    int width = _state->pendingWidth, height = _state->pendingHeight;
+    int dstWidth = _state->dstWidth, dstHeight = _state->dstHeight;
+    if (dstWidth <= 0 || dstHeight <= 0) {
+      dstWidth = width;
+      dstHeight = height;
+    }
+    if ((dstWidth > dstHeight) != (width > height) && dstWidth != dstHeight) {
+      std::swap(dstWidth, dstHeight);
+    }
+    // Nearest-neighbour scaling into the frame buffer, under the frame-buffer lock.
+    std::lock_guard frameLock(_state->frameLock);
+    auto& frame = _state->frame;
+    frame.resize(static_cast<std::size_t>(dstWidth) * dstHeight * 4);
+    const auto* source = reinterpret_cast<const std::uint32_t*>(_state->pending);
+    auto* target = reinterpret_cast<std::uint32_t*>(frame.data());
+    std::vector<int> columns(dstWidth);
+    for (int x = 0; x < dstWidth; ++x) {
+      columns[x] = static_cast<int>(static_cast<long long>(x) * width / dstWidth);
+    }
+    for (int y = 0; y < dstHeight; ++y) {
+      const std::uint32_t* sourceRow =
+          source + static_cast<long long>(y) * height / dstHeight * width;
+      std::uint32_t* targetRow = target + static_cast<long long>(y) * dstWidth;
+      for (int x = 0; x < dstWidth; ++x) targetRow[x] = sourceRow[columns[x]];
+    }
+    _state->framePointer = frame.data();
+    _state->frameWidth = dstWidth;
+    _state->frameHeight = dstHeight;
+    _state->videoWidth = width;
+    _state->videoHeight = height;
+    _state->pending = nullptr;
+  }
+  // The lock is released before the hook, which may take it itself.
+  onFrameReady();
+}
+
+void VideoDisplayWinBase::setDstFormat(int, int width, int height, int) {
+  _state->dstWidth = width;
+  _state->dstHeight = height;
+}
+
+void VideoDisplayWinBase::lockFrameBuffer() { _state->frameLock.lock(); }
+
+void VideoDisplayWinBase::unlockFrameBuffer() { _state->frameLock.unlock(); }
+
+std::uint8_t* VideoDisplayWinBase::frameBuffer() const { return _state->framePointer; }
+
+int VideoDisplayWinBase::frameWidth() const { return _state->frameWidth; }
+
+int VideoDisplayWinBase::frameHeight() const { return _state->frameHeight; }
+
+int VideoDisplayWinBase::videoWidth() const { return _state->videoWidth; }
+
+int VideoDisplayWinBase::videoHeight() const { return _state->videoHeight; }
+
+std::uint32_t VideoDisplayWinBase::logId() const { return _state->logId; }
+
+namespace zorv_detail {
+
+void DisplayFeed::present(VideoDisplayWinBase& display, const std::uint8_t* decoded, int width,
+                          int height) {
+  if (!decoded || width <= 0 || height <= 0) return;
+  {
+    std::lock_guard lock(display._state->pendingMutex);
+    display._state->pending = decoded;
+    display._state->pendingWidth = width;
+    display._state->pendingHeight = height;
+  }
+  display.render();
+}
+
+}  // namespace zorv_detail

@@ -1,0 +1,3 @@
+#pragma once
+
+#define ZORV_API __attribute__((visibility("default")))

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "journal.h"
+#include "line_buffer.h"
+#include "pod_directory.h"
+#include "podsim_wire.h"
+#include "wakeup.h"
+
+namespace podsim {
+
+// The simulator's TCP server on 127.0.0.1: clients log in to a pod with its token and forward
+// their calls, which go to the journal; ctl connections push phone-side commands to every
+// client of a pod. One thread per connection.
+class PodServer {
+ public:
+  PodServer(PodDirectory pods, Journal& journal);
+  ~PodServer();
+  PodServer(const PodServer&) = delete;
+  PodServer& operator=(const PodServer&) = delete;
+
+  // Binds 127.0.0.1 (port 0 picks a free one) and returns the bound port; 0 on failure.
+  std::uint16_t listen(std::uint16_t port);
+  // Accepts until the stop wakeup is signalled, then ends every connection.
+  void run(Wakeup& stop);
+
+ private:
+  struct Connection;
+
+  void serve(const std::shared_ptr<Connection>& connection);
+  void serveClient(Connection& connection, const Json& hello, LineBuffer& lines);
+  void serveCtl(Connection& connection, const Json& request);
+  // Sends the command to every client of the pod; returns how many got it.
+  int deliver(const std::string& podId, const Json& command);
+  int dropLinks(const std::string& podId);
+  bool sendLine(Connection& connection, const std::string& line);
+  void reapFinished();
+  void closeAll();
+
+  PodDirectory _pods;
+  Journal& _journal;
+  int _listenFd = -1;
+  std::mutex _mutex;
+  std::list<std::shared_ptr<Connection>> _connections;
+};
+
+}  // namespace podsim
