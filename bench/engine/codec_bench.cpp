@@ -19,41 +19,32 @@ constexpr std::size_t kBytes = 1 << 20;
 
 std::string PodText(const char* prefix, int i) { return prefix + std::to_string(i); }
 
+// One pod record as "StartPreview" carries it, as an EncodableMap or as a JSON object.
+template <typename Record>
+Record Pod(int i) {
+  return Record{
+      {"id", PodText("1780", i)},
+      {"podId", PodText("pod-2c9a6f1e-", i)},
+      {"subSupplierCode", "lumoyun"},
+      {"code", PodText("VM010024", i)},
+      {"name", PodText("云手机-", i)},
+      {"controllable", true},
+      {"connectUrl", PodText("10.12.0.", i % 250)},
+      {"connectPort", "9100"},
+      {"connectToken", PodText("c2Vzc2lvbi10b2tlbi1mb3ItcG9k", i)},
+      {"state", std::int32_t{1}},
+  };
+}
+
 EncodableValue PodRecords() {
   EncodableList pods;
-  for (int i = 0; i < kPods; ++i) {
-    pods.emplace_back(EncodableMap{
-        {"id", PodText("1780", i)},
-        {"podId", PodText("pod-2c9a6f1e-", i)},
-        {"subSupplierCode", "lumoyun"},
-        {"code", PodText("VM010024", i)},
-        {"name", PodText("云手机-", i)},
-        {"controllable", true},
-        {"connectUrl", PodText("10.12.0.", i % 250)},
-        {"connectPort", "9100"},
-        {"connectToken", PodText("c2Vzc2lvbi10b2tlbi1mb3ItcG9k", i)},
-        {"state", std::int32_t{1}},
-    });
-  }
+  for (int i = 0; i < kPods; ++i) pods.emplace_back(Pod<EncodableMap>(i));
   return EncodableValue(std::move(pods));
 }
 
 Json PodRecordsJson() {
   Json pods = Json::array();
-  for (int i = 0; i < kPods; ++i) {
-    pods.push_back({
-        {"id", PodText("1780", i)},
-        {"podId", PodText("pod-2c9a6f1e-", i)},
-        {"subSupplierCode", "lumoyun"},
-        {"code", PodText("VM010024", i)},
-        {"name", PodText("云手机-", i)},
-        {"controllable", true},
-        {"connectUrl", PodText("10.12.0.", i % 250)},
-        {"connectPort", "9100"},
-        {"connectToken", PodText("c2Vzc2lvbi10b2tlbi1mb3ItcG9k", i)},
-        {"state", 1},
-    });
-  }
+  for (int i = 0; i < kPods; ++i) pods.push_back(Pod<Json>(i));
   return pods;
 }
 

@@ -48,6 +48,12 @@ const engine::StandardMethodCodec& Methods() { return engine::StandardMethodCode
 
 EncodableValue Decode(const Bytes& bytes) { return Messages().DecodeMessage(bytes); }
 
+// Bytes that must be refused, and why.
+struct Hostile {
+  const char* what;
+  Bytes bytes;
+};
+
 TEST(StandardMethodCodec, CallWithoutArgumentIsNameThenNull) {
   const Bytes bytes = Methods().EncodeMethodCall(MethodCall("ClearPreviewers"));
   // 07 text, 0f = 15 bytes of name, the name, 00 null argument.
@@ -234,10 +240,7 @@ TEST(StandardMessageCodec, NestingIsLimitedTo64Levels) {
 }
 
 TEST(StandardMessageCodec, HostileInputIsRefused) {
-  const struct {
-    const char* what;
-    Bytes bytes;
-  } cases[] = {
+  const Hostile cases[] = {
       {"empty", {}},
       {"unknown tag", Hex("0f")},
       {"trailing byte", Hex("00 00")},
@@ -276,10 +279,7 @@ TEST(StandardMessageCodec, EveryTruncationOfAMessageIsRefused) {
 }
 
 TEST(StandardMethodCodec, MalformedCallsAndEnvelopesAreRefused) {
-  const struct {
-    const char* what;
-    Bytes bytes;
-  } calls[] = {
+  const Hostile calls[] = {
       {"empty", {}},
       {"name is not a text", Hex("03 01000000 00")},
       {"no argument", Hex("07 01 6d")},
@@ -289,10 +289,7 @@ TEST(StandardMethodCodec, MalformedCallsAndEnvelopesAreRefused) {
     EXPECT_THROW(Methods().DecodeMethodCall(c.bytes.data(), c.bytes.size()), CodecException)
         << c.what;
   }
-  const struct {
-    const char* what;
-    Bytes bytes;
-  } envelopes[] = {
+  const Hostile envelopes[] = {
       {"unknown envelope", Hex("02 00")},
       {"success without value", Hex("00")},
       {"success with trailing bytes", Hex("00 00 00")},

@@ -1,6 +1,5 @@
 #include <QtGlobal>
 #include <atomic>
-#include <exception>
 #include <mutex>
 #include <unordered_map>
 
@@ -76,7 +75,7 @@ class Responder {
       if (!reply) return;
       try {
         reply(bytes.data(), bytes.size());
-      } catch (const std::exception&) {
+      } catch (...) {
         qWarning("engine: a reply callback on channel %s failed", channel.c_str());
       }
     });
@@ -104,7 +103,7 @@ void Deliver(const std::shared_ptr<MessengerHub::State>& state, MessengerSide se
   responder.reset();
   try {
     (*handler)(message->data(), message->size(), std::move(answer));
-  } catch (const std::exception&) {
+  } catch (...) {
     // Nothing escapes into the event loop; an unanswered call is answered as not implemented.
     qWarning("engine: the handler of channel %s failed", channel.c_str());
   }

@@ -109,7 +109,12 @@ struct TextureRegistrar::State {
 
       // The owner's callback may block on its own lock; ours is not held meanwhile.
       lock.unlock();
-      QImage image = CopyFrame(texture->CopyPixelBuffer(width, height));
+      QImage image;
+      try {
+        image = CopyFrame(texture->CopyPixelBuffer(width, height));
+      } catch (...) {
+        // A failing owner callback costs this frame, never the texture thread.
+      }
       lock.lock();
 
       entry = entries.find(id);  // still there: unregistration waits for `copying`
