@@ -1,0 +1,257 @@
+// The engine host: loading the UI application, its root widget in the view, failures to start,
+// plug-in registration order and the window-frame plug-in.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "engine/codec/encodable_value_text.h"
+#include "engine/host/view_controller.h"
+#include "engine/messaging/method_channel.h"
+#include "engine/plugins/standard_plugins.h"
+#include "engine/textures/texture_registrar.h"
+#include "offscreen_app.h"
+#include "temp_app_dir.h"
+
+namespace {
+
+using engine::EncodableValue;
+using engine::EngineProject;
+using engine::MethodCall;
+using engine::MethodChannel;
+using engine::MethodResult;
+using engine::ViewController;
+
+EngineProject TestProject(std::vector<std::string> arguments = {}) {
+  EngineProject project(ENGINE_TEST_APP_DIR);
+  project.set_entrypoint_arguments(std::move(arguments));
+  return project;
+}
+
+// The runner's main window as far as the engine cares: a top-level widget whose whole client
+// area is the engine's view; it remembers being closed.
+class MainWindow : public QWidget {
+ public:
+  explicit MainWindow(QWidget* content) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+  }
+  bool closed = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    closed = true;
+    QWidget::closeEvent(event);
+  }
+};
+
+// Records the window title each time the window is shown.
+class ShowWatcher : public QObject {
+ public:
+  QStringList titlesWhenShown;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      titlesWhenShown << static_cast<QWidget*>(watched)->windowTitle();
+    }
+    return false;
+  }
+};
+
+class EngineHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::offscreenApplication();
+    engine::ConfigureWindowFrame(0);
+  }
+  void TearDown() override { engine::ConfigureWindowFrame(0); }
+};
+
+TEST_F(EngineHostTest, RelativeProjectFolderIsTakenBesideTheExecutable) {
+  const EngineProject project("data");
+  EXPECT_EQ(project.folder(), QCoreApplication::applicationDirPath().toStdString() + "/data");
+  EXPECT_EQ(project.application_library_path(), project.folder() + "/app.so");
+}
+
+TEST_F(EngineHostTest, ApplicationFillsTheViewWithItsRootWidget) {
+  ViewController controller(400, 300, TestProject({"--first", "二"}));
+  ASSERT_NE(controller.engine(), nullptr) << controller.error();
+  ASSERT_NE(controller.view(), nullptr);
+  EXPECT_EQ(controller.view()->size(), QSize(400, 300));
+
+  auto* root = controller.view()->findChild<QLabel*>("testAppRoot");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(controller.engine()->context()->rootWidget(), root);
+  EXPECT_EQ(root->text(), QString::fromUtf8("--first 二"));  // the entry arguments reached it
+
+  controller.view()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.view()));
+  EXPECT_EQ(root->geometry(), controller.view()->rect());
+  controller.view()->resize(500, 220);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return root->geometry() == controller.view()->rect(); }, 5000));
+  EXPECT_EQ(root->size(), QSize(500, 220));
+}
+
+TEST_F(EngineHostTest, ApplicationThatCannotStartIsReportedToTheCaller) {
+  test_support::TempAppDir dir;
+  dir.write("broken/app.so", "this is not a shared library");
+  EngineProject noEntry(ENGINE_TEST_APP_NO_ENTRY_DIR);
+  struct Case {
+    const char* what;
+    EngineProject project;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", EngineProject(dir.file("nowhere").toStdString()), "does not exist"},
+      {"not a library", EngineProject(dir.file("broken").toStdString()), "cannot be loaded"},
+      {"no entry point", noEntry, "has no entry point app_main"},
+      {"entry point refuses", TestProject({"fail"}), "app_main returned 3"},
+  };
+  for (const auto& c : cases) {
+    ViewController controller(100, 100, c.project);
+    EXPECT_EQ(controller.engine(), nullptr) << c.what;
+    EXPECT_EQ(controller.view(), nullptr) << c.what;
+    EXPECT_NE(controller.error().find(c.reason), std::string::npos)
+        << c.what << ": " << controller.error();
+  }
+}
+
+TEST_F(EngineHostTest, ApplicationCallsWaitUntilThePlatformHasRegisteredItsChannels) {
+  ViewController controller(200, 100, TestProject({"handshake"}));
+  engine::Engine* engine = controller.engine();
+  ASSERT_NE(engine, nullptr) << controller.error();
+
+  // As the runner does after creating the view controller, in the same turn of the loop.
+  std::vector<std::string> calls;
+  std::string outcome;
+  MethodChannel channel(engine->messenger(), "test.platform/methods");
+  channel.SetMethodCallHandler([&](const MethodCall& call, std::unique_ptr<MethodResult> result) {
+    calls.push_back(call.method_name());
+    if (call.method_name() == "outcome") outcome = std::get<std::string>(*call.arguments());
+    if (call.method_name() == "ready") {
+      result->NotImplemented();
+    } else {
+      result->Success();
+    }
+  });
+  // An awaited call whose answer never comes keeps its coroutine: wait until both answered.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !outcome.empty(); }, 5000));
+  QTest::qWait(10);
+  EXPECT_EQ(calls, (std::vector<std::string>{"ready", "outcome"}));
+  // The exception raised by the engine library was caught inside the application library.
+  EXPECT_EQ(outcome, "not implemented");
+
+  // And the application's own handler answers the platform, errors included.
+  MethodChannel appChannel(engine->messenger(), "test.app/methods");
+  std::vector<std::string> answers;
+  for (const char* method : {"echo", "fail", "other"}) {
+    appChannel.InvokeMethod(method, std::make_unique<EncodableValue>(std::int64_t{5}),
+                            std::make_unique<engine::MethodResultFunctions>(
+                                [&](const EncodableValue& value) {
+                                  answers.push_back("success " + engine::DescribeValue(value));
+                                },
+                                [&](const std::string& code, const std::string& message,
+                                    const EncodableValue& details) {
+                                  answers.push_back("error " + code + " " + message + " " +
+                                                    engine::DescribeValue(details));
+                                },
+                                [&] { answers.push_back("not implemented"); }));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }, 5000));
+  EXPECT_EQ(answers, (std::vector<std::string>{"success int64 5", "error E1 refused int32 7",
+                                               "not implemented"}));
+}
+
+TEST_F(EngineHostTest, PluginsAreRegisteredByNameInOrderWithTheEngineServices) {
+  ViewController controller(200, 100, TestProject());
+  engine::Engine* engine = controller.engine();
+  ASSERT_NE(engine, nullptr) << controller.error();
+
+  const struct {
+    const char* name;
+    void (*registerPlugin)(engine::PluginRegistrar*);
+  } plugins[] = {
+      {engine::kWindowFramePluginName, engine::RegisterWindowFramePlugin},
+      {engine::kConnectivityPluginName, engine::RegisterConnectivityPlugin},
+      {engine::kContextMenuPluginName, engine::RegisterContextMenuPlugin},
+      {engine::kEngineContextPluginName, engine::RegisterEngineContextPlugin},
+      {engine::kSharePluginName, engine::RegisterSharePlugin},
+      {engine::kSqlitePluginName, engine::RegisterSqlitePlugin},
+      {engine::kMenusDragDropPluginName, engine::RegisterMenusDragDropPlugin},
+      {engine::kSystemTrayPluginName, engine::RegisterSystemTrayPlugin},
+      {engine::kUrlLauncherPluginName, engine::RegisterUrlLauncherPlugin},
+  };
+  std::vector<std::string> expected;
+  for (const auto& plugin : plugins) {
+    engine::PluginRegistrar* registrar = engine->GetRegistrarForPlugin(plugin.name);
+    plugin.registerPlugin(registrar);
+    expected.push_back(plugin.name);
+    EXPECT_EQ(registrar->name(), plugin.name);
+    EXPECT_EQ(registrar->messenger(), engine->messenger());
+    EXPECT_EQ(registrar->texture_registrar(), engine->texture_registrar());
+    EXPECT_EQ(registrar->plugins().size(), 1u);
+  }
+  // A name asked for again is the same registrar and keeps its place.
+  engine::PluginRegistrar* again = engine->GetRegistrarForPlugin(engine::kSharePluginName);
+  EXPECT_EQ(again, engine->GetRegistrarForPlugin(engine::kSharePluginName));
+  engine->GetRegistrarForPlugin("VarnoPlugin");
+  expected.push_back("VarnoPlugin");
+  EXPECT_EQ(engine->RegisteredPluginNames(), expected);
+  // The application sees the same textures as the plug-ins.
+  EXPECT_EQ(engine->context()->textureRegistrar(), engine->texture_registrar());
+}
+
+TEST_F(EngineHostTest, WindowFrameWithCustomFrameKeepsTheWindowHiddenUntilTheAppShowsIt) {
+  engine::ConfigureWindowFrame(engine::kWindowFrameCustomFrame | engine::kWindowFrameHideOnStartup);
+  ViewController controller(1280, 720, TestProject());
+  engine::Engine* engine = controller.engine();
+  ASSERT_NE(engine, nullptr) << controller.error();
+  engine::WindowFrame* frame = engine->context()->windowFrame();
+
+  // The runner's order: plug-ins, then the view goes into the (not yet shown) main window.
+  engine::RegisterWindowFramePlugin(engine->GetRegistrarForPlugin(engine::kWindowFramePluginName));
+  MainWindow window(controller.view());
+  ShowWatcher watcher;
+  window.installEventFilter(&watcher);
+  EXPECT_FALSE(frame->isReady());
+  EXPECT_EQ(frame->window(), nullptr);
+
+  // The test application sets title and sizes and shows the window when the frame is ready;
+  // nothing shows it before.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+  EXPECT_EQ(watcher.titlesWhenShown, QStringList{"Engine test app"});
+  EXPECT_TRUE(frame->isReady());
+  EXPECT_EQ(frame->window(), &window);
+  EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(window.windowTitle(), "Engine test app");
+  EXPECT_EQ(window.minimumSize(), QSize(640, 360));
+  EXPECT_EQ(window.size(), QSize(640, 360));
+
+  frame->hide();
+  EXPECT_FALSE(window.isVisible());
+  frame->show();
+  EXPECT_TRUE(window.isVisible());
+  frame->close();
+  EXPECT_TRUE(window.closed);
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(EngineHostTest, WindowFrameWithoutConfigurationShowsTheSystemFramedWindowAtOnce) {
+  ViewController controller(300, 200, TestProject());
+  engine::Engine* engine = controller.engine();
+  ASSERT_NE(engine, nullptr) << controller.error();
+  MainWindow window(controller.view());
+  bool readyFirst = false;
+  engine->window_frame()->whenReady([&] { readyFirst = window.isVisible(); });
+  engine::RegisterWindowFramePlugin(engine->GetRegistrarForPlugin(engine::kWindowFramePluginName));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine->window_frame()->isReady(); }, 5000));
+  EXPECT_TRUE(readyFirst);  // shown by the plug-in before the ready callbacks ran
+  EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// Pixel-buffer textures: copies only after a mark, never torn, released after each copy,
+// unregistration with one completion, and the view that shows them.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "engine/textures/pixel_buffer_texture.h"
+#include "engine/textures/texture_registrar.h"
+#include "engine/textures/texture_view.h"
+#include "offscreen_app.h"
+
+namespace {
+
+using engine::PixelBuffer;
+using engine::PixelBufferTexture;
+using engine::TextureRegistrar;
+
+bool OnGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+// Works like a cloud-phone session: a frame buffer written on a worker thread under a lock that
+// the texture callback takes and the release callback gives back.
+class FrameSource {
+ public:
+  FrameSource(std::size_t width, std::size_t height)
+      : _width(width), _height(height), _pixels(width * height) {
+    _descriptor.width = width;
+    _descriptor.height = height;
+    _descriptor.buffer = reinterpret_cast<const std::uint8_t*>(_pixels.data());
+    _descriptor.release_context = this;
+    _descriptor.release_callback = [](void* context) {
+      auto* self = static_cast<FrameSource*>(context);
+      ++self->releases;
+      self->_mutex.unlock();
+    };
+  }
+
+  // Every pixel gets the same 32-bit value, so a frame copied while being written shows two.
+  void Fill(std::uint32_t value) {
+    std::lock_guard lock(_mutex);
+    for (auto& pixel : _pixels) pixel = value;
+  }
+
+  PixelBufferTexture texture{[this](std::size_t width, std::size_t height) -> const PixelBuffer* {
+    _mutex.lock();
+    ++copies;
+    requestedWidth = width;
+    requestedHeight = height;
+    return &_descriptor;
+  }};
+  std::atomic<int> copies{0};
+  std::atomic<int> releases{0};
+  std::atomic<std::size_t> requestedWidth{0};
+  std::atomic<std::size_t> requestedHeight{0};
+
+ private:
+  std::size_t _width;
+  std::size_t _height;
+  std::vector<std::uint32_t> _pixels;
+  PixelBuffer _descriptor;
+  std::mutex _mutex;
+};
+
+// The one 32-bit value of a uniform frame; nullopt when the frame is torn or missing.
+std::optional<std::uint32_t> UniformValue(const QImage& frame) {
+  if (frame.isNull()) return std::nullopt;
+  std::uint32_t first;
+  std::memcpy(&first, frame.constScanLine(0), 4);
+  for (int y = 0; y < frame.height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(frame.constScanLine(y));
+    if (!std::all_of(row, row + frame.width(), [first](std::uint32_t p) { return p == first; })) {
+      return std::nullopt;
+    }
+  }
+  return first;
+}
+
+class TextureTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test_support::offscreenApplication(); }
+};
+
+TEST_F(TextureTest, FramesMarkedAt200HzAreCopiedWholeAndReleasedAfterEachCopy) {
+  TextureRegistrar registrar;
+  FrameSource source(288, 512);
+  const std::int64_t id = registrar.RegisterTexture(&source.texture);
+  ASSERT_GE(id, 1);
+
+  std::vector<std::uint32_t> seen;
+  bool torn = false;
+  bool listenedOnGui = true;
+  registrar.AddFrameListener(id, [&] {
+    listenedOnGui = listenedOnGui && OnGuiThread();
+    const auto value = UniformValue(registrar.LatestFrame(id));
+    if (!value) torn = true;
+    if (value) seen.push_back(*value);
+  });
+
+  constexpr std::uint32_t kFrames = 100;
+  std::thread worker([&] {
+    for (std::uint32_t frame = 1; frame <= kFrames; ++frame) {
+      source.Fill(frame);
+      EXPECT_TRUE(registrar.MarkTextureFrameAvailable(id));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // 200 Hz
+    }
+  });
+  worker.join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty() && seen.back() == kFrames; }, 5000));
+
+  EXPECT_FALSE(torn);
+  EXPECT_TRUE(listenedOnGui);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(source.copies.load(), source.releases.load());
+  EXPECT_GE(source.copies.load(), 1);
+  EXPECT_LE(source.copies.load(), static_cast<int>(kFrames));  // never more copies than marks
+
+  // A frame written without a mark is not copied.
+  const int copies = source.copies.load();
+  source.Fill(999);
+  QTest::qWait(50);
+  EXPECT_EQ(source.copies.load(), copies);
+  EXPECT_EQ(UniformValue(registrar.LatestFrame(id)), kFrames);
+  ASSERT_TRUE(registrar.MarkTextureFrameAvailable(id));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.back() == 999u; }, 5000));
+}
+
+TEST_F(TextureTest, UnregisteringWhileFramesArriveCompletesOnceAndStopsCopies) {
+  TextureRegistrar registrar;
+  FrameSource source(64, 64);
+  const std::int64_t id = registrar.RegisterTexture(&source.texture);
+
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    for (std::uint32_t frame = 1; !stop; ++frame) {
+      source.Fill(frame);
+      registrar.MarkTextureFrameAvailable(id);
+    }
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return source.copies.load() > 10; }, 5000));
+
+  int completions = 0;
+  int copiesAtCompletion = -1;
+  bool completedOnGui = false;
+  registrar.UnregisterTexture(id, [&] {
+    ++completions;
+    copiesAtCompletion = source.copies.load();
+    completedOnGui = OnGuiThread();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 5000));
+  QTest::qWait(50);
+  stop = true;
+  worker.join();
+
+  EXPECT_EQ(completions, 1);
+  EXPECT_TRUE(completedOnGui);
+  EXPECT_EQ(source.copies.load(), copiesAtCompletion);  // the engine let go of the texture
+  EXPECT_EQ(source.releases.load(), source.copies.load());
+  EXPECT_FALSE(registrar.MarkTextureFrameAvailable(id));
+  EXPECT_TRUE(registrar.LatestFrame(id).isNull());
+
+  // Unregistering an id that is gone still completes, once.
+  int late = 0;
+  registrar.UnregisterTexture(id, [&] { ++late; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return late == 1; }, 5000));
+}
+
+TEST_F(TextureTest, UnusableFramesAreReleasedButNotShown) {
+  TextureRegistrar registrar;
+  std::vector<std::uint8_t> pixels(16, 0xff);
+  PixelBuffer frame;
+  std::atomic<int> releases{0};
+  frame.release_context = &releases;
+  frame.release_callback = [](void* context) { ++*static_cast<std::atomic<int>*>(context); };
+  std::atomic<int> calls{0};
+  PixelBufferTexture texture([&](std::size_t, std::size_t) -> const PixelBuffer* {
+    ++calls;
+    return &frame;
+  });
+  const std::int64_t id = registrar.RegisterTexture(&texture);
+
+  const struct {
+    const char* what;
+    const std::uint8_t* buffer;
+    std::size_t width;
+    std::size_t height;
+  } cases[] = {
+      {"no pixels", nullptr, 2, 2},
+      {"zero width", pixels.data(), 0, 2},
+      {"too high", pixels.data(), 1, TextureRegistrar::kMaxFrameSide + 1},
+  };
+  int expected = 0;
+  for (const auto& c : cases) {
+    frame.buffer = c.buffer;
+    frame.width = c.width;
+    frame.height = c.height;
+    ASSERT_TRUE(registrar.MarkTextureFrameAvailable(id));
+    ++expected;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return releases.load() == expected; }, 5000)) << c.what;
+    EXPECT_TRUE(registrar.LatestFrame(id).isNull()) << c.what;
+  }
+  EXPECT_EQ(calls.load(), expected);
+  EXPECT_EQ(registrar.RegisterTexture(nullptr), -1);
+  registrar.UnregisterTexture(id);
+}
+
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(TextureTest, ViewShowsTheLatestCopyScaledAndRepaintsOnlyAfterAMark) {
+  TextureRegistrar registrar;
+  FrameSource source(4, 2);
+  const std::int64_t id = registrar.RegisterTexture(&source.texture);
+  const std::uint32_t red = 0xff0000ff;    // RGBA bytes ff 00 00 ff
+  const std::uint32_t green = 0xff00ff00;  // RGBA bytes 00 ff 00 ff
+
+  engine::TextureView view(&registrar, id);
+  PaintCounter counter;
+  view.installEventFilter(&counter);
+  view.resize(40, 20);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+  source.Fill(red);
+  registrar.MarkTextureFrameAvailable(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !registrar.LatestFrame(id).isNull(); }, 5000));
+  EXPECT_EQ(source.requestedWidth.load(), 40u);
+  EXPECT_EQ(source.requestedHeight.load(), 20u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+  QImage shown = view.grab().toImage();
+  EXPECT_EQ(shown.pixelColor(1, 1), QColor(255, 0, 0));
+  EXPECT_EQ(shown.pixelColor(38, 18), QColor(255, 0, 0));
+
+  // New pixels without a mark: nothing repaints and the old copy stays.
+  QTest::qWait(30);
+  const int paints = counter.paints;
+  source.Fill(green);
+  QTest::qWait(50);
+  EXPECT_EQ(counter.paints, paints);
+  EXPECT_EQ(view.grab().toImage().pixelColor(20, 10), QColor(255, 0, 0));
+
+  const int afterGrab = counter.paints;
+  registrar.MarkTextureFrameAvailable(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > afterGrab; }, 5000));
+  EXPECT_EQ(view.grab().toImage().pixelColor(20, 10), QColor(0, 255, 0));
+  registrar.UnregisterTexture(id);
+}
+
+}  // namespace
