@@ -69,6 +69,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     reply.requestId.clear();
     reply.contentRange.clear();
     reply.contentLength = 0;
+    reply.hasContentLength = false;
     return line.size();
   }
   const size_t colon = line.find(':');
@@ -86,14 +87,16 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     reply.contentRange = value;
   } else if (is("Content-Length")) {
     uint64_t length = 0;
+    bool valid = !value.empty();
     for (char c : value) {
       if (c < '0' || c > '9' || length > (UINT64_MAX - 9) / 10) {
-        length = 0;
+        valid = false;
         break;
       }
       length = length * 10 + static_cast<uint64_t>(c - '0');
     }
-    reply.contentLength = length;
+    reply.contentLength = valid ? length : 0;
+    reply.hasContentLength = valid;
   }
   return line.size();
 }

@@ -49,6 +49,7 @@ struct HttpReply {
   std::string etag;
   std::string contentRange;
   uint64_t contentLength = 0;
+  bool hasContentLength = false;
   uint64_t bytesWritten = 0;  // into the sink
   std::string body;           // the reply's body when it was not sunk (capped)
   bool cancelled = false;

@@ -94,6 +94,10 @@ class RangedDownload : public TransferJob {
       _run.fail(reply.status, "The object could not be read", &reply);
       return false;
     }
+    if (!reply.hasContentLength) {
+      _run.fail(OBS_STATUS_BAD_RESPONSE, "The service did not tell the object's size");
+      return false;
+    }
     _objectSize = reply.contentLength;
     _objectEtag = reply.etag;
     const char* wanted = _conditions != nullptr ? _conditions->if_match_etag : nullptr;

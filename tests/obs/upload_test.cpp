@@ -141,6 +141,7 @@ TEST_F(Upload, FailedUploadKeepsItsCheckpointUntilTheFileChanges) {
   EXPECT_EQ(failed.parts[2].status, OBS_PART_FAILED);
   const auto saved = obs::decodeUploadCheckpoint(readFile(checkpointPath));
   ASSERT_TRUE(saved);
+  EXPECT_EQ(readFile(checkpointPath).find(kSecret), std::string::npos);
   EXPECT_TRUE(requestsFor(server->journal(), "DELETE", "uploadId").empty());
   EXPECT_FALSE(server->object(kBucket, key));
 
