@@ -224,5 +224,32 @@ TEST_F(Upload, PauseFlagStopsTheUploadAndKeepsItResumable) {
   EXPECT_EQ(server->object(kBucket, key), bytes);
 }
 
+// Server-side encryption is asked for once, when the upload starts; a security token goes, signed,
+// on every request.
+TEST_F(Upload, SendsEncryptionAndTokenHeadersAsAsked) {
+  const std::string path = writeFile(folder.file("secret.bin"), randomBytes(6u << 20, 19));
+  options.bucket_options.security_token = "session-token-1";
+  const obs_encryption_params encryption{OBS_ENCRYPTION_SERVER_MANAGED};
+  const obs_upload_file_configuration config = uploadConfig(path);
+  TransferProbe probe;
+  const obs_upload_file_response_handler handler = probe.uploadHandler();
+  upload_file(&options, "files/encrypted.bin", &encryption, &config, &serverCallback, &handler,
+              probe.data());
+
+  ASSERT_EQ(probe.results().size(), 1u);
+  EXPECT_EQ(probe.results()[0].status, OBS_STATUS_OK) << probe.results()[0].message;
+  const std::vector<test_support::S3Request> sent = server->journal();
+  ASSERT_EQ(sent.size(), 4u);  // start, two parts, completion
+  for (const auto& request : sent) {
+    const bool starts = request.method == "POST" && request.hasQuery("uploads");
+    EXPECT_EQ(request.headers.count("x-amz-server-side-encryption"), starts ? 1u : 0u);
+    if (starts) {
+      EXPECT_EQ(request.headers.at("x-amz-server-side-encryption"), "AES256");
+    }
+    EXPECT_EQ(request.headers.at("x-amz-security-token"), "session-token-1");
+    EXPECT_NE(request.headers.at("authorization").find("x-amz-security-token"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace obs_test
