@@ -1,0 +1,29 @@
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <string>
+#include <string_view>
+
+namespace obs {
+
+// SHA-256 fed in pieces; digest() may be called once.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
+  void update(const void* data, size_t size);
+  std::string digest();  // 32 raw bytes
+
+ private:
+  EVP_MD_CTX* _ctx;
+};
+
+std::string sha256(std::string_view data);                            // raw bytes
+std::string hmacSha256(std::string_view key, std::string_view data);  // raw bytes
+std::string toHex(std::string_view bytes);                            // lower case
+
+}  // namespace obs

@@ -1,0 +1,85 @@
+// Downloads against a loopback S3 server.
+
+#include <gtest/gtest.h>
+
+#include "obs_test_support.h"
+
+namespace obs_test {
+namespace {
+
+using Download = ObsFixture;
+
+TEST_F(Download, GivesTheUploadedBytesWithItsParts) {
+  const std::string key = "files/文档 副本.bin";
+  const std::string bytes = randomBytes(12u << 20, 31);
+  ASSERT_TRUE(store(key, bytes));
+
+  const std::string target = folder.file("下载的文件.bin");
+  writeFile(target, "an older file in the way");
+  const size_t before = server->journal().size();
+  TransferProbe probe;
+  download(key, target, probe);
+
+  ASSERT_EQ(probe.results().size(), 1u);
+  const Result result = probe.results()[0];
+  EXPECT_EQ(result.status, OBS_STATUS_OK) << result.message;
+  ASSERT_EQ(result.parts.size(), 3u);
+  const uint64_t starts[] = {0, 5242880, 10485760};
+  const uint64_t sizes[] = {5242880, 5242880, 2097152};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(result.parts[i].part_num, static_cast<int>(i) + 1);
+    EXPECT_EQ(result.parts[i].start_byte, starts[i]);
+    EXPECT_EQ(result.parts[i].part_size, sizes[i]);
+    EXPECT_EQ(result.parts[i].status, OBS_PART_SUCCEEDED);
+  }
+  EXPECT_EQ(readFile(target), bytes);
+  EXPECT_FALSE(fileExists(target + ".obsdownload"));
+  EXPECT_EQ(probe.completions(), std::vector<obs_status>{OBS_STATUS_OK});
+  const std::vector<Progress> progress = probe.progress();
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back().transferred, bytes.size());
+
+  // One HEAD for size and ETag, then one ranged GET per part, each tied to that ETag.
+  const std::vector<test_support::S3Request> sent = server->journal(before);
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0].method, "HEAD");
+  for (size_t i = 1; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i].method, "GET");
+    EXPECT_EQ(sent[i].headers.count("range"), 1u);
+    EXPECT_EQ(sent[i].headers.count("if-match"), 1u);
+  }
+}
+
+TEST_F(Download, MissingObjectOrOtherVersionLeavesTheLocalFileAlone) {
+  ASSERT_TRUE(store("files/small.txt", "small object"));
+
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* ifMatch;
+    obs_status expected;
+  } cases[] = {
+      {"missing object", "files/absent.txt", nullptr, OBS_STATUS_NO_SUCH_KEY},
+      {"other version", "files/small.txt", "\"0123456789abcdef0123456789abcdef\"",
+       OBS_STATUS_PRECONDITION_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = writeFile(folder.file("kept.txt"), "keep me");
+    obs_get_conditions conditions;
+    init_get_properties(&conditions);
+    conditions.if_match_etag = c.ifMatch;
+    const obs_download_file_configuration config = downloadConfig(target);
+    TransferProbe probe;
+    const obs_download_file_response_handler handler = probe.downloadHandler();
+    download_file(&options, c.key, nullptr, &conditions, nullptr, &config, &handler, probe.data());
+
+    ASSERT_EQ(probe.results().size(), 1u);
+    EXPECT_EQ(probe.results()[0].status, c.expected) << probe.results()[0].message;
+    EXPECT_EQ(readFile(target), "keep me");
+    EXPECT_FALSE(fileExists(target + ".obsdownload"));
+  }
+}
+
+}  // namespace
+}  // namespace obs_test

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// One request as the server received it.
+struct S3Request {
+  std::string method;
+  std::string path;                            // raw, as sent
+  std::map<std::string, std::string> query;    // decoded
+  std::map<std::string, std::string> headers;  // names in lower case
+
+  bool hasQuery(const std::string& name) const { return query.count(name) != 0; }
+};
+
+// An S3-compatible server (s3rver from npm) on a free loopback port with a fresh data folder and
+// the given buckets, for one test; stopped and its folder removed when the object goes. It
+// accepts any signature from the access key "S3RVER".
+class S3Server {
+ public:
+  explicit S3Server(std::vector<std::string> buckets = {"test-bucket"});
+  ~S3Server();
+  S3Server(const S3Server&) = delete;
+  S3Server& operator=(const S3Server&) = delete;
+
+  static constexpr const char* kAccessKey = "S3RVER";
+  static constexpr const char* kSecretKey = "S3RVER";
+
+  uint16_t port() const { return _port; }
+  std::string host() const;  // "127.0.0.1:<port>"
+
+  // Every request received so far, in arrival order; journal(n) leaves out the first n.
+  std::vector<S3Request> journal(size_t first = 0) const;
+  // Holds part uploads with these numbers, or ranged reads starting at these bytes, until
+  // release(); released requests are answered 503.
+  void holdUploadParts(const std::vector<int>& partNumbers);
+  void holdRangesFrom(const std::vector<uint64_t>& firstBytes);
+  int heldCount() const;
+  void release();
+
+  // The stored object's bytes (plain GET), or nothing when it does not exist.
+  std::optional<std::string> object(const std::string& bucket, const std::string& key) const;
+
+ private:
+  std::string control(const std::string& method, const std::string& pathAndQuery) const;
+
+  std::string _root;
+  pid_t _pid = -1;
+  uint16_t _port = 0;
+};
+
+// A free TCP port on the loopback interface with nothing listening on it (bound, then closed).
+uint16_t closedLoopbackPort();
+
+}  // namespace test_support
