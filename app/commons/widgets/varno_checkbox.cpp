@@ -1,7 +1,6 @@
 #include "commons/widgets/varno_checkbox.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,7 +13,7 @@ constexpr qreal kBorder = 1;
 
 VarnoCheckbox::VarnoCheckbox(bool initialValue, std::function<void(bool)> onChanged, QWidget* label,
                              QWidget* parent)
-    : QWidget(parent), _value(initialValue), _onChanged(std::move(onChanged)) {
+    : TappableWidget(parent), _value(initialValue), _onChanged(std::move(onChanged)) {
   setAttribute(Qt::WA_TranslucentBackground);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -53,10 +52,7 @@ void VarnoCheckbox::paintEvent(QPaintEvent*) {
   painter.drawPath(check);
 }
 
-void VarnoCheckbox::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void VarnoCheckbox::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+void VarnoCheckbox::onTap() {
   _value = !_value;
   update();
   if (_onChanged) _onChanged(_value);

@@ -3,9 +3,11 @@
 #include <QWidget>
 #include <functional>
 
+#include "commons/widgets/tappable_widget.h"
+
 // A square check box with a label; a tap on the box or the label flips its own value and then
 // reports the new value. The initial value is read once, at creation.
-class VarnoCheckbox : public QWidget {
+class VarnoCheckbox : public TappableWidget {
   Q_OBJECT
 
  public:
@@ -22,8 +24,7 @@ class VarnoCheckbox : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void onTap() override;
 
  private:
   bool _value;

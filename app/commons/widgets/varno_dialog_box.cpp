@@ -1,7 +1,6 @@
 #include "commons/widgets/varno_dialog_box.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -71,7 +70,7 @@ void VarnoDialogBox::paintEvent(QPaintEvent*) {
 }
 
 VarnoCloseButton::VarnoCloseButton(const QColor& color, int size, QWidget* parent)
-    : QWidget(parent), _color(color) {
+    : TappableWidget(parent), _color(color) {
   setFixedSize(size, size);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -86,12 +85,4 @@ void VarnoCloseButton::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(_color, size * 0.1, Qt::SolidLine, Qt::RoundCap));
   painter.drawLine(QPointF(inset, inset), QPointF(size - inset, size - inset));
   painter.drawLine(QPointF(size - inset, inset), QPointF(inset, size - inset));
-}
-
-void VarnoCloseButton::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void VarnoCloseButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    emit pressed();
-  }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "commons/widgets/tappable_widget.h"
 #include "commons/widgets/varno_style.h"
 
 class VarnoCloseButton;
@@ -57,7 +58,7 @@ class VarnoDialogBox : public QWidget {
 };
 
 // The rounded close icon of the dialog box's title bar.
-class VarnoCloseButton : public QWidget {
+class VarnoCloseButton : public TappableWidget {
   Q_OBJECT
 
  public:
@@ -68,8 +69,7 @@ class VarnoCloseButton : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void onTap() override { emit pressed(); }
 
  private:
   QColor _color;

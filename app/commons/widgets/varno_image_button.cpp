@@ -1,7 +1,6 @@
 #include "commons/widgets/varno_image_button.h"
 
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -17,7 +16,7 @@ constexpr qreal kTooltipFont = 12;
 
 VarnoImageButton::VarnoImageButton(const QString& tooltip, std::function<void()> onTap,
                                    const QString& image, const QString& hoverImage, QWidget* parent)
-    : QWidget(parent),
+    : TappableWidget(parent),
       _tooltipText(tooltip),
       _onTap(std::move(onTap)),
       _image(image),
@@ -54,12 +53,8 @@ void VarnoImageButton::leaveEvent(QEvent* event) {
 
 void VarnoImageButton::hideEvent(QHideEvent*) { hideTooltip(); }
 
-void VarnoImageButton::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void VarnoImageButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) {
-    _onTap();
-  }
+void VarnoImageButton::onTap() {
+  if (_onTap) _onTap();
 }
 
 void VarnoImageButton::showTooltip() {

@@ -5,11 +5,13 @@
 #include <QWidget>
 #include <functional>
 
+#include "commons/widgets/tappable_widget.h"
+
 class VarnoTooltip;
 
 // A 28×28 image (with a margin of 4) that shows its hover image under the pointer, runs its
 // action on a tap and shows its tooltip while hovered.
-class VarnoImageButton : public QWidget {
+class VarnoImageButton : public TappableWidget {
   Q_OBJECT
 
  public:
@@ -30,8 +32,7 @@ class VarnoImageButton : public QWidget {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void onTap() override;
 
  private:
   void showTooltip();

@@ -1,7 +1,6 @@
 #include "commons/widgets/varno_scroller_button.h"
 
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "commons/widgets/varno_style.h"
@@ -24,7 +23,7 @@ QEasingCurve easeIn() {
 
 VarnoScrollerButton::VarnoScrollerButton(QScrollBar* controller, const QString& label,
                                          QWidget* parent)
-    : QWidget(parent), _controller(controller), _label(label) {
+    : TappableWidget(parent), _controller(controller), _label(label) {
   setFont(varnoFont(kFontSize, QFont::Bold));
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -45,7 +44,7 @@ void VarnoScrollerButton::onScrolled(int offset) {
   }
 }
 
-void VarnoScrollerButton::scrollToStart() {
+void VarnoScrollerButton::onTap() {
   if (_controller == nullptr) return;
   const int from = _controller->value();
   _scroll.start(scrollDuration, easeIn(), [this, from](double value) {
@@ -67,12 +66,4 @@ void VarnoScrollerButton::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   painter.setPen(Qt::white);
   painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, _label);
-}
-
-void VarnoScrollerButton::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void VarnoScrollerButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    scrollToStart();
-  }
 }

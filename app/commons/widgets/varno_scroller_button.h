@@ -6,11 +6,12 @@
 #include <QWidget>
 
 #include "commons/utils/clock_animation.h"
+#include "commons/widgets/tappable_widget.h"
 
 // A small dark button that brings a list back to its start, shown only once the list has
 // scrolled past 20 pixels ("↑↑ 回到顶部 ↑↑" over a vertical list, "←← 回到左部 ←←" over a
 // horizontal one). `controller` is the list's scroll bar in the direction it serves.
-class VarnoScrollerButton : public QWidget {
+class VarnoScrollerButton : public TappableWidget {
   Q_OBJECT
 
  public:
@@ -26,12 +27,10 @@ class VarnoScrollerButton : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void onTap() override;  // back to the start
 
  private:
   void onScrolled(int offset);
-  void scrollToStart();
 
   QPointer<QScrollBar> _controller;
   QString _label;

@@ -1,7 +1,6 @@
 #include "commons/widgets/varno_switch.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "commons/widgets/varno_style.h"
@@ -13,7 +12,7 @@ constexpr int kThumbMargin = 1;
 
 VarnoSwitch::VarnoSwitch(bool value, std::function<void(bool)> onChanged, QWidget* label,
                          QWidget* parent)
-    : QWidget(parent), _value(value), _onChanged(std::move(onChanged)) {
+    : TappableWidget(parent), _value(value), _onChanged(std::move(onChanged)) {
   setAttribute(Qt::WA_TranslucentBackground);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -63,11 +62,6 @@ void VarnoSwitch::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
 }
 
-void VarnoSwitch::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void VarnoSwitch::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-      _onChanged) {
-    _onChanged(!_value);
-  }
+void VarnoSwitch::onTap() {
+  if (_onChanged) _onChanged(!_value);
 }

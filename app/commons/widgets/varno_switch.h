@@ -3,9 +3,11 @@
 #include <QWidget>
 #include <functional>
 
+#include "commons/widgets/tappable_widget.h"
+
 // An on/off switch with a label. A tap reports the opposite of the current value; the switch
 // changes only when its caller sets the new value.
-class VarnoSwitch : public QWidget {
+class VarnoSwitch : public TappableWidget {
   Q_OBJECT
 
  public:
@@ -29,8 +31,7 @@ class VarnoSwitch : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void onTap() override;
 
  private:
   bool _value;

@@ -20,6 +20,30 @@ QColor halfOpaque(QColor color) {
   return color;
 }
 
+// The colours of an outlined button of a type, enabled.
+struct OutlinedLook {
+  QRgb background;
+  QRgb border;
+  QRgb label;
+};
+
+OutlinedLook outlinedLook(ButtonType type) {
+  switch (type) {
+    case ButtonType::primary:
+      return {0xFFF5F3FF, 0xFF5F2FF9, 0xFF5F2FF9};
+    case ButtonType::normal:
+      return {0xFFFFFFFF, 0xFFE6E6E6, 0xFF333333};
+    case ButtonType::danger:
+      return {0xFFFFE3E3, 0xFFFF7272, 0xFFFF7272};
+  }
+  return {};
+}
+
+// An outlined button's border or label: the type's colour, at half opacity when disabled.
+QColor outlinedInk(QRgb color, bool disabled) {
+  return disabled ? halfOpaque(rgb(color)) : rgb(color);
+}
+
 }  // namespace
 
 VarnoTextButton::VarnoTextButton(const QString& text, VarnoTextButtonOptions options,
@@ -53,17 +77,7 @@ void VarnoTextButton::press() {
 
 QColor VarnoTextButton::_getBackgroundColor(ButtonType type, bool outlined, bool disabled,
                                             bool hovered) {
-  if (outlined) {
-    if (disabled) return rgb(0xFFF4F3F8);
-    switch (type) {
-      case ButtonType::primary:
-        return rgb(0xFFF5F3FF);
-      case ButtonType::normal:
-        return rgb(0xFFFFFFFF);
-      case ButtonType::danger:
-        return rgb(0xFFFFE3E3);
-    }
-  }
+  if (outlined) return rgb(disabled ? 0xFFF4F3F8 : outlinedLook(type).background);
   switch (type) {
     case ButtonType::primary:
       return rgb(disabled ? 0xFFAF96FB : hovered ? 0xFF4D27C8 : 0xFF5F2FF9);
@@ -77,36 +91,12 @@ QColor VarnoTextButton::_getBackgroundColor(ButtonType type, bool outlined, bool
 
 QColor VarnoTextButton::_getTextColor(ButtonType type, bool outlined, bool disabled) {
   if (!outlined) return Qt::white;
-  QColor color;
-  switch (type) {
-    case ButtonType::primary:
-      color = rgb(0xFF5F2FF9);
-      break;
-    case ButtonType::normal:
-      color = rgb(0xFF333333);
-      break;
-    case ButtonType::danger:
-      color = rgb(0xFFFF7272);
-      break;
-  }
-  return disabled ? halfOpaque(color) : color;
+  return outlinedInk(outlinedLook(type).label, disabled);
 }
 
 std::optional<QColor> VarnoTextButton::_getBorder(ButtonType type, bool outlined, bool disabled) {
   if (!outlined) return std::nullopt;
-  QColor color;
-  switch (type) {
-    case ButtonType::primary:
-      color = rgb(0xFF5F2FF9);
-      break;
-    case ButtonType::normal:
-      color = rgb(0xFFE6E6E6);
-      break;
-    case ButtonType::danger:
-      color = rgb(0xFFFF7272);
-      break;
-  }
-  return disabled ? halfOpaque(color) : color;
+  return outlinedInk(outlinedLook(type).border, disabled);
 }
 
 QSize VarnoTextButton::sizeHint() const {

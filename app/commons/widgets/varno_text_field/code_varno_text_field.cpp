@@ -1,13 +1,10 @@
 #include "commons/widgets/varno_text_field/code_varno_text_field.h"
 
 #include <QFontMetrics>
-#include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "commons/utils/clock_animation.h"
 #include "commons/utils/guarded_task.h"
-#include "commons/widgets/varno_divider_line.h"
 
 namespace {
 
@@ -50,15 +47,8 @@ TextInputFormatters CodeVarnoTextField::inputFormatters() const {
 }
 
 void CodeVarnoTextField::_buildSuffixWidget() {
-  auto* suffix = new QWidget();
-  auto* row = new QHBoxLayout(suffix);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(
-      new VarnoDividerLine({.thickness = 1, .margin = QMargins(12, 8, 12, 8), .vertical = true}));
   _control = new CodeRequestControl(this);
-  row->addWidget(_control, 0, Qt::AlignVCenter);
-  setSuffix(suffix);
+  setSuffix(dividedSuffix(_control));
 }
 
 QString CodeVarnoTextField::suffixText() const {
@@ -193,10 +183,7 @@ void CodeRequestControl::showEvent(QShowEvent*) { phaseChanged(); }
 
 void CodeRequestControl::hideEvent(QHideEvent*) { _frames.stop(); }
 
-void CodeRequestControl::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void CodeRequestControl::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+void CodeRequestControl::onTap() {
   if (_field->phase() != CodeVarnoTextField::Phase::idle) return;
   runGuarded(_field->requestCode());
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "commons/utils/clock_timer.h"
+#include "commons/widgets/tappable_widget.h"
 #include "commons/widgets/varno_text_field/varno_text_field.h"
 
 class CodeRequestControl;
@@ -53,7 +54,7 @@ class CodeVarnoTextField : public VarnoTextField {
 };
 
 // The control at the code field's end: the link, the spinning ring or the countdown.
-class CodeRequestControl : public QWidget {
+class CodeRequestControl : public TappableWidget {
   Q_OBJECT
 
  public:
@@ -68,8 +69,7 @@ class CodeRequestControl : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void onTap() override;
 
  private:
   friend class CodeVarnoTextField;

@@ -1,11 +1,8 @@
 #include "commons/widgets/varno_text_field/password_varno_text_field.h"
 
-#include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "commons/utils/assets.h"
-#include "commons/widgets/varno_divider_line.h"
 
 namespace {
 
@@ -13,10 +10,10 @@ constexpr int kEyeSize = 18;
 
 // The eye at the field's end: crossed out and grey while the text is hidden, open and violet
 // while it is shown.
-class PasswordEye : public QWidget {
+class PasswordEye : public TappableWidget {
  public:
   PasswordEye(std::function<bool()> hidden, std::function<void()> onPress, QWidget* parent)
-      : QWidget(parent), _hidden(std::move(hidden)), _onPress(std::move(onPress)) {
+      : TappableWidget(parent), _hidden(std::move(hidden)), _onPress(std::move(onPress)) {
     setFixedSize(kEyeSize, kEyeSize);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
@@ -33,12 +30,7 @@ class PasswordEye : public QWidget {
                                      size(), devicePixelRatioF(),
                                      QColor::fromRgba(hidden ? 0xFF999999 : 0xFF5F2FF9)));
   }
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-      _onPress();
-    }
-  }
+  void onTap() override { _onPress(); }
 
  private:
   std::function<bool()> _hidden;
@@ -60,15 +52,8 @@ PasswordVarnoTextField::PasswordVarnoTextField(VarnoTextFieldOptions options,
       _strong(strong),
       _hidden(*this->options().obscure),
       _lengthLimit(std::make_shared<LengthLimitingTextInputFormatter>(maxLength)) {
-  auto* suffix = new QWidget();
-  auto* row = new QHBoxLayout(suffix);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(
-      new VarnoDividerLine({.thickness = 1, .margin = QMargins(12, 8, 12, 8), .vertical = true}));
-  _eye = new PasswordEye([this] { return _hidden; }, [this] { toggleHidden(); }, suffix);
-  row->addWidget(_eye, 0, Qt::AlignVCenter);
-  setSuffix(suffix);
+  _eye = new PasswordEye([this] { return _hidden; }, [this] { toggleHidden(); }, nullptr);
+  setSuffix(dividedSuffix(_eye));
 }
 
 void PasswordVarnoTextField::toggleHidden() {

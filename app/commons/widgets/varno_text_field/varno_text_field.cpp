@@ -4,11 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "commons/utils/assets.h"
+#include "commons/widgets/varno_divider_line.h"
 
 namespace {
 
@@ -174,6 +174,17 @@ void VarnoTextField::setSuffix(QWidget* suffix) {
   if (suffix != nullptr) _row->addWidget(suffix, 0, Qt::AlignVCenter);
 }
 
+QWidget* VarnoTextField::dividedSuffix(QWidget* control) {
+  auto* suffix = new QWidget();
+  auto* row = new QHBoxLayout(suffix);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(
+      new VarnoDividerLine({.thickness = 1, .margin = QMargins(12, 8, 12, 8), .vertical = true}));
+  row->addWidget(control, 0, Qt::AlignVCenter);
+  return suffix;
+}
+
 void VarnoTextField::setObscure(bool obscure) {
   _input->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
 }
@@ -259,7 +270,7 @@ void VarnoTextField::changeEvent(QEvent* event) {
 }
 
 ClearButton::ClearButton(const QString& iconAsset, QWidget* parent)
-    : QWidget(parent), _iconAsset(iconAsset) {
+    : TappableWidget(parent), _iconAsset(iconAsset) {
   setFixedSize(discSize, discSize);
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
@@ -275,12 +286,4 @@ void ClearButton::paintEvent(QPaintEvent*) {
   const QImage icon =
       assets::render(_iconAsset, QSize(iconSize, iconSize), devicePixelRatioF(), QColor(Qt::white));
   painter.drawImage(QPointF((width() - iconSize) / 2.0, (height() - iconSize) / 2.0), icon);
-}
-
-void ClearButton::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void ClearButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    emit pressed();
-  }
 }

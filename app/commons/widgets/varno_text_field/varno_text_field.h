@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "commons/widgets/tappable_widget.h"
 #include "commons/widgets/varno_style.h"
 #include "commons/widgets/varno_text_field/text_editing_controller.h"
 #include "commons/widgets/varno_text_field/text_input_formatter.h"
@@ -91,6 +92,8 @@ class VarnoTextField : public QWidget {
   bool _validateInput(const QString& text);
   // For the variants: the view at the right end and the hidden-text flag.
   void setSuffix(QWidget* suffix);
+  // A vertical divider line (12 left and right, 8 above and below) followed by `control`.
+  static QWidget* dividedSuffix(QWidget* control);
   void setObscure(bool obscure);
   void changeEvent(QEvent* event) override;
 
@@ -119,7 +122,7 @@ class VarnoTextField : public QWidget {
 };
 
 // The clear button inside the input: a grey disc with the icon in white.
-class ClearButton : public QWidget {
+class ClearButton : public TappableWidget {
   Q_OBJECT
 
  public:
@@ -133,8 +136,7 @@ class ClearButton : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void onTap() override { emit pressed(); }
 
  private:
   QString _iconAsset;
