@@ -1,11 +1,14 @@
 // The small controls drawn as the look demands: text-button colours per state (read back from
 // rendered pixels), taps and actions, the scroll-back threshold, check boxes, the switch, the
 // divider and the bubble's outline.
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 
+#include "commons/log/brix_logs.h"
 #include "commons/widgets/varno_bubble_container.h"
 #include "commons/widgets/varno_checkbox.h"
 #include "commons/widgets/varno_circle_checkbox.h"
@@ -15,6 +18,7 @@
 #include "commons/widgets/varno_switch.h"
 #include "commons/widgets/varno_text_button.h"
 #include "kit_test_support.h"
+#include "temp_app_dir.h"
 
 namespace {
 
@@ -130,6 +134,23 @@ TEST_F(SmallControlsTest, TextButtonTapsRunOneActionAndNoneWhenDisabled) {
   disabled.show();
   QTest::mouseClick(&disabled, Qt::LeftButton);
   EXPECT_EQ(syncRuns, 1);
+}
+
+TEST_F(SmallControlsTest, ErrorOfAnAsynchronousActionGoesToTheLogNotTheEventLoop) {
+  test_support::TempAppDir dir;  // the first entry of this process opens the log here
+  QDir().mkpath(dir.file("logs"));
+  VarnoTextButton button("确定", {.onPressedAsync = []() -> QCoro::Task<> {
+                           throw std::runtime_error("request failed");
+                           co_return;
+                         }});
+  button.show();
+  QTest::mouseClick(&button, Qt::LeftButton);
+  BrixLogs::flush();
+  QFile log(dir.file("logs/rendering.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(text.contains("DuVodora report error.")) << text.toStdString();
+  EXPECT_TRUE(text.contains("request failed")) << text.toStdString();
 }
 
 TEST_F(SmallControlsTest, TextButtonDefaultsToFortyHighWithFullyRoundedEnds) {

@@ -17,7 +17,7 @@ VarnoDialogBox::VarnoDialogBox(int width, int height, QWidget* child, VarnoDialo
   _child->setParent(this);
   if (hasTitleBar() && _options.showClose) {
     _close = new VarnoCloseButton(_options.closeColor, _options.closeSize, this);
-    connect(_close, &VarnoCloseButton::pressed, this, [this] {
+    connect(_close, &VarnoCloseButton::tapped, this, [this] {
       if (_options.onClose) _options.onClose();
     });
   }

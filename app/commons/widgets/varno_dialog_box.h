@@ -64,12 +64,8 @@ class VarnoCloseButton : public TappableWidget {
  public:
   VarnoCloseButton(const QColor& color, int size, QWidget* parent = nullptr);
 
- signals:
-  void pressed();
-
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void onTap() override { emit pressed(); }
 
  private:
   QColor _color;

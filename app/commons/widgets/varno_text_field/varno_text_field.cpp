@@ -143,7 +143,7 @@ VarnoTextField::VarnoTextField(VarnoTextFieldOptions options, QWidget* parent)
   connect(_input, &QLineEdit::returnPressed, this, [this] {
     if (_options.onSubmitted) _options.onSubmitted(text());
   });
-  connect(_clear, &ClearButton::pressed, this, [this] { _controller->clear(); });
+  connect(_clear, &ClearButton::tapped, this, [this] { _controller->clear(); });
   connect(_controller, &TextEditingController::changed, this, [this] {
     if (_input->text() != _controller->text()) showInInput(_controller->value());
     if (_controller->text() != _lastText) {

@@ -131,12 +131,8 @@ class ClearButton : public TappableWidget {
   static constexpr int discSize = 16;
   static constexpr int iconSize = 11;
 
- signals:
-  void pressed();
-
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void onTap() override { emit pressed(); }
 
  private:
   QString _iconAsset;
