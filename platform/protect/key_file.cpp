@@ -13,24 +13,15 @@ namespace protect {
 
 namespace {
 
-bool readExactly(int fd, std::uint8_t* data, std::size_t size) {
+// Reads or writes (`transfer` is ::read or ::write) exactly `size` bytes.
+template <class Transfer, class Bytes>
+bool transferExactly(Transfer transfer, int fd, Bytes* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t got = ::read(fd, data, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    data += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-bool writeExactly(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data += put;
-    size -= static_cast<std::size_t>(put);
+    const ssize_t done = transfer(fd, data, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    data += done;
+    size -= static_cast<std::size_t>(done);
   }
   return true;
 }
@@ -53,7 +44,7 @@ void createKey(const std::filesystem::path& folder) {
   ::unlink(temporary.c_str());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  const bool ok = writeExactly(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+  const bool ok = transferExactly(::write, fd, key.data(), key.size()) && ::fsync(fd) == 0;
   ::close(fd);
   if (ok) ::link(temporary.c_str(), target.c_str());  // EEXIST: another key is already there
   ::unlink(temporary.c_str());
@@ -74,7 +65,7 @@ std::optional<Key> loadKey(const std::filesystem::path& folder) {
   struct stat info {};
   const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                   info.st_size == static_cast<off_t>(key.size()) &&
-                  readExactly(fd, key.data(), key.size());
+                  transferExactly(::read, fd, key.data(), key.size());
   ::close(fd);
   if (!ok) return std::nullopt;
   return key;

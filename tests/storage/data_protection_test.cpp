@@ -122,14 +122,10 @@ TEST(DataProtection, CurrentUserFolderFollowsTheOverrideAndTheConfigFolder) {
     EXPECT_EQ(protect::DataProtection::currentUser().keyFolder(),
               std::filesystem::path(keys.path().toStdString()));
   }
-  const QByteArray previousXdg = qgetenv("XDG_CONFIG_HOME");
-  const QByteArray previousOverride = qgetenv("VEYRA_PROTECT_DIR");
-  qunsetenv("VEYRA_PROTECT_DIR");
-  qputenv("XDG_CONFIG_HOME", "/somewhere/config");
+  test_support::ScopedEnv noOverride("VEYRA_PROTECT_DIR", "");
+  test_support::ScopedEnv config("XDG_CONFIG_HOME", "/somewhere/config");
   EXPECT_EQ(protect::DataProtection::defaultKeyFolder(),
             std::filesystem::path("/somewhere/config/veyra"));
-  qputenv("XDG_CONFIG_HOME", previousXdg);
-  if (!previousOverride.isEmpty()) qputenv("VEYRA_PROTECT_DIR", previousOverride);
 }
 
 }  // namespace

@@ -5,19 +5,9 @@
 
 namespace test_support {
 
-TempKeyFolder::TempKeyFolder()
-    : _hadPrevious(qEnvironmentVariableIsSet("VEYRA_PROTECT_DIR")),
-      _previous(qgetenv("VEYRA_PROTECT_DIR")) {
+TempKeyFolder::TempKeyFolder() {
   if (!_dir.isValid()) throw std::runtime_error("cannot create a temporary key folder");
-  qputenv("VEYRA_PROTECT_DIR", QFile::encodeName(_dir.path()));
-}
-
-TempKeyFolder::~TempKeyFolder() {
-  if (_hadPrevious) {
-    qputenv("VEYRA_PROTECT_DIR", _previous);
-  } else {
-    qunsetenv("VEYRA_PROTECT_DIR");
-  }
+  _env.emplace("VEYRA_PROTECT_DIR", QFile::encodeName(_dir.path()));
 }
 
 }  // namespace test_support

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <optional>
+
+#include "scoped_env.h"
 
 namespace test_support {
 
@@ -11,16 +13,12 @@ namespace test_support {
 class TempKeyFolder {
  public:
   TempKeyFolder();
-  ~TempKeyFolder();
-  TempKeyFolder(const TempKeyFolder&) = delete;
-  TempKeyFolder& operator=(const TempKeyFolder&) = delete;
 
   QString path() const { return _dir.path(); }
 
  private:
   QTemporaryDir _dir;
-  bool _hadPrevious;
-  QByteArray _previous;
+  std::optional<ScopedEnv> _env;
 };
 
 }  // namespace test_support
