@@ -54,7 +54,8 @@ bool setScalar(const QString& key, const SettingValue& value, const char* kind, 
   return true;
 }
 
-bool setFlag(const QString& key, const SettingValue& value, PersistentData& record) {
+// The boolean fields; none when `key` names none of them.
+std::optional<bool> setFlag(const QString& key, const SettingValue& value, PersistentData& record) {
   using Getter = bool (PersistentData::*)() const;
   using Setter = void (PersistentData::*)(std::optional<bool>);
   static const QHash<QString, std::pair<Getter, Setter>> flags = {
@@ -68,7 +69,9 @@ bool setFlag(const QString& key, const SettingValue& value, PersistentData& reco
       {QStringLiteral("haveNoAccessDevice"),
        {&PersistentData::haveNoAccessDevice, &PersistentData::haveNoAccessDevice}},
   };
-  const auto [get, set] = flags.value(key);
+  const auto flag = flags.find(key);
+  if (flag == flags.end()) return std::nullopt;
+  const auto [get, set] = *flag;
   return setScalar<bool>(
       key, value, "a boolean", [&] { return (record.*get)(); },
       [&](bool next) { (record.*set)(next); });
@@ -134,10 +137,7 @@ bool setTime(const SettingValue& value, PersistentData& record) {
 bool apply(const QString& key, const SettingValue& value, PersistentData& record) {
   if (key == "userToken") return setNewestEntry(value, *record.loginList(), "token");
   if (key == "userPassword") return setNewestEntry(value, *record.rememberList(), "password");
-  if (key == "rememberMe" || key == "autoLogin" || key == "closeSilently" || key == "quitOnClose" ||
-      key == "landscapeMode" || key == "haveNoAccessDevice") {
-    return setFlag(key, value, record);
-  }
+  if (const std::optional<bool> changed = setFlag(key, value, record)) return *changed;
   if (key == "zoomLevel") {
     return setScalar<QString>(
         key, value, "a text", [&] { return record.zoomLevel(); },
