@@ -1,6 +1,18 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
+#include <optional>
+
+#include "commons/setting_value.h"
+
+namespace kvstore {
+template <class T>
+class Box;
+}
+class PersistentData;
+class ProviderContainer;
 
 #include "commons/ffi/varno_device_info.h"
 
@@ -16,9 +28,37 @@ class Global {
   static inline QString apiBase;           // scheme and host of the service, "" when unset
   static inline VarnoDeviceInfo deviceInfo;  // the machine facts read once at start-up
 
+  // The box "cache" that holds the settings record under "persistentData"; open from
+  // start-up on (initializeSettings).
+  static inline std::shared_ptr<kvstore::Box<PersistentData>> persistentDataBox;
+  // The provider container, through which code outside the screens reads app-wide state;
+  // set when the GlobalDataNotifier is created, null until then (no user is logged in).
+  static inline ProviderContainer* ref = nullptr;
+
   // Reads "config.ini" ([Common] channel, platform, apiBase) from the executable's folder and
   // returns the channel. A missing file keeps the statics; a missing key gives its default.
   static QString readChannel();
   // Reads "Solvard/launcher.ini" ([system] versionIterateNo) and returns the build number.
   static int readLauncher();
+
+  // Start-up steps for the settings: opens the box "cache" in the executable's folder (a box
+  // file that cannot be read is moved aside and logged, and the box starts empty), stores a
+  // default record when the box holds none and waits for that write; then, unless
+  // "rememberMe" is true, forgets the remembered login tokens.
+  static QCoro::Task<void> initializeSettings();
+
+  // One setting by its exact key (no key: the record itself), or none. `filter` names the
+  // account for "userToken", "isAuthed" and "isNoWeakPassword".
+  static SettingValue getPersistentData(const std::optional<QString>& key = std::nullopt,
+                                        const std::optional<QString>& filter = std::nullopt);
+  // Changes one setting by its exact key and, when that changed the record, starts saving it
+  // (without waiting) and returns true. A value of the wrong kind throws SettingTypeError and
+  // leaves the record as it was.
+  static bool setPersistentData(const std::optional<QString>& key = std::nullopt,
+                                const SettingValue& value = {});
+
+  // The forced logout after a ban or an ended login: shows "正在清理数据...", forgets the
+  // current account's token and clears the session (when `ref` is set), closes the overlay and
+  // opens the login dialog without waiting for it.
+  static QCoro::Task<void> forceLogout();
 };

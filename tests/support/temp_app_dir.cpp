@@ -7,19 +7,9 @@
 
 namespace test_support {
 
-TempAppDir::TempAppDir()
-    : _hadPrevious(qEnvironmentVariableIsSet("VEYRA_APP_DIR")),
-      _previous(qgetenv("VEYRA_APP_DIR")) {
+TempAppDir::TempAppDir() {
   if (!_dir.isValid()) throw std::runtime_error("cannot create a temporary application folder");
-  qputenv("VEYRA_APP_DIR", QFile::encodeName(_dir.path()));
-}
-
-TempAppDir::~TempAppDir() {
-  if (_hadPrevious) {
-    qputenv("VEYRA_APP_DIR", _previous);
-  } else {
-    qunsetenv("VEYRA_APP_DIR");
-  }
+  _env.emplace("VEYRA_APP_DIR", QFile::encodeName(_dir.path()));
 }
 
 QString TempAppDir::write(const QString& relative, const QByteArray& bytes) const {

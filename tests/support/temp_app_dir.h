@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <optional>
+
+#include "scoped_env.h"
 
 namespace test_support {
 
@@ -11,9 +14,6 @@ namespace test_support {
 class TempAppDir {
  public:
   TempAppDir();
-  ~TempAppDir();
-  TempAppDir(const TempAppDir&) = delete;
-  TempAppDir& operator=(const TempAppDir&) = delete;
 
   // The folder, without a trailing "/".
   QString path() const { return _dir.path(); }
@@ -24,8 +24,7 @@ class TempAppDir {
 
  private:
   QTemporaryDir _dir;
-  bool _hadPrevious;
-  QByteArray _previous;
+  std::optional<ScopedEnv> _env;
 };
 
 }  // namespace test_support

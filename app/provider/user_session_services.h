@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+// What the session state (`UserDataNotifier`) asks of the parts of the application around
+// it when a session ends or begins. The application root provides the implementation through
+// its ProviderContainer (`overrideWith<UserSessionServices>`), forwarding each operation to
+// the notifier, database or channel named beside it.
+class UserSessionServices {
+ public:
+  virtual ~UserSessionServices() = default;
+
+  // HomePageNotifier::switchActivePage("device").
+  virtual QCoro::Task<void> showDevicePage() = 0;
+  // DeviceTreeNotifier::setDeviceTreeType with reset: no tree type, no selection, no sort
+  // fields or keyword.
+  virtual QCoro::Task<void> resetDeviceTree() = 0;
+  // DeviceDataNotifier::clean: "ClearPreviewers" and the device states back to their start.
+  virtual QCoro::Task<void> cleanDeviceData() = 0;
+  // AppDatabase::clearDevicesData: empties the device and group tables.
+  virtual QCoro::Task<void> clearDevicesData() = 0;
+  // DeviceCloudNotifier::clearSelected: no cloud-disk file selected.
+  virtual QCoro::Task<void> clearCloudFileSelection() = 0;
+  // DeviceManagerNotifier::clearSelectedDeviceCloudIds.
+  virtual QCoro::Task<void> clearSelectedDeviceCloudIds() = 0;
+  // WindowsManagerChannel::switchUser: "SwitchUser" with the account (or the empty text) to
+  // the runner; not waited for.
+  virtual void tellRunnerUser(const QString& mobile) = 0;
+  // user_module::logout (GET "/api/logout"); its answer is ignored.
+  virtual QCoro::Task<void> requestLogout() = 0;
+};
