@@ -39,10 +39,9 @@ void createKey(const std::filesystem::path& folder) {
   Key key;
   if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) return;
   const std::filesystem::path target = folder / kKeyFileName;
-  const std::filesystem::path temporary =
-      folder / (std::string(kKeyFileName) + "." + std::to_string(::getpid()) + ".tmp");
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  // A name of its own for every attempt: threads of one process race here too.
+  std::string temporary = (folder / (std::string(kKeyFileName) + ".XXXXXX")).string();
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
   if (fd < 0) return;
   const bool ok = transferExactly(::write, fd, key.data(), key.size()) && ::fsync(fd) == 0;
   ::close(fd);
