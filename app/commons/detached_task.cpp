@@ -10,11 +10,9 @@ QCoro::Task<void> guarded(QCoro::Task<void> task) {
   try {
     co_await std::move(task);
   } catch (const std::exception& error) {
-    BrixLogs::log(QStringLiteral("DuVodora report error."), QString::fromUtf8(error.what()),
-                  std::nullopt);
+    BrixLogs::error(QStringLiteral("DuVodora report error."), QString::fromUtf8(error.what()));
   } catch (...) {
-    BrixLogs::log(QStringLiteral("DuVodora report error."), QStringLiteral("unknown error"),
-                  std::nullopt);
+    BrixLogs::error(QStringLiteral("DuVodora report error."), QStringLiteral("unknown error"));
   }
 }
 

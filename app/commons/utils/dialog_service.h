@@ -22,7 +22,8 @@ class DialogService {
   // Closes the loading overlay, if one is shown.
   virtual void closeLoading() = 0;
 
-  // The installed service; throws std::logic_error when none is installed.
+  // The installed service, or the control kit's overlays when none is installed (tests
+  // install a recording double).
   static DialogService& instance();
   // Installs the service (not owned); null uninstalls it.
   static void install(DialogService* service);

@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "commons/utils/guarded_task.h"
+#include "commons/detached_task.h"
 #include "commons/widgets/varno_style.h"
 
 namespace {
@@ -71,7 +71,7 @@ void VarnoTextButton::press() {
   if (_options.onPressed) {
     _options.onPressed();
   } else if (_options.onPressedAsync) {
-    runGuarded(_options.onPressedAsync());
+    startDetached(_options.onPressedAsync());
   }
 }
 

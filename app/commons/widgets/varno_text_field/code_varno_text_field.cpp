@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "commons/utils/clock_animation.h"
-#include "commons/utils/guarded_task.h"
+#include "commons/detached_task.h"
 
 namespace {
 
@@ -185,5 +185,5 @@ void CodeRequestControl::hideEvent(QHideEvent*) { _frames.stop(); }
 
 void CodeRequestControl::onTap() {
   if (_field->phase() != CodeVarnoTextField::Phase::idle) return;
-  runGuarded(_field->requestCode());
+  startDetached(_field->requestCode());
 }
