@@ -37,7 +37,7 @@ QCoro::Task<qint64> AppDatabase::write(SqlWrite statement) {
   // The awaitables are named: GCC 12 mishandles temporaries that live across a co_await.
   auto call =
       onWorker<qint64>(*_worker, [statement = std::move(statement)](SqliteConnection& connection) {
-        return connection.execute(statement.sql, statement.params);
+        return connection.execute(statement);
       });
   const qint64 changes = co_await call;
   watchers->tablesChanged(changed);
@@ -53,7 +53,7 @@ QCoro::Task<void> AppDatabase::batch(std::vector<SqlWrite> statements) {
         if (statements.empty()) return;
         SqliteTransaction transaction(connection);
         for (const SqlWrite& statement : statements) {
-          connection.execute(statement.sql, statement.params);
+          connection.execute(statement);
         }
         transaction.commit();
       });

@@ -20,7 +20,9 @@ DeviceGroups::DeviceGroups()
                                {QStringLiteral("PRIMARY KEY(id)")}) {}
 
 SqlWrite DeviceGroups::insert(const DeviceGroup& group) const {
-  return _writer.insert(group.toColumns());
+  quint64 present = 0;
+  std::vector<SqlValue> cells = record_fields::presentCells(group, present);
+  return _writer.insert(present, std::move(cells));
 }
 
 std::vector<SqlWrite> DeviceGroups::insertAll(const std::vector<DeviceGroup>& groups) const {
@@ -31,5 +33,7 @@ std::vector<SqlWrite> DeviceGroups::insertAll(const std::vector<DeviceGroup>& gr
 }
 
 SqlWrite DeviceGroups::update(const DeviceGroup& group) const {
-  return _writer.update(group.toColumns(), "id", record_fields::toCell(group.id));
+  quint64 present = 0;
+  std::vector<SqlValue> cells = record_fields::presentCells(group, present);
+  return _writer.update(present, std::move(cells), "id", record_fields::toCell(group.id));
 }

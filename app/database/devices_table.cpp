@@ -15,12 +15,16 @@ QString shown(const std::optional<QString>& id) {
          QLatin1Char('"');
 }
 
-qint64 requireRowKey(const std::optional<QString>& id) {
-  if (const auto key = deviceRowKey(id)) return *key;
-  throw DatabaseException(
+DatabaseException refusal(const std::optional<QString>& id) {
+  return DatabaseException(
       SQLITE_MISMATCH,
       QStringLiteral("device id %1 is not a decimal integer within 64 bits; the row is refused")
           .arg(shown(id)));
+}
+
+qint64 requireRowKey(const std::optional<QString>& id) {
+  if (const auto key = deviceRowKey(id)) return *key;
+  throw refusal(id);
 }
 
 }  // namespace
@@ -93,27 +97,38 @@ Devices::Devices()
                           {QStringLiteral("PRIMARY KEY(id)")}) {}
 
 SqlWrite Devices::insert(const Device& device) const {
-  ColumnValues values = device.toColumns();
-  values.front().value = requireRowKey(device.id);  // toColumns puts id first
-  return _writer.insert(values);
+  const qint64 key = requireRowKey(device.id);
+  quint64 present = 0;
+  std::vector<SqlValue> cells = record_fields::presentCells(device, present);
+  cells.front() = key;  // the id is the first field
+  return _writer.insert(present, std::move(cells));
 }
 
-std::vector<SqlWrite> Devices::insertAll(const std::vector<Device>& devices) const {
-  std::vector<SqlWrite> writes;
-  writes.reserve(devices.size());
-  for (const Device& device : devices) {
-    try {
-      writes.push_back(insert(device));
-    } catch (const DatabaseException& refused) {
-      BrixLogs::error(QStringLiteral("Device row refused"), refused.message());
+std::vector<SqlWrite> Devices::insertAll(std::vector<Device> devices) const {
+  std::vector<qint64> keys(devices.size(), 0);
+  std::vector<std::pair<std::size_t, quint64>> accepted;  // row, its columns
+  accepted.reserve(devices.size());
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    if (const auto key = deviceRowKey(devices[i].id)) {
+      keys[i] = *key;
+      accepted.emplace_back(i, record_fields::presentFields(devices[i]));
+    } else {
+      BrixLogs::error(QStringLiteral("Device row refused"), refusal(devices[i].id).message());
     }
   }
+  const auto rows = std::make_shared<const record_fields::RecordRows<Device>>(std::move(devices),
+                                                                              std::move(keys));
+  std::vector<SqlWrite> writes;
+  writes.reserve(accepted.size());
+  for (const auto& [row, present] : accepted)
+    writes.push_back(_writer.insertRow(present, rows, row));
   return writes;
 }
 
 SqlWrite Devices::update(const Device& device) const {
   const qint64 key = requireRowKey(device.id);
-  ColumnValues values = device.toColumns();
-  values.front().value = key;
-  return _writer.update(values, "id", key);
+  quint64 present = 0;
+  std::vector<SqlValue> cells = record_fields::presentCells(device, present);
+  cells.front() = key;
+  return _writer.update(present, std::move(cells), "id", key);
 }

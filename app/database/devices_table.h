@@ -22,8 +22,8 @@ class Devices : public RecordTable<Device> {
   // id cannot be a row key.
   SqlWrite insert(const Device& device) const;
   // The inserts of every device whose id can be a row key; each other device is left out, with
-  // an entry in the application log.
-  std::vector<SqlWrite> insertAll(const std::vector<Device>& devices) const;
+  // an entry in the application log. The devices are kept by the writes, not copied into them.
+  std::vector<SqlWrite> insertAll(std::vector<Device> devices) const;
   // UPDATE of the device's non-null columns in the row of its id; refuses an id as insert does.
   SqlWrite update(const Device& device) const;
 };

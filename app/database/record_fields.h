@@ -129,6 +129,84 @@ std::vector<int> columnPositions(const SqlColumns& columns, const QString& table
   return positions;
 }
 
+// The fields toColumns would give, as bits (field i is bit i): the id and every non-null field.
+template <typename Record>
+quint64 presentFields(const Record& record) {
+  quint64 present = 1;
+  int index = 0;
+  for (const auto& field : Record::fields()) {
+    std::visit(
+        [&](auto member) {
+          if ((record.*member).has_value()) present |= quint64(1) << index;
+        },
+        field.member);
+    ++index;
+  }
+  return present;
+}
+
+// Gives the values of toColumns to a statement in field order; with a key, the key in place of
+// the id.
+template <typename Record>
+void bindColumns(const Record& record, ParameterSink& sink, const std::optional<qint64>& key) {
+  bool first = true;
+  for (const auto& field : Record::fields()) {
+    std::visit(
+        [&](auto member) {
+          const auto& value = record.*member;
+          if (first && key) {
+            sink.addInteger(*key);
+          } else if (first || value.has_value()) {
+            sink.add(toCell(value));
+          }
+        },
+        field.member);
+    first = false;
+  }
+}
+
+// Records kept in one shared list whose rows a bulk insert binds on the worker; `keys`, when
+// given, holds each row's key in place of its id.
+template <typename Record>
+class RecordRows final : public RowParameters {
+ public:
+  RecordRows(std::vector<Record> records, std::vector<qint64> keys)
+      : _records(std::move(records)), _keys(std::move(keys)) {}
+
+  void bind(std::size_t row, ParameterSink& sink) const override {
+    bindColumns(_records.at(row), sink,
+                _keys.empty() ? std::nullopt : std::optional<qint64>(_keys.at(row)));
+  }
+
+ private:
+  std::vector<Record> _records;
+  std::vector<qint64> _keys;
+};
+
+// The same values as toColumns, as bound parameters in field order, with the set of fields
+// they belong to as bits (field i is bit i): the form a table writer takes without looking
+// up column names, which matters for bulk inserts.
+template <typename Record>
+std::vector<SqlValue> presentCells(const Record& record, quint64& present) {
+  std::vector<SqlValue> cells;
+  cells.reserve(Record::fields().size());
+  present = 0;
+  int index = 0;
+  for (const auto& field : Record::fields()) {
+    std::visit(
+        [&](auto member) {
+          const auto& value = record.*member;
+          if (index == 0 || value.has_value()) {
+            cells.push_back(toCell(value));
+            present |= quint64(1) << index;
+          }
+        },
+        field.member);
+    ++index;
+  }
+  return cells;
+}
+
 // Reads a record from a result row, converting each cell to its field's type; columns that are
 // not fields are ignored, and the row must hold a non-null id.
 template <typename Record>

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "database/record_fields.h"
@@ -28,7 +30,16 @@ class RecordTable {
   RecordTable(QString name, std::vector<ColumnDefinition> columns, QStringList customConstraints)
       : _columns(std::move(columns)),
         _customConstraints(std::move(customConstraints)),
-        _writer(std::move(name), columnNames(_columns)) {}
+        _writer(std::move(name), columnNames(_columns)) {
+    // Writes take the record's fields as columns by position.
+    const auto& fields = Record::fields();
+    bool same = fields.size() == _columns.size();
+    for (size_t i = 0; same && i < fields.size(); ++i) {
+      same = std::string_view(fields[i].name) == _columns[i].name;
+    }
+    if (!same)
+      throw std::logic_error("the columns of " + tableName().toStdString() + " are not its fields");
+  }
 
   const QString& tableName() const { return _writer.table(); }
   const std::vector<ColumnDefinition>& columns() const { return _columns; }

@@ -88,33 +88,52 @@ sqlite3_stmt* SqliteConnection::prepared(const QString& sql) {
   return statement;
 }
 
+namespace {
+
+// Binds values to a statement in parameter order, failing on a value too many or an error.
+class StatementSink final : public ParameterSink {
+ public:
+  explicit StatementSink(sqlite3_stmt* statement)
+      : _statement(statement), _expected(sqlite3_bind_parameter_count(statement)) {}
+
+  void addNull() override { check(sqlite3_bind_null(_statement, next())); }
+  void addInteger(qint64 value) override { check(sqlite3_bind_int64(_statement, next(), value)); }
+  void addReal(double value) override { check(sqlite3_bind_double(_statement, next(), value)); }
+  void addText(const QString& value) override {
+    check(sqlite3_bind_text16(_statement, next(), value.utf16(),
+                              static_cast<int>(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
+  }
+
+  int expected() const { return _expected; }
+  int given() const { return _given; }
+  int failure() const { return _failure; }
+
+ private:
+  int next() { return ++_given; }
+  void check(int code) {
+    if (code != SQLITE_OK && _failure == SQLITE_OK) _failure = code;
+  }
+
+  sqlite3_stmt* _statement;
+  int _expected;
+  int _given = 0;
+  int _failure = SQLITE_OK;
+};
+
+}  // namespace
+
 void SqliteConnection::bind(sqlite3_stmt* statement, const QString& sql,
                             const std::vector<SqlValue>& params) {
-  const int expected = sqlite3_bind_parameter_count(statement);
-  if (expected != static_cast<int>(params.size())) {
+  StatementSink sink(statement);
+  if (sink.expected() != static_cast<int>(params.size())) {
     throw DatabaseException(SQLITE_RANGE,
                             QStringLiteral("the statement takes %1 values, %2 given: %3")
-                                .arg(expected)
+                                .arg(sink.expected())
                                 .arg(params.size())
                                 .arg(sql));
   }
-  for (int i = 0; i < expected; ++i) {
-    const int index = i + 1;
-    const SqlValue& value = params[static_cast<size_t>(i)];
-    int code = SQLITE_OK;
-    if (const auto* integer = std::get_if<qint64>(&value)) {
-      code = sqlite3_bind_int64(statement, index, *integer);
-    } else if (const auto* real = std::get_if<double>(&value)) {
-      code = sqlite3_bind_double(statement, index, *real);
-    } else if (const auto* text = std::get_if<QString>(&value)) {
-      code =
-          sqlite3_bind_text16(statement, index, text->utf16(),
-                              static_cast<int>(text->size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-    } else {
-      code = sqlite3_bind_null(statement, index);
-    }
-    if (code != SQLITE_OK) fail(code, sql);
-  }
+  for (const SqlValue& value : params) sink.add(value);
+  if (sink.failure() != SQLITE_OK) fail(sink.failure(), sql);
 }
 
 SqlResult SqliteConnection::query(const QString& sql, const std::vector<SqlValue>& params) {
@@ -145,6 +164,27 @@ qint64 SqliteConnection::execute(const QString& sql, const std::vector<SqlValue>
   sqlite3_stmt* statement = prepared(sql);
   Reset reset{statement};
   bind(statement, sql, params);
+  return step(statement, sql);
+}
+
+qint64 SqliteConnection::execute(const SqlWrite& write) {
+  if (!write.rows) return execute(write.sql, write.params);
+  sqlite3_stmt* statement = prepared(write.sql);
+  Reset reset{statement};
+  StatementSink sink(statement);
+  write.rows->bind(write.row, sink);
+  if (sink.given() != sink.expected()) {
+    throw DatabaseException(SQLITE_RANGE,
+                            QStringLiteral("the statement takes %1 values, %2 given: %3")
+                                .arg(sink.expected())
+                                .arg(sink.given())
+                                .arg(write.sql));
+  }
+  if (sink.failure() != SQLITE_OK) fail(sink.failure(), write.sql);
+  return step(statement, write.sql);
+}
+
+qint64 SqliteConnection::step(sqlite3_stmt* statement, const QString& sql) {
   int code = sqlite3_step(statement);
   while (code == SQLITE_ROW) code = sqlite3_step(statement);  // a pragma that answers a row
   if (code != SQLITE_DONE) fail(code, sql);

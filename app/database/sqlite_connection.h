@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/sql_result.h"
+#include "database/sql_statement.h"
 #include "database/sql_value.h"
 
 // One open SQLite file. Every statement is prepared (and kept for reuse) and every value is
@@ -26,6 +27,8 @@ class SqliteConnection {
   SqlResult query(const QString& sql, const std::vector<SqlValue>& params = {});
   // Runs a statement that answers no rows and returns the number of rows it changed.
   qint64 execute(const QString& sql, const std::vector<SqlValue>& params = {});
+  // The same for a write, with its parameters or its row of parameters.
+  qint64 execute(const SqlWrite& write);
   // The first column of the first row of a query, as an integer (0 when it answers nothing).
   qint64 queryInteger(const QString& sql);
 
@@ -35,6 +38,7 @@ class SqliteConnection {
   SqliteConnection(sqlite3* handle, QString path);
   sqlite3_stmt* prepared(const QString& sql);
   void bind(sqlite3_stmt* statement, const QString& sql, const std::vector<SqlValue>& params);
+  qint64 step(sqlite3_stmt* statement, const QString& sql);
   [[noreturn]] void fail(int code, const QString& sql) const;
 
   sqlite3* _handle;

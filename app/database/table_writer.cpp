@@ -45,8 +45,34 @@ quint64 TableWriter::order(const ColumnValues& values, std::vector<SqlValue>& or
 }
 
 SqlWrite TableWriter::insert(const ColumnValues& values) const {
-  SqlWrite write{QString(), {}, _table};
-  const quint64 present = order(values, write.params);
+  std::vector<SqlValue> ordered;
+  const quint64 present = order(values, ordered);
+  return insert(present, std::move(ordered));
+}
+
+SqlWrite TableWriter::insert(quint64 present, std::vector<SqlValue> values) const {
+  return SqlWrite{insertText(present), std::move(values), _table};
+}
+
+SqlWrite TableWriter::insertRow(quint64 present, std::shared_ptr<const RowParameters> rows,
+                                std::size_t row) const {
+  return SqlWrite{insertText(present), {}, _table, std::move(rows), row};
+}
+
+SqlWrite TableWriter::update(const ColumnValues& values, const char* keyColumn,
+                             SqlValue key) const {
+  std::vector<SqlValue> ordered;
+  const quint64 present = order(values, ordered);
+  return update(present, std::move(ordered), keyColumn, std::move(key));
+}
+
+SqlWrite TableWriter::update(quint64 present, std::vector<SqlValue> values, const char* keyColumn,
+                             SqlValue key) const {
+  values.push_back(std::move(key));
+  return SqlWrite{updateText(present, columnIndex(keyColumn, 0)), std::move(values), _table};
+}
+
+QString TableWriter::insertText(quint64 present) const {
   std::lock_guard lock(_mutex);
   auto text = _inserts.constFind(present);
   if (text == _inserts.constEnd()) {
@@ -62,16 +88,10 @@ SqlWrite TableWriter::insert(const ColumnValues& values) const {
                                         .arg(quote(_table), names.join(QStringLiteral(", ")),
                                              marks.join(QStringLiteral(", "))));
   }
-  write.sql = *text;
-  return write;
+  return *text;
 }
 
-SqlWrite TableWriter::update(const ColumnValues& values, const char* keyColumn,
-                             SqlValue key) const {
-  SqlWrite write{QString(), {}, _table};
-  const quint64 present = order(values, write.params);
-  const int keyIndex = columnIndex(keyColumn, 0);
-  write.params.push_back(std::move(key));
+QString TableWriter::updateText(quint64 present, int keyIndex) const {
   const std::pair<quint64, int> cacheKey{present, keyIndex};
   std::lock_guard lock(_mutex);
   auto text = _updates.constFind(cacheKey);
@@ -84,8 +104,7 @@ SqlWrite TableWriter::update(const ColumnValues& values, const char* keyColumn,
         cacheKey, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                       .arg(quote(_table), sets.join(QStringLiteral(", ")), quoted(keyIndex)));
   }
-  write.sql = *text;
-  return write;
+  return *text;
 }
 
 SqlWrite TableWriter::deleteAll() const {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -22,6 +23,13 @@ class TableWriter {
   SqlWrite insert(const ColumnValues& values) const;
   // UPDATE "table" SET "a" = ?, "b" = ? WHERE "key" = ?
   SqlWrite update(const ColumnValues& values, const char* keyColumn, SqlValue key) const;
+  // The same from the set of columns given (column i is bit i) and their values in column order.
+  SqlWrite insert(quint64 present, std::vector<SqlValue> values) const;
+  SqlWrite update(quint64 present, std::vector<SqlValue> values, const char* keyColumn,
+                  SqlValue key) const;
+  // The INSERT of row `row` of a shared list, with the columns `present`.
+  SqlWrite insertRow(quint64 present, std::shared_ptr<const RowParameters> rows,
+                     std::size_t row) const;
   // DELETE FROM "table"
   SqlWrite deleteAll() const;
   // DELETE FROM "table" WHERE "column" = ?
@@ -31,6 +39,8 @@ class TableWriter {
   // The columns given, as a set of bits over the table's columns, and their values in the
   // table's column order. An unknown column is a fault of the calling code (invalid_argument).
   quint64 order(const ColumnValues& values, std::vector<SqlValue>& ordered) const;
+  QString insertText(quint64 present) const;
+  QString updateText(quint64 present, int keyIndex) const;
   int columnIndex(const char* name, int hint) const;
   QString quoted(int column) const;
 

@@ -251,13 +251,17 @@ TEST_F(DeviceDatabase, OnlyCanonicalIntegerTextsAreDeviceIds) {
 TEST_F(DeviceDatabase, RefusedRowsAreLeftOutOfABatchAndLogged) {
   AppDatabase database(path());
   const int before = storage_test::logEntries("Device row refused");
+  // Rows with different sets of null fields, so different statements within one batch.
+  Device full = Device::fromJson(fixture("device_data.json"));
+  full.id = "10";
+  Device sparse = device("12");
+  sparse.price = Number(qint64(3));
   const auto writes =
-      database.devices.insertAll({device("10"), device("1e3"), device(" 11"), device("12")});
-  EXPECT_EQ(writes.size(), 2u);
+      database.devices.insertAll({full, device("1e3"), device(" 11"), sparse, device("13")});
+  EXPECT_EQ(writes.size(), 3u);
   await(database.batch(writes));
-  std::vector<QString> ids;
-  for (const Device& d : allDevices(database)) ids.push_back(*d.id);
-  EXPECT_EQ(ids, (std::vector<QString>{"10", "12"}));
+  sparse.price = Number(3.0);
+  EXPECT_EQ(allDevices(database), (std::vector<Device>{full, sparse, device("13")}));
   EXPECT_EQ(storage_test::logEntries("Device row refused"), before + 2);
 }
 
