@@ -34,6 +34,11 @@
 class AppDatabase {
  public:
   static constexpr int schemaVersion = database_schema::schemaVersion;
+  // The schema's objects, in creation order, and the steps of every opening.
+  static inline const QString& idxGrpName = database_schema::idxGrpName;
+  static inline const QString& idxDvsName = database_schema::idxDvsName;
+  static QStringList allSchemaEntities() { return database_schema::allSchemaEntities(); }
+  static void migration(SqliteConnection& connection) { database_schema::migration(connection); }
   // Turns a SELECT's rows into a value; runs on the worker, so it must not touch GUI objects.
   template <typename T>
   using RowsMapper = std::function<T(const SqlResult&)>;

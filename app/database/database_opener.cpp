@@ -12,7 +12,7 @@ namespace {
 
 std::unique_ptr<SqliteConnection> openOnSchema(const QString& path) {
   auto connection = SqliteConnection::open(path);
-  database_schema::migrate(*connection);
+  database_schema::migration(*connection);
   return connection;
 }
 

@@ -30,7 +30,7 @@ QStringList allSchemaEntities() {
   return {DeviceGroups().createStatement(), idxGrpName, Devices().createStatement(), idxDvsName};
 }
 
-void migrate(SqliteConnection& connection) {
+void migration(SqliteConnection& connection) {
   const qint64 version = connection.queryInteger(QStringLiteral("PRAGMA user_version;"));
   if (version != 0 && version != schemaVersion) {
     throw DatabaseException(SQLITE_ERROR,

@@ -25,6 +25,6 @@ QStringList allSchemaEntities();
 // - switches to WAL journaling and turns foreign keys on;
 // - on a new file, in one transaction: the entities above, then "devices" dropped and created
 //   again from createDevicesTable (with "idx-dvs-name" again), then user_version 3.
-void migrate(SqliteConnection& connection);
+void migration(SqliteConnection& connection);
 
 }  // namespace database_schema

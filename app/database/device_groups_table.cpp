@@ -20,9 +20,7 @@ DeviceGroups::DeviceGroups()
                                {QStringLiteral("PRIMARY KEY(id)")}) {}
 
 SqlWrite DeviceGroups::insert(const DeviceGroup& group) const {
-  quint64 present = 0;
-  std::vector<SqlValue> cells = record_fields::presentCells(group, present);
-  return _writer.insert(present, std::move(cells));
+  return _writer.insert(group.toColumns());
 }
 
 std::vector<SqlWrite> DeviceGroups::insertAll(const std::vector<DeviceGroup>& groups) const {
@@ -33,7 +31,5 @@ std::vector<SqlWrite> DeviceGroups::insertAll(const std::vector<DeviceGroup>& gr
 }
 
 SqlWrite DeviceGroups::update(const DeviceGroup& group) const {
-  quint64 present = 0;
-  std::vector<SqlValue> cells = record_fields::presentCells(group, present);
-  return _writer.update(present, std::move(cells), "id", record_fields::toCell(group.id));
+  return _writer.update(group.toColumns(), "id", record_fields::toCell(group.id));
 }

@@ -98,10 +98,9 @@ Devices::Devices()
 
 SqlWrite Devices::insert(const Device& device) const {
   const qint64 key = requireRowKey(device.id);
-  quint64 present = 0;
-  std::vector<SqlValue> cells = record_fields::presentCells(device, present);
-  cells.front() = key;  // the id is the first field
-  return _writer.insert(present, std::move(cells));
+  ColumnValues values = device.toColumns();
+  values.front().value = key;  // toColumns gives the id first
+  return _writer.insert(values);
 }
 
 std::vector<SqlWrite> Devices::insertAll(std::vector<Device> devices) const {
@@ -127,8 +126,7 @@ std::vector<SqlWrite> Devices::insertAll(std::vector<Device> devices) const {
 
 SqlWrite Devices::update(const Device& device) const {
   const qint64 key = requireRowKey(device.id);
-  quint64 present = 0;
-  std::vector<SqlValue> cells = record_fields::presentCells(device, present);
-  cells.front() = key;
-  return _writer.update(present, std::move(cells), "id", key);
+  ColumnValues values = device.toColumns();
+  values.front().value = key;
+  return _writer.update(values, "id", key);
 }

@@ -183,30 +183,6 @@ class RecordRows final : public RowParameters {
   std::vector<qint64> _keys;
 };
 
-// The same values as toColumns, as bound parameters in field order, with the set of fields
-// they belong to as bits (field i is bit i): the form a table writer takes without looking
-// up column names, which matters for bulk inserts.
-template <typename Record>
-std::vector<SqlValue> presentCells(const Record& record, quint64& present) {
-  std::vector<SqlValue> cells;
-  cells.reserve(Record::fields().size());
-  present = 0;
-  int index = 0;
-  for (const auto& field : Record::fields()) {
-    std::visit(
-        [&](auto member) {
-          const auto& value = record.*member;
-          if (index == 0 || value.has_value()) {
-            cells.push_back(toCell(value));
-            present |= quint64(1) << index;
-          }
-        },
-        field.member);
-    ++index;
-  }
-  return cells;
-}
-
 // Reads a record from a result row, converting each cell to its field's type; columns that are
 // not fields are ignored, and the row must hold a non-null id.
 template <typename Record>

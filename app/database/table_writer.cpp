@@ -47,11 +47,7 @@ quint64 TableWriter::order(const ColumnValues& values, std::vector<SqlValue>& or
 SqlWrite TableWriter::insert(const ColumnValues& values) const {
   std::vector<SqlValue> ordered;
   const quint64 present = order(values, ordered);
-  return insert(present, std::move(ordered));
-}
-
-SqlWrite TableWriter::insert(quint64 present, std::vector<SqlValue> values) const {
-  return SqlWrite{insertText(present), std::move(values), _table};
+  return SqlWrite{insertText(present), std::move(ordered), _table};
 }
 
 SqlWrite TableWriter::insertRow(quint64 present, std::shared_ptr<const RowParameters> rows,
@@ -63,13 +59,8 @@ SqlWrite TableWriter::update(const ColumnValues& values, const char* keyColumn,
                              SqlValue key) const {
   std::vector<SqlValue> ordered;
   const quint64 present = order(values, ordered);
-  return update(present, std::move(ordered), keyColumn, std::move(key));
-}
-
-SqlWrite TableWriter::update(quint64 present, std::vector<SqlValue> values, const char* keyColumn,
-                             SqlValue key) const {
-  values.push_back(std::move(key));
-  return SqlWrite{updateText(present, columnIndex(keyColumn, 0)), std::move(values), _table};
+  ordered.push_back(std::move(key));
+  return SqlWrite{updateText(present, columnIndex(keyColumn, 0)), std::move(ordered), _table};
 }
 
 QString TableWriter::insertText(quint64 present) const {

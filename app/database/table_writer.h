@@ -23,11 +23,7 @@ class TableWriter {
   SqlWrite insert(const ColumnValues& values) const;
   // UPDATE "table" SET "a" = ?, "b" = ? WHERE "key" = ?
   SqlWrite update(const ColumnValues& values, const char* keyColumn, SqlValue key) const;
-  // The same from the set of columns given (column i is bit i) and their values in column order.
-  SqlWrite insert(quint64 present, std::vector<SqlValue> values) const;
-  SqlWrite update(quint64 present, std::vector<SqlValue> values, const char* keyColumn,
-                  SqlValue key) const;
-  // The INSERT of row `row` of a shared list, with the columns `present`.
+  // The INSERT of row `row` of a shared list, with the columns `present` (column i is bit i).
   SqlWrite insertRow(quint64 present, std::shared_ptr<const RowParameters> rows,
                      std::size_t row) const;
   // DELETE FROM "table"

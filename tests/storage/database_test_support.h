@@ -5,10 +5,10 @@
 #include <QCoroTask>
 #include <QString>
 #include <exception>
-#include <optional>
-#include <type_traits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "database/app_database.h"
 
