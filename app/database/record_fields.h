@@ -145,6 +145,22 @@ quint64 presentFields(const Record& record) {
   return present;
 }
 
+inline void addTo(ParameterSink& sink, const std::optional<QString>& value) {
+  value ? sink.addText(*value) : sink.addNull();
+}
+inline void addTo(ParameterSink& sink, const std::optional<qint64>& value) {
+  value ? sink.addInteger(*value) : sink.addNull();
+}
+inline void addTo(ParameterSink& sink, const std::optional<Number>& value) {
+  if (!value) {
+    sink.addNull();
+  } else if (value->isInteger()) {
+    sink.addInteger(value->integer());
+  } else {
+    sink.addReal(value->toDouble());
+  }
+}
+
 // Gives the values of toColumns to a statement in field order; with a key, the key in place of
 // the id.
 template <typename Record>
@@ -157,7 +173,7 @@ void bindColumns(const Record& record, ParameterSink& sink, const std::optional<
           if (first && key) {
             sink.addInteger(*key);
           } else if (first || value.has_value()) {
-            sink.add(toCell(value));
+            addTo(sink, value);
           }
         },
         field.member);

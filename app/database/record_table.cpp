@@ -4,10 +4,11 @@ QString createTableStatement(const QString& table, const std::vector<ColumnDefin
                              const QStringList& constraints) {
   QStringList parts;
   for (const auto& column : columns) {
-    QString part =
+    QString definition =
         QStringLiteral("\"%1\" %2").arg(QLatin1String(column.name), QLatin1String(column.type));
-    if (column.constraint[0] != '\0') part += QLatin1Char(' ') + QLatin1String(column.constraint);
-    parts.append(part);
+    if (column.constraint[0] != '\0')
+      definition += QLatin1Char(' ') + QLatin1String(column.constraint);
+    parts.append(definition);
   }
   parts.append(constraints);
   return QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2)")

@@ -153,7 +153,9 @@ void PlainPreparedInsert(benchmark::State& state) {
   sqlite3* db = nullptr;
   check(db, sqlite3_open(QFile::encodeName(dir.filePath("plain.db")).constData(), &db));
   exec(db, "PRAGMA journal_mode = WAL");
+  // The same table, with the same name index, as the database file has.
   exec(db, database_schema::createDevicesTable);
+  exec(db, database_schema::idxDvsName);
   QStringList names;
   QStringList marks;
   for (const auto& field : Device::fields()) {
