@@ -38,3 +38,11 @@ void reportStreamError(const std::exception_ptr& error, const StreamErrorHandler
     }
   }
 }
+
+void runListener(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::exception& error) {
+    BrixLogs::error(QStringLiteral("DuVodora report error."), QString::fromStdString(error.what()));
+  }
+}

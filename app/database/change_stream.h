@@ -36,6 +36,10 @@ class StreamSubscription {
 // the listener gave none.
 void reportStreamError(const std::exception_ptr& error, const StreamErrorHandler& onError);
 
+// Runs a listener's callback on the event loop; an error escaping it is logged as an uncaught
+// error instead of crossing the event loop.
+void runListener(const std::function<void()>& call);
+
 // A query of the device database that emits its result when it is first listened to and again
 // after every completed write to a table it reads. The rows are mapped to T on the database
 // worker (so the mapper must not touch GUI objects); listeners are called on the GUI thread.
@@ -67,11 +71,13 @@ class ChangeStream {
             postToGuiThread([weak, result] {
               const auto alive = weak.lock();
               if (!alive) return;
-              if (result->error) {
-                reportStreamError(result->error, alive->onError);
-              } else {
-                alive->onData(*result->value);
-              }
+              runListener([&] {
+                if (result->error) {
+                  reportStreamError(result->error, alive->onError);
+                } else {
+                  alive->onData(*result->value);
+                }
+              });
             });
           });
     };

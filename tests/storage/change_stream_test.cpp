@@ -191,4 +191,18 @@ TEST_F(ChangeStreams, QueryFailuresReachTheListener) {
   EXPECT_TRUE(unreadable.errors[0].contains("uphoneId")) << unreadable.errors[0].toStdString();
 }
 
+TEST_F(ChangeStreams, ListenerErrorIsLoggedAndTheStreamGoesOn) {
+  const int before = storage_test::logEntries("DuVodora report error.");
+  int calls = 0;
+  const auto subscription = devicesStream().listen([&](const std::vector<Device>&) {
+    ++calls;
+    throw std::runtime_error("listener failed");
+  });
+  settle(database);
+  await(database.write(database.devices.insert(device("1", "a"))));
+  settle(database);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(storage_test::logEntries("DuVodora report error."), before + 2);
+}
+
 }  // namespace
