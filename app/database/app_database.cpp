@@ -1,0 +1,69 @@
+#include "database/app_database.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <stdexcept>
+
+#include "database/connection/native.h"
+#include "database/database_opener.h"
+
+AppDatabase::AppDatabase() : AppDatabase(native::databaseFile()) {}
+
+AppDatabase::AppDatabase(QString file) : _file(std::move(file)) {
+  // Results are handed to the application's event loop; without it they would never arrive.
+  if (QCoreApplication::instance() == nullptr) {
+    throw std::logic_error("AppDatabase needs the application object");
+  }
+  _worker = std::make_unique<DatabaseWorker>([path = _file] { return openDeviceDatabase(path); });
+  _watchers = std::make_shared<TableWatchers>(*_worker);
+}
+
+AppDatabase::~AppDatabase() {
+  _watchers->close();
+  _worker.reset();
+}
+
+QCoro::Task<SqlResult> AppDatabase::select(SqlQuery query) {
+  return select<SqlResult>(std::move(query), [](const SqlResult& rows) { return rows; });
+}
+
+ChangeStream<SqlResult> AppDatabase::watch(SqlQuery query) const {
+  return watch<SqlResult>(std::move(query), [](const SqlResult& rows) { return rows; });
+}
+
+QCoro::Task<qint64> AppDatabase::write(SqlWrite statement) {
+  const auto watchers = _watchers;  // this object may be gone when the write completes
+  const QSet<QString> changed{statement.table};
+  // The awaitables are named: GCC 12 mishandles temporaries that live across a co_await.
+  auto call =
+      onWorker<qint64>(*_worker, [statement = std::move(statement)](SqliteConnection& connection) {
+        return connection.execute(statement);
+      });
+  const qint64 changes = co_await call;
+  watchers->tablesChanged(changed);
+  co_return changes;
+}
+
+QCoro::Task<void> AppDatabase::batch(std::vector<SqlWrite> statements) {
+  const auto watchers = _watchers;
+  QSet<QString> changed;
+  for (const SqlWrite& statement : statements) changed.insert(statement.table);
+  auto call = onWorker<std::monostate>(
+      *_worker, [statements = std::move(statements)](SqliteConnection& connection) {
+        if (statements.empty()) return;
+        SqliteTransaction transaction(connection);
+        for (const SqlWrite& statement : statements) {
+          connection.execute(statement);
+        }
+        transaction.commit();
+      });
+  co_await call;
+  if (!changed.isEmpty()) watchers->tablesChanged(changed);
+}
+
+QCoro::Task<void> AppDatabase::clearDevicesData() {
+  auto groups = write(deviceGroups.deleteAll());
+  co_await groups;
+  auto devicesDelete = write(devices.deleteAll());
+  co_await devicesDelete;
+}
