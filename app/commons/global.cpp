@@ -28,6 +28,7 @@ QString Global::readChannel() {
   channel = value(*ini, "Common", "channel", "pc");
   platform = value(*ini, "Common", "platform", "windows");
   apiBase = value(*ini, "Common", "apiBase", "");
+  customerServiceUrl = value(*ini, "Common", "customerServiceUrl", "");
   return channel;
 }
 

@@ -7,11 +7,11 @@
 
 // What the ten client headers say about the session, the installation and the machine.
 struct ClientIdentity {
-  QString token;          // the session token, "" without a session
+  QString token;  // the session token, "" without a session
   QString platform;
   QString channel;
-  QString devicesId;      // the machine's UUID
-  QString caption;        // the operating system's name, raw
+  QString devicesId;  // the machine's UUID
+  QString caption;    // the operating system's name, raw
   QString systemVersion;
 };
 

@@ -24,18 +24,25 @@ HttpHeaders Http::getAuthorizationHeader() const {
   return buildClientHeaders(currentClientIdentity(), _clock());
 }
 
+// GCC 12 destroys temporaries of a co_await expression twice: the requests and the tasks are
+// named before they are awaited.
 QCoro::Task<Json> Http::get(QString url, Json params) {
-  co_return co_await send(HttpRequest{"GET", url, std::move(params), nullptr, {}}, true);
+  HttpRequest request{"GET", std::move(url), std::move(params), nullptr, {}};
+  auto sending = send(std::move(request), true);
+  co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Http::post(QString url, Json data, Json params) {
-  co_return co_await send(HttpRequest{"POST", url, std::move(params), std::move(data), {}}, true);
+  HttpRequest request{"POST", std::move(url), std::move(params), std::move(data), {}};
+  auto sending = send(std::move(request), true);
+  co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Http::put(Json params) {
-  co_return co_await send(
-      HttpRequest{"PUT", apiUrl(QStringLiteral("/api/userProduct")), std::move(params), nullptr, {}},
-      false);
+  HttpRequest request{
+      "PUT", apiUrl(QStringLiteral("/api/userProduct")), std::move(params), nullptr, {}};
+  auto sending = send(std::move(request), false);
+  co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Http::send(HttpRequest request, bool checkEnvelope) {
@@ -45,7 +52,8 @@ QCoro::Task<Json> Http::send(HttpRequest request, bool checkEnvelope) {
   std::optional<TransportError> failure;
   HttpResponse response;
   try {
-    response = co_await _transport.send(std::move(request));
+    auto sending = _transport.send(std::move(request));
+    response = co_await std::move(sending);
   } catch (const HttpTransportException& error) {
     failure = error.error();
   }
@@ -54,7 +62,10 @@ QCoro::Task<Json> Http::send(HttpRequest request, bool checkEnvelope) {
     throw HttpTransportException(std::move(*failure));
   }
   for (const auto& stage : _interceptors) stage->onResponse(response);
-  if (checkEnvelope) co_await handleSessionEnd(response.data);
+  if (checkEnvelope) {
+    auto checking = handleSessionEnd(response.data);
+    co_await std::move(checking);
+  }
   co_return std::move(response.data);
 }
 

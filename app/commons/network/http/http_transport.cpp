@@ -88,7 +88,11 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     auto expiry = std::make_shared<Expiry>(Expiry::none);
     // Without a body no data is passed at all: an empty upload keeps Qt from ever reporting
     // the request as sent.
-    const QNetworkRequest outgoing = makeRequest(url, headers);
+    QNetworkRequest outgoing = makeRequest(url, headers);
+    // A POST or PUT without a body says so, or some servers wait for one.
+    if (body.isEmpty() && method != "GET") {
+      outgoing.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+    }
     std::unique_ptr<QNetworkReply> reply(body.isEmpty()
                                              ? _manager.sendCustomRequest(outgoing, method)
                                              : _manager.sendCustomRequest(outgoing, method, body));
@@ -112,7 +116,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     connectTimer.start(_timeouts.connect);
     idleTimer.setInterval(_timeouts.idle);
 
-    co_await qCoro(reply.get()).waitForFinished();
+    auto finishing = qCoro(reply.get()).waitForFinished();  // named: see Http::get
+    co_await std::move(finishing);
     connectTimer.stop();
     idleTimer.stop();
 

@@ -1,3 +1,87 @@
 #include "commons/network/http/session_end.h"
 
-QCoro::Task<void> handleSessionEnd(Json body) { co_return; }
+#include "commons/global.h"
+#include "commons/methods.h"
+#include "commons/utils/dialog_service.h"
+#include "screen/dialog/confirmation/ban_confirmation_dialog.h"
+#include "screen/dialog/confirmation/offline_confirmation_dialog.h"
+
+namespace {
+
+// The server's values are shown only when they have the expected kind.
+std::optional<QString> textOf(const Json& data, const char* key) {
+  const auto found = data.find(key);
+  if (found == data.end() || !found->is_string()) return std::nullopt;
+  return QString::fromStdString(found->get<std::string>());
+}
+
+std::optional<int> integerOf(const Json& data, const char* key) {
+  const auto found = data.find(key);
+  if (found == data.end() || !found->is_number_integer()) return std::nullopt;
+  const auto value = found->get<std::int64_t>();
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+std::optional<QString> formattedTime(const Json& data, const char* key) {
+  const auto text = textOf(data, key);
+  return text ? methods::formatDateTime(*text) : std::nullopt;
+}
+
+bool codeIs(const Json& code, int value) { return code.is_number() && code == value; }
+
+}  // namespace
+
+QString clientNameOf(const Json& clientType) {
+  if (clientType.is_number() && clientType == 1) return QStringLiteral("iOS客户端");
+  if (clientType.is_number() && clientType == 2) return QStringLiteral("Android客户端");
+  if (clientType.is_number() && clientType == 3) return QStringLiteral("小程序客户端");
+  if (clientType.is_number() && clientType == 4) return QStringLiteral("H5版客户端");
+  if (clientType.is_number() && clientType == 5) return QStringLiteral("PC客户端");
+  return QStringLiteral("未知客户端");
+}
+
+std::optional<SessionEnd> sessionEndOf(const Json& body) {
+  if (!body.is_object()) return std::nullopt;
+  const auto data = body.find("data");
+  const auto code = body.find("code");
+  if (data == body.end() || !data->is_object() || code == body.end()) return std::nullopt;
+
+  SessionEnd end;
+  if (codeIs(*code, 113)) {
+    end.banned = true;
+    end.remark = textOf(*data, "remark");
+    end.time = formattedTime(*data, "createTime");
+    return end;
+  }
+  if (!codeIs(*code, 401)) return std::nullopt;
+  end.outType = integerOf(*data, "outType");
+  if (end.outType == 4) {
+    end.banned = true;
+    end.remark = textOf(*data, "remark");
+    end.time = formattedTime(*data, "operateTime");
+    return end;
+  }
+  end.clientName = clientNameOf(data->value("clientType", Json()));
+  end.deviceName = textOf(*data, "deviceName");
+  return end;
+}
+
+QCoro::Task<void> handleSessionEnd(Json body) {
+  const std::optional<SessionEnd> end = sessionEndOf(body);
+  if (!end) co_return;
+  auto loggingOut = Global::forceLogout();  // named: GCC 12 mishandles co_await temporaries
+  co_await std::move(loggingOut);
+  // The forced logout ends by opening the login dialog; the notice opens above it.
+  if (end->banned) {
+    DialogService::instance().show(
+        [end = *end] { return new BanConfirmationDialog(end.remark, end.time); },
+        QString::fromLatin1(BanConfirmationDialog::tag));
+  } else {
+    DialogService::instance().show(
+        [end = *end] {
+          return new OfflineConfirmationDialog(end.outType, end.clientName, end.deviceName);
+        },
+        QString::fromLatin1(OfflineConfirmationDialog::tag));
+  }
+}
