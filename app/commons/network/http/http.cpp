@@ -24,18 +24,25 @@ HttpHeaders Http::getAuthorizationHeader() const {
   return buildClientHeaders(currentClientIdentity(), _clock());
 }
 
+// GCC 12 destroys a temporary that is passed by value to a coroutine inside a co_await
+// expression twice, so every such call is made in a statement of its own and then awaited.
+
 QCoro::Task<Json> Http::get(QString url, Json params) {
-  co_return co_await send(HttpRequest{"GET", url, std::move(params), nullptr, {}}, true);
+  auto call = send(HttpRequest{"GET", url, std::move(params), nullptr, {}}, true);
+  co_return co_await std::move(call);
 }
 
 QCoro::Task<Json> Http::post(QString url, Json data, Json params) {
-  co_return co_await send(HttpRequest{"POST", url, std::move(params), std::move(data), {}}, true);
+  auto call = send(HttpRequest{"POST", url, std::move(params), std::move(data), {}}, true);
+  co_return co_await std::move(call);
 }
 
 QCoro::Task<Json> Http::put(Json params) {
-  co_return co_await send(
-      HttpRequest{"PUT", apiUrl(QStringLiteral("/api/userProduct")), std::move(params), nullptr, {}},
+  auto call = send(
+      HttpRequest{
+          "PUT", apiUrl(QStringLiteral("/api/userProduct")), std::move(params), nullptr, {}},
       false);
+  co_return co_await std::move(call);
 }
 
 QCoro::Task<Json> Http::send(HttpRequest request, bool checkEnvelope) {
@@ -45,7 +52,8 @@ QCoro::Task<Json> Http::send(HttpRequest request, bool checkEnvelope) {
   std::optional<TransportError> failure;
   HttpResponse response;
   try {
-    response = co_await _transport.send(std::move(request));
+    auto exchange = _transport.send(std::move(request));
+    response = co_await std::move(exchange);
   } catch (const HttpTransportException& error) {
     failure = error.error();
   }
@@ -54,7 +62,10 @@ QCoro::Task<Json> Http::send(HttpRequest request, bool checkEnvelope) {
     throw HttpTransportException(std::move(*failure));
   }
   for (const auto& stage : _interceptors) stage->onResponse(response);
-  if (checkEnvelope) co_await handleSessionEnd(response.data);
+  if (checkEnvelope) {
+    auto sessionCheck = handleSessionEnd(response.data);
+    co_await std::move(sessionCheck);
+  }
   co_return std::move(response.data);
 }
 

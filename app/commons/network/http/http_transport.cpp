@@ -88,7 +88,10 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     auto expiry = std::make_shared<Expiry>(Expiry::none);
     // Without a body no data is passed at all: an empty upload keeps Qt from ever reporting
     // the request as sent.
-    const QNetworkRequest outgoing = makeRequest(url, headers);
+    QNetworkRequest outgoing = makeRequest(url, headers);
+    // A POST or PUT without a body still states its length: a server may not otherwise know
+    // where the request ends.
+    if (body.isEmpty() && method != "GET") outgoing.setRawHeader("Content-Length", "0");
     std::unique_ptr<QNetworkReply> reply(body.isEmpty()
                                              ? _manager.sendCustomRequest(outgoing, method)
                                              : _manager.sendCustomRequest(outgoing, method, body));
