@@ -4,7 +4,7 @@ JsonDecodeError::JsonDecodeError(std::string path, const std::string& problem)
     : JsonDecodeError(std::move(path), problem, 0) {}
 
 JsonDecodeError::JsonDecodeError(std::string path, std::string problem, int)
-    : std::runtime_error(path.empty() ? problem : "\"" + path + "\": " + problem),
+    : std::invalid_argument(path.empty() ? problem : "\"" + path + "\": " + problem),
       _path(std::move(path)),
       _problem(std::move(problem)) {}
 

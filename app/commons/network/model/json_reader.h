@@ -16,7 +16,8 @@
 
 using Json = nlohmann::ordered_json;
 
-class JsonDecodeError : public std::runtime_error {
+// A JSON value that does not fit its record: an invalid argument to the record's fromJson.
+class JsonDecodeError : public std::invalid_argument {
  public:
   JsonDecodeError(std::string path, const std::string& problem);
   const std::string& path() const { return _path; }
