@@ -55,6 +55,13 @@ class MenuBarTest : public KitTest {
     return bar;
   }
 
+  // Rests the pointer on the bar's first item until its submenu is due, and returns it.
+  OrrinSubmenu* hoverFirstItem(OrrinMenuBar* bar, const OrrinMenuItemPtr& top) {
+    movePointer(host.get(), inWindow(bar->menuWidgets().first()));
+    advance(30ms);
+    return submenu(bar, top);
+  }
+
   static OrrinSubmenu* submenu(OrrinMenuBar* bar, const OrrinMenuItemPtr& item) {
     return bar->menuWidgets().first()->submenuOf(item.get());
   }
@@ -90,9 +97,7 @@ TEST_F(MenuBarTest, SubmenuOpensThirtyMillisecondsLaterRightUnderTheItem) {
 TEST_F(MenuBarTest, BranchStaysOpenUnderThePointerAndClosesTwoHundredAfterItLeaves) {
   auto items = manageItems();
   auto* bar = placeBar(items, QPoint(100, 60), 300);
-  movePointer(host.get(), inWindow(bar->menuWidgets().first()));
-  advance(30ms);
-  OrrinSubmenu* first = submenu(bar, items.first());
+  OrrinSubmenu* first = hoverFirstItem(bar, items.first());
   ASSERT_NE(first, nullptr);
   movePointer(host.get(), inWindow(entry(first, "重启")));
   advance(1s);
@@ -109,9 +114,7 @@ TEST_F(MenuBarTest, BranchStaysOpenUnderThePointerAndClosesTwoHundredAfterItLeav
 TEST_F(MenuBarTest, NestedSubmenuOpensToTheRightAndTheWholeBranchClosesTogether) {
   auto items = manageItems();
   auto* bar = placeBar(items, QPoint(100, 60), 300);
-  movePointer(host.get(), inWindow(bar->menuWidgets().first()));
-  advance(30ms);
-  OrrinSubmenu* first = submenu(bar, items.first());
+  OrrinSubmenu* first = hoverFirstItem(bar, items.first());
   ASSERT_NE(first, nullptr);
   ButtonItemWidget* authorise = entry(first, "授权");
   movePointer(host.get(), inWindow(authorise));
@@ -145,9 +148,7 @@ TEST_F(MenuBarTest, NestedSubmenuOpensToTheRightAndTheWholeBranchClosesTogether)
 TEST_F(MenuBarTest, ItemNearTheRightEdgeOpensAlignedToTheWindowsRightEdge) {
   auto items = manageItems();
   auto* bar = placeBar({items.first()}, QPoint(host->width() - 100, 60), 100);
-  movePointer(host.get(), inWindow(bar->menuWidgets().first()));
-  advance(30ms);
-  OrrinSubmenu* open = submenu(bar, items.first());
+  OrrinSubmenu* open = hoverFirstItem(bar, items.first());
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->geometry().right(), host->width() - 1);
   EXPECT_EQ(open->y(), items.first()->_position().y() + 31);
@@ -185,9 +186,7 @@ TEST_F(MenuBarTest, MoreThanTenEntriesMakeA330HighScrollingSubmenu) {
   for (int index = 0; index < 11; ++index) many.append(leaf(QStringLiteral("分组%1").arg(index)));
   auto top = OrrinMenuItem::create("移动到分组", {.children = many});
   auto* bar = placeBar({top}, QPoint(100, 20), 200);
-  movePointer(host.get(), inWindow(bar->menuWidgets().first()));
-  advance(30ms);
-  OrrinSubmenu* open = submenu(bar, top);
+  OrrinSubmenu* open = hoverFirstItem(bar, top);
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->height(), 330);
   settle();
@@ -220,9 +219,7 @@ TEST_F(MenuBarTest, HoveringAgainOpensNoSecondCopyAndGoingBackToTheItemReopensLa
 TEST_F(MenuBarTest, PressingAnEntryRunsItsActionAndClosesTheBranch200Later) {
   auto items = manageItems();
   auto* bar = placeBar(items, QPoint(100, 60), 300);
-  movePointer(host.get(), inWindow(bar->menuWidgets().first()));
-  advance(30ms);
-  ButtonItemWidget* restart = entry(submenu(bar, items.first()), "重启");
+  ButtonItemWidget* restart = entry(hoverFirstItem(bar, items.first()), "重启");
   movePointer(host.get(), inWindow(restart));
   clickAt(host.get(), inWindow(restart));
   EXPECT_EQ(taps, QStringList{"重启"});
@@ -232,9 +229,7 @@ TEST_F(MenuBarTest, PressingAnEntryRunsItsActionAndClosesTheBranch200Later) {
   EXPECT_EQ(submenu(bar, items.first()), nullptr);
 
   // Moving over the menu after the press keeps it.
-  movePointer(host.get(), inWindow(bar->menuWidgets().first()));
-  advance(30ms);
-  restart = entry(submenu(bar, items.first()), "重启");
+  restart = entry(hoverFirstItem(bar, items.first()), "重启");
   movePointer(host.get(), inWindow(restart));
   clickAt(host.get(), inWindow(restart));
   advance(100ms);

@@ -138,7 +138,7 @@ void VarnoPopupMenu::closePopup() {
 }
 
 VarnoPopupMenuEntry::VarnoPopupMenuEntry(QWidget* child, bool selected, int height, QWidget* parent)
-    : TappableWidget(parent), _selected(selected) {
+    : HoverTappableWidget(parent), _selected(selected) {
   setFixedHeight(height);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -156,22 +156,10 @@ void VarnoPopupMenuEntry::paintEvent(QPaintEvent*) {
   QColor background = Qt::white;
   if (_selected) {
     background = QColor::fromRgba(VarnoColors::hoverBackground);
-  } else if (_hovered) {
+  } else if (isHovered()) {
     background = QColor::fromRgba(kEntryHover);
   }
   painter.setPen(Qt::NoPen);
   painter.setBrush(background);
   painter.drawRoundedRect(QRectF(rect()), kEntryRadius, kEntryRadius);
-}
-
-void VarnoPopupMenuEntry::enterEvent(QEnterEvent* event) {
-  _hovered = true;
-  update();
-  TappableWidget::enterEvent(event);
-}
-
-void VarnoPopupMenuEntry::leaveEvent(QEvent* event) {
-  _hovered = false;
-  update();
-  TappableWidget::leaveEvent(event);
 }

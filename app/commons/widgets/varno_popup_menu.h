@@ -80,7 +80,7 @@ class VarnoPopupMenu : public QWidget {
 };
 
 // One entry of the open popup menu: a full-width button holding the entry's row view.
-class VarnoPopupMenuEntry : public TappableWidget {
+class VarnoPopupMenuEntry : public HoverTappableWidget {
   Q_OBJECT
 
  public:
@@ -90,10 +90,7 @@ class VarnoPopupMenuEntry : public TappableWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   bool _selected;
-  bool _hovered = false;
 };

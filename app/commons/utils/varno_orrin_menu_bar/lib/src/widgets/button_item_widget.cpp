@@ -31,7 +31,7 @@ class ArrowIcon : public QWidget {
 }  // namespace
 
 ButtonItemWidget::ButtonItemWidget(OrrinMenuItem* item, int height, QWidget* parent)
-    : TappableWidget(parent), _item(item) {
+    : HoverTappableWidget(parent), _item(item) {
   setFixedHeight(height);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -70,18 +70,7 @@ void ButtonItemWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(_hovered ? QColor::fromRgba(VarnoColors::hoverBackground) : QColor(Qt::white));
+  painter.setBrush(isHovered() ? QColor::fromRgba(VarnoColors::hoverBackground)
+                               : QColor(Qt::white));
   painter.drawRoundedRect(QRectF(rect()), radius, radius);
-}
-
-void ButtonItemWidget::enterEvent(QEnterEvent* event) {
-  _hovered = true;
-  update();
-  TappableWidget::enterEvent(event);
-}
-
-void ButtonItemWidget::leaveEvent(QEvent* event) {
-  _hovered = false;
-  update();
-  TappableWidget::leaveEvent(event);
 }

@@ -8,7 +8,7 @@
 // The row of one submenu entry: a button holding, inside a padding of 4, the entry's icon, a gap
 // of 4, its title on one line (a longer title overflows, it is not cut) and, for an entry with
 // children, a right arrow in 0xFF999999 at the right end. The row carries the entry's key.
-class ButtonItemWidget : public TappableWidget {
+class ButtonItemWidget : public HoverTappableWidget {
   Q_OBJECT
 
  public:
@@ -16,7 +16,6 @@ class ButtonItemWidget : public TappableWidget {
 
   OrrinMenuItem* item() const { return _item; }
   QWidget* row() const { return _row; }
-  bool isHovered() const { return _hovered; }
   // The width the entry needs to show all of its row.
   int naturalWidth() const;
 
@@ -30,11 +29,8 @@ class ButtonItemWidget : public TappableWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   OrrinMenuItem* _item;
   QWidget* _row;
-  bool _hovered = false;
 };
