@@ -1,8 +1,11 @@
 #include "kit_test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEnterEvent>
+#include <QFileInfo>
 #include <QPainter>
+#include <QTest>
 
 #include "commons/utils/overlay/overlay_host.h"
 #include "offscreen_app.h"
@@ -84,6 +87,68 @@ void hover(QWidget* widget, bool inside) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(widget, &leave);
   }
+}
+
+void movePointer(QWidget* window, QPoint point) {
+  QTest::mouseMove(window->windowHandle(), point);
+  QCoreApplication::processEvents();
+}
+
+void clickAt(QWidget* window, QPoint point) {
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+  QCoreApplication::processEvents();
+}
+
+QPoint inWindow(const QWidget* widget, std::optional<QPoint> point) {
+  return widget->mapTo(widget->window(), point.value_or(widget->rect().center()));
+}
+
+namespace {
+
+// Per channel, a difference up to this counts as equal (anti-aliasing and rounding).
+constexpr int kChannelTolerance = 8;
+// Share of pixels that may differ beyond that: glyph hinting differs between font builds.
+constexpr double kAllowedDifferentShare = 0.02;
+
+}  // namespace
+
+void expectMatchesReference(const QImage& picture, const QString& fileName,
+                            const QList<QRect>& exact) {
+  const QString reference = QStringLiteral(KIT_REFERENCE_DIR "/") + fileName;
+  const QImage actual = picture.convertToFormat(QImage::Format_RGB32);
+  if (qEnvironmentVariableIsSet("VEYRA_UPDATE_REFERENCE")) {
+    QDir().mkpath(QStringLiteral(KIT_REFERENCE_DIR));
+    ASSERT_TRUE(actual.save(reference));
+    GTEST_SKIP() << "wrote " << reference.toStdString();
+  }
+  const QImage stored(reference);
+  ASSERT_FALSE(stored.isNull()) << "missing " << reference.toStdString()
+                                << " (VEYRA_UPDATE_REFERENCE=1 writes it)";
+  const QImage expected = stored.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(actual.size(), expected.size());
+  const auto differs = [&](int x, int y) {
+    return colorDistance(actual.pixelColor(x, y), expected.pixelColor(x, y)) > kChannelTolerance;
+  };
+  const QString saved =
+      QDir::temp().filePath(QFileInfo(fileName).completeBaseName() + QStringLiteral(".actual.png"));
+  bool failed = false;
+  for (const QRect& area : exact) {
+    int wrong = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) wrong += differs(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0) << "in the area at " << area.x() << "," << area.y() << " " << area.width()
+                        << "x" << area.height();
+    failed = failed || wrong != 0;
+  }
+  long different = 0;
+  for (int y = 0; y < actual.height(); ++y) {
+    for (int x = 0; x < actual.width(); ++x) different += differs(x, y) ? 1 : 0;
+  }
+  const double share = double(different) / double(actual.width() * actual.height());
+  if (share > kAllowedDifferentShare || failed) actual.save(saved);
+  EXPECT_LE(share, kAllowedDifferentShare)
+      << different << " pixels differ; this run's picture: " << saved.toStdString();
 }
 
 }  // namespace kit_test

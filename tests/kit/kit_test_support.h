@@ -5,6 +5,8 @@
 #include <qcoro/qcorotask.h>
 #include <QColor>
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QVariant>
 #include <QWidget>
 #include <chrono>
@@ -56,5 +58,20 @@ QColor overWhite(const QColor& color);
 
 // Sends the pointer into or out of a widget.
 void hover(QWidget* widget, bool inside);
+
+// Moves the real pointer to `point` of the top-level `window`, as the windowing system does:
+// the widgets under it get their enter, leave and move events.
+void movePointer(QWidget* window, QPoint point);
+// A left-button click at `point` of the top-level `window`.
+void clickAt(QWidget* window, QPoint point);
+// The point of `widget` (its centre by default) in its window's coordinates.
+QPoint inWindow(const QWidget* widget, std::optional<QPoint> point = std::nullopt);
+
+// Compares a picture with the committed reference `fileName` in the reference folder: every
+// pixel of the `exact` areas must match within a small tolerance, and at most a small share of
+// the others may differ (glyph hinting differs between font builds). With
+// VEYRA_UPDATE_REFERENCE=1 it writes the reference instead and skips the test.
+void expectMatchesReference(const QImage& picture, const QString& fileName,
+                            const QList<QRect>& exact);
 
 }  // namespace kit_test

@@ -1,7 +1,6 @@
 // The kit's look as a whole: a window with a primary button, a check box, a switch, a field
 // showing an error, a toast and the loading overlay, rendered offscreen and compared with the
 // committed reference picture. Run with VEYRA_UPDATE_REFERENCE=1 to write a new reference.
-#include <QDir>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,13 +16,6 @@
 namespace {
 
 using kit_test::KitTest;
-
-const QString kReference = QStringLiteral(KIT_REFERENCE_DIR "/kit_window.png");
-
-// Per channel, a difference up to this counts as equal (anti-aliasing and rounding).
-constexpr int kChannelTolerance = 8;
-// Share of pixels that may differ beyond that: glyph hinting differs between font builds.
-constexpr double kAllowedDifferentShare = 0.02;
 
 class ReferenceScreenshotTest : public KitTest {};
 
@@ -76,7 +68,7 @@ TEST_F(ReferenceScreenshotTest, KitWindowLooksLikeTheReference) {
   advance(250ms);  // both fully faded in; the spinner a quarter turn on
   settle();
 
-  const QImage actual = host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage actual = host->grab().toImage();
   // Areas without text, where every pixel must match: the button's round end, the check box,
   // the switch's track, the field's right end and a corner of the mask.
   const QList<QRect> exact{
@@ -87,39 +79,7 @@ TEST_F(ReferenceScreenshotTest, KitWindowLooksLikeTheReference) {
             QSize(60, field->frame()->height())),
       QRect(host->width() - 100, host->height() - 60, 100, 60),
   };
-  if (qEnvironmentVariableIsSet("VEYRA_UPDATE_REFERENCE")) {
-    QDir().mkpath(QStringLiteral(KIT_REFERENCE_DIR));
-    ASSERT_TRUE(actual.save(kReference));
-    GTEST_SKIP() << "wrote " << kReference.toStdString();
-  }
-  const QImage expected(kReference);
-  ASSERT_FALSE(expected.isNull()) << "missing " << kReference.toStdString()
-                                  << " (VEYRA_UPDATE_REFERENCE=1 writes it)";
-  ASSERT_EQ(actual.size(), expected.convertToFormat(QImage::Format_RGB32).size());
-  const QImage reference = expected.convertToFormat(QImage::Format_RGB32);
-  const auto differs = [&](int x, int y) {
-    return kit_test::colorDistance(actual.pixelColor(x, y), reference.pixelColor(x, y)) >
-           kChannelTolerance;
-  };
-  for (const QRect& area : exact) {
-    int wrong = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-      for (int x = area.left(); x <= area.right(); ++x) wrong += differs(x, y) ? 1 : 0;
-    }
-    EXPECT_EQ(wrong, 0) << "in the area at " << area.x() << "," << area.y() << " " << area.width()
-                        << "x" << area.height();
-  }
-  long different = 0;
-  for (int y = 0; y < actual.height(); ++y) {
-    for (int x = 0; x < actual.width(); ++x) different += differs(x, y) ? 1 : 0;
-  }
-  const double share = double(different) / double(actual.width() * actual.height());
-  if (share > kAllowedDifferentShare || HasFailure()) {
-    actual.save(QDir::temp().filePath("kit_window.actual.png"));
-  }
-  EXPECT_LE(share, kAllowedDifferentShare)
-      << different << " pixels differ; this run's picture: "
-      << QDir::temp().filePath("kit_window.actual.png").toStdString();
+  kit_test::expectMatchesReference(actual, QStringLiteral("kit_window.png"), exact);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 namespace {
 
 Clock* replacement = nullptr;
+std::uint64_t replacements = 0;
 
 RealClock& realClock() {
   // Never destroyed: timers may still be pending when static destructors run.
@@ -16,7 +17,12 @@ RealClock& realClock() {
 
 Clock& Clock::instance() { return replacement != nullptr ? *replacement : realClock(); }
 
-void Clock::setInstance(Clock* clock) { replacement = clock; }
+void Clock::setInstance(Clock* clock) {
+  replacement = clock;
+  ++replacements;
+}
+
+std::uint64_t Clock::generation() { return replacements; }
 
 RealClock::RealClock() { _elapsed.start(); }
 

@@ -29,6 +29,9 @@ class Clock {
   static Clock& instance();
   // Replaces the process's clock (not owned); nullptr goes back to the real one.
   static void setInstance(Clock* clock);
+  // Changes at every replacement: a timer id is only meaningful to the clock of the generation
+  // that issued it (a replaced clock may be gone, and a new one may live at the same address).
+  static std::uint64_t generation();
 };
 
 // The clock of a normal run: the monotonic system time and Qt timers on the event loop.

@@ -19,3 +19,20 @@ class TappableWidget : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
+
+// A tappable widget that knows whether the pointer is over it and redraws when that changes.
+class HoverTappableWidget : public TappableWidget {
+  Q_OBJECT
+
+ public:
+  using TappableWidget::TappableWidget;
+
+  bool isHovered() const { return _hovered; }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  bool _hovered = false;
+};

@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <functional>
 
+class QPainter;
+
 #include "commons/widgets/tappable_widget.h"
 
 // A square check box with a label; a tap on the box or the label flips its own value and then
@@ -17,6 +19,8 @@ class VarnoCheckbox : public TappableWidget {
   bool value() const { return _value; }
   // The box, in widget coordinates.
   QRect boxRect() const;
+  // Draws a box of boxSize in `box`, ticked or not (also for check boxes drawn by tables).
+  static void paintBox(QPainter& painter, const QRectF& box, bool value);
 
   static constexpr int boxSize = 18;
   static constexpr int markSize = 17;
