@@ -5,55 +5,8 @@
 
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace client_test {
-
-void RecordingSink::onVideoFrame(const std::uint8_t* pixels, std::int32_t width,
-                                 std::int32_t height) {
-  ++totalCalls;
-  insideFrame = true;
-  {
-    std::lock_guard lock(_frameMutex);
-    _lastFrame.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
-    _lastWidth = width;
-    _lastHeight = height;
-  }
-  log.add({"frame", {width, height}, {}, {}});
-  if (int delay = frameDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-  insideFrame = false;
-}
-
-void RecordingSink::onClipboardText(const char* text) {
-  ++totalCalls;
-  log.add({"clipboard", {}, text, {}});
-}
-
-void RecordingSink::onEvent(const std::int32_t* event) {
-  ++totalCalls;
-  log.add({"event", {event[0], event[1]}, {}, {}});
-}
-
-void RecordingSink::onRotation(std::int32_t rotation) {
-  ++totalCalls;
-  log.add({"rotation", {rotation}, {}, {}});
-}
-
-void RecordingSink::onReserved() {
-  ++totalCalls;
-  log.add({"reserved", {}, {}, {}});
-}
-
-std::vector<std::uint8_t> RecordingSink::lastFrame(int& width, int& height) const {
-  std::lock_guard lock(_frameMutex);
-  width = _lastWidth;
-  height = _lastHeight;
-  return _lastFrame;
-}
-
-bool RecordingSink::waitForMoreFrames(std::size_t n) const {
-  return log.waitForCount("frame", log.count("frame") + n);
-}
 
 std::function<bool(const Call&)> isEvent(long long kind, long long code) {
   return [=](const Call& call) {

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "call_log.h"
 #include "podsim_process.h"
+#include "recording_sink.h"
 #include "uni_client_abi.h"
 
 namespace client_test {
@@ -21,31 +20,8 @@ using vendor_test::Json;
 using vendor_test::PodsimProcess;
 using vendor_test::TestPod;
 
-// A sink on the test's own copy of the interface: records every call, keeps the last frame,
-// and can be made slow to hold a stack's thread inside a frame delivery.
-class RecordingSink final : public BrixExternalSink {
- public:
-  void onVideoFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) override;
-  void onClipboardText(const char* text) override;
-  void onEvent(const std::int32_t* event) override;
-  void onRotation(std::int32_t rotation) override;
-  void onReserved() override;
-
-  std::vector<std::uint8_t> lastFrame(int& width, int& height) const;
-  // Waits for n frames more than have arrived so far.
-  bool waitForMoreFrames(std::size_t n) const;
-
-  CallLog log;
-  std::atomic<long> totalCalls{0};
-  std::atomic<bool> insideFrame{false};
-  std::atomic<int> frameDelayMs{0};
-
- private:
-  mutable std::mutex _frameMutex;
-  std::vector<std::uint8_t> _lastFrame;
-  int _lastWidth = 0;
-  int _lastHeight = 0;
-};
+// A recording sink on the test's own copy of the interface.
+using RecordingSink = vendor_test::RecordingSink<BrixExternalSink>;
 
 std::function<bool(const Call&)> isEvent(long long kind, long long code);
 std::function<bool(const Call&)> isFrameOf(long long width, long long height);
