@@ -3,6 +3,7 @@
 
 #include "app_entry.h"
 #include "engine/host/engine_context.h"
+#include "engine/plugins/window_frame.h"
 
 extern "C" APP_ENTRY_EXPORT int app_main(engine::EngineContext* context) {
   if (context == nullptr) return 1;
@@ -10,5 +11,8 @@ extern "C" APP_ENTRY_EXPORT int app_main(engine::EngineContext* context) {
   auto* root = new QWidget;
   root->setObjectName(QStringLiteral("appRoot"));
   context->setRootWidget(root);
+  // The runner keeps its window hidden until the application shows it.
+  engine::WindowFrame* frame = context->windowFrame();
+  frame->whenReady([frame] { frame->show(); });
   return 0;
 }

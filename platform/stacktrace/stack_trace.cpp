@@ -4,7 +4,10 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -67,6 +70,124 @@ StackTrace StackTrace::current(int skip) {
     backtrace_full(state, skip + 1, onFrame, onError, &collector);
   }
   return StackTrace(std::move(collector.frames));
+}
+
+namespace {
+
+// Signal-safe output: text and numbers go through a small stack buffer straight to write(2).
+class SignalSafeLine {
+ public:
+  explicit SignalSafeLine(int fd) : _fd(fd) {}
+  ~SignalSafeLine() { flush(); }
+
+  SignalSafeLine& text(const char* value) {
+    for (; value != nullptr && *value != '\0'; ++value) put(*value);
+    return *this;
+  }
+  SignalSafeLine& number(unsigned long value) {
+    char digits[24];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (count > 0) put(digits[--count]);
+    return *this;
+  }
+  SignalSafeLine& hex(uintptr_t value) {
+    for (int shift = static_cast<int>(sizeof value * 8) - 4; shift >= 0; shift -= 4) {
+      put("0123456789abcdef"[(value >> shift) & 0xf]);
+    }
+    return *this;
+  }
+
+ private:
+  void put(char c) {
+    if (_size == sizeof _buffer) flush();
+    _buffer[_size++] = c;
+  }
+  void flush() {
+    std::size_t done = 0;
+    while (done < _size) {
+      const ssize_t written = ::write(_fd, _buffer + done, _size - done);
+      if (written <= 0) break;
+      done += static_cast<std::size_t>(written);
+    }
+    _size = 0;
+  }
+
+  int _fd;
+  char _buffer[256];
+  std::size_t _size = 0;
+};
+
+constexpr int kMaxSignalFrames = 128;
+
+struct SignalFrames {
+  uintptr_t pcs[kMaxSignalFrames];
+  int count = 0;
+};
+
+int collectPc(void* data, uintptr_t pc) {
+  auto* frames = static_cast<SignalFrames*>(data);
+  if (pc == 0 || pc == static_cast<uintptr_t>(-1)) return 0;
+  frames->pcs[frames->count++] = pc;
+  return frames->count == kMaxSignalFrames ? 1 : 0;
+}
+
+struct SignalLineContext {
+  int fd;
+  int index;
+  bool written;
+};
+
+void writeSymbol(void* data, uintptr_t pc, const char* symbol, uintptr_t, uintptr_t) {
+  auto* context = static_cast<SignalLineContext*>(data);
+  SignalSafeLine(context->fd)
+      .text("#")
+      .number(static_cast<unsigned long>(context->index))
+      .text(" 0x")
+      .hex(pc)
+      .text(" ")
+      .text(symbol != nullptr ? symbol : "??")
+      .text("\n");
+  context->written = true;
+}
+
+void ignoreError(void*, const char*, int) {}
+
+int writeFrame(void* data, uintptr_t pc, const char* file, int line, const char* function) {
+  auto* context = static_cast<SignalLineContext*>(data);
+  if (function == nullptr) return 0;  // left to the symbol table
+  SignalSafeLine out(context->fd);
+  out.text("#").number(static_cast<unsigned long>(context->index)).text(" 0x").hex(pc);
+  out.text(" ").text(function);
+  if (file != nullptr) {
+    out.text(" (").text(file);
+    if (line > 0) out.text(":").number(static_cast<unsigned long>(line));
+    out.text(")");
+  }
+  out.text("\n");
+  context->written = true;
+  return 0;
+}
+
+}  // namespace
+
+void PrepareSignalSafeTrace() { sharedState(); }
+
+void WriteStackTrace(int fd, int skip) {
+  backtrace_state* state = sharedState();
+  if (state == nullptr) return;
+  SignalFrames frames;
+  backtrace_simple(state, skip + 1, collectPc, ignoreError, &frames);
+  for (int i = 0; i < frames.count; ++i) {
+    SignalLineContext context{fd, i, false};
+    backtrace_pcinfo(state, frames.pcs[i], writeFrame, ignoreError, &context);
+    if (!context.written)
+      backtrace_syminfo(state, frames.pcs[i], writeSymbol, ignoreError, &context);
+    if (!context.written) writeSymbol(&context, frames.pcs[i], nullptr, 0, 0);
+  }
 }
 
 std::string StackTrace::toString() const {

@@ -36,4 +36,13 @@ class StackTrace {
   std::vector<StackFrame> _frames;
 };
 
+// For fatal-signal handlers: PrepareSignalSafeTrace, called once outside the handler, sets up the
+// shared state; WriteStackTrace then writes the calling thread's stack to `fd`, one line per
+// frame ("#" + index + " 0x" + address + " " + function + " (" + file:line + ")", symbol-table
+// names where there is no debug information, "??" where nothing is known), using only
+// async-signal-safe calls: no allocation on the heap and no locks of its own. Names are written
+// as the binaries hold them (not demangled). `skip` further frames above the caller are left out.
+void PrepareSignalSafeTrace();
+void WriteStackTrace(int fd, int skip = 0);
+
 }  // namespace stacktrace

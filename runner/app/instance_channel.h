@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The channel through which a starting runner reaches the one already running for this user:
+// a local socket named "lumo_mobile" in the user's runtime folder, served by the instance that
+// holds the single-instance mutex (app/instance_mutex.h). A request is one line, answered by one
+// line:
+//   "query"          -> "<pid> <1 when it has a visible window, else 0>"
+//   "show"           -> "ok": its window is shown as it is (a minimised one stays minimised)
+//   "restore TITLE"  -> "ok", or "none" without a window of that title: that window is
+//                       restored and brought to the front
+
+// Full name of the channel's socket, and of the single-instance lock file beside it.
+QString InstanceChannelName();
+QString InstanceLockPath();
+
+struct InstanceStatus {
+  long pid = 0;
+  bool window_visible = false;  // a visible top-level window without owner
+};
+
+// Client side, blocking with short timeouts (used at start-up, before the event loop runs).
+// Each is none or false when no instance serves the channel or it does not answer.
+std::optional<InstanceStatus> QueryInstance();
+bool AskInstanceToShowWindow();
+bool AskInstanceToRestoreWindow(const QString& title);
+
+// Server side: serves the channel on the GUI thread until the process ends. A socket left by an
+// instance that ended without closing it is replaced. False when the socket cannot be set up.
+bool StartInstanceServer();

@@ -1,0 +1,56 @@
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include "app/instance_channel.h"
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 2000;
+constexpr int kReplyTimeoutMs = 3000;
+constexpr qsizetype kMaxReply = 64;
+
+QString RuntimeFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+  return folder;
+}
+
+std::optional<QByteArray> Request(const QByteArray& line) {
+  QLocalSocket socket;
+  socket.connectToServer(InstanceChannelName());
+  if (!socket.waitForConnected(kConnectTimeoutMs)) return std::nullopt;
+  socket.write(line + '\n');
+  if (!socket.waitForBytesWritten(kConnectTimeoutMs)) return std::nullopt;
+  QByteArray reply;
+  while (!reply.contains('\n')) {
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kReplyTimeoutMs)) {
+      return std::nullopt;
+    }
+    reply += socket.readAll();
+    if (reply.size() > kMaxReply) return std::nullopt;
+  }
+  return reply.left(reply.indexOf('\n'));
+}
+
+}  // namespace
+
+QString InstanceChannelName() { return RuntimeFolder() + QStringLiteral("/lumo_mobile"); }
+
+QString InstanceLockPath() { return RuntimeFolder() + QStringLiteral("/lumo_mobile.lock"); }
+
+std::optional<InstanceStatus> QueryInstance() {
+  const std::optional<QByteArray> reply = Request("query");
+  if (!reply) return std::nullopt;
+  const QList<QByteArray> fields = reply->split(' ');
+  if (fields.size() != 2) return std::nullopt;
+  bool valid = false;
+  const long pid = fields[0].toLong(&valid);
+  if (!valid || pid <= 0 || (fields[1] != "0" && fields[1] != "1")) return std::nullopt;
+  return InstanceStatus{pid, fields[1] == "1"};
+}
+
+bool AskInstanceToShowWindow() { return Request("show") == QByteArray("ok"); }
+
+bool AskInstanceToRestoreWindow(const QString& title) {
+  return Request("restore " + title.toUtf8()) == QByteArray("ok");
+}

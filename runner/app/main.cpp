@@ -1,0 +1,48 @@
+// Entry point of lumo_mobile, the runner that hosts the UI application in its main window.
+#include <QApplication>
+#include <memory>
+
+#include "app/command_line.h"
+#include "app/crash_dump.h"
+#include "app/debugger.h"
+#include "app/platform_init.h"
+#include "app/run_log.h"
+#include "app/running_instance.h"
+#include "engine/host/engine_project.h"
+#include "sessions/ui_threads.h"
+#include "utils/system_check.h"
+#include "window/velt_window.h"
+
+int main(int argc, char* argv[]) {
+  InstallCrashDumpWriter();
+
+  if (!Is64BitSystem()) {
+    ShowSystemPrompt(QStringLiteral("目前只兼容 64 位 Win7+ 系统"), 0);
+    return 0;
+  }
+
+  // Before the application object takes Qt's own options out of argv.
+  std::vector<std::string> arguments = CommandLineArgsUtf8(argc, argv);
+  const std::unique_ptr<QApplication> application = InitializePlatform(argc, argv, "初始化错误", 1);
+
+  initLog();
+
+  if (ShowRunningInstanceWindow(IsDebuggerAttached())) return 0;
+
+  engine::EngineProject project("data");
+  project.set_entrypoint_arguments(std::move(arguments));
+
+  auto window = std::make_unique<VeltWindow>(project);
+  if (!window->CreateFrame("Veyra云客户端", {10, 10}, {1280, 720})) return 1;
+  window->SetQuitWhenClosed(true);
+
+  {
+    MainThread main_thread;
+    main_thread.RunOnCurrentThreadWithLoop();
+  }
+  // Closing the main window ends the process; should the framework's loop end otherwise, a
+  // plain loop goes on serving the window until the next quit.
+  QApplication::exec();
+  window.reset();
+  return 0;
+}

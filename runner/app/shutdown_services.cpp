@@ -1,0 +1,5 @@
+#include "app/shutdown_services.h"
+
+#include <spdlog/spdlog.h>
+
+void ShutdownUiAndServices() { spdlog::shutdown(); }

@@ -1,0 +1,213 @@
+// The real lumo_mobile as a process: single instance, the log folder, crash dumps and a missing
+// application. Each test installs a copy of the runner in a temporary folder (with the test
+// application as data/app.so), which is also its application folder and, below it, its runtime
+// folder for the single-instance lock and channel.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+namespace {
+
+// Generous for a sanitised build on a busy machine; waits end as soon as the condition holds.
+constexpr int kTimeoutMs = 60000;
+
+class RunnerInstall {
+ public:
+  explicit RunnerInstall(bool with_application = true) {
+    if (!_dir.isValid()) throw std::runtime_error("no temporary folder");
+    if (!QFile::copy(RUNNER_EXECUTABLE, file("lumo_mobile"))) {
+      throw std::runtime_error("cannot copy the runner");
+    }
+    QFile(file("lumo_mobile"))
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (with_application) {
+      QDir(_dir.path()).mkdir("data");
+      QFile::link(RUNNER_TEST_APP, file("data/app.so"));
+    }
+    QDir(_dir.path()).mkdir("runtime");
+    QFile(file("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+
+  QString file(const QString& relative) const { return _dir.filePath(relative); }
+
+  // Starts the runner with its own folder as the application folder.
+  std::unique_ptr<QProcess> start(const QStringList& arguments = {}) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("VEYRA_APP_DIR");
+    environment.insert("XDG_RUNTIME_DIR", file("runtime"));
+    environment.insert("LD_LIBRARY_PATH", RUNNER_LIBRARY_DIR);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(_dir.path());
+    process->start(file("lumo_mobile"), arguments);
+    EXPECT_TRUE(process->waitForStarted());
+    return process;
+  }
+
+  // The lines the test application wrote to window_events.txt so far.
+  QStringList events() const {
+    QFile events(file("window_events.txt"));
+    if (!events.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(events.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+
+  // Waits until `line` has been written `count` times.
+  bool waitForEvent(const QString& line, int count = 1) const {
+    QDeadlineTimer deadline(kTimeoutMs);
+    while (events().count(line) < count) {
+      if (deadline.hasExpired()) return false;
+      QThread::msleep(20);
+    }
+    return true;
+  }
+
+ private:
+  QTemporaryDir _dir;
+};
+
+// Ends a runner that is still running.
+void Stop(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.terminate();
+  if (!process.waitForFinished(kTimeoutMs)) process.kill();
+  process.waitForFinished();
+}
+
+TEST(RunnerProcess, ASecondStartWhileTheFirstWindowIsVisibleEndsWithCodeZero) {
+  RunnerInstall install;
+  auto first = install.start();
+  ASSERT_TRUE(install.waitForEvent("shown"));
+
+  auto second = install.start();
+  ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+  // The second start loaded no application and the first one goes on.
+  EXPECT_EQ(install.events().count("started"), 1);
+  EXPECT_EQ(first->state(), QProcess::Running);
+  Stop(*first);
+}
+
+TEST(RunnerProcess, ASecondStartWhileTheFirstWindowIsHiddenEndsWithCodeOneAndShowsIt) {
+  RunnerInstall install;
+  auto first = install.start({"hidden"});
+  ASSERT_TRUE(install.waitForEvent("started"));
+  EXPECT_EQ(install.events().count("shown"), 0);
+
+  auto second = install.start();
+  ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 1) << second->readAllStandardError().toStdString();
+  EXPECT_TRUE(install.waitForEvent("shown"));
+  EXPECT_EQ(install.events().count("started"), 1);
+  Stop(*first);
+}
+
+TEST(RunnerProcess, TheLockOfAnInstanceThatIsGoneDoesNotBlockANewStart) {
+  RunnerInstall install;
+  auto first = install.start();
+  ASSERT_TRUE(install.waitForEvent("shown"));
+  first->kill();  // no chance to release the lock or the channel's socket
+  ASSERT_TRUE(first->waitForFinished(kTimeoutMs));
+  ASSERT_TRUE(QFile::exists(install.file("runtime/lumo_mobile.lock")));
+
+  auto next = install.start();
+  ASSERT_TRUE(install.waitForEvent("shown", 2));
+  EXPECT_EQ(next->state(), QProcess::Running);
+
+  // And it is the instance that later starts reach.
+  auto third = install.start();
+  ASSERT_TRUE(third->waitForFinished(kTimeoutMs));
+  EXPECT_EQ(third->exitCode(), 0);
+  Stop(*next);
+}
+
+TEST(RunnerProcess, TheLogFolderIsClearedOfLogFilesAndTheLogIsFlushedWhenTheWindowCloses) {
+  RunnerInstall install;
+  QDir(install.file(".")).mkdir("logs");
+  for (const char* name : {"logs/old.log", "logs/lumo-running.1.log", "logs/keep.txt"}) {
+    QFile file(install.file(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("earlier run\n");
+  }
+
+  // The test application writes an info line (held in the buffer without a debugger) and closes
+  // the window, which ends the process.
+  auto runner = install.start({"close"});
+  ASSERT_TRUE(runner->waitForFinished(kTimeoutMs));
+  EXPECT_EQ(runner->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(runner->exitCode(), 0) << runner->readAllStandardError().toStdString();
+
+  EXPECT_FALSE(QFile::exists(install.file("logs/old.log")));
+  EXPECT_FALSE(QFile::exists(install.file("logs/lumo-running.1.log")));
+  EXPECT_TRUE(QFile::exists(install.file("logs/keep.txt")));
+  QFile log(install.file("logs/lumo-running.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(text.contains("[Varno] [info] runner test app closes the main window"))
+      << text.toStdString();
+}
+
+TEST(RunnerProcess, ALogFolderThatCannotBeWrittenSendsTheLogToStandardError) {
+  RunnerInstall install;
+  QFile blocker(install.file("logs"));  // a file where the folder should be
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+
+  auto runner = install.start({"close"});
+  ASSERT_TRUE(runner->waitForFinished(kTimeoutMs));
+  EXPECT_EQ(runner->exitCode(), 0);
+  const QString errors = QString::fromUtf8(runner->readAllStandardError());
+  EXPECT_TRUE(errors.contains("logging to standard error instead")) << errors.toStdString();
+  EXPECT_TRUE(errors.contains("runner test app closes the main window")) << errors.toStdString();
+}
+
+TEST(RunnerProcess, AFatalSignalLeavesOneDumpWithABacktrace) {
+  RunnerInstall install;
+  auto runner = install.start();
+  ASSERT_TRUE(install.waitForEvent("shown"));
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+  ASSERT_EQ(::kill(static_cast<pid_t>(runner->processId()), SIGSEGV), 0);
+  ASSERT_TRUE(runner->waitForFinished(kTimeoutMs));
+  const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+  EXPECT_EQ(runner->exitStatus(), QProcess::CrashExit);
+
+  const QStringList dumps = QDir(install.file(".")).entryList({"*.dmp"}, QDir::Files);
+  ASSERT_EQ(dumps.size(), 1) << dumps.join(' ').toStdString();
+  const QString name = dumps.first();
+  ASSERT_TRUE(QRegularExpression("^\\d{14}\\.dmp$").match(name).hasMatch()) << name.toStdString();
+  const QDateTime stamp = QDateTime::fromString(name.left(14), "yyyyMMddHHmmss");
+  EXPECT_GE(stamp, before.addMSecs(-before.time().msec()));
+  EXPECT_LE(stamp, after);
+
+  QFile dump(install.file(name));
+  ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(dump.readAll());
+  EXPECT_TRUE(text.contains("signal 11 (SIGSEGV)")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\nbacktrace:\n#0 0x")) << text.toStdString();
+  // The main thread was in its event loop when the signal came.
+  EXPECT_TRUE(text.contains("exec")) << text.toStdString();
+}
+
+TEST(RunnerProcess, AMissingApplicationEndsTheStartWithCodeOne) {
+  RunnerInstall install(false);
+  auto runner = install.start();
+  ASSERT_TRUE(runner->waitForFinished(kTimeoutMs));
+  EXPECT_EQ(runner->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(runner->exitCode(), 1) << runner->readAllStandardError().toStdString();
+  QFile log(install.file("logs/lumo-running.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("The engine did not start"));
+}
+
+}  // namespace

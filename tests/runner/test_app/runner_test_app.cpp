@@ -1,0 +1,64 @@
+// A small UI application that the runner's process tests install as data/app.so. It writes
+// "started" to window_events.txt in the application folder when it starts, and "shown" or
+// "hidden" each time the main window is shown or hidden. Entry arguments: "hidden" leaves the
+// window hidden; "close" writes an info line to the runner's log and then closes the window.
+#include <spdlog/spdlog.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QWidget>
+#include <algorithm>
+
+#include "engine/host/engine_context.h"
+#include "engine/plugins/window_frame.h"
+
+namespace {
+
+QString AppFolder() {
+  const QString configured = qEnvironmentVariable("VEYRA_APP_DIR");
+  return configured.isEmpty() ? QCoreApplication::applicationDirPath() : configured;
+}
+
+void Record(const char* line) {
+  QFile events(AppFolder() + QStringLiteral("/window_events.txt"));
+  if (events.open(QIODevice::Append)) events.write(QByteArray(line) + '\n');
+}
+
+class VisibilityRecorder : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) Record("shown");
+    if (event->type() == QEvent::Hide) Record("hidden");
+    return false;
+  }
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int app_main(engine::EngineContext* context) {
+  const auto& arguments = context->entrypointArguments();
+  auto given = [&arguments](const char* argument) {
+    return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
+  };
+  auto* root = new QLabel(QStringLiteral("runner test app"));
+  context->setRootWidget(root);
+  Record("started");
+
+  engine::WindowFrame* frame = context->windowFrame();
+  const bool hidden = given("hidden");
+  const bool close = given("close");
+  frame->whenReady([frame, hidden, close] {
+    frame->window()->installEventFilter(new VisibilityRecorder(frame->window()));
+    if (!hidden) frame->show();
+    if (close) {
+      spdlog::info("runner test app closes the main window");
+      frame->close();
+    }
+  });
+  return 0;
+}
