@@ -24,17 +24,20 @@ HttpHeaders Http::getAuthorizationHeader() const {
   return buildClientHeaders(currentClientIdentity(), _clock());
 }
 
+// Plain functions, not coroutines: GCC 12 destroys a brace-initialised temporary in a co_await
+// operand twice, so the request must not be built inside one.
 QCoro::Task<Json> Http::get(QString url, Json params) {
-  co_return co_await send(HttpRequest{"GET", url, std::move(params), nullptr, {}}, true);
+  return send(HttpRequest{"GET", std::move(url), std::move(params), nullptr, {}}, true);
 }
 
 QCoro::Task<Json> Http::post(QString url, Json data, Json params) {
-  co_return co_await send(HttpRequest{"POST", url, std::move(params), std::move(data), {}}, true);
+  return send(HttpRequest{"POST", std::move(url), std::move(params), std::move(data), {}}, true);
 }
 
 QCoro::Task<Json> Http::put(Json params) {
-  co_return co_await send(
-      HttpRequest{"PUT", apiUrl(QStringLiteral("/api/userProduct")), std::move(params), nullptr, {}},
+  return send(
+      HttpRequest{
+          "PUT", apiUrl(QStringLiteral("/api/userProduct")), std::move(params), nullptr, {}},
       false);
 }
 

@@ -88,7 +88,12 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     auto expiry = std::make_shared<Expiry>(Expiry::none);
     // Without a body no data is passed at all: an empty upload keeps Qt from ever reporting
     // the request as sent.
-    const QNetworkRequest outgoing = makeRequest(url, headers);
+    QNetworkRequest outgoing = makeRequest(url, headers);
+    // A POST or PUT without a body still says so: servers may otherwise wait for one or refuse
+    // the request.
+    if (body.isEmpty() && (method == "POST" || method == "PUT")) {
+      outgoing.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+    }
     std::unique_ptr<QNetworkReply> reply(body.isEmpty()
                                              ? _manager.sendCustomRequest(outgoing, method)
                                              : _manager.sendCustomRequest(outgoing, method, body));
