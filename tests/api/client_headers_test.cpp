@@ -6,8 +6,7 @@
 namespace {
 
 TEST(ClientHeaders, TenHeadersInOrderWithTheEncodedNameAndCheckValue) {
-  ClientIdentity identity{"tok",           "windows",           "pc",
-                          "4C4C4544-0042", "Windows 10 专业版", "10.0.19045"};
+  ClientIdentity identity{"tok", "windows", "pc", "4C4C4544-0042", "Windows 10 专业版", "10.0.19045"};
   const HttpHeaders expected{
       {"Authorization", "tok"},
       {"clientType", "5"},
@@ -25,8 +24,9 @@ TEST(ClientHeaders, TenHeadersInOrderWithTheEncodedNameAndCheckValue) {
 }
 
 TEST(ClientHeaders, AsciiCaptionGoesUnchangedAndNoSessionSendsAnEmptyToken) {
-  const HttpHeaders headers = buildClientHeaders(
-      ClientIdentity{"", "windows", "pc", "4C4C4544-0042", "Ubuntu", ""}, 1'700'000'000'000);
+  const HttpHeaders headers =
+      buildClientHeaders(ClientIdentity{"", "windows", "pc", "4C4C4544-0042", "Ubuntu", ""},
+                         1'700'000'000'000);
   EXPECT_EQ(headers[0], (std::pair<QString, QString>{"Authorization", ""}));
   EXPECT_EQ(headers[5].second, "Ubuntu");
   EXPECT_EQ(headers[9].second, "63dcf1b5b21e25a3606523b60fd80ed5");
