@@ -24,8 +24,8 @@ HttpHeaders Http::getAuthorizationHeader() const {
   return buildClientHeaders(currentClientIdentity(), _clock());
 }
 
-// Plain functions, not coroutines: GCC 12 destroys a brace-initialised temporary in a co_await
-// operand twice, so the request must not be built inside one.
+// Plain functions, not coroutines: GCC 12 mishandles a brace-initialised temporary in a co_await
+// operand (the request's query was freed while the transport still held it).
 QCoro::Task<Json> Http::get(QString url, Json params) {
   return send(HttpRequest{"GET", std::move(url), std::move(params), nullptr, {}}, true);
 }

@@ -4,10 +4,8 @@
 
 namespace {
 
-constexpr auto eachModelField = [](auto& r, auto&& field) {
-  field("paasBrandId", r.paasBrandId);
-  field("brandName", r.brandName);
-  field("propertyName", r.propertyName);
+// The keys that brands and models share, from "brandLevel" on (the types of some differ).
+constexpr auto eachLevelField = [](auto& r, auto&& field) {
   field("brandLevel", r.brandLevel);
   field("parentId", r.parentId);
   field("sort", r.sort);
@@ -18,17 +16,17 @@ constexpr auto eachModelField = [](auto& r, auto&& field) {
   field("mobileBrandList", r.mobileBrandList);
 };
 
+constexpr auto eachModelField = [](auto& r, auto&& field) {
+  field("paasBrandId", r.paasBrandId);
+  field("brandName", r.brandName);
+  field("propertyName", r.propertyName);
+  eachLevelField(r, field);
+};
+
 constexpr auto eachBrandField = [](auto& r, auto&& field) {
   field("id", r.id);
   field("brandName", r.brandName);
-  field("brandLevel", r.brandLevel);
-  field("parentId", r.parentId);
-  field("sort", r.sort);
-  field("status", r.status);
-  field("deleted", r.deleted);
-  field("createTime", r.createTime);
-  field("updateTime", r.updateTime);
-  field("mobileBrandList", r.mobileBrandList);
+  eachLevelField(r, field);
 };
 
 constexpr auto eachResponseField = [](auto& r, auto&& field) {

@@ -15,14 +15,6 @@ constexpr auto eachRecordField = [](auto& r, auto&& field) {
   field("shiftMobile", r.shiftMobile);
 };
 
-constexpr auto eachResponseField = [](auto& r, auto&& field) {
-  field("total", r.total);
-  field("data", r.data);
-  field("rows", r.rows);
-  field("code", r.code);
-  field("msg", r.msg);
-};
-
 }  // namespace
 
 TransferRecordData TransferRecordData::fromJson(const Json& json) {
@@ -31,8 +23,4 @@ TransferRecordData TransferRecordData::fromJson(const Json& json) {
 
 Json TransferRecordData::toJson() const {
   return record_fields::writeRecord(*this, eachRecordField);
-}
-
-DeviceTransferRecordResponse DeviceTransferRecordResponse::fromJson(const Json& json) {
-  return record_fields::readRecord<DeviceTransferRecordResponse>(json, eachResponseField);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commons/network/model/json_reader.h"
+#include "commons/network/model/rows_page_response.h"
 
 // One transfer: 8 keys, every one optional.
 struct TransferRecordData {
@@ -24,12 +25,4 @@ struct TransferRecordData {
 };
 
 // One page of transfers.
-struct DeviceTransferRecordResponse {
-  std::optional<std::int64_t> total;
-  std::optional<std::vector<TransferRecordData>> data;
-  Json rows;
-  std::optional<std::int64_t> code;
-  std::optional<QString> msg;
-
-  static DeviceTransferRecordResponse fromJson(const Json& json);
-};
+using DeviceTransferRecordResponse = RowsPageResponse<TransferRecordData>;

@@ -20,14 +20,6 @@ constexpr auto eachGroupField = [](auto& r, auto&& field) {
   field("userProductCount", r.userProductCount);
 };
 
-constexpr auto eachResponseField = [](auto& r, auto&& field) {
-  field("total", r.total);
-  field("data", r.data);
-  field("rows", r.rows);
-  field("code", r.code);
-  field("msg", r.msg);
-};
-
 }  // namespace
 
 GroupData GroupData::fromJson(const Json& json) {
@@ -35,7 +27,3 @@ GroupData GroupData::fromJson(const Json& json) {
 }
 
 Json GroupData::toJson() const { return record_fields::writeRecord(*this, eachGroupField); }
-
-GroupResponse GroupResponse::fromJson(const Json& json) {
-  return record_fields::readRecord<GroupResponse>(json, eachResponseField);
-}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commons/network/model/json_reader.h"
+#include "commons/network/model/rows_page_response.h"
 
 // One device group as the server describes it: 13 keys, every one optional.
 struct GroupData {
@@ -28,15 +29,6 @@ struct GroupData {
   Json toJson() const;
 };
 
-// The answer of the group list.
-struct GroupResponse {
-  std::optional<std::int64_t> total;
-  // Absent when the answer has no data. A malformed element fails the whole answer: an empty
-  // list taken for success would make the synchronisation delete every group.
-  std::optional<std::vector<GroupData>> data;
-  Json rows;
-  std::optional<std::int64_t> code;
-  std::optional<QString> msg;
-
-  static GroupResponse fromJson(const Json& json);
-};
+// The answer of the group list. A malformed element fails the whole answer: an empty list
+// taken for success would make the synchronisation delete every group.
+using GroupResponse = RowsPageResponse<GroupData>;
