@@ -73,7 +73,6 @@ class HttpClient : public testing::Test {
     Http::instance().setTimeouts({.connect = 2s, .idle = 300ms});
   }
   void TearDown() override {
-    Http::instance().closeConnections();  // the service need not wait for kept-alive ones
     Global::deviceInfo = VarnoDeviceInfo();
     Global::apiBase.clear();
   }

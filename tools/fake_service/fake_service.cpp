@@ -145,6 +145,9 @@ FakeService::FakeService(Options options) : _options(options) {
       out.set_content(reply.body, reply.contentType.empty() ? "text/plain" : reply.contentType);
     }
   };
+  // One request per connection: a client's kept-alive connection would otherwise hold stop()
+  // for the server's keep-alive time-out.
+  _server->set_keep_alive_max_count(1);
   const std::string any = ".*";
   _server->Get(any, handler);
   _server->Post(any, handler);
@@ -161,6 +164,12 @@ int FakeService::start() {
   if (_port <= 0) throw std::runtime_error("fake service: cannot bind a loopback port");
   _thread = std::thread([this] { _server->listen_after_bind(); });
   // The socket listens from bind on; connections made before the accept loop runs just queue.
+  // The server only honours stop() once its loop runs, so a service stopped at once would
+  // otherwise wait in accept for ever.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!_server->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return _port;
 }
 

@@ -32,7 +32,6 @@ class Http {
 
   // For tests: shorter time-outs and a fixed request date.
   void setTimeouts(HttpTimeouts timeouts) { _transport.setTimeouts(timeouts); }
-  void closeConnections() { _transport.closeConnections(); }
   void setClock(std::function<std::int64_t()> millisecondsSinceEpoch) {
     _clock = std::move(millisecondsSinceEpoch);
   }

@@ -30,8 +30,6 @@ class HttpTransport {
   QCoro::Task<HttpResponse> send(HttpRequest request);
 
   void setTimeouts(Timeouts timeouts) { _timeouts = timeouts; }
-  // Closes the kept-alive connections (the next request opens a new one).
-  void closeConnections() { _manager.clearConnectionCache(); }
 
  private:
   Timeouts _timeouts;

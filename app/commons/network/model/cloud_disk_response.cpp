@@ -1,0 +1,30 @@
+#include "commons/network/model/cloud_disk_response.h"
+
+namespace {
+
+constexpr auto eachDataField = [](auto& r, auto&& field) {
+  field("storageTotal", r.storageTotal);
+  field("storage", r.storage);
+};
+
+constexpr auto eachResponseField = [](auto& r, auto&& field) {
+  field("msg", r.msg);
+  field("code", r.code);
+  field("data", r.data);
+};
+
+}  // namespace
+
+CloudDiskData CloudDiskData::fromJson(const Json& json) {
+  return record_fields::readRecord<CloudDiskData>(json, eachDataField);
+}
+
+Json CloudDiskData::toJson() const { return record_fields::writeRecord(*this, eachDataField); }
+
+CloudDiskResponse CloudDiskResponse::fromJson(const Json& json) {
+  return record_fields::readRecord<CloudDiskResponse>(json, eachResponseField);
+}
+
+Json CloudDiskResponse::toJson() const {
+  return record_fields::writeRecord(*this, eachResponseField);
+}

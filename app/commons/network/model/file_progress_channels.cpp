@@ -1,0 +1,31 @@
+#include "commons/network/model/file_progress_channels.h"
+
+#include <type_traits>
+
+namespace {
+
+constexpr auto eachField = [](auto& r, auto&& field) {
+  field("filePath", r.filePath);
+  field("fileName", r.fileName);
+  field("totalSize", r.totalSize);
+  field("transferredSize", r.transferredSize);
+};
+
+}  // namespace
+
+FileProgressChannel FileProgressChannel::fromJson(const Json& json) {
+  json_reader::requireObject(json, "FileProgressChannel");
+  FileProgressChannel progress;
+  eachField(progress, [&](std::string_view key, auto& field) {
+    const Json* value = json_reader::member(json, key);
+    if (value == nullptr || value->is_null()) return;
+    if constexpr (std::is_same_v<std::decay_t<decltype(field)>, QString>) {
+      field = json_reader::text(json, key);
+    } else {
+      field = JsonNumber::from(*value, key);
+    }
+  });
+  return progress;
+}
+
+Json FileProgressChannel::toJson() const { return record_fields::writeRecord(*this, eachField); }

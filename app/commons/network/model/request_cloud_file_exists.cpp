@@ -1,0 +1,18 @@
+#include "commons/network/model/request_cloud_file_exists.h"
+
+#include "commons/network/model/record_fields.h"
+
+namespace {
+
+constexpr auto eachField = [](auto& r, auto&& field) {
+  field("fileMd5", r.fileMd5);
+  field("fileName", r.fileName);
+};
+
+}  // namespace
+
+RequestCloudFileExists RequestCloudFileExists::fromJson(const Json& json) {
+  return record_fields::readRecord<RequestCloudFileExists>(json, eachField);
+}
+
+Json RequestCloudFileExists::toJson() const { return record_fields::writeRecord(*this, eachField); }

@@ -1,0 +1,22 @@
+#include "commons/network/model/request_cloud_file_push.h"
+
+#include "commons/network/model/record_fields.h"
+
+namespace {
+
+constexpr auto eachField = [](auto& r, auto&& field) {
+  field("bdyCodeList", r.bdyCodeList);
+  field("id", r.id);
+};
+
+}  // namespace
+
+RequestCloudFilePush RequestCloudFilePush::fromJson(const Json& json) {
+  return record_fields::readRecord<RequestCloudFilePush>(json, eachField);
+}
+
+Json RequestCloudFilePush::toJson() const {
+  Json json = {{"bdyCode", nullptr}};
+  json.update(record_fields::writeRecord(*this, eachField));
+  return json;
+}

@@ -1,0 +1,18 @@
+#include "commons/network/model/request_user_cloud_file.h"
+
+#include "commons/network/model/record_fields.h"
+
+namespace {
+
+constexpr auto eachField = [](auto& r, auto&& field) {
+  field("bdyCode", r.bdyCode);
+  field("fileType", r.fileType);
+};
+
+}  // namespace
+
+RequestUserCloudFile RequestUserCloudFile::fromJson(const Json& json) {
+  return record_fields::readRecord<RequestUserCloudFile>(json, eachField);
+}
+
+Json RequestUserCloudFile::toJson() const { return record_fields::writeRecord(*this, eachField); }
