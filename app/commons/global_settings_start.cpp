@@ -57,7 +57,9 @@ QCoro::Task<void> Global::initializeSettings() {
   persistentDataBox = openBox(store);
   // A first run stores a record with all defaults before anything reads a setting.
   if (persistentDataBox->isEmpty()) {
-    co_await putAndWait(*persistentDataBox, std::make_shared<PersistentData>());
+    // Named first: GCC 12 destroys temporaries of a co_await expression twice.
+    auto storing = putAndWait(*persistentDataBox, std::make_shared<PersistentData>());
+    co_await std::move(storing);
   }
   // Tokens stay only while remember-me is on.
   const SettingValue rememberMe = getPersistentData(QStringLiteral("rememberMe"));

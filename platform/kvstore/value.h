@@ -37,15 +37,21 @@ class Value {
   using Variant =
       std::variant<std::monostate, bool, std::int64_t, std::string, TextList, Map, Object>;
 
-  Value() = default;
-  Value(bool value) : _value(value) {}
+  // Defined below MapEntry: the variant's special members need the entry type complete.
+  Value();
+  Value(bool value);
   template <std::integral I>
-  requires(!std::same_as<I, bool>) Value(I value) : _value(static_cast<std::int64_t>(value)) {}
-  Value(std::string value) : _value(std::move(value)) {}
-  Value(const char* value) : _value(std::string(value)) {}
-  Value(TextList value) : _value(std::move(value)) {}
-  Value(Map value) : _value(std::move(value)) {}
-  Value(Object value) : _value(std::move(value)) {}
+  requires(!std::same_as<I, bool>) Value(I value);
+  Value(std::string value);
+  Value(const char* value);
+  Value(TextList value);
+  Value(Map value);
+  Value(Object value);
+  Value(const Value& other);
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  ~Value();
 
   bool isNone() const { return std::holds_alternative<std::monostate>(_value); }
   template <class T>
@@ -62,5 +68,21 @@ struct MapEntry {
   Value key;
   Value value;
 };
+
+inline Value::Value() = default;
+inline Value::Value(bool value) : _value(value) {}
+template <std::integral I>
+requires(!std::same_as<I, bool>) inline Value::Value(I value)
+    : _value(static_cast<std::int64_t>(value)) {}
+inline Value::Value(std::string value) : _value(std::move(value)) {}
+inline Value::Value(const char* value) : _value(std::string(value)) {}
+inline Value::Value(TextList value) : _value(std::move(value)) {}
+inline Value::Value(Map value) : _value(std::move(value)) {}
+inline Value::Value(Object value) : _value(std::move(value)) {}
+inline Value::Value(const Value& other) = default;
+inline Value::Value(Value&& other) noexcept = default;
+inline Value& Value::operator=(const Value& other) = default;
+inline Value& Value::operator=(Value&& other) noexcept = default;
+inline Value::~Value() = default;
 
 }  // namespace kvstore
