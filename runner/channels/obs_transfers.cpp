@@ -63,6 +63,15 @@ obs_options OptionsFor(const ObsClient* client) {
   return options;
 }
 
+// 5 MiB parts, 9 of them at once, resumable from a checkpoint at the SDK's default place.
+template <typename Configuration>
+void UsePartsAndCheckpoint(Configuration& configuration) {
+  configuration.part_size = kPartSize;
+  configuration.checkpoint_file = nullptr;
+  configuration.enable_checkpoint = 1;
+  configuration.task_num = kPartTasks;
+}
+
 bool StartThread(void (*transfer)(ObsClient*, const ObsTransferDescriptor&), ObsClient* client,
                  ObsTransferDescriptor descriptor) {
   try {
@@ -103,10 +112,7 @@ void UploadToObs(ObsClient* client, const ObsTransferDescriptor& descriptor) {
   int pauseFlag = 0;  // nothing pauses a transfer
   obs_upload_file_configuration configuration{};
   configuration.upload_file = filePath.c_str();
-  configuration.part_size = kPartSize;
-  configuration.checkpoint_file = nullptr;
-  configuration.enable_checkpoint = 1;
-  configuration.task_num = kPartTasks;
+  UsePartsAndCheckpoint(configuration);
   configuration.pause_flag = &pauseFlag;
   configuration.put_properties = &putProperties;
   obs_server_callback serverCallback;
@@ -125,10 +131,7 @@ void DownloadFromObs(ObsClient* client, const ObsTransferDescriptor& descriptor)
   const std::string key = Field(descriptor, "fileName");
   obs_download_file_configuration configuration{};
   configuration.download_file = filePath.c_str();
-  configuration.part_size = kPartSize;
-  configuration.checkpoint_file = nullptr;
-  configuration.enable_checkpoint = 1;
-  configuration.task_num = kPartTasks;
+  UsePartsAndCheckpoint(configuration);
   const obs_download_file_response_handler handler{
       {&ContinueOnReply, &IgnoreCompletion}, &OnObsDownloadResult, nullptr};
   download_file(&options, key.c_str(), nullptr, &conditions, nullptr, &configuration, &handler,
