@@ -52,14 +52,15 @@ std::vector<std::string> RequireTextList(const engine::EncodableMap& map, const 
 }
 
 PodRecord ReadPodRecord(const engine::EncodableValue& value) {
+  const ControlRequest phone = ReadControlRequest(value);
   const engine::EncodableMap& map = RequireMap(value);
   PodRecord record;
   record.subSupplierCode = RequireText(map, "subSupplierCode");
-  record.id = RequireText(map, "id");
-  record.podId = RequireText(map, "podId");
-  record.code = RequireText(map, "code");
-  record.name = RequireText(map, "name");
-  record.controllable = RequireBool(map, "controllable");
+  record.id = phone.id;
+  record.podId = phone.podId;
+  record.code = phone.code;
+  record.name = phone.name;
+  record.controllable = phone.controllable;
   record.connectUrl = RequireText(map, "connectUrl");
   record.connectPort = RequireText(map, "connectPort");
   record.connectToken = RequireText(map, "connectToken");

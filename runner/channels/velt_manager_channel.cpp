@@ -88,8 +88,8 @@ bool VeltManagerChannel::Dispatch(const engine::MethodCall& call,
     const std::vector<PodRecord> records = ReadPodRecords(arguments);
     if (!_registry) _registry = std::make_unique<PodRegistry>(*this);
     _registry->StartPreviews(records);
-    result->Success(engine::EncodableMap{{Key("started"), false},
-                                         {Key("textureId"), std::int32_t{0}}});
+    result->Success(
+        engine::EncodableMap{{Key("started"), false}, {Key("textureId"), std::int32_t{0}}});
   } else if (method == "UpdatePodInfo") {
     const PodRecord record = ReadPodRecord(arguments);
     if (_registry) _registry->UpdatePodInfo(record);
@@ -173,18 +173,14 @@ void VeltManagerChannel::NotifyConnectionState(const std::string& device_id,
 }
 
 void VeltManagerChannel::NotifyControllerVisible(const std::string& device_id, bool shown) {
-  PostInvoke("OnControllerVisible",
-             engine::EncodableValue(
-                 engine::EncodableMap{{Key("deviceId"), device_id}, {Key("shown"), shown}}));
+  PostInvoke("OnControllerVisible", engine::EncodableValue(engine::EncodableMap{
+                                        {Key("deviceId"), device_id}, {Key("shown"), shown}}));
 }
 
 void VeltManagerChannel::PostInvoke(const std::string& method,
                                     const engine::EncodableValue& arguments) {
-  ui_framework::ThreadManager::PostTask(ui_framework::kThreadUI,
-                                        [this, method, arguments] {
-                                          if (!_channel) return;
-                                          _channel->InvokeMethod(
-                                              method,
-                                              std::make_unique<engine::EncodableValue>(arguments));
-                                        });
+  ui_framework::ThreadManager::PostTask(ui_framework::kThreadUI, [this, method, arguments] {
+    if (!_channel) return;
+    _channel->InvokeMethod(method, std::make_unique<engine::EncodableValue>(arguments));
+  });
 }

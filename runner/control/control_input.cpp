@@ -24,7 +24,9 @@ constexpr int kMoveMargin = 4;
 constexpr std::chrono::milliseconds kCharacterPause{200};
 constexpr char kBaiduyun[] = "baiduyun";
 
-std::uint16_t CanvasSide(int side) { return static_cast<std::uint16_t>(std::clamp(side, 0, 65535)); }
+std::uint16_t CanvasSide(int side) {
+  return static_cast<std::uint16_t>(std::clamp(side, 0, 65535));
+}
 
 // Characters that went to the phone as keys (backspace, enter, escape).
 bool SentAsKey(const QString& text) {
@@ -112,8 +114,8 @@ void ControlInput::Touch(std::uint8_t action, TouchPoint touch) {
     if (client == nullptr) return;
     client->sendTouchEvent(action, touch.x, touch.y, touch.canvas_width, touch.canvas_height);
     if (PodRegistry* mirror = Mirror()) {
-      mirror->BroadcastTouch(_window.device_id(), action, touch.x, touch.y,
-                                         touch.canvas_width, touch.canvas_height);
+      mirror->BroadcastTouch(_window.device_id(), action, touch.x, touch.y, touch.canvas_width,
+                             touch.canvas_height);
     }
   });
 }

@@ -60,8 +60,11 @@ constexpr QSize kQualityBoxSize{80, 24};
 }  // namespace
 
 CDialogLumoForm::CDialogLumoForm(PodRegistry* registry, SessionHost& host)
-    : QWidget(nullptr, Qt::Window), _registry(registry), _host(host),
-      _qualityIndex(kDefaultQualityLevel), _input(*this) {
+    : QWidget(nullptr, Qt::Window),
+      _registry(registry),
+      _host(host),
+      _qualityIndex(kDefaultQualityLevel),
+      _input(*this) {
   // A control window never ends the program, even when it is the last one shown.
   setAttribute(Qt::WA_QuitOnClose, false);
   _takeoverTimer.setInterval(kTakeoverPoll);
@@ -77,8 +80,8 @@ void CDialogLumoForm::Create() {
   _picture = new PictureArea(_frame, this);
   CreateButtons();
   CreateQualityBox();
-  const QSize size = _initialSize.width() > 100 && _initialSize.height() > 100 ? _initialSize
-                                                                               : this->size();
+  const QSize size =
+      _initialSize.width() > 100 && _initialSize.height() > 100 ? _initialSize : this->size();
   move(0, 0);
   resize(size);
   LayOut();

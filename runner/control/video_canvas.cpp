@@ -80,8 +80,8 @@ CanvasRect VideoCanvas::UpdateDisplayRect(int width, int height, bool repaint) {
   CanvasRect fitted;
   if (width >= 1 && height >= 1) {
     const CanvasRect area{0, 0, this->width(), this->height()};
-    fitted = fitAspectRect(area, static_cast<double>(height) / width, kMaxWidth, kMaxHeight,
-                           kAlignment);
+    fitted =
+        fitAspectRect(area, static_cast<double>(height) / width, kMaxWidth, kMaxHeight, kAlignment);
   }
   if (!(fitted == _displayRect)) {
     _displayRect = fitted;
@@ -113,9 +113,9 @@ void VideoCanvas::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QImage frame(_pixels.data(), _frameWidth, _frameHeight, _frameWidth * 4,
                      QImage::Format_ARGB32);
-  painter.drawImage(QRect(_displayRect.left, _displayRect.top, _displayRect.width(),
-                          _displayRect.height()),
-                    frame);
+  painter.drawImage(
+      QRect(_displayRect.left, _displayRect.top, _displayRect.width(), _displayRect.height()),
+      frame);
 }
 
 std::unique_ptr<QWidget> CreateControl(std::string_view class_name) {

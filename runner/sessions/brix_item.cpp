@@ -74,9 +74,8 @@ void brix_item::Connect() {
 void brix_item::ConnectClient() {
   IUniBrixClient* client = _client.load();
   client->setSink(this);
-  client->connect(_connectToken.c_str(), _connectUrl.c_str(), _connectPort.c_str(),
-                  _podId.c_str(), kPreviewWidth, kPreviewHeight, kPreviewBitrate, kPreviewFps,
-                  kConnectFlag);
+  client->connect(_connectToken.c_str(), _connectUrl.c_str(), _connectPort.c_str(), _podId.c_str(),
+                  kPreviewWidth, kPreviewHeight, kPreviewBitrate, kPreviewFps, kConnectFlag);
 }
 
 void brix_item::Update(const PodRecord& record) {
@@ -174,8 +173,7 @@ bool brix_item::HasPreviewFrame() const {
   return _lastPreviewWidth > 0 && _lastPreviewHeight > 0;
 }
 
-void brix_item::onVideoFrame(const std::uint8_t* pixels, std::int32_t width,
-                             std::int32_t height) {
+void brix_item::onVideoFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) {
   try {
     HandleFrame(pixels, width, height);
   } catch (const std::exception& error) {
@@ -185,8 +183,7 @@ void brix_item::onVideoFrame(const std::uint8_t* pixels, std::int32_t width,
   }
 }
 
-void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width,
-                            std::int32_t height) {
+void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) {
   if (pixels == nullptr || width <= 0 || height <= 0) return;
 
   if (!_firstFrameSeen.exchange(true)) {
@@ -230,9 +227,8 @@ void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width,
   controller->StoreFrame(width, height, pixels);
 }
 
-void brix_item::PublishPreviewFrame(std::unique_lock<std::mutex>& lock,
-                                    const std::uint8_t* pixels, std::int32_t width,
-                                    std::int32_t height) {
+void brix_item::PublishPreviewFrame(std::unique_lock<std::mutex>& lock, const std::uint8_t* pixels,
+                                    std::int32_t width, std::int32_t height) {
   const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
   if (bytes != kPreviewBufferSize) return;  // only 288 × 512 and 512 × 288 are previews
   std::memcpy(_lastPreviewFrame.data(), pixels, bytes);
@@ -306,14 +302,13 @@ void brix_item::onEvent(const std::int32_t* event) {
   if (kind == kEventCloseWindow) {
     // The window closes as if the user closed it, before the loss is reported. Both on the
     // main thread, which must never be waited for here: it may be joining this very thread.
-    ui_framework::ThreadManager::PostTask(
-        ui_framework::kThreadUI, [weak = weak_from_this()] {
-          const std::shared_ptr<brix_item> session = weak.lock();
-          if (!session) return;
-          if (CDialogLumoForm* controller = session->controller()) controller->close();
-          const Texts now = session->texts();
-          session->_host.NotifyConnectionState(now.id, now.code, now.name, kStatusFailed, -1);
-        });
+    ui_framework::ThreadManager::PostTask(ui_framework::kThreadUI, [weak = weak_from_this()] {
+      const std::shared_ptr<brix_item> session = weak.lock();
+      if (!session) return;
+      if (CDialogLumoForm* controller = session->controller()) controller->close();
+      const Texts now = session->texts();
+      session->_host.NotifyConnectionState(now.id, now.code, now.name, kStatusFailed, -1);
+    });
   }
 }
 

@@ -123,7 +123,8 @@ void PodRegistry::RaiseController(CDialogLumoForm& window, const ControlRequest&
     window.move(0, 0);
     window.update();
     if (const QScreen* screen = window.screen()) {
-      QRect centred = window.geometry();
+      // The window with its frame is centred: move() places the frame.
+      QRect centred = window.frameGeometry();
       centred.moveCenter(screen->availableGeometry().center());
       window.move(centred.topLeft());
     }

@@ -90,8 +90,7 @@ class PodRegistry : public ControllerRegistry {
   void DiscardController(Controllers::iterator controller);
   void RaiseController(CDialogLumoForm& window, const ControlRequest& request);
   void CreateController(const ControlRequest& request);
-  void NextScreenshot(std::shared_ptr<std::deque<std::string>> pending,
-                      std::function<void()> done);
+  void NextScreenshot(std::shared_ptr<std::deque<std::string>> pending, std::function<void()> done);
   void MarkForScreenshot(const std::string& id);
   void Broadcast(const std::string& source, const std::function<void(IUniBrixClient&)>& call);
 

@@ -27,10 +27,10 @@ std::string ScreenshotFileName(const std::string& name, const std::string& code,
   return FileNamePart(name) + "@" + local_time + "-" + FileNamePart(code) + ".png";
 }
 
-std::string SaveScreenshot(const std::uint8_t* bgra, int width, int height,
-                           const std::string& name, const std::string& code) {
-  const std::string path = MakeAppPath(
-      {kFolder, ScreenshotFileName(name, code, FormatNow(kTimeFormat, false))}, true);
+std::string SaveScreenshot(const std::uint8_t* bgra, int width, int height, const std::string& name,
+                           const std::string& code) {
+  const std::string path =
+      MakeAppPath({kFolder, ScreenshotFileName(name, code, FormatNow(kTimeFormat, false))}, true);
   SavePng(bgra, width, height, path, PNG_TRANSFORM_BGR, PNG_COLOR_TYPE_RGBA);
   return path;
 }

@@ -15,8 +15,8 @@ std::string ScreenshotFileName(const std::string& name, const std::string& code,
 // creating the folder when missing, and returns the file's path. Two captures of the same
 // phone within a second share a name; the later replaces the earlier. Raises PngWriteError
 // when the file cannot be written. Any thread.
-std::string SaveScreenshot(const std::uint8_t* bgra, int width, int height,
-                           const std::string& name, const std::string& code);
+std::string SaveScreenshot(const std::uint8_t* bgra, int width, int height, const std::string& name,
+                           const std::string& code);
 
 // Creates the folder when missing and shows it in the desktop's file manager. Main thread.
 void ShowScreenshotFolder();

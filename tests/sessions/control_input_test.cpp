@@ -29,8 +29,7 @@ const Phone kViewOnly{"dev-3", "p3", "secret-3", "Phone Three", "C-003", "lumoyu
 const Phone kBaidu{"dev-4", "p4", "secret-4", "Phone Four", "C-004", "baiduyun"};
 
 nlohmann::json TouchArgs(int action, int x, int y, int width, int height) {
-  return {{"action", action}, {"x", x}, {"y", y}, {"canvasWidth", width},
-          {"canvasHeight", height}};
+  return {{"action", action}, {"x", x}, {"y", y}, {"canvasWidth", width}, {"canvasHeight", height}};
 }
 
 nlohmann::json KeyArgs(int action, int code) {
@@ -41,8 +40,7 @@ nlohmann::json KeyArgs(int action, int code) {
 class ControlInputTest : public ::testing::Test {
  protected:
   ControlInputTest()
-      : podsim(PodsOf({kOne, kTwo, kViewOnly, kBaidu})),
-        hook([](const WindowMessage& message) {
+      : podsim(PodsOf({kOne, kTwo, kViewOnly, kBaidu})), hook([](const WindowMessage& message) {
           VeltManagerChannel::GetInstance()->ForwardToControllers(message);
         }) {
     qApp->installEventFilter(&hook);
@@ -52,13 +50,7 @@ class ControlInputTest : public ::testing::Test {
   ~ControlInputTest() override { qApp->removeEventFilter(&hook); }
 
   void Preview(std::initializer_list<Phone> phones) {
-    EncodableList records;
-    for (const Phone& phone : phones) records.push_back(PodRecordOf(podsim, phone));
-    app.Success("StartPreview", records);
-    for (const Phone& phone : phones) {
-      ASSERT_TRUE(app.WaitForEvent(ConnectionChanged(phone.id, 2)));
-      ASSERT_TRUE(WaitUntil([&] { return SessionOf(phone.id)->HasPreviewFrame(); }));
-    }
+    ASSERT_TRUE(StartStreaming(app, podsim, phones));
   }
 
   CDialogLumoForm* Control(const Phone& phone) {
@@ -77,8 +69,7 @@ class ControlInputTest : public ::testing::Test {
   std::vector<Json> NewCalls(const Phone& phone) {
     std::vector<Json> all = SettledCalls(podsim, phone);
     std::size_t& seen = _seen[phone.pod];
-    std::vector<Json> fresh(all.begin() + static_cast<long>(std::min(seen, all.size())),
-                            all.end());
+    std::vector<Json> fresh(all.begin() + static_cast<long>(std::min(seen, all.size())), all.end());
     seen = all.size() + 1;  // and the marker
     return fresh;
   }
@@ -110,10 +101,9 @@ TEST(TouchMapping, TurnedViewsMapBackOntoTheUprightFrame) {
     std::int32_t x, y;
     int width, height;
   };
-  for (const Case& c : {Case{{10, 20}, false, 10, 20, 400, 700},
-                        Case{{10, 20}, true, 680, 10, 700, 400},
-                        Case{{0, 700}, true, 0, 0, 700, 400},
-                        Case{{400, 0}, true, 700, 400, 700, 400}}) {
+  for (const Case& c :
+       {Case{{10, 20}, false, 10, 20, 400, 700}, Case{{10, 20}, true, 680, 10, 700, 400},
+        Case{{0, 700}, true, 0, 0, 700, 400}, Case{{400, 0}, true, 700, 400, 700, 400}}) {
     const TouchPoint touch = MapTouch(c.point, QSize(400, 700), c.rotated);
     EXPECT_EQ(touch.x, c.x);
     EXPECT_EQ(touch.y, c.y);
@@ -157,11 +147,11 @@ TEST_F(ControlInputTest, DragsMoveInsideAndEndOnceForEveryMoveOutside) {
   Move(window, QPoint(3, 40));                      // inside the margin: out
   Move(window, QPoint(420, 40));                    // over the buttons: out
   Move(window, QPoint(50, 60));
-  EXPECT_EQ(ArgsOf(NewCalls(kOne), 3),
-            (std::vector<nlohmann::json>{
-                TouchArgs(0, 10, 20, 400, 700), TouchArgs(2, 30, 40, 400, 700),
-                TouchArgs(1, -1, -1, 400, 700), TouchArgs(1, -1, -1, 400, 700),
-                TouchArgs(2, 50, 60, 400, 700)}));
+  EXPECT_EQ(
+      ArgsOf(NewCalls(kOne), 3),
+      (std::vector<nlohmann::json>{TouchArgs(0, 10, 20, 400, 700), TouchArgs(2, 30, 40, 400, 700),
+                                   TouchArgs(1, -1, -1, 400, 700), TouchArgs(1, -1, -1, 400, 700),
+                                   TouchArgs(2, 50, 60, 400, 700)}));
   QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(50, 60));
 }
 
@@ -203,15 +193,15 @@ TEST_F(ControlInputTest, KeysOfTheKeyMapGoAsKeysAndTypedTextAsTextAfterAPause) {
   EXPECT_EQ(ArgsOf(calls, 4),
             (std::vector<nlohmann::json>{KeyArgs(0, 66), KeyArgs(1, 66), KeyArgs(0, 111),
                                          KeyArgs(1, 111), KeyArgs(0, 21), KeyArgs(1, 21)}));
-  EXPECT_EQ(ArgsOf(calls, 5),
-            (std::vector<nlohmann::json>{{{"text", "a"}, {"flag", true}},
-                                         {{"text", "("}, {"flag", true}},
-                                         {{"text", "%"}, {"flag", true}}}));
+  EXPECT_EQ(ArgsOf(calls, 5), (std::vector<nlohmann::json>{{{"text", "a"}, {"flag", true}},
+                                                           {{"text", "("}, {"flag", true}},
+                                                           {{"text", "%"}, {"flag", true}}}));
   // Each character holds later input back for 200 ms.
   std::vector<QDateTime> typed;
   for (const Json& entry : calls) {
     if (entry["op"] == 5) {
-      typed.push_back(QDateTime::fromString(QString::fromStdString(entry["time"]), Qt::ISODateWithMs));
+      typed.push_back(
+          QDateTime::fromString(QString::fromStdString(entry["time"]), Qt::ISODateWithMs));
     }
   }
   ASSERT_EQ(typed.size(), 3u);
@@ -293,9 +283,9 @@ TEST_F(ControlInputTest, AViewOnlyPhoneTakesTheVolumeKeysOnly) {
   EXPECT_TRUE(ArgsOf(calls, 3).empty());
   EXPECT_TRUE(ArgsOf(calls, 5).empty());
   // Volume up and down, then the wheel, which needs no control.
-  EXPECT_EQ(ArgsOf(calls, 4), (std::vector<nlohmann::json>{KeyArgs(0, 24), KeyArgs(1, 24),
-                                                            KeyArgs(0, 25), KeyArgs(1, 25),
-                                                            KeyArgs(0, 92)}));
+  EXPECT_EQ(ArgsOf(calls, 4),
+            (std::vector<nlohmann::json>{KeyArgs(0, 24), KeyArgs(1, 24), KeyArgs(0, 25),
+                                         KeyArgs(1, 25), KeyArgs(0, 92)}));
 }
 
 }  // namespace

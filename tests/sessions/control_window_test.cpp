@@ -34,15 +34,14 @@ CDialogLumoForm* OpenUnbound(AppSide& app, const PodsimProcess& podsim) {
 }
 
 CDialogLumoForm* OpenControlled(AppSide& app, const PodsimProcess& podsim, const Phone& phone) {
-  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, phone)});
-  EXPECT_TRUE(app.WaitForEvent(ConnectionChanged(phone.id, 2)));
-  // The session keeps a preview frame soon after the first one was reported.
-  EXPECT_TRUE(WaitUntil([&] { return SessionOf(phone.id)->HasPreviewFrame(); }));
+  EXPECT_TRUE(StartStreaming(app, podsim, {phone}));
   app.Success("StartControl", PodRecordOf(podsim, phone));
   return WindowOf(phone.id);
 }
 
-QPoint Centre(const QRect& rect) { return rect.topLeft() + QPoint(rect.width() / 2, rect.height() / 2); }
+QPoint Centre(const QRect& rect) {
+  return rect.topLeft() + QPoint(rect.width() / 2, rect.height() / 2);
+}
 
 TEST(ControlWindow, ControlsFollowTheWindowsSize) {
   PodsimProcess podsim(PodsOf({kUnbound}));
@@ -105,8 +104,9 @@ TEST(ControlWindow, TakesThePhonesFramesOverAtItsQualityAndShowsTheKeptFrameAtOn
   // Control mode on, then "流畅" (level 3: 432 × 768 on this stack); its frames reach the window.
   const auto calls = SettledCalls(podsim, kOne);
   EXPECT_EQ(ArgsOf(calls, 9), (std::vector<nlohmann::json>{{{"on", true}}}));
-  EXPECT_EQ(ArgsOf(calls, 8), (std::vector<nlohmann::json>{
-                                  {{"width", 432}, {"height", 768}, {"bitrate", 720000}, {"fps", 15}}}));
+  EXPECT_EQ(ArgsOf(calls, 8),
+            (std::vector<nlohmann::json>{
+                {{"width", 432}, {"height", 768}, {"bitrate", 720000}, {"fps", 15}}}));
   EXPECT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(432, 768); }));
 
   // Choosing "超清" streams at level 1.
@@ -155,9 +155,8 @@ TEST(ControlWindow, ClosingReturnsThePhoneToPreviewBeforeTheAppIsTold) {
   EXPECT_EQ(mode["op"], 9);
   EXPECT_EQ(mode["args"]["on"], false);
   // Previews flow to the texture again.
-  EXPECT_TRUE(WaitUntil([&] {
-    return app.textures().LatestFrame(session->texture_id()).size() == QSize(288, 512);
-  }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return app.textures().LatestFrame(session->texture_id()).size() == QSize(288, 512); }));
 }
 
 TEST(ControlWindow, TurningTheViewSwapsItsProportionsAndTurnsBack) {
@@ -174,7 +173,7 @@ TEST(ControlWindow, TurningTheViewSwapsItsProportionsAndTurnsBack) {
   EXPECT_TRUE(window->picture_area()->rotated());
   EXPECT_EQ(window->size(), QSize(410, 290));
   // The picture area keeps its size with width and height exchanged.
-  EXPECT_EQ(window->picture_size(), QSize(358, 258));
+  EXPECT_EQ(window->picture_size(), QSize(368, 258));
   EXPECT_LE((Centre(window->geometry()) - Centre(start)).manhattanLength(), 2);
 
   QTest::mouseClick(rotate, Qt::LeftButton);

@@ -94,7 +94,8 @@ TEST_F(ImageButtonTest, ADoubleClickIsTwoPresses) {
   const QPointF global = button->mapToGlobal(at);
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
                             QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(button, &event);
   }

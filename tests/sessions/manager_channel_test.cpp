@@ -25,8 +25,7 @@ TEST(ManagerChannel, EveryMethodAnswersWithItsOwnTypedReply) {
   };
   const std::vector<Case> cases = {
       {"ClearPreviewers", {}, EncodableValue(true)},
-      {"StartPreview", EncodableList{},
-       Map({{"started", false}, {"textureId", std::int32_t{0}}})},
+      {"StartPreview", EncodableList{}, Map({{"started", false}, {"textureId", std::int32_t{0}}})},
       {"SwitchUser", "13800000000", EncodableValue()},
       {"UpdateSyncInfo", Map({{"ids", Texts({"a", "b"})}}), "UpdateSyncInfo"},
       {"EndPreview", Map({{"ids", Texts({"x"})}, {"reconnect", false}}), "EndPreview"},
@@ -57,9 +56,9 @@ TEST(ManagerChannel, EveryMethodAnswersWithItsOwnTypedReply) {
 
 // The registry is made once per process: these cases need a process of their own, as CTest
 // runs every case.
-#define NEEDS_FRESH_PROCESS()                                         \
-  if (VeltManagerChannel::GetInstance()->registry() != nullptr) {     \
-    GTEST_SKIP() << "needs a process without a registry";            \
+#define NEEDS_FRESH_PROCESS()                                     \
+  if (VeltManagerChannel::GetInstance()->registry() != nullptr) { \
+    GTEST_SKIP() << "needs a process without a registry";         \
   }
 
 TEST(ManagerChannel, ArgumentsOfAnotherShapeAreRefusedAndChangeNothing) {
@@ -115,11 +114,11 @@ TEST(ManagerChannel, BeforeTheFirstPreviewOnlyTheFolderIsShownAndNoWindowOpens) 
   const std::size_t opened = OpenedFolders().size();
   EXPECT_EQ(app.Success("ClearPreviewers"), EncodableValue(true));
   EXPECT_EQ(app.Success("StartControl", Map({{"id", "dev-1"},
-                                            {"podId", "p1"},
-                                            {"code", "c"},
-                                            {"name", "n"},
-                                            {"controllable", true},
-                                            {"owner", true}})),
+                                             {"podId", "p1"},
+                                             {"code", "c"},
+                                             {"name", "n"},
+                                             {"controllable", true},
+                                             {"owner", true}})),
             EncodableValue("StartControl"));
   EXPECT_EQ(app.Success("BatchScreenshot", Map({{"ids", Texts({"dev-1"})}})),
             EncodableValue("BatchScreenshot"));
@@ -134,8 +133,7 @@ TEST(ManagerChannel, AnotherUserClearsEverythingSilentlyAndTheSameUserKeepsIt) {
   PodsimProcess podsim(PodsOf({kPhone}));
   AppSide app;
   app.Success("SwitchUser", "13800000000");
-  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, kPhone)});
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", 2)));
+  ASSERT_TRUE(StartStreaming(app, podsim, {kPhone}));
   app.Success("StartControl", PodRecordOf(podsim, kPhone));
   ASSERT_TRUE(app.WaitForEvent(ControllerVisible("dev-1", true)));
 

@@ -104,9 +104,7 @@ TEST(Screenshot, ABatchCapturesEveryPreviewedPhoneOfTheSyncGroupAtFullSize) {
   EmptyScreenshotFolder();
   PodsimProcess podsim(PodsOf({kOne, kTwo}));
   AppSide app;
-  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, kOne), PodRecordOf(podsim, kTwo)});
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", 2)));
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-2", 2)));
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kTwo}));
   // Phone Two is turned: its screenshot is landscape.
   ASSERT_EQ(podsim.ctl({"rotate", "p2", "1"}), 0);
   app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1", "dev-2", "dev-gone"})}}));
@@ -122,22 +120,27 @@ TEST(Screenshot, ABatchCapturesEveryPreviewedPhoneOfTheSyncGroupAtFullSize) {
   ASSERT_EQ(OpenedFolders().size(), opened + 1);
   EXPECT_EQ(OpenedFolders().back(), AppFolder() + "screenshot/");
 
-  ASSERT_TRUE(WaitUntil([] { return Screenshots().size() == 2; }, 8000ms));
-  const QRegularExpression name(QStringLiteral(
-      R"(^Phone (One|Two)@\d{4}-\d{2}-\d{2}-\d{2}-\d{2}-\d{2}-C-00[12]\.png$)"));
-  for (const QString& file : Screenshots()) EXPECT_TRUE(name.match(file).hasMatch()) << file.toStdString();
+  // A phone returns to the preview level once its file is written.
+  for (const Phone& phone : {kOne, kTwo}) {
+    ASSERT_TRUE(WaitForCalls(podsim, phone.pod, 8, 2, 8000ms)) << phone.id;
+  }
+  ASSERT_EQ(Screenshots().size(), 2);
+  const QRegularExpression name(
+      QStringLiteral(R"(^Phone (One|Two)@\d{4}-\d{2}-\d{2}-\d{2}-\d{2}-\d{2}-C-00[12]\.png$)"));
+  for (const QString& file : Screenshots())
+    EXPECT_TRUE(name.match(file).hasMatch()) << file.toStdString();
   const QImage one(ScreenshotFolder().filePath(Screenshots(QStringLiteral("Phone One@*")).front()));
   const QImage two(ScreenshotFolder().filePath(Screenshots(QStringLiteral("Phone Two@*")).front()));
   EXPECT_EQ(one.size(), QSize(720, 1280));
   EXPECT_EQ(two.size(), QSize(1280, 720));
   EXPECT_EQ(one.pixel(0, 320), podsim::podColour("p1"));
 
-  // Each phone returns to the preview level; the previews were published all along.
+  // The previews were published all along.
   for (const Phone& phone : {kOne, kTwo}) {
     const auto levels = ArgsOf(SettledCalls(podsim, phone), 8);
     ASSERT_EQ(levels.size(), 2u) << phone.id;
-    EXPECT_EQ(levels[0], (nlohmann::json{{"width", 720}, {"height", 1280}, {"bitrate", 2048000},
-                                         {"fps", 25}}));
+    EXPECT_EQ(levels[0], (nlohmann::json{
+                             {"width", 720}, {"height", 1280}, {"bitrate", 2048000}, {"fps", 25}}));
     EXPECT_EQ(levels[1],
               (nlohmann::json{{"width", 288}, {"height", 512}, {"bitrate", 128000}, {"fps", 8}}));
   }
@@ -148,8 +151,7 @@ TEST(Screenshot, ABatchOverAnEmptySyncGroupOnlyShowsTheFolder) {
   EmptyScreenshotFolder();
   PodsimProcess podsim(PodsOf({kOne}));
   AppSide app;
-  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, kOne)});
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", 2)));
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
   const std::size_t opened = OpenedFolders().size();
   app.Success("BatchScreenshot", Map({{"ids", Texts({"dev-1"})}}));
   EXPECT_EQ(OpenedFolders().size(), opened + 1);
@@ -162,9 +164,7 @@ TEST(Screenshot, TheControlWindowsButtonCapturesAndReturnsToTheWindowsQuality) {
   EmptyScreenshotFolder();
   PodsimProcess podsim(PodsOf({kOne}));
   AppSide app;
-  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, kOne)});
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", 2)));
-  ASSERT_TRUE(WaitUntil([] { return SessionOf("dev-1")->HasPreviewFrame(); }));
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
   app.Success("StartControl", PodRecordOf(podsim, kOne));
   CDialogLumoForm* window = WindowOf("dev-1");
   ASSERT_NE(window, nullptr);
@@ -172,17 +172,19 @@ TEST(Screenshot, TheControlWindowsButtonCapturesAndReturnsToTheWindowsQuality) {
 
   QTest::mouseClick(window->button(CDialogLumoForm::kScreenshotButton), Qt::LeftButton);
   EXPECT_FALSE(window->screenshot_pending()) << "marked before the stream could switch";
-  ASSERT_TRUE(WaitUntil([] { return Screenshots().size() == 1; }, 5000ms));
-  EXPECT_EQ(OpenedFolders().size(), opened + 1);
+  // The window's "流畅" at the take-over, "超清" for the capture, then "流畅" again.
+  const nlohmann::json fluent{{"width", 432}, {"height", 768}, {"bitrate", 720000}, {"fps", 15}};
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto levels = CallsOf(podsim, "p1", 8);
+    return levels.size() >= 3 && levels.back() == fluent;
+  }));
   EXPECT_FALSE(window->screenshot_pending());
+  EXPECT_EQ(OpenedFolders().size(), opened + 1);
+  const auto levels = CallsOf(podsim, "p1", 8);
+  ASSERT_EQ(levels.size(), 3u);
+  EXPECT_EQ(levels[1]["width"], 720);
+  ASSERT_EQ(Screenshots().size(), 1);
   EXPECT_EQ(QImage(ScreenshotFolder().filePath(Screenshots().front())).size(), QSize(720, 1280));
-
-  // "超清" for the capture, then the window's "流畅" again.
-  const auto levels = ArgsOf(SettledCalls(podsim, kOne), 8);
-  ASSERT_GE(levels.size(), 2u);
-  EXPECT_EQ(levels[levels.size() - 2]["width"], 720);
-  EXPECT_EQ(levels.back(), (nlohmann::json{{"width", 432}, {"height", 768}, {"bitrate", 720000},
-                                           {"fps", 15}}));
 }
 
 }  // namespace

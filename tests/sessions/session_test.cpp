@@ -51,19 +51,15 @@ TEST(Session, PreviewFramesBecomeAnRgbaTextureAndTheFirstOneIsReportedOnce) {
 
   // A turned phone streams 512 × 288, published as such.
   ASSERT_EQ(podsim.ctl({"rotate", "p1", "1"}), 0);
-  ASSERT_TRUE(WaitUntil([&] {
-    return app.textures().LatestFrame(session->texture_id()).size() == QSize(512, 288);
-  }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return app.textures().LatestFrame(session->texture_id()).size() == QSize(512, 288); }));
   EXPECT_EQ(app.EventsNamed("ConnectionChanged").size(), 1u);
 }
 
 TEST(Session, PausingAndResumingSwitchTheStreamAndReportTheFirstFrameAgain) {
   PodsimProcess podsim(PodsOf({kOne, kTwo}));
   AppSide app;
-  app.Success("StartPreview",
-              EncodableList{PodRecordOf(podsim, kOne), PodRecordOf(podsim, kTwo)});
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", 2)));
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-2", 2)));
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kTwo}));
   const std::int64_t texture = SessionOf("dev-1")->texture_id();
   app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1", "dev-2", "dev-1"})}}));
 
@@ -86,10 +82,10 @@ TEST(Session, PausingAndResumingSwitchTheStreamAndReportTheFirstFrameAgain) {
 
   // The vendor stack leaves and resumes control mode; "baiduyun" only switches streaming.
   ASSERT_TRUE(WaitForCalls(podsim, "p1", 10, 2));
-  EXPECT_EQ(CallsOf(podsim, "p1", 9), (std::vector<nlohmann::json>{{{"on", false}},
-                                                                    {{"on", false}}}));
-  EXPECT_EQ(CallsOf(podsim, "p1", 10), (std::vector<nlohmann::json>{{{"on", false}},
-                                                                     {{"on", true}}}));
+  EXPECT_EQ(CallsOf(podsim, "p1", 9),
+            (std::vector<nlohmann::json>{{{"on", false}}, {{"on", false}}}));
+  EXPECT_EQ(CallsOf(podsim, "p1", 10),
+            (std::vector<nlohmann::json>{{{"on", false}}, {{"on", true}}}));
   EXPECT_EQ(CallsOf(podsim, "p1", 0).size(), 1u) << "a resume connected again";
   ASSERT_TRUE(WaitForCalls(podsim, "p2", "screenCast", 2));
   EXPECT_EQ(CallsOf(podsim, "p2", "screenCast"),
@@ -99,10 +95,7 @@ TEST(Session, PausingAndResumingSwitchTheStreamAndReportTheFirstFrameAgain) {
 TEST(Session, EndingWithReconnectDeletesSessionAndTextureAndReportsOpenWindowsHidden) {
   PodsimProcess podsim(PodsOf({kOne, kTwo}));
   AppSide app;
-  app.Success("StartPreview",
-              EncodableList{PodRecordOf(podsim, kOne), PodRecordOf(podsim, kTwo)});
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", 2)));
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-2", 2)));
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kTwo}));
   const std::int64_t texture = SessionOf("dev-1")->texture_id();
   ASSERT_FALSE(LatestFrame(app, texture).isNull());
   app.Success("StartControl", PodRecordOf(podsim, kOne));
@@ -124,8 +117,7 @@ TEST(Session, EndingWithReconnectDeletesSessionAndTextureAndReportsOpenWindowsHi
 TEST(Session, ConnectionLossIsReportedAndOnlyARecoveryReportsStreamingAgain) {
   PodsimProcess podsim(PodsOf({kOne}));
   AppSide app;
-  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, kOne)});
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", 2)));
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
 
   ASSERT_EQ(podsim.ctl({"event", "p1", "2", "5"}), 0);
   const auto lost = app.WaitForEvent(ConnectionChanged("dev-1", -4));
@@ -147,8 +139,7 @@ TEST(Session, ConnectionLossIsReportedAndOnlyARecoveryReportsStreamingAgain) {
 TEST(Session, ThePhonesClipboardTextReachesTheDesktopClipboardUnchanged) {
   PodsimProcess podsim(PodsOf({kOne}));
   AppSide app;
-  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, kOne)});
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", 2)));
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
   ASSERT_EQ(podsim.ctl({"clipboard", "p1", "剪贴板 text ✓"}), 0);
   EXPECT_TRUE(WaitUntil(
       [] { return QGuiApplication::clipboard()->text() == QStringLiteral("剪贴板 text ✓"); }));
@@ -157,9 +148,9 @@ TEST(Session, ThePhonesClipboardTextReachesTheDesktopClipboardUnchanged) {
 TEST(Session, ACloseRequestOfThePhoneClosesItsWindowBeforeTheLossIsReported) {
   PodsimProcess podsim(PodsOf({kOne}));
   AppSide app;
-  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, kOne)});
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", 2)));
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
   app.Success("StartControl", PodRecordOf(podsim, kOne));
+  ASSERT_TRUE(app.WaitForEvent(ControllerVisible("dev-1", true)));
   app.ClearEvents();
 
   ASSERT_EQ(podsim.ctl({"event", "p1", "5", "0"}), 0);
@@ -175,8 +166,7 @@ TEST(Session, ACloseRequestOfThePhoneClosesItsWindowBeforeTheLossIsReported) {
 TEST(Session, UpdatedPodDataRetitlesTheWindowOrReconnectsWhenTheConnectionChanged) {
   PodsimProcess podsim(PodsOf({kOne, kTwo}));
   AppSide app;
-  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, kOne)});
-  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", 2)));
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
   app.Success("StartControl", PodRecordOf(podsim, kOne));
   ASSERT_TRUE(WaitUntil([] { return !SessionOf("dev-1")->preview_mode(); }));
 

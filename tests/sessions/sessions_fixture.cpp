@@ -11,6 +11,7 @@
 #include "engine/host/engine.h"
 #include "engine/messaging/method_channel.h"
 #include "engine/textures/texture_registrar.h"
+#include "sessions/brix_item.h"
 #include "sessions/pod_registry.h"
 #include "utils/app_path.h"
 
@@ -140,9 +141,7 @@ std::optional<Event> AppSide::WaitForEvent(const std::function<bool(const Event&
   return found;
 }
 
-engine::TextureRegistrar& AppSide::textures() const {
-  return *ProcessEngine().texture_registrar();
-}
+engine::TextureRegistrar& AppSide::textures() const { return *ProcessEngine().texture_registrar(); }
 
 PodRegistry* AppSide::registry() const { return VeltManagerChannel::GetInstance()->registry(); }
 
@@ -161,8 +160,8 @@ std::function<bool(const Event&)> ConnectionChanged(const std::string& device_id
   return [=](const Event& event) {
     const EncodableValue* id = Field(event, "deviceId");
     const EncodableValue* value = Field(event, "status");
-    return event.method == "ConnectionChanged" && id && *id == EncodableValue(device_id) &&
-           value && *value == EncodableValue(std::int32_t{status});
+    return event.method == "ConnectionChanged" && id && *id == EncodableValue(device_id) && value &&
+           *value == EncodableValue(std::int32_t{status});
   };
 }
 
@@ -192,6 +191,17 @@ EncodableValue PodRecordOf(const PodsimProcess& podsim, const Phone& phone) {
               {"connectPort", std::to_string(podsim.port())},
               {"connectToken", phone.token},
               {"state", std::int32_t{1}}});
+}
+
+bool StartStreaming(AppSide& app, const PodsimProcess& podsim, const std::vector<Phone>& phones) {
+  EncodableList records;
+  for (const Phone& phone : phones) records.push_back(PodRecordOf(podsim, phone));
+  app.Success("StartPreview", std::move(records));
+  for (const Phone& phone : phones) {
+    if (!app.WaitForEvent(ConnectionChanged(phone.id, 2))) return false;
+    if (!WaitUntil([&] { return SessionOf(phone.id)->HasPreviewFrame(); })) return false;
+  }
+  return true;
 }
 
 std::vector<nlohmann::json> CallsOf(const PodsimProcess& podsim, const std::string& pod,
@@ -225,7 +235,6 @@ std::string AppFolder() { return ::AppFolder(); }
 }  // namespace sessions_test
 
 #include "i_uni_brix_client.h"
-#include "sessions/brix_item.h"
 
 namespace sessions_test {
 
@@ -259,7 +268,8 @@ std::vector<Json> SettledCalls(const PodsimProcess& podsim, const Phone& phone) 
 std::vector<nlohmann::json> ArgsOf(const std::vector<Json>& entries, const Json& op) {
   std::vector<nlohmann::json> args;
   for (const Json& entry : entries) {
-    if (entry.value("op", Json()) == op) args.push_back(nlohmann::json::parse(entry["args"].dump()));
+    if (entry.value("op", Json()) == op)
+      args.push_back(nlohmann::json::parse(entry["args"].dump()));
   }
   return args;
 }

@@ -32,8 +32,7 @@ EncodableValue Texts(std::initializer_list<const char*> texts);
 
 // Runs the event loop until the condition holds or the timeout passes; the condition's last
 // value.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = 5000ms);
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5000ms);
 // Runs the event loop for a while.
 void Pump(std::chrono::milliseconds duration);
 
@@ -92,6 +91,10 @@ struct Phone {
 std::vector<vendor_test::TestPod> PodsOf(const std::vector<Phone>& phones);
 // The phone's pod record as the UI application sends it.
 EncodableValue PodRecordOf(const PodsimProcess& podsim, const Phone& phone);
+
+// Starts previews of the phones and waits until each reported streaming and kept a preview
+// frame; false when one did not.
+bool StartStreaming(AppSide& app, const PodsimProcess& podsim, const std::vector<Phone>& phones);
 
 // The journaled calls of one pod (op given as a number for the vendor library, as a name for
 // the streaming player), their arguments in journal order.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
 #include <vector>
 
 #include "control/video_canvas.h"
@@ -38,6 +39,8 @@ TEST(FitAspectRect, FitsCentresAlignsAndSnapsToTheFullSize) {
 TEST(VideoCanvas, PaintsTheFrameLetterboxedAndNothingWithoutOne) {
   VideoCanvas canvas;
   canvas.resize(1000, 1000);
+  canvas.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
   EXPECT_TRUE(canvas.UpdateDisplayRect(0, 0, true).empty());
 
   std::vector<std::uint8_t> frame(720 * 1280 * 4);
@@ -48,8 +51,9 @@ TEST(VideoCanvas, PaintsTheFrameLetterboxedAndNothingWithoutOne) {
     frame[i + 3] = 255;
   }
   canvas.SetFrame(frame.data(), 720, 1280);
-  ASSERT_TRUE(sessions_test::WaitUntil(
-      [&] { return canvas.display_rect() == CanvasRect{220, 0, 780, 1000}; }));
+  ASSERT_TRUE(sessions_test::WaitUntil([&] {
+    return canvas.display_rect() == CanvasRect{220, 0, 780, 1000};
+  }));
   const QImage painted = canvas.grab().toImage();
   EXPECT_EQ(painted.pixel(500, 500), qRgb(255, 0, 0));
   EXPECT_NE(painted.pixel(100, 500), qRgb(255, 0, 0));
