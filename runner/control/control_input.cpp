@@ -181,50 +181,41 @@ void ControlInput::Paste() {
   });
 }
 
+namespace {
+
+// What a side-key button sends to its own phone and to the sync group.
+struct SideKeyCalls {
+  void (IUniBrixClient::*press)();
+  void (PodRegistry::*broadcast)(const std::string& source);
+  bool needs_control;  // the volume keys work on view-only phones too
+};
+
+SideKeyCalls SideKeyCallsOf(ControlInput::SideKey key) {
+  switch (key) {
+    case ControlInput::SideKey::kVolumeUp:
+      return {&IUniBrixClient::pressVolumeUp, &PodRegistry::BroadcastVolumeUp, false};
+    case ControlInput::SideKey::kVolumeDown:
+      return {&IUniBrixClient::pressVolumeDown, &PodRegistry::BroadcastVolumeDown, false};
+    case ControlInput::SideKey::kBack:
+      return {&IUniBrixClient::pressBack, &PodRegistry::BroadcastBack, true};
+    case ControlInput::SideKey::kHome:
+      return {&IUniBrixClient::pressHome, &PodRegistry::BroadcastHome, true};
+    case ControlInput::SideKey::kAppSwitch:
+      break;
+  }
+  return {&IUniBrixClient::pressAppSwitch, &PodRegistry::BroadcastAppSwitch, true};
+}
+
+}  // namespace
+
 void ControlInput::SideButton(SideKey key) {
-  _pacer.Run([this, key] {
+  _pacer.Run([this, calls = SideKeyCallsOf(key)] {
     brix_item* session = _window.session();
-    const bool needs_control = key != SideKey::kVolumeUp && key != SideKey::kVolumeDown;
-    if (needs_control && session != nullptr && !session->controllable()) return;
+    if (calls.needs_control && session != nullptr && !session->controllable()) return;
     if (IUniBrixClient* client = session != nullptr ? session->client() : nullptr) {
-      switch (key) {
-        case SideKey::kVolumeUp:
-          client->pressVolumeUp();
-          break;
-        case SideKey::kVolumeDown:
-          client->pressVolumeDown();
-          break;
-        case SideKey::kBack:
-          client->pressBack();
-          break;
-        case SideKey::kHome:
-          client->pressHome();
-          break;
-        case SideKey::kAppSwitch:
-          client->pressAppSwitch();
-          break;
-      }
+      (client->*calls.press)();
     }
     _window.FocusCanvas();
-    PodRegistry* registry = Mirror();
-    if (registry == nullptr) return;
-    const std::string& id = _window.device_id();
-    switch (key) {
-      case SideKey::kVolumeUp:
-        registry->BroadcastVolumeUp(id);
-        break;
-      case SideKey::kVolumeDown:
-        registry->BroadcastVolumeDown(id);
-        break;
-      case SideKey::kBack:
-        registry->BroadcastBack(id);
-        break;
-      case SideKey::kHome:
-        registry->BroadcastHome(id);
-        break;
-      case SideKey::kAppSwitch:
-        registry->BroadcastAppSwitch(id);
-        break;
-    }
+    if (PodRegistry* mirror = Mirror()) (mirror->*calls.broadcast)(_window.device_id());
   });
 }
