@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <cinttypes>
-#include <cstdio>
 #include <mutex>
 
 #include "channels/manager_arguments.h"
@@ -13,6 +12,7 @@
 #include "sessions/pod_registry.h"
 #include "sessions/screenshot.h"
 #include "ui_framework/thread_manager.h"
+#include "utils/print_message.h"
 
 namespace {
 
@@ -161,9 +161,8 @@ void VeltManagerChannel::BatchScreenshot(std::unique_ptr<engine::MethodResult> r
 void VeltManagerChannel::NotifyConnectionState(const std::string& device_id,
                                                const std::string& code, const std::string& name,
                                                std::int32_t status, std::int64_t texture_id) {
-  std::printf("NotifyConnectionState %s %s %s %d %" PRId64 "\n", device_id.c_str(), code.c_str(),
-              name.c_str(), status, texture_id);
-  std::fflush(stdout);
+  PrintMessage("NotifyConnectionState %s %s %s %d %" PRId64 "\n", device_id.c_str(), code.c_str(),
+               name.c_str(), status, texture_id);
   engine::EncodableMap event{{Key("code"), std::int32_t{200}},
                              {Key("deviceId"), device_id},
                              {Key("name"), name},
