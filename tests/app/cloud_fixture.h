@@ -4,6 +4,7 @@
 // application registers them), the object-storage channel on the process's messenger with a
 // fake runner, the overlays recorded, and the service's API on a loopback fake service.
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <memory>
@@ -19,9 +20,20 @@
 #include "run_task.h"
 #include "temp_app_dir.h"
 
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
 namespace cloud_test {
 
 using bridge_test::eventually;
+
+// The list sorted, for messages whose order depends on toasts queueing behind each other.
+inline QStringList sorted(QStringList list) {
+  list.sort();
+  return list;
+}
 
 inline QString md5Of(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
@@ -46,6 +58,7 @@ class CloudTest : public testing::Test {
   void SetUp() override {
     bridge_test::hub();
     WindowsObsChannel::instance();
+    QDir(app.path()).mkpath("logs");
     Global::fileHost = "http://files.example/";
     service.start();
     Global::apiBase = QString::fromStdString(service.baseUrl());
@@ -67,6 +80,11 @@ class CloudTest : public testing::Test {
     auto answer = fake_service::Reply::envelope(code, data, msg);
     answer.headers.emplace_back("Connection", "close");
     service.reply(method, path, answer);
+  }
+
+  // Runs the event loop until the service has received `count` requests.
+  bool requestsArrived(std::size_t count) {
+    return eventually([this, count] { return service.requestCount() >= count; });
   }
 
   // The requests that reached the service: method, path (with its query) and body.

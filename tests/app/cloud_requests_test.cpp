@@ -69,7 +69,7 @@ TEST_F(CloudRequests, UninstallingSendsEveryGivenFileAndNeedsPhones) {
   // The single flag with an app goes the uninstall way.
   cloud_file_screen::remove(cloud(), {"p1"}, {device("p1")}, {fileOf("app", 1), fileOf("doc", 2)},
                             true);
-  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(requestsArrived(1));
   EXPECT_EQ(served(), QStringList{R"(POST /api/cloudDisk/file/uninstall {"ids":["app","doc"],"bdyCodeList":["p1"]})"});
   EXPECT_EQ(shown.drain(1), QStringList{"notice success 任务添加成功"});
 
@@ -77,9 +77,9 @@ TEST_F(CloudRequests, UninstallingSendsEveryGivenFileAndNeedsPhones) {
   cloud_file_screen::remove(cloud(), {"v"}, {device("v", 2, 0)}, {fileOf("app", 1)});
   reply("POST", "/api/cloudDisk/file/uninstall", 500, nullptr);
   cloud_file_screen::remove(cloud(), {"p1"}, {device("p1")}, {fileOf("app", 1)});
-  EXPECT_EQ(shown.drain(4), (QStringList{"notice success 任务添加成功", "toast ✗ 请选择需要卸载的云机",
-                                         "toast ✗ 请选择需允许操作的云机",
-                                         "notice failure 任务添加失败"}));
+  EXPECT_EQ(sorted(shown.drain(4)),
+            sorted({"notice success 任务添加成功", "toast ✗ 请选择需要卸载的云机",
+                    "toast ✗ 请选择需允许操作的云机", "notice failure 任务添加失败"}));
 }
 
 TEST_F(CloudRequests, TheSingleFlagDeletesAnOrdinaryFileWithoutPhonesAndReloadsTheList) {
@@ -90,11 +90,12 @@ TEST_F(CloudRequests, TheSingleFlagDeletesAnOrdinaryFileWithoutPhonesAndReloadsT
   ASSERT_TRUE(eventually([&] { return cloud().state().userCloudFiles.size() == 1; }));
   EXPECT_EQ(served().first(), R"(POST /api/cloudDisk/remove ["doc"])");
   EXPECT_TRUE(eventually([] { return OverlayHost::instance().loadingContent() == nullptr; }));
+  ASSERT_TRUE(requestsArrived(3));  // the removal, the list and the disk
 
   service.clearRequests();
   reply("POST", "/api/cloudDisk/remove", 500, nullptr, " 文件被占用 ");
   cloud_file_screen::remove(cloud(), {}, {}, {fileOf("doc", 2)}, true);
-  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(requestsArrived(1));
   EXPECT_EQ(shown.drain(2), (QStringList{"toast ✓ 删除成功", "toast ✗ 删除失败：文件被占用"}));
   EXPECT_EQ(service.requestCount(), 1u);  // no reload after a refusal
   EXPECT_EQ(OverlayHost::instance().loadingContent(), nullptr);

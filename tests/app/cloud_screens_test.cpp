@@ -27,14 +27,18 @@ class FakeDevices : public CloudDeviceServices {
   std::vector<Device> devices;
   std::vector<Device> ticked;
   QStringList log;
-  std::vector<std::shared_ptr<std::function<void()>>> listeners;
+  using Listeners = std::vector<std::shared_ptr<std::function<void()>>>;
+  std::shared_ptr<Listeners> listeners = std::make_shared<Listeners>();
 
   std::vector<QString> selectedDeviceCloudIds() const override { return cloudIds; }
   std::vector<Device> selectedDevices() const override { return devices; }
   Subscription listenSelection(std::function<void()> listener) override {
     auto shared = std::make_shared<std::function<void()>>(std::move(listener));
-    listeners.push_back(shared);
-    return Subscription([this, shared] { std::erase(listeners, shared); });
+    listeners->push_back(shared);
+    std::weak_ptr<Listeners> weak = listeners;
+    return Subscription([weak, shared] {
+      if (auto alive = weak.lock()) std::erase(*alive, shared);
+    });
   }
   void setNetdiskTreeType() override { log << "netdisk"; }
   void unsetTreeType() override { log << "unset"; }
@@ -45,7 +49,7 @@ class FakeDevices : public CloudDeviceServices {
     devices = std::move(chosen);
     cloudIds.clear();
     for (const Device& device : devices) cloudIds.push_back(device.cloudId.value_or(QString()));
-    for (const auto& listener : std::vector(listeners)) (*listener)();
+    for (const auto& listener : Listeners(*listeners)) (*listener)();
   }
 };
 
@@ -64,7 +68,7 @@ Json listed(const char* id, int fileType, const char* appName, Json extra = Json
 
 void tap(QWidget* widget) {
   ASSERT_NE(widget, nullptr);
-  ASSERT_TRUE(widget->isVisible());
+  ASSERT_TRUE(eventually([widget] { return widget->isVisible(); }));
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
@@ -86,6 +90,11 @@ class CloudScreens : public CloudTest {
                        listed("a2", 1, "Tool.apk")}));
   }
 
+  void TearDown() override {
+    window.reset();  // the screens go before the state they watch
+    CloudTest::TearDown();
+  }
+
   // Shows `widget` in a window and waits until the cloud-disk list has arrived.
   template <typename W>
   W* shownWithList(W* widget) {
@@ -103,6 +112,20 @@ class CloudScreens : public CloudTest {
     UserFileData file;
     file.id = id;
     return file;
+  }
+  // The listed record with the id.
+  UserFileData listedFile(const char* id) {
+    for (const UserFileData& file : cloud().state().userCloudFiles) {
+      if (file.id == QString(id)) return file;
+    }
+    ADD_FAILURE() << "not listed: " << id;
+    return {};
+  }
+  // Loads the list without a screen.
+  void loadList() {
+    test_support::runTask(cloud().loadUserCloudFiles());
+    EXPECT_TRUE(eventually([] { return OverlayHost::instance().loadingContent() == nullptr; }));
+    EXPECT_TRUE(requestsArrived(2));  // the list and the disk
   }
 
   FakeDevices* devices = nullptr;
@@ -232,7 +255,8 @@ TEST_F(CloudScreens, SelectAllWorksOverTheWholeListAndTheBatchButtonsFollowTheSe
 
 TEST_F(CloudScreens, ThePhoneChoiceClosesAtOnceAndLeavesTheRequestsToReport) {
   reply("POST", "/api/cloudDisk/filePush", 200, nullptr);
-  shownWithList(new QWidget);
+  loadList();
+  service.clearRequests();
   cloud().selectFiles({fileWithId("a1"), fileWithId("f1")}, true);
 
   showCloudSelectDialog(providers->container, CloudSelectDialog::Mode::push);
@@ -247,9 +271,10 @@ TEST_F(CloudScreens, ThePhoneChoiceClosesAtOnceAndLeavesTheRequestsToReport) {
   showCloudSelectDialog(providers->container, CloudSelectDialog::Mode::push);
   ASSERT_TRUE(eventually([] { return OverlayHost::instance().dialogTags().size() == 1; }));
   tap(qobject_cast<CloudSelectDialog*>(OverlayHost::instance().dialogContents()[0])->actionButton());
-  ASSERT_TRUE(service.waitForRequests(std::size_t(4), std::chrono::seconds(5)));
+  ASSERT_TRUE(requestsArrived(2));
   EXPECT_TRUE(served().contains(
       R"(POST /api/cloudDisk/filePush {"bdyCode":null,"bdyCodeList":["p1","p2"],"id":"f1"})"));
+  EXPECT_TRUE(shown.drain(2).contains("notice success 所有任务添加成功"));
 
   // The cross resets the tree's mode.
   showCloudSelectDialog(providers->container, CloudSelectDialog::Mode::uninstall);
@@ -275,11 +300,12 @@ TEST_F(CloudScreens, DeletingAsksFirstThenRemovesEverySelectedFileAndReloadsTheG
 
   cloud().setFileTypeFilter(3);
   cloud().selectFiles({fileWithId("a1"), fileWithId("i1")}, true);
+  ASSERT_TRUE(requestsArrived(4));  // the list and the disk, for the toolbar and the grid
   service.clearRequests();
   tap(question->confirmButton());
   EXPECT_TRUE(eventually([] { return OverlayHost::instance().dialogTags().isEmpty(); }));
   ASSERT_TRUE(eventually([&] { return cloud().state().selectedFiles.empty(); }));
-  ASSERT_TRUE(service.waitForRequests(2, std::chrono::seconds(5)));
+  ASSERT_TRUE(requestsArrived(2));
   EXPECT_EQ(served()[0], R"(POST /api/cloudDisk/remove ["a1","i1"])");
   EXPECT_EQ(served()[1], "GET /api/cloudDisk/userFile/page?bdyCode&fileType");
   EXPECT_TRUE(eventually([] { return OverlayHost::instance().loadingContent() == nullptr; }));
@@ -288,6 +314,7 @@ TEST_F(CloudScreens, DeletingAsksFirstThenRemovesEverySelectedFileAndReloadsTheG
 
 TEST_F(CloudScreens, RefreshAndDeleteNeedALoggedInUser) {
   CloudScreen* page = shownWithList(new CloudScreen(providers->container));
+  ASSERT_TRUE(requestsArrived(4));  // the list and the disk, for the toolbar and the grid
   service.clearRequests();
   auto* toolbar = page->findChild<CloudFileOperate*>();
   tap(toolbar->refreshButton());
@@ -315,7 +342,7 @@ TEST_F(CloudScreens, TheSelectDialogActsOnTheDeviceScreensPhones) {
   EXPECT_EQ(list->rows()[0]->secondButton()->text(), "卸载");
 
   // Without phones on the device screen: no batch buttons, and the row buttons ask for phones.
-  cloud().selectFiles({fileWithId("a1")}, true);
+  cloud().selectFiles({listedFile("a1")}, true);
   EXPECT_FALSE(dialog->button("批量推送")->isVisible());
   tap(list->rows()[0]->firstButton());
   tap(list->rows()[0]->secondButton());
@@ -325,8 +352,8 @@ TEST_F(CloudScreens, TheSelectDialogActsOnTheDeviceScreensPhones) {
   devices->select({device("p1")});
   EXPECT_TRUE(dialog->button("批量推送")->isVisible());
   EXPECT_TRUE(dialog->button("批量卸载")->isVisible());
-  cloud().selectFiles({fileWithId("a1")}, false);
-  cloud().selectFiles({fileWithId("f1")}, true);
+  cloud().selectFiles({listedFile("a1")}, false);
+  cloud().selectFiles({listedFile("f1")}, true);
   EXPECT_TRUE(dialog->button("批量推送")->isVisible());
   EXPECT_FALSE(dialog->button("批量卸载")->isVisible());
 
@@ -335,16 +362,17 @@ TEST_F(CloudScreens, TheSelectDialogActsOnTheDeviceScreensPhones) {
   ASSERT_EQ(list->rows().size(), 1);
   EXPECT_EQ(list->rows()[0]->secondButton()->text(), "删除");
   reply("POST", "/api/cloudDisk/remove", 200, nullptr);
+  ASSERT_TRUE(requestsArrived(3));  // the disk, the list and the disk again
   service.clearRequests();
   tap(list->rows()[0]->secondButton());
   EXPECT_TRUE(cloud().state().selectedFiles.empty());
-  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(requestsArrived(1));
   EXPECT_EQ(served()[0], R"(POST /api/cloudDisk/remove ["f1"])");
   EXPECT_TRUE(eventually([] { return OverlayHost::instance().loadingContent() == nullptr; }));
 }
 
 TEST_F(CloudScreens, TheSelectDialogsCrossResetsTheFilterAndAnswersFalse) {
-  shownWithList(new QWidget);
+  loadList();
   cloud().setFileTypeFilter(2);
   auto closed = VarnoDialog::show([this] { return new CloudFileSelect(providers->container); },
                                   CloudFileSelect::tag);

@@ -167,7 +167,7 @@ TEST_F(CloudState, LoadingTheListAsksForEverythingAndThenReloadsTheDisk) {
                 fake_service::Reply::json({{"code", 200}, {"msg", "ok"}}));
   test_support::runTask(notifier.loadUserCloudFiles());
   EXPECT_TRUE(notifier.state().userCloudFiles.empty());
-  ASSERT_TRUE(service.waitForRequests(2, std::chrono::seconds(5)));
+  ASSERT_TRUE(requestsArrived(2));
   EXPECT_EQ(served().last(), "GET /api/cloudDisk/sumStorage");
   EXPECT_TRUE(shown.drain().isEmpty());
 }

@@ -264,9 +264,9 @@ TEST_F(Road, AnEmptyFileOrAFailedCheckIsReportedAndTheNextFileGoesOn) {
                               "&fileName=" + md5Of("abcd") + ".txt",
                       }));
   EXPECT_TRUE(runner.calls.empty());
-  EXPECT_EQ(shown.drain(4), (QStringList{"toast ✗ 不允许上传空文件", "toast ✗ 文件上传失败：未登录",
-                                         "notice error 不允许上传空文件",
-                                         "notice error [b.txt]文件上传失败：未登录"}));
+  EXPECT_EQ(sorted(shown.drain(4)),
+            sorted({"toast ✗ 不允许上传空文件", "toast ✗ 文件上传失败：未登录",
+                    "notice error 不允许上传空文件", "notice error [b.txt]文件上传失败：未登录"}));
 }
 
 TEST_F(Road, ANewFileIsUploadedInItsPartsAndTheProgressDialogOpensOnce) {
