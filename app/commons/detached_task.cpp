@@ -4,9 +4,7 @@
 
 #include "commons/log/brix_logs.h"
 
-namespace {
-
-QString errorText(const std::exception_ptr& error) {
+QString describeError(const std::exception_ptr& error) {
   if (!error) return QStringLiteral("unknown error");
   try {
     std::rethrow_exception(error);
@@ -16,6 +14,8 @@ QString errorText(const std::exception_ptr& error) {
     return QStringLiteral("unknown error");
   }
 }
+
+namespace {
 
 QCoro::Task<void> guarded(QCoro::Task<void> task) {
   try {
@@ -28,7 +28,7 @@ QCoro::Task<void> guarded(QCoro::Task<void> task) {
 }  // namespace
 
 void reportUncaughtError(std::exception_ptr error, std::optional<stacktrace::StackTrace> stack) {
-  BrixLogs::log(QStringLiteral("DuVodora report error."), errorText(error),
+  BrixLogs::log(QStringLiteral("DuVodora report error."), describeError(error),
                 stack ? std::move(stack) : stacktrace::StackTrace::current(1));
 }
 

@@ -6,6 +6,11 @@
 
 #include "stack_trace.h"
 
+class QString;
+
+// The text of an error: its what() when it is a std::exception, else "unknown error".
+QString describeError(const std::exception_ptr& error);
+
 // Writes an error that nothing caught to the application log: "DuVodora report error." with the
 // error's text and the stack (the caller's own when none is given). The guarded zone's handler
 // (DuVodora::_reportError), the toolkit's error hook and every detached step end here.

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "commons/detached_task.h"
 #include "commons/global.h"
 #include "commons/log/brix_logs.h"
 #include "engine/host/engine_context.h"
@@ -25,16 +26,6 @@ std::exception_ptr runToEnd(QCoro::Task<void> task) {
   std::exception_ptr error;
   QCoro::waitFor(catching(std::move(task), &error));
   return error;
-}
-
-QString describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 }  // namespace
@@ -61,7 +52,7 @@ int startApp(engine::EngineContext* context, StartupHooks hooks) {
     }
   }
   if (error) {
-    const QString reason = describe(error);
+    const QString reason = describeError(error);
     BrixLogs::error(QStringLiteral("Start-up failed."), reason);
     BrixLogs::flush();
     const QString message = QStringLiteral("客户端启动失败：") + reason;

@@ -2,33 +2,17 @@
 // window's title and size, the files of the start-up, the remember-me rule, and the guarded
 // zone catching an event handler's error.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QFile>
 #include <QTimer>
 #include <stdexcept>
 
+#include "database_file.h"
 #include "engine/host/view_controller.h"
 #include "engine_window.h"
 #include "settings_fixture.h"
 
 namespace {
-
-bool hasDatabaseVersion3(const QString& file) {
-  sqlite3* db = nullptr;
-  int version = -1;
-  if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-      SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-      version = sqlite3_column_int(statement, 0);
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return version == 3;
-}
 
 QString renderingLog(const test_support::TempAppDir& dir) {
   QFile log(dir.file("logs/rendering.log"));
@@ -59,7 +43,7 @@ TEST(AppUnderTheEngineHost, StartsShowsItsWindowAndKeepsRunningAfterAnError) {
   EXPECT_EQ(window.size(), QSize(1600, 900));
   EXPECT_EQ(window.minimumSize(), QSize(1600, 900));
   EXPECT_TRUE(QFile::exists(folder.app.file("cache.box")));
-  EXPECT_TRUE(hasDatabaseVersion3(folder.app.file("cache.dll")));
+  EXPECT_EQ(database_file::userVersion(folder.app.file("cache.dll")), 3);
   // Remember-me was off: the stored token is gone from the box on disk (saved in the
   // background).
   EXPECT_TRUE(QTest::qWaitFor([&folder] { return folder.onDisk()->loginList()->isEmpty(); }, 5000));

@@ -1,7 +1,6 @@
 // The start-up in process: Global::initialize in its order, the tray, and the guarded zone
 // with the root application in the engine's window (title, size, shown).
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -12,6 +11,7 @@
 #include "commons/detached_task.h"
 #include "commons/global.h"
 #include "commons/log/brix_logs.h"
+#include "database_file.h"
 #include "engine_window.h"
 #include "run_task.h"
 #include "settings/persistent_data_adapter.h"
@@ -23,22 +23,6 @@
 namespace {
 
 using shell_test::FakeTray;
-
-int userVersion(const QString& file) {
-  sqlite3* db = nullptr;
-  int version = -1;
-  if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-      SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-      version = sqlite3_column_int(statement, 0);
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return version;
-}
 
 QString logText(const test_support::TempAppDir& dir) {
   BrixLogs::flush();
@@ -73,7 +57,7 @@ TEST(AppStart, RunsTheStartUpThenTheGuardedZoneWithTheWindowSetUp) {
   EXPECT_EQ(Global::platform, "windows");
   EXPECT_EQ(Global::versionIterateNo, 52401);
   EXPECT_TRUE(QFile::exists(folder.app.file("cache.box")));
-  EXPECT_EQ(userVersion(folder.app.file("cache.dll")), 3);
+  EXPECT_EQ(database_file::userVersion(folder.app.file("cache.dll")), 3);
   EXPECT_TRUE(Global::getPersistentData(QStringLiteral("userToken")).isNone());  // no remember-me
   EXPECT_TRUE(folder.onDisk()->loginList()->isEmpty());
 

@@ -2,7 +2,6 @@
 // remembered login, a valid token (the session filled and the devices synced into
 // "cache.dll"), an expired session (401), a refusal (500) and an unreachable service.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QDir>
 #include <QStackedWidget>
@@ -12,6 +11,7 @@
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/varno_dialog_builder.h"
 #include "database/app_database.h"
+#include "database_file.h"
 #include "fake_service.h"
 #include "provider/home_page.h"
 #include "provider/user_data.h"
@@ -37,24 +37,6 @@ QCoro::Task<void> syncDevicesIntoTheDatabase() {
   auto& database = Global::database();
   auto writing = database.batch(database.devices.insertAll(std::move(devices)));
   co_await std::move(writing);
-}
-
-// The number of rows of a table in the database file.
-int rowsIn(const QString& file, const char* table) {
-  sqlite3* db = nullptr;
-  int count = -1;
-  if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-      SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    const std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-      count = sqlite3_column_int(statement, 0);
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return count;
 }
 
 class AutoLogin : public testing::Test {
@@ -89,10 +71,6 @@ class AutoLogin : public testing::Test {
     const SettingValue token = Global::getPersistentData(QStringLiteral("userToken"), kAccount);
     const QString* text = token.get<QString>();
     return text ? std::optional<QString>(*text) : std::nullopt;
-  }
-  static QString toast() {
-    auto* shown = qobject_cast<VarnoToastWidget*>(OverlayHost::instance().toastContent());
-    return shown ? shown->message() : QString();
   }
   UserDataNotifier& session() { return container.read<UserDataNotifier>(); }
   void answerUserInfo(Reply reply) {
@@ -135,7 +113,8 @@ TEST_F(AutoLogin, AnAcceptedTokenFillsTheSessionAndSyncsTheDevices) {
   ASSERT_GE(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "/api/user/info");
   EXPECT_EQ(requests[0].header("Authorization"), "tok-2");
-  EXPECT_EQ(rowsIn(folder.app.file("cache.dll"), "devices"), 2);
+  EXPECT_EQ(database_file::queryInt(folder.app.file("cache.dll"), "SELECT COUNT(*) FROM devices"),
+            2);
   EXPECT_EQ(dialogs, QStringList({"showLoading 正在自动登录...",
                                   "showLoading 自动登录更新用户数据...", "closeLoading"}));
   // The session is cleared first, then the sync runs to its end, then the promotion task.
@@ -149,7 +128,7 @@ TEST_F(AutoLogin, AnAcceptedTokenFillsTheSessionAndSyncsTheDevices) {
 TEST_F(AutoLogin, AnExpiredSessionKeepsTheTokenAndAsksToLogInAgain) {
   answerUserInfo(Reply::envelope(401, nullptr, "token expired"));
   run();
-  EXPECT_EQ(toast(), "会话已过期，请重新登录");
+  EXPECT_EQ(shell_test::shownToast(), "会话已过期，请重新登录");
   EXPECT_EQ(dialogs,
             QStringList({"showLoading 正在自动登录...", "showLoading 自动登录更新用户数据...",
                          "closeLoading", "show loginDialog"}));
@@ -161,7 +140,7 @@ TEST_F(AutoLogin, AnExpiredSessionKeepsTheTokenAndAsksToLogInAgain) {
 TEST_F(AutoLogin, ARefusalOrAnUnreachableServiceForgetsTheTokenAndShowsWhy) {
   answerUserInfo(Reply::envelope(500, nullptr, "服务繁忙"));
   run();
-  EXPECT_EQ(toast(), "服务繁忙");
+  EXPECT_EQ(shell_test::shownToast(), "服务繁忙");
   EXPECT_EQ(storedToken(), std::nullopt);
   EXPECT_EQ(Global::getPersistentData(QStringLiteral("userToken")),
             SettingValue(QStringLiteral("old")));  // the other account's login stays
@@ -179,7 +158,7 @@ TEST_F(AutoLogin, ARefusalOrAnUnreachableServiceForgetsTheTokenAndShowsWhy) {
   OverlayHost::instance().install(&host);
   run();
   EXPECT_EQ(storedToken(), std::nullopt);
-  EXPECT_EQ(toast(), "连接异常");
+  EXPECT_EQ(shell_test::shownToast(), "连接异常");
   EXPECT_EQ(dialogs.last(), "closeLoading");
 }
 

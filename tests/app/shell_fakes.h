@@ -1,7 +1,8 @@
 #pragma once
 
 // Test doubles of what the application core drives around it: the main window, the tray icon,
-// and the neighbouring subsystems' services (purchase sub-pages, device sync, scheduled tasks).
+// and the neighbouring subsystems' services (purchase sub-pages, device sync, scheduled tasks);
+// and what the overlays show.
 #include <QCoro/QCoroTask>
 #include <QStringList>
 #include <functional>
@@ -9,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "commons/utils/overlay/overlay_host.h"
+#include "commons/widgets/varno_dialog_builder.h"
 #include "provider/device_data_sync.h"
 #include "provider/device_purchase_pages.h"
 #include "provider/neighbour_defaults.h"
@@ -129,6 +132,16 @@ class RecordingDeviceSync : public DeviceDataSync {
   QStringList& _calls;
   std::function<QCoro::Task<void>()> _work;
 };
+
+// The message of the toast or the notice on screen now ("" when none).
+inline QString shownToast() {
+  auto* shown = qobject_cast<VarnoToastWidget*>(OverlayHost::instance().toastContent());
+  return shown ? shown->message() : QString();
+}
+inline QString shownNotice() {
+  auto* shown = qobject_cast<VarnoNotifyWidget*>(OverlayHost::instance().noticeContent());
+  return shown ? shown->message() : QString();
+}
 
 // A container as the application root makes it, with the neighbours replaced by recorders.
 inline void installRecordingNeighbours(ProviderContainer& container, QStringList& calls,

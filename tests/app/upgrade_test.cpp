@@ -17,6 +17,7 @@
 #include "screen/dialog/pc_upgrading_dialog.h"
 #include "session_fakes.h"
 #include "settings_fixture.h"
+#include "shell_fakes.h"
 
 namespace {
 
@@ -45,14 +46,6 @@ class Upgrade : public testing::Test {
     Global::apiBase.clear();
   }
 
-  static QString toast() {
-    auto* shown = qobject_cast<VarnoToastWidget*>(OverlayHost::instance().toastContent());
-    return shown ? shown->message() : QString();
-  }
-  static QString notice() {
-    auto* shown = qobject_cast<VarnoNotifyWidget*>(OverlayHost::instance().noticeContent());
-    return shown ? shown->message() : QString();
-  }
   // Clears the toasts and notices of an earlier step.
   void resetOverlays() {
     OverlayHost::instance().install(nullptr);
@@ -84,7 +77,7 @@ class VersionCheck : public Upgrade {
 TEST_F(VersionCheck, UpToDateShowsTheNoticeAndANewerVersionBecomesTheState) {
   service.reply("GET", "/api/getVersion", Reply::envelope(200, {{"now", nullptr}}));
   check();
-  EXPECT_EQ(notice(), "您当前使用的已是最新版本");
+  EXPECT_EQ(shell_test::shownNotice(), "您当前使用的已是最新版本");
   EXPECT_FALSE(newest().versionCode.has_value());
   EXPECT_EQ(dialogs, QStringList({"showLoading 正在获取后台的PC版本...", "closeLoading"}));
   EXPECT_EQ(service.requests().at(0).query, "packageType=3&code=pc");
@@ -98,18 +91,18 @@ TEST_F(VersionCheck, UpToDateShowsTheNoticeAndANewerVersionBecomesTheState) {
   check();
   EXPECT_EQ(newest().versionCode, 125);
   EXPECT_EQ(newest().versionName, "2.0.0");
-  EXPECT_EQ(notice(), "");
+  EXPECT_EQ(shell_test::shownNotice(), "");
 }
 
 TEST_F(VersionCheck, AFailedCheckShowsWhyAndKeepsTheVersion) {
   service.reply("GET", "/api/getVersion", Reply::envelope(500, nullptr, "  busy  "));
   check();
-  EXPECT_EQ(toast(), "获取PC版本失败：busy");
+  EXPECT_EQ(shell_test::shownToast(), "获取PC版本失败：busy");
 
   resetOverlays();
   service.reply("GET", "/api/getVersion", Reply::json({{"code", 200}, {"data", {{"now", 7}}}}));
   check();  // an answer that does not decode
-  EXPECT_EQ(toast(), "获取PC版本失败");
+  EXPECT_EQ(shell_test::shownToast(), "获取PC版本失败");
 
   resetOverlays();
   QTcpServer closed;
@@ -117,7 +110,7 @@ TEST_F(VersionCheck, AFailedCheckShowsWhyAndKeepsTheVersion) {
   Global::apiBase = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
   closed.close();
   check();
-  EXPECT_EQ(toast(), "获取PC版本失败");
+  EXPECT_EQ(shell_test::shownToast(), "获取PC版本失败");
   EXPECT_FALSE(newest().versionCode.has_value());
   EXPECT_EQ(dialogs.count("closeLoading"), 3);
 }
@@ -252,7 +245,7 @@ TEST_F(UpgradeDialog, ServerErrorsAreTriedAgainUpToFiveTimes) {
   open(url("/pkg/broken.exe"), QStringLiteral("broken.exe"));
   upgrade();
   EXPECT_EQ(secure.requestCount(), 6u);  // the first try and five more
-  EXPECT_EQ(toast(), "[broken.exe]下载失败");
+  EXPECT_EQ(shell_test::shownToast(), "[broken.exe]下载失败");
   EXPECT_FALSE(dialog->downloading());  // the choice is offered again
   EXPECT_TRUE(dialog->upgradeButton()->isVisible());
   EXPECT_EQ(dialog->progressText(), "0%");
@@ -263,7 +256,7 @@ TEST_F(UpgradeDialog, ServerErrorsAreTriedAgainUpToFiveTimes) {
 TEST_F(UpgradeDialog, AMissingFileAnAddressThatIsNotHttpsOrABadNameOfferTheChoiceAgain) {
   open(url("/pkg/missing.exe"), QStringLiteral("missing.exe"));
   upgrade();
-  EXPECT_EQ(toast(), "[missing.exe]远程文件不存在");
+  EXPECT_EQ(shell_test::shownToast(), "[missing.exe]远程文件不存在");
   EXPECT_EQ(secure.requestCount(), 1u);  // not found is not tried again
   EXPECT_TRUE(dialog->upgradeButton()->isVisible());
 
@@ -283,7 +276,7 @@ TEST_F(UpgradeDialog, AMissingFileAnAddressThatIsNotHttpsOrABadNameOfferTheChoic
     secure.clearRequests();
     open(c.address, c.name);
     upgrade();
-    EXPECT_EQ(toast(), c.toast);
+    EXPECT_EQ(shell_test::shownToast(), c.toast);
     EXPECT_FALSE(dialog->downloading());
     EXPECT_EQ(secure.requestCount(), 0u);
   }

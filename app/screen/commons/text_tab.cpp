@@ -6,43 +6,6 @@
 
 #include "commons/widgets/varno_style.h"
 
-TextTabItem::TextTabItem(const QString& label, bool selected, qreal radius,
-                         std::function<void()> onTap, QWidget* parent)
-    : TappableWidget(parent),
-      _label(label),
-      _selected(selected),
-      _radius(radius),
-      _onTap(std::move(onTap)) {
-  setAttribute(Qt::WA_TranslucentBackground);
-  setCursor(Qt::PointingHandCursor);
-}
-
-void TextTabItem::setSelected(bool selected) {
-  if (_selected == selected) return;
-  _selected = selected;
-  update();
-}
-
-void TextTabItem::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  if (_selected) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(VarnoColors::accent));
-    painter.drawRoundedRect(QRectF(rect()), _radius, _radius);
-  }
-  const VarnoTextStyle style = _selected
-                                   ? VarnoTextStyle{Qt::white, 14, true}
-                                   : VarnoTextStyle{QColor::fromRgba(VarnoColors::textGrey), 14};
-  painter.setFont(style.font());
-  painter.setPen(style.color);
-  painter.drawText(rect(), Qt::AlignCenter, _label);
-}
-
-void TextTabItem::onTap() {
-  if (_onTap) _onTap();
-}
-
 TextTab::TextTab(const QStringList& labels, int selectedIndex, std::function<void(int)> onTap,
                  Options options, QWidget* parent)
     : QWidget(parent), _selected(selectedIndex), _options(options) {

@@ -6,29 +6,16 @@
 #include <functional>
 #include <optional>
 
-#include "commons/widgets/tappable_widget.h"
+#include "screen/commons/tab_item.h"
 
-// One segment of a TextTab.
-class TextTabItem : public TappableWidget {
-  Q_OBJECT
-
+// One segment of a TextTab: no fill unless selected; every tap is reported.
+class TextTabItem : public TabItem {
  public:
   TextTabItem(const QString& label, bool selected, qreal radius, std::function<void()> onTap,
-              QWidget* parent = nullptr);
-
-  QString label() const { return _label; }
-  bool isSelected() const { return _selected; }
-  void setSelected(bool selected);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void onTap() override;
-
- private:
-  QString _label;
-  bool _selected;
-  qreal _radius;
-  std::function<void()> _onTap;
+              QWidget* parent = nullptr)
+      : TabItem(label, selected,
+                {.radius = radius, .idleFill = std::nullopt, .tapWhenSelected = true},
+                std::move(onTap), parent) {}
 };
 
 // A row of equally wide segments on a background colour, clipped to its rounded shape. The

@@ -1,45 +1,17 @@
 #include "screen/commons/vertical_text_tab.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "commons/widgets/varno_style.h"
 
 VerticalTextTabItem::VerticalTextTabItem(const QString& label, bool selected, int height,
                                          qreal radius, std::function<void()> onTap, QWidget* parent)
-    : TappableWidget(parent),
-      _label(label),
-      _selected(selected),
-      _radius(radius),
-      _onTap(std::move(onTap)) {
-  setAttribute(Qt::WA_TranslucentBackground);
-  setCursor(Qt::PointingHandCursor);
+    : TabItem(label, selected,
+              {.radius = radius,
+               .idleFill = QColor::fromRgba(VarnoColors::hoverBackground),
+               .tapWhenSelected = false},
+              std::move(onTap), parent) {
   setFixedHeight(height);
-}
-
-void VerticalTextTabItem::setSelected(bool selected) {
-  if (_selected == selected) return;
-  _selected = selected;
-  update();
-}
-
-void VerticalTextTabItem::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(_selected ? QColor::fromRgba(VarnoColors::accent)
-                             : QColor::fromRgba(VarnoColors::hoverBackground));
-  painter.drawRoundedRect(QRectF(rect()), _radius, _radius);
-  const VarnoTextStyle style = _selected
-                                   ? VarnoTextStyle{Qt::white, 14, true}
-                                   : VarnoTextStyle{QColor::fromRgba(VarnoColors::textGrey), 14};
-  painter.setFont(style.font());
-  painter.setPen(style.color);
-  painter.drawText(rect(), Qt::AlignCenter, _label);
-}
-
-void VerticalTextTabItem::onTap() {
-  if (!_selected && _onTap) _onTap();
 }
 
 VerticalTextTab::VerticalTextTab(const QStringList& labels, int selectedIndex,

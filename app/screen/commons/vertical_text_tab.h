@@ -4,29 +4,14 @@
 #include <QWidget>
 #include <functional>
 
-#include "commons/widgets/tappable_widget.h"
+#include "screen/commons/tab_item.h"
 
-// One entry of a VerticalTextTab.
-class VerticalTextTabItem : public TappableWidget {
-  Q_OBJECT
-
+// One entry of a VerticalTextTab, of the item height: 0xFFF4F3F8 unless selected; a tap on the
+// selected entry is not reported.
+class VerticalTextTabItem : public TabItem {
  public:
   VerticalTextTabItem(const QString& label, bool selected, int height, qreal radius,
                       std::function<void()> onTap, QWidget* parent = nullptr);
-
-  QString label() const { return _label; }
-  bool isSelected() const { return _selected; }
-  void setSelected(bool selected);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void onTap() override;
-
- private:
-  QString _label;
-  bool _selected;
-  qreal _radius;
-  std::function<void()> _onTap;
 };
 
 // A vertical list of entries that does not scroll, 16 pixels apart, each of the item height
