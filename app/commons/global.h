@@ -12,6 +12,7 @@ template <class T>
 class Box;
 }
 class AppDatabase;
+class ControlDeviceDataModule;
 class PersistentData;
 class ProviderContainer;
 
@@ -29,6 +30,9 @@ class Global {
   static inline int versionIterateNo = 0;    // build number of the installed client
   static inline QString apiBase;             // scheme and host of the service, "" when unset
   static inline QString customerServiceUrl;  // the service's customer web page, "" when unset
+  // Base address of the file host ("http://…/"), followed by an object key in the addresses
+  // of cloud-disk uploads; "" when unset.
+  static inline QString fileHost;
   static inline VarnoDeviceInfo deviceInfo;  // the machine facts read once at start-up
 
   // The box "cache" that holds the settings record under "persistentData"; open from
@@ -51,8 +55,8 @@ class Global {
   // again (tests, and a clean shutdown).
   static void closeDatabase();
 
-  // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl) from the
-  // executable's folder and
+  // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl, fileHost) from
+  // the executable's folder and
   // returns the channel. A missing file keeps the statics; a missing key gives its default.
   static QString readChannel();
   // Reads "Solvard/launcher.ini" ([system] versionIterateNo) and returns the build number.
@@ -73,6 +77,9 @@ class Global {
   // leaves the record as it was.
   static bool setPersistentData(const std::optional<QString>& key = std::nullopt,
                                 const SettingValue& value = {});
+
+  // The application-wide list of controlled devices, created on first use.
+  static ControlDeviceDataModule& controlDeviceDataModule();
 
   // The forced logout after a ban or an ended login: shows "正在清理数据...", forgets the
   // current account's token and clears the session (when `ref` is set), closes the overlay and

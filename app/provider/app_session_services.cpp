@@ -1,6 +1,8 @@
 #include "provider/app_session_services.h"
 
+#include "commons/detached_task.h"
 #include "commons/global.h"
+#include "commons/native/windows_manager_channel.h"
 #include "commons/network/request/utils/user_module.h"
 #include "database/app_database.h"
 #include "provider/home_page.h"
@@ -25,7 +27,18 @@ QCoro::Task<void> AppSessionServices::clearCloudFileSelection() { co_return; }
 
 QCoro::Task<void> AppSessionServices::clearSelectedDeviceCloudIds() { co_return; }
 
-void AppSessionServices::tellRunnerUser(const QString&) {}
+namespace {
+
+QCoro::Task<void> sendSwitchUser(QString mobile) {
+  auto reply = WindowsManagerChannel::initialize().switchUser(mobile);
+  co_await std::move(reply);  // the runner's answer carries nothing
+}
+
+}  // namespace
+
+void AppSessionServices::tellRunnerUser(const QString& mobile) {
+  startDetached(sendSwitchUser(mobile));
+}
 
 QCoro::Task<void> AppSessionServices::requestLogout() {
   auto request = user_module::logout();

@@ -2,6 +2,12 @@
 
 #include <memory>
 
+#include "commons/detached_task.h"
+#include "commons/global.h"
+#include "commons/network/app_exception.h"
+#include "commons/utils/dialog_service.h"
+#include "commons/utils/varno_dialog.h"
+#include "database/app_database.h"
 #include "provider/app_session_services.h"
 #include "provider/device_data_sync.h"
 #include "provider/device_purchase_pages.h"
@@ -10,11 +16,25 @@
 
 namespace {
 
-// Until the device management provides the sync.
-class NoDeviceDataSync : public DeviceDataSync {
+// The device tables refreshed from the server under the loading overlay. The device selection
+// that the device management keeps comes with it; until then there is none to re-read.
+class AppDeviceDataSync : public DeviceDataSync {
  public:
-  QCoro::Task<void> syncDevicesData(std::optional<QString>, bool, std::optional<int>) override {
-    co_return;
+  QCoro::Task<void> syncDevicesData(std::optional<QString> groupId, bool withDetail,
+                                    std::optional<int> withScheduledTaskStatus) override {
+    DialogService::instance().showLoading(QStringLiteral("同步云机数据..."));
+    try {
+      const std::optional<qint64> taskStatus =
+          withScheduledTaskStatus ? std::optional<qint64>(*withScheduledTaskStatus) : std::nullopt;
+      auto syncing = Global::database().syncDevicesData(std::move(groupId), withDetail, taskStatus);
+      co_await std::move(syncing);
+    } catch (const AppException& error) {
+      startDetached(VarnoDialog::showToast(error.msg().value_or(error.toString()), false));
+    } catch (const std::exception& error) {
+      startDetached(VarnoDialog::showToast(
+          QStringLiteral("云机数据同步失败: ") + QString::fromUtf8(error.what()), false));
+    }
+    DialogService::instance().closeLoading();
   }
 };
 
@@ -32,11 +52,15 @@ class NoScheduledTasks : public ScheduledTaskStarter {
 
 }  // namespace
 
+std::unique_ptr<DeviceDataSync> makeAppDeviceDataSync() {
+  return std::make_unique<AppDeviceDataSync>();
+}
+
 void installNeighbourDefaults(ProviderContainer& container) {
   container.overrideWith<UserSessionServices>(
       [](ProviderContainer& c) { return std::make_unique<AppSessionServices>(c); });
   container.overrideWith<DeviceDataSync>(
-      [](ProviderContainer&) { return std::make_unique<NoDeviceDataSync>(); });
+      [](ProviderContainer&) { return makeAppDeviceDataSync(); });
   container.overrideWith<DevicePurchasePages>(
       [](ProviderContainer&) { return std::make_unique<NoPurchasePages>(); });
   container.overrideWith<ScheduledTaskStarter>(

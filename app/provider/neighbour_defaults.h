@@ -1,6 +1,12 @@
 #pragma once
 
+#include <memory>
+
+class DeviceDataSync;
 class ProviderContainer;
+
+// The refresh of the device tables that the application's container provides.
+std::unique_ptr<DeviceDataSync> makeAppDeviceDataSync();
 
 // Registers the application's implementations of the services that the core asks of the
 // subsystems around it (UserSessionServices, DeviceDataSync, DevicePurchasePages,

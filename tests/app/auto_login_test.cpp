@@ -27,18 +27,6 @@ using fake_service::Reply;
 
 const QString kAccount = QStringLiteral("13800000002");
 
-// What the device subsystem's sync does with the tables, in small: the server's devices into
-// the device table.
-QCoro::Task<void> syncDevicesIntoTheDatabase() {
-  auto request = HttpUtils::get(apiUrl(QStringLiteral("/api/userProduct/rewShiftList")));
-  const Json answer = co_await std::move(request);
-  std::vector<Device> devices;
-  for (const Json& device : answer.at("data")) devices.push_back(Device::fromJson(device));
-  auto& database = Global::database();
-  auto writing = database.batch(database.devices.insertAll(std::move(devices)));
-  co_await std::move(writing);
-}
-
 class AutoLogin : public testing::Test {
  protected:
   void SetUp() override {
@@ -49,7 +37,7 @@ class AutoLogin : public testing::Test {
         {.rememberMe = true,
          .loginList = std::make_shared<TextMap>(TextMap{
              {QStringLiteral("13800000001"), QStringLiteral("old")}, {kAccount, "tok-2"}})});
-    shell_test::installRecordingNeighbours(container, calls, syncDevicesIntoTheDatabase);
+    shell_test::installRecordingNeighbours(container, calls);
     container.overrideWith<UserSessionServices>(
         [this](ProviderContainer&) { return std::make_unique<fakes::SessionServicesLog>(calls); });
     container.read<GlobalDataNotifier>();  // the request headers read the session through it
@@ -101,9 +89,16 @@ TEST_F(AutoLogin, WithoutARememberedLoginOpensTheLoginDialogWithoutAnOverlay) {
 
 TEST_F(AutoLogin, AnAcceptedTokenFillsTheSessionAndSyncsTheDevices) {
   answerUserInfo(Reply::envelope(200, {{"mobile", kAccount.toStdString()}, {"userNick", "小王"}}));
-  service.reply("GET", "/api/userProduct/rewShiftList",
-                Reply::envelope(200, Json::array({{{"id", "101"}, {"supplierCode", "lumoyun"}},
-                                                  {{"id", "102"}, {"supplierCode", "lumoyun"}}})));
+  service.reply("GET", "/api/mobileGroup/list",
+                Reply::envelope(200, Json::array({{{"id", "1"},
+                                                   {"name", "默认分组"},
+                                                   {"supplierCode", "lumoyun"},
+                                                   {"isDefault", 1}}})));
+  service.reply(
+      "GET", "/api/userProduct/rewShiftList",
+      Reply::envelope(
+          200, Json::array({{{"id", "101"}, {"groupId", "1"}, {"supplierCode", "lumoyun"}},
+                            {{"id", "102"}, {"groupId", "1"}, {"supplierCode", "lumoyun"}}})));
   run();
 
   EXPECT_TRUE(session().state().isLoggedIn());
@@ -115,8 +110,12 @@ TEST_F(AutoLogin, AnAcceptedTokenFillsTheSessionAndSyncsTheDevices) {
   EXPECT_EQ(requests[0].header("Authorization"), "tok-2");
   EXPECT_EQ(database_file::queryInt(folder.app.file("cache.dll"), "SELECT COUNT(*) FROM devices"),
             2);
-  EXPECT_EQ(dialogs, QStringList({"showLoading 正在自动登录...",
-                                  "showLoading 自动登录更新用户数据...", "closeLoading"}));
+  EXPECT_EQ(
+      database_file::queryInt(folder.app.file("cache.dll"), "SELECT COUNT(*) FROM device_groups"),
+      1);
+  EXPECT_EQ(dialogs,
+            QStringList({"showLoading 正在自动登录...", "showLoading 自动登录更新用户数据...",
+                         "showLoading 同步云机数据...", "closeLoading", "closeLoading"}));
   // The session is cleared first, then the sync runs to its end, then the promotion task.
   EXPECT_LT(calls.indexOf("clearSelectedDeviceCloudIds done"), calls.indexOf("SwitchUser "));
   const qsizetype synced = calls.indexOf("syncDevicesData done");

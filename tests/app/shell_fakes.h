@@ -113,24 +113,22 @@ class RecordingScheduledTasks : public ScheduledTaskStarter {
   QStringList& _calls;
 };
 
-// Records the sync and then runs `work` (the part of the device subsystem a test needs).
+// Records the sync around the application's own one.
 class RecordingDeviceSync : public DeviceDataSync {
  public:
-  RecordingDeviceSync(QStringList& calls, std::function<QCoro::Task<void>()> work)
-      : _calls(calls), _work(std::move(work)) {}
+  explicit RecordingDeviceSync(QStringList& calls)
+      : _calls(calls), _inner(makeAppDeviceDataSync()) {}
   QCoro::Task<void> syncDevicesData(std::optional<QString> groupId, bool withDetail,
                                     std::optional<int> withScheduledTaskStatus) override {
     _calls << QStringLiteral("syncDevicesData withDetail=%1").arg(withDetail ? "true" : "false");
-    if (_work) {
-      auto work = _work();
-      co_await std::move(work);
-    }
+    auto work = _inner->syncDevicesData(std::move(groupId), withDetail, withScheduledTaskStatus);
+    co_await std::move(work);
     _calls << "syncDevicesData done";
   }
 
  private:
   QStringList& _calls;
-  std::function<QCoro::Task<void>()> _work;
+  std::unique_ptr<DeviceDataSync> _inner;
 };
 
 // The message of the toast or the notice on screen now ("" when none).
@@ -144,16 +142,14 @@ inline QString shownNotice() {
 }
 
 // A container as the application root makes it, with the neighbours replaced by recorders.
-inline void installRecordingNeighbours(ProviderContainer& container, QStringList& calls,
-                                       std::function<QCoro::Task<void>()> syncWork = {}) {
+inline void installRecordingNeighbours(ProviderContainer& container, QStringList& calls) {
   installNeighbourDefaults(container);
   container.overrideWith<DevicePurchasePages>(
       [&calls](ProviderContainer&) { return std::make_unique<RecordingPurchasePages>(calls); });
   container.overrideWith<ScheduledTaskStarter>(
       [&calls](ProviderContainer&) { return std::make_unique<RecordingScheduledTasks>(calls); });
-  container.overrideWith<DeviceDataSync>([&calls, syncWork](ProviderContainer&) {
-    return std::make_unique<RecordingDeviceSync>(calls, syncWork);
-  });
+  container.overrideWith<DeviceDataSync>(
+      [&calls](ProviderContainer&) { return std::make_unique<RecordingDeviceSync>(calls); });
 }
 
 }  // namespace shell_test
