@@ -79,7 +79,7 @@ CloudFileItem::CloudFileItem(ProviderContainer& container, const UserFileData& f
                              bool selected, QWidget* parent)
     : QWidget(parent), _file(file), _selected(selected) {
   setFixedSize(cellWidth, cellHeight);
-  auto* icon = new CloudFileIcon(file.imgUrl, kIconSize, this);
+  QWidget* icon = cloudFileIcon(file.imgUrl, kIconSize, this);
   icon->move((cellWidth - kIconSize) / 2, 14);
 
   _check = new CloudCheckBox(QString(), this);

@@ -90,7 +90,7 @@ FileItem::FileItem(ProviderContainer& container, const UserFileData& file, bool 
   connect(_check, &TappableWidget::tapped, this,
           [cloud, file, selected] { cloud->selectFiles({file}, !selected); });
   layout->addWidget(_check);
-  layout->addWidget(new CloudFileIcon(file.imgUrl, kIconSize, this));
+  layout->addWidget(cloudFileIcon(file.imgUrl, kIconSize, this));
   layout->addSpacing(FileItem::nameWidth);  // the texts are painted here
   layout->addStretch(1);
 

@@ -82,20 +82,23 @@ void CloudLeftBar::paintEvent(QPaintEvent*) {
 }
 
 CloudScreen::CloudScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), _container(container), _cloud(container.read<DeviceCloudNotifier>()) {
+    : PageFrame(QStringLiteral("上传"), parent),
+      _container(container),
+      _cloud(container.read<DeviceCloudNotifier>()) {
   setObjectName(QStringLiteral("CloudScreen"));
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QHBoxLayout;
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(buildLeftColumn());
 
   auto* right = new QWidget(this);
   auto* rightLayout = new QVBoxLayout(right);
-  rightLayout->setContentsMargins(20, 12, 20, 12);
+  rightLayout->setContentsMargins(20, 0, 0, 0);
   rightLayout->setSpacing(12);
   rightLayout->addWidget(new CloudFileOperate(container, right));
   rightLayout->addWidget(new CloudFileList(container, right), 1);
   layout->addWidget(right, 1);
+  body()->addLayout(layout);
 
   _subscription = _cloud.listen([this](const DeviceCloudState& state) { redraw(state); }, true);
 }
@@ -104,7 +107,7 @@ QWidget* CloudScreen::buildLeftColumn() {
   auto* column = new QWidget(this);
   column->setFixedWidth(kLeftWidth);
   auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(12, 16, 12, 16);
+  layout->setContentsMargins(0, 0, 12, 0);
   layout->setSpacing(6);
 
   ProviderContainer* container = &_container;

@@ -7,6 +7,7 @@
 
 #include "commons/widgets/tappable_widget.h"
 #include "provider/subscription.h"
+#include "screen/commons/page_frame.h"
 
 class ProviderContainer;
 class DeviceCloudNotifier;
@@ -54,9 +55,9 @@ class CloudLeftBar : public HoverTappableWidget {
   std::size_t _index;
 };
 
-// The home frame's page "cloud" ("上传"): a left column to add files, follow uploads, filter by
-// file type and see the disk usage, and beside it the toolbar over the grid of files.
-class CloudScreen : public QWidget {
+// The home frame's page "cloud", titled "上传": a left column to add files, follow uploads,
+// filter by file type and see the disk usage, and beside it the toolbar over the grid of files.
+class CloudScreen : public PageFrame {
   Q_OBJECT
 
  public:

@@ -7,6 +7,7 @@
 #include "commons/utils/assets.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/utils/varno_dialog.h"
+#include "commons/widgets/network_image.h"
 #include "commons/widgets/varno_checkbox.h"
 #include "commons/widgets/varno_style.h"
 
@@ -79,15 +80,11 @@ void CloudCheckBox::paintEvent(QPaintEvent*) {
   }
 }
 
-CloudFileIcon::CloudFileIcon(const std::optional<QString>&, int size, QWidget* parent)
-    : QWidget(parent) {
-  setFixedSize(size, size);
-}
-
-void CloudFileIcon::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.drawImage(rect(), assets::render(QStringLiteral("assets/svg/cloud_file_default_icon.svg"),
-                                           size(), devicePixelRatioF()));
+QWidget* cloudFileIcon(const std::optional<QString>& imageUrl, int size, QWidget* parent) {
+  auto* icon = new NetworkImage(QStringLiteral("assets/svg/cloud_file_default_icon.svg"),
+                                QSize(size, size), parent);
+  icon->setUrl(imageUrl.value_or(QString()));
+  return icon;
 }
 
 CloudDiskBar::CloudDiskBar(QWidget* parent) : QWidget(parent) { setFixedHeight(6); }

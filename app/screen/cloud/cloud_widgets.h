@@ -43,16 +43,9 @@ class CloudCheckBox : public TappableWidget {
   Qt::CheckState _state = Qt::Unchecked;
 };
 
-// A file's icon: the generic app icon (pictures from the file host are not fetched).
-class CloudFileIcon : public QWidget {
-  Q_OBJECT
-
- public:
-  CloudFileIcon(const std::optional<QString>& imageUrl, int size, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-};
+// A file's icon of `size` square: the picture at `imageUrl`, or the generic app icon while
+// there is none or it cannot be loaded.
+QWidget* cloudFileIcon(const std::optional<QString>& imageUrl, int size, QWidget* parent);
 
 // The used share of the disk as a thin bar; empty when the total is 0.
 class CloudDiskBar : public QWidget {
