@@ -64,6 +64,14 @@ QString cloudFileSizeText(const UserFileData& file) {
   return plainNumber(storage) + "KB";
 }
 
+bool isCloudApp(const UserFileData& file) { return hasType(file, 1); }
+
+QString cloudFileDetailText(const UserFileData& file) {
+  return cloudFileSizeText(file) +
+         (isCloudApp(file) ? QStringLiteral("  |  V") + file.versionName.value_or(QString())
+                           : QString());
+}
+
 std::size_t cloudFileCount(const std::vector<UserFileData>& files, std::int64_t fileType) {
   if (fileType == 0) return files.size();
   return std::size_t(std::count_if(files.begin(), files.end(), [fileType](const auto& file) {
@@ -95,8 +103,9 @@ void DeviceCloudNotifier::selectFiles(const std::vector<UserFileData>& files, bo
   std::vector<UserFileData> selection = state().selectedFiles;
   if (select) {
     for (const UserFileData& file : files) {
-      const bool listed = std::any_of(selection.begin(), selection.end(),
-                                      [&file](const auto& chosen) { return sameFile(chosen, file); });
+      const bool listed =
+          std::any_of(selection.begin(), selection.end(),
+                      [&file](const auto& chosen) { return sameFile(chosen, file); });
       if (!listed) selection.push_back(file);
     }
   } else {

@@ -35,6 +35,12 @@ struct DeviceCloudState {
 // above 1024 KiB, else the number as the server gave it and "KB".
 QString cloudFileSizeText(const UserFileData& file);
 
+// Whether the file is an app (fileType 1).
+bool isCloudApp(const UserFileData& file);
+
+// The size text, for an app followed by "  |  V" and the version name: "2.00MB  |  V1.2".
+QString cloudFileDetailText(const UserFileData& file);
+
 // The number of files of a type in the list (all of them for 0).
 std::size_t cloudFileCount(const std::vector<UserFileData>& files, std::int64_t fileType);
 

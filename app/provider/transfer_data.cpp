@@ -19,9 +19,7 @@ const FileProgressChannel* findPart(const std::vector<FileProgressChannel>& part
   return found == parts.end() ? nullptr : &*found;
 }
 
-bool complete(const FileProgressChannel& part) {
-  return part.transferredSize == part.totalSize;
-}
+bool complete(const FileProgressChannel& part) { return part.transferredSize == part.totalSize; }
 
 // The in-archive path under which a phone stores the file: images in the camera folder,
 // everything else in the downloads.
@@ -61,8 +59,8 @@ QCoro::Task<void> TransferDataNotifier::addUploadTask(FileChannel task) {
   std::optional<FileProgressChannel> tarPart;
   if (task.fileType != 1) {
     // The tar is written first, so that the state is copied and published in one step.
-    const QString tarPath = QFileInfo(task.filePath).path() + QLatin1Char('/') + task.fileMd5 +
-                            QStringLiteral(".tar");
+    const QString tarPath =
+        QFileInfo(task.filePath).path() + QLatin1Char('/') + task.fileMd5 + QStringLiteral(".tar");
     auto packing = offThread([source = task.filePath, tarPath, entry = phonePath(task)] {
       return file_utils::compressSingleFileToTar(source, tarPath, entry);
     });
@@ -207,9 +205,9 @@ QCoro::Task<void> TransferDataNotifier::saveRecord(FileChannel task) {
       cloud_file_screen::cloudFileNavigatorKey().reload();
       cloud_file_list::globalFileListKey().reload();
     } else {
-      VarnoDialog::showNotify(api_outcome::withMessage(task.appName + QStringLiteral(" 上传失败"),
-                                                       saved),
-                              NotifyKind::failure);
+      VarnoDialog::showNotify(
+          api_outcome::withMessage(task.appName + QStringLiteral(" 上传失败"), saved),
+          NotifyKind::failure);
     }
   } catch (...) {
     VarnoDialog::showNotify(task.appName + QStringLiteral(" 上传失败"), NotifyKind::failure);
@@ -220,7 +218,8 @@ QCoro::Task<void> TransferDataNotifier::saveRecord(FileChannel task) {
 
 void TransferDataNotifier::onDownloadProgress(const Json& arguments) {
   try {
-    const Json record = arguments.is_string() ? Json::parse(arguments.get<std::string>()) : arguments;
+    const Json record =
+        arguments.is_string() ? Json::parse(arguments.get<std::string>()) : arguments;
     (void)FileProgressChannel::fromJson(record);  // nothing is downloaded through the app
   } catch (...) {
   }

@@ -14,7 +14,7 @@
 // The running uploads of cloud-disk files: one task per file content and extension, with the
 // parts (objects) the runner uploads for it and their progress. Immutable.
 struct TransferDataState {
-  std::vector<FileChannel> uploadFileList;  // in the order added
+  std::vector<FileChannel> uploadFileList;                                // in the order added
   std::map<QString, std::vector<FileProgressChannel>> uploadProgressMap;  // by task id
 
   // The parts listed under the task id (none when there is no entry).

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <gtest/gtest.h>
 #include "commons/utils/file_utils.h"
 #include "commons/utils/varno_parser_apk_info/aapt_util.h"
 #include "commons/utils/varno_parser_apk_info/disable_logger.h"
@@ -15,7 +16,6 @@
 #include "run_task.h"
 #include "scoped_env.h"
 #include "temp_app_dir.h"
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST_F(CloudFiles, ExtensionsAreLowerCaseAfterTheLastDot) {
   const struct {
     const char* name;
     const char* extension;
-  } cases[] = {{"Photo.JPG", ".jpg"}, {"app.v2.APK", ".apk"}, {"README", ".readme"},
+  } cases[] = {{"Photo.JPG", ".jpg"},     {"app.v2.APK", ".apk"}, {"README", ".readme"},
                {"archive.tar.gz", ".gz"}, {".hidden", ".hidden"}, {"trailing.", "."}};
   for (const auto& c : cases) EXPECT_EQ(file_utils::fileExtension(c.name), c.extension) << c.name;
 }
@@ -142,12 +142,15 @@ TEST_F(CloudFiles, TheBadgingDumpGivesNameAndVersionsOfTheLastPackageLine) {
        "platformBuildVersionName='13'\r\nsdkVersion:'21'\napplication-label:'Example'\n",
        {"com.example.app", "120", "1.2.0"}},
       {"no version name", "package: name='a.b' versionCode='7'\n", {"a.b", "7", std::nullopt}},
-      {"no white space before the first attribute", "package:name='x' versionCode='3'",
+      {"no white space before the first attribute",
+       "package:name='x' versionCode='3'",
        {std::nullopt, "3", std::nullopt}},
-      {"a value holding a colon is cut there", "package: name='a' versionName='1:2'",
+      {"a value holding a colon is cut there",
+       "package: name='a' versionName='1:2'",
        {"a", std::nullopt, std::nullopt}},
-      {"a later package line replaces all", "package: name='a' versionCode='1' versionName='x'\n"
-                                            "package: name='b'\n",
+      {"a later package line replaces all",
+       "package: name='a' versionCode='1' versionName='x'\n"
+       "package: name='b'\n",
        {"b", std::nullopt, std::nullopt}},
       {"nothing usable", "ERROR: dump failed because no AndroidManifest.xml found\nnoise", {}},
       {"empty", "", {}},
@@ -206,8 +209,9 @@ TEST_F(CloudFiles, AnApkIsReadWithTheKeptToolOnly) {
   EXPECT_EQ(parser.aaptPath(), std::nullopt);
 
   const QString path = tool("tools/aapt2");
-  app.write("tools/badging.txt", "package: name='com.example.game' versionCode='42' "
-                                 "versionName='4.2'\nlaunchable-activity: name='Main'\n");
+  app.write("tools/badging.txt",
+            "package: name='com.example.game' versionCode='42' "
+            "versionName='4.2'\nlaunchable-activity: name='Main'\n");
   EXPECT_TRUE(test_support::runTask(parser.aaptInit(path)));
   // The exit code and the error output of the dump do not matter.
   EXPECT_EQ(test_support::runTask(parser.parseFile(app.file("game.apk"))),

@@ -107,13 +107,14 @@ class CloudTest : public testing::Test {
   void installTool(const QByteArray& badging, bool versionOnStdout = false) const {
     app.write("badging.txt", badging);
     const QByteArray redirect = versionOnStdout ? "" : " >&2";
-    const QString tool = app.write(
-        "aapt2", "#!/bin/sh\nPATH=/usr/bin:/bin\nif [ \"$1\" = version ]; then\n"
-                 "  echo 'Android Asset Packaging Tool (aapt) 2.19-test'" +
-                     redirect +
-                     "\n  exit 0\nfi\n"
-                     "if [ \"$1\" = dump ] && [ \"$2\" = badging ]; then\n"
-                     "  cat \"$(dirname \"$0\")/badging.txt\"\n  exit 0\nfi\nexit 2\n");
+    const QString tool =
+        app.write("aapt2",
+                  "#!/bin/sh\nPATH=/usr/bin:/bin\nif [ \"$1\" = version ]; then\n"
+                  "  echo 'Android Asset Packaging Tool (aapt) 2.19-test'" +
+                      redirect +
+                      "\n  exit 0\nfi\n"
+                      "if [ \"$1\" = dump ] && [ \"$2\" = badging ]; then\n"
+                      "  cat \"$(dirname \"$0\")/badging.txt\"\n  exit 0\nfi\nexit 2\n");
     QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 

@@ -43,11 +43,12 @@ TEST_F(CloudRequests, EveryFileIsPushedInOrderAndOneRefusalMakesThePartialNotice
   });
   test_support::runTask(
       cloud_file_screen::push({"p1", "p9"}, {device("p1"), device("p2")}, {"a", "b", "c"}));
-  EXPECT_EQ(served(), (QStringList{
-                          R"(POST /api/cloudDisk/filePush {"bdyCode":null,"bdyCodeList":["p1"],"id":"a"})",
-                          R"(POST /api/cloudDisk/filePush {"bdyCode":null,"bdyCodeList":["p1"],"id":"b"})",
-                          R"(POST /api/cloudDisk/filePush {"bdyCode":null,"bdyCodeList":["p1"],"id":"c"})",
-                      }));
+  EXPECT_EQ(served(),
+            (QStringList{
+                R"(POST /api/cloudDisk/filePush {"bdyCode":null,"bdyCodeList":["p1"],"id":"a"})",
+                R"(POST /api/cloudDisk/filePush {"bdyCode":null,"bdyCodeList":["p1"],"id":"b"})",
+                R"(POST /api/cloudDisk/filePush {"bdyCode":null,"bdyCodeList":["p1"],"id":"c"})",
+            }));
   reply("POST", "/api/cloudDisk/filePush", 200, nullptr);
   test_support::runTask(cloud_file_screen::push({"p2"}, {device("p2")}, {"a"}));
   EXPECT_EQ(shown.drain(2),
@@ -59,9 +60,9 @@ TEST_F(CloudRequests, APushWithoutUsablePhonesSendsNothing) {
   test_support::runTask(cloud_file_screen::push({"viewer"}, {device("viewer", 2, 0)}, {"a"}));
   test_support::runTask(cloud_file_screen::push({"p5"}, {device("p1")}, {"a"}));
   EXPECT_EQ(service.requestCount(), 0u);
-  EXPECT_EQ(shown.drain(3), (QStringList{"toast ✗ 请选择需要推送的云机",
-                                         "toast ✗ 请选择需允许操作的云机",
-                                         "toast ✗ 请选择需允许操作的云机"}));
+  EXPECT_EQ(shown.drain(3),
+            (QStringList{"toast ✗ 请选择需要推送的云机", "toast ✗ 请选择需允许操作的云机",
+                         "toast ✗ 请选择需允许操作的云机"}));
 }
 
 TEST_F(CloudRequests, UninstallingSendsEveryGivenFileAndNeedsPhones) {
@@ -70,7 +71,10 @@ TEST_F(CloudRequests, UninstallingSendsEveryGivenFileAndNeedsPhones) {
   cloud_file_screen::remove(cloud(), {"p1"}, {device("p1")}, {fileOf("app", 1), fileOf("doc", 2)},
                             true);
   ASSERT_TRUE(requestsArrived(1));
-  EXPECT_EQ(served(), QStringList{R"(POST /api/cloudDisk/file/uninstall {"ids":["app","doc"],"bdyCodeList":["p1"]})"});
+  EXPECT_EQ(
+      served(),
+      QStringList{
+          R"(POST /api/cloudDisk/file/uninstall {"ids":["app","doc"],"bdyCodeList":["p1"]})"});
   EXPECT_EQ(shown.drain(1), QStringList{"notice success 任务添加成功"});
 
   cloud_file_screen::remove(cloud(), {}, {device("p1")}, {fileOf("app", 1)}, true);

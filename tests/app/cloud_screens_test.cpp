@@ -82,12 +82,13 @@ class CloudScreens : public CloudTest {
       return made;
     });
     providers->container.read<CloudDeviceServices>();
-    reply("GET", "/api/cloudDisk/sumStorage", 200, {{"storage", 524288}, {"storageTotal", 2097152}});
+    reply("GET", "/api/cloudDisk/sumStorage", 200,
+          {{"storage", 524288}, {"storageTotal", 2097152}});
     reply("GET", "/api/cloudDisk/userFile/page", 200,
-          Json::array({listed("a1", 1, "Game.Pro.apk", {{"appStore", "com.game"},
-                                                        {"versionName", "2.1"}}),
-                       listed("f1", 2, "notes.v1.txt"), listed("i1", 3, "photo.png"),
-                       listed("a2", 1, "Tool.apk")}));
+          Json::array(
+              {listed("a1", 1, "Game.Pro.apk", {{"appStore", "com.game"}, {"versionName", "2.1"}}),
+               listed("f1", 2, "notes.v1.txt"), listed("i1", 3, "photo.png"),
+               listed("a2", 1, "Tool.apk")}));
   }
 
   void TearDown() override {
@@ -153,11 +154,12 @@ TEST_F(CloudScreens, ProgressRowsShowTheShareOfAllPartsAndCompletionClosesTheDia
     EXPECT_EQ(uploadProgressOf(parts).text, c.text) << c.name;
   }
 
-  const FileChannel running{.fileName = "files/a.txt", .appName = "a.txt", .fileSize = 10,
-                            .fileType = 1};
+  const FileChannel running{
+      .fileName = "files/a.txt", .appName = "a.txt", .fileSize = 10, .fileType = 1};
   showUploadProgressDialog(providers->container, false);
   ASSERT_TRUE(eventually([] { return OverlayHost::instance().dialogTags().size() == 1; }));
-  auto* dialog = qobject_cast<FileUploadProcessDialog*>(OverlayHost::instance().dialogContents()[0]);
+  auto* dialog =
+      qobject_cast<FileUploadProcessDialog*>(OverlayHost::instance().dialogContents()[0]);
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->rows().isEmpty());
   EXPECT_NE(dialog->findChild<VarnoTextButton*>(), nullptr);
@@ -165,9 +167,10 @@ TEST_F(CloudScreens, ProgressRowsShowTheShareOfAllPartsAndCompletionClosesTheDia
   test_support::runTask(transfers().addUploadTask(running));
   ASSERT_EQ(dialog->rows().size(), 1);
   EXPECT_EQ(dialog->rows()[0]->progress().text, "0.00%");
-  transfers().onUploadProgress(
-      {{"taskId", "files/a.txt"}, {"fileName", "files/a.txt"}, {"transferredSize", 4},
-       {"totalSize", 10}});
+  transfers().onUploadProgress({{"taskId", "files/a.txt"},
+                                {"fileName", "files/a.txt"},
+                                {"transferredSize", 4},
+                                {"totalSize", 10}});
   EXPECT_EQ(dialog->rows()[0]->progress().text, "40.00%");
 
   tap(dialog->rows()[0]->cancelButton());
@@ -175,9 +178,10 @@ TEST_F(CloudScreens, ProgressRowsShowTheShareOfAllPartsAndCompletionClosesTheDia
   EXPECT_TRUE(dialog->rows().isEmpty());
 
   test_support::runTask(transfers().addUploadTask(running));
-  transfers().onUploadProgress(
-      {{"taskId", "files/a.txt"}, {"fileName", "files/a.txt"}, {"transferredSize", 10},
-       {"totalSize", 10}});
+  transfers().onUploadProgress({{"taskId", "files/a.txt"},
+                                {"fileName", "files/a.txt"},
+                                {"transferredSize", 10},
+                                {"totalSize", 10}});
   EXPECT_TRUE(eventually([] { return OverlayHost::instance().dialogTags().isEmpty(); }));
 
   // Opened while a complete task is still listed, it closes again at once.
@@ -201,7 +205,8 @@ TEST_F(CloudScreens, TheLeftColumnCountsTheWholeListAndTheGridFollowsTheFilter) 
   }
   EXPECT_EQ(texts, (QStringList{"全部(4)", "应用(2)*", "文件(1)", "图片(1)"}));
   ASSERT_EQ(grid->cards().size(), 2);
-  EXPECT_EQ(grid->cards()[0]->lines(), (QStringList{"Game.Pro.apk", "com.game", "2.00MB  |  V2.1"}));
+  EXPECT_EQ(grid->cards()[0]->lines(),
+            (QStringList{"Game.Pro.apk", "com.game", "2.00MB  |  V2.1"}));
   EXPECT_EQ(grid->cards()[0]->actionButton()->text(), "安裝");
 
   // A filter set elsewhere moves the grid, not the highlight.
@@ -245,9 +250,8 @@ TEST_F(CloudScreens, SelectAllWorksOverTheWholeListAndTheBatchButtonsFollowTheSe
 
   tap(toolbar->pushButton());
   EXPECT_EQ(devices->log, QStringList{"netdisk"});
-  ASSERT_TRUE(eventually([] {
-    return OverlayHost::instance().dialogTags() == QStringList{CloudSelectDialog::tag};
-  }));
+  ASSERT_TRUE(eventually(
+      [] { return OverlayHost::instance().dialogTags() == QStringList{CloudSelectDialog::tag}; }));
   cloud().updateCloudFiles({});
   EXPECT_EQ(toolbar->selectAllBox()->checkState(), Qt::Unchecked);
   cloud().clearSelected();
@@ -270,7 +274,8 @@ TEST_F(CloudScreens, ThePhoneChoiceClosesAtOnceAndLeavesTheRequestsToReport) {
   devices->ticked = {device("p1"), device("p2")};
   showCloudSelectDialog(providers->container, CloudSelectDialog::Mode::push);
   ASSERT_TRUE(eventually([] { return OverlayHost::instance().dialogTags().size() == 1; }));
-  tap(qobject_cast<CloudSelectDialog*>(OverlayHost::instance().dialogContents()[0])->actionButton());
+  tap(qobject_cast<CloudSelectDialog*>(OverlayHost::instance().dialogContents()[0])
+          ->actionButton());
   ASSERT_TRUE(requestsArrived(2));
   EXPECT_TRUE(served().contains(
       R"(POST /api/cloudDisk/filePush {"bdyCode":null,"bdyCodeList":["p1","p2"],"id":"f1"})"));

@@ -2,6 +2,7 @@
 // file list and the disk usage from a loopback fake service.
 #include "cloud_fixture.h"
 #include "commons/utils/overlay/overlay_host.h"
+#include "provider/app_session_services.h"
 
 namespace cloud_test {
 namespace {
@@ -21,8 +22,8 @@ QStringList idsOf(const std::vector<UserFileData>& files) {
 }
 
 Json listed(const char* id, int fileType) {
-  return {{"id", id}, {"appName", std::string(id) + ".apk"}, {"fileType", fileType},
-          {"storage", 10}};
+  return {
+      {"id", id}, {"appName", std::string(id) + ".apk"}, {"fileType", fileType}, {"storage", 10}};
 }
 
 using CloudState = CloudTest;
@@ -70,6 +71,18 @@ TEST_F(CloudState, SelectionCountsFilesByIdAndPublishesOnlyWhenItsLengthChanges)
   EXPECT_TRUE(notifier.state().selectedFiles.empty());
 }
 
+TEST_F(CloudState, ANewSessionClearsOnlyTheFileSelection) {
+  DeviceCloudNotifier& notifier = cloud();
+  notifier.updateCloudFiles({fileOf("a"), fileOf("b")});
+  notifier.selectFiles({fileOf("a")}, true);
+  notifier.setFileTypeFilter(2);
+  AppSessionServices session(providers->container);
+  test_support::runTask(session.clearCloudFileSelection());
+  EXPECT_TRUE(notifier.state().selectedFiles.empty());
+  EXPECT_EQ(notifier.state().userCloudFiles.size(), 2u);
+  EXPECT_EQ(notifier.state().activeFileTypeIdx, 2);
+}
+
 TEST_F(CloudState, TheFilterKeepsTheServersOrderAndAcceptsAnyIndex) {
   DeviceCloudNotifier& notifier = cloud();
   notifier.updateCloudFiles({fileOf("img", 3), fileOf("app", 1), fileOf("untyped", std::nullopt),
@@ -99,10 +112,9 @@ TEST_F(CloudState, SizeTextsSwitchUnitsAboveOneThousandTwentyFour) {
     JsonNumber storage;
     const char* text;
   } cases[] = {
-      {0, "0KB"},           {512, "512KB"},          {1024, "1024KB"},
-      {1025, "1.00MB"},     {2048, "2.00MB"},        {1048576, "1024.00MB"},
-      {1048577, "1.00GB"},  {3145728, "3.00GB"},     {512.5, "512.5KB"},
-      {100.0, "100.0KB"},   {1536.0, "1.50MB"},
+      {0, "0KB"},         {512, "512KB"},         {1024, "1024KB"},    {1025, "1.00MB"},
+      {2048, "2.00MB"},   {1048576, "1024.00MB"}, {1048577, "1.00GB"}, {3145728, "3.00GB"},
+      {512.5, "512.5KB"}, {100.0, "100.0KB"},     {1536.0, "1.50MB"},
   };
   for (const auto& c : cases) {
     UserFileData file;
@@ -125,7 +137,8 @@ TEST_F(CloudState, DeviceCloudIdsComeFromTheSelectedDevices) {
 
 TEST_F(CloudState, DiskUsageTakesEachFigureOrZeroAndKeepsThemOnFailure) {
   DeviceCloudNotifier& notifier = cloud();
-  reply("GET", "/api/cloudDisk/sumStorage", 200, {{"storage", 1572864}, {"storageTotal", 10485760}});
+  reply("GET", "/api/cloudDisk/sumStorage", 200,
+        {{"storage", 1572864}, {"storageTotal", 10485760}});
   test_support::runTask(notifier.updateCloudDisk());
   EXPECT_EQ(notifier.state().useDisk, 1572864);
   EXPECT_EQ(notifier.state().totalDisk, 10485760);
@@ -149,8 +162,7 @@ TEST_F(CloudState, DiskUsageTakesEachFigureOrZeroAndKeepsThemOnFailure) {
 
 TEST_F(CloudState, LoadingTheListAsksForEverythingAndThenReloadsTheDisk) {
   DeviceCloudNotifier& notifier = cloud();
-  reply("GET", "/api/cloudDisk/userFile/page", 200,
-        Json::array({listed("x", 1), listed("y", 3)}));
+  reply("GET", "/api/cloudDisk/userFile/page", 200, Json::array({listed("x", 1), listed("y", 3)}));
   reply("GET", "/api/cloudDisk/sumStorage", 200, {{"storage", 5}, {"storageTotal", 9}});
   notifier.selectFiles({fileOf("gone")}, true);
 

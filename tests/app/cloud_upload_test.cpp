@@ -52,8 +52,8 @@ class Uploads : public CloudTest {
   FileChannel addTask(const QString& name, std::int64_t fileType, int size = 2000) {
     const QByteArray bytes = QByteArray(size, 'u') + name.toUtf8();
     const QString path = file(name, bytes);
-    FileChannel task = taskFor(path, md5Of(bytes), file_utils::fileExtension(name),
-                               bytes.size(), fileType);
+    FileChannel task =
+        taskFor(path, md5Of(bytes), file_utils::fileExtension(name), bytes.size(), fileType);
     test_support::runTask(transfers().addUploadTask(task));
     return task;
   }
@@ -72,11 +72,14 @@ TEST_F(Uploads, FilesAndImagesTravelTwiceAppsOnce) {
   for (const FileChannel& task : {document, picture}) {
     const QString tarPath = tarPathOf(task);
     ASSERT_TRUE(QFile::exists(tarPath));
-    const Json expected = Json::array(
-        {{{"filePath", utf8(task.filePath)}, {"fileName", utf8(task.fileName)},
-          {"totalSize", task.fileSize}, {"transferredSize", 0}},
-         {{"filePath", utf8(tarPath)}, {"fileName", utf8("files/" + task.fileMd5 + ".tar")},
-          {"totalSize", QFileInfo(tarPath).size()}, {"transferredSize", 0}}});
+    const Json expected = Json::array({{{"filePath", utf8(task.filePath)},
+                                        {"fileName", utf8(task.fileName)},
+                                        {"totalSize", task.fileSize},
+                                        {"transferredSize", 0}},
+                                       {{"filePath", utf8(tarPath)},
+                                        {"fileName", utf8("files/" + task.fileMd5 + ".tar")},
+                                        {"totalSize", QFileInfo(tarPath).size()},
+                                        {"transferredSize", 0}}});
     QStringList expectedParts;
     for (const auto& part : expected) expectedParts << QString::fromStdString(part.dump());
     EXPECT_EQ(partsText(state.partsOf(task.fileName)), expectedParts);
@@ -99,8 +102,8 @@ TEST_F(Uploads, ProgressEventsUpdateTheirPartAndRepeatsPublishNothing) {
   TransferDataNotifier& list = transfers();
   const QString tarKey = "files/" + task.fileMd5 + ".tar";
 
-  list.onUploadProgress(event("files/unknown.txt", "files/unknown.txt",
-                              {{"totalSize", 5}, {"transferredSize", 1}}));
+  list.onUploadProgress(
+      event("files/unknown.txt", "files/unknown.txt", {{"totalSize", 5}, {"transferredSize", 1}}));
   EXPECT_EQ(published.count, 0);
 
   list.onUploadProgress(event(task.fileName, task.fileName,
@@ -108,8 +111,8 @@ TEST_F(Uploads, ProgressEventsUpdateTheirPartAndRepeatsPublishNothing) {
   list.onUploadProgress(event(task.fileName, task.fileName,
                               {{"totalSize", task.fileSize}, {"transferredSize", 700}}));
   EXPECT_EQ(published.count, 1);
-  list.onUploadProgress(event(task.fileName, "files/extra.bin",
-                              {{"totalSize", 10}, {"transferredSize", 3}}));
+  list.onUploadProgress(
+      event(task.fileName, "files/extra.bin", {{"totalSize", 10}, {"transferredSize", 3}}));
   EXPECT_EQ(published.count, 2);
   list.onUploadProgress(event(task.fileName, tarKey, {{"totalSize", "not a number"}}));
   EXPECT_EQ(published.count, 2);  // swallowed
@@ -123,8 +126,7 @@ TEST_F(Uploads, ProgressEventsUpdateTheirPartAndRepeatsPublishNothing) {
 
   // The row shows the tar with its full size and nothing of it transferred.
   const double total = double(task.fileSize + parts[1].totalSize.toDouble() + 10);
-  EXPECT_EQ(uploadProgressOf(parts).text,
-            QString::number(703 / total * 100, 'f', 2) + "%");
+  EXPECT_EQ(uploadProgressOf(parts).text, QString::number(703 / total * 100, 'f', 2) + "%");
 }
 
 TEST_F(Uploads, TheRecordIsSavedOnlyWhenEveryPartArrivedAndTheTarIsDeletedAfterItsPart) {
@@ -157,8 +159,8 @@ TEST_F(Uploads, TheRecordIsSavedOnlyWhenEveryPartArrivedAndTheTarIsDeletedAfterI
                       {"hwFileUrl", utf8(task.fileUrl)},
                       {"storage", 2},
                       {"fileType", 2}};
-  EXPECT_EQ(served(), QStringList{"POST /api/cloudDisk/userFile " +
-                                  QString::fromStdString(saved.dump())});
+  EXPECT_EQ(served(),
+            QStringList{"POST /api/cloudDisk/userFile " + QString::fromStdString(saved.dump())});
   EXPECT_FALSE(transfers().state().hasTask(task.fileName));
   EXPECT_FALSE(transfers().state().uploadProgressMap.contains(task.fileName));
   EXPECT_EQ(reloads, 1);
@@ -237,12 +239,18 @@ class Road : public Uploads {
     return {file(name, bytes), name, bytes.size()};
   }
   static Json stored(const QString& md5, int fileType, Json versionCode = 7) {
-    return {{"id", "f1"},           {"appName", "old.apk"},  {"appStore", "old.pkg"},
-            {"versionName", "0.7"}, {"versionCode", versionCode},
+    return {{"id", "f1"},
+            {"appName", "old.apk"},
+            {"appStore", "old.pkg"},
+            {"versionName", "0.7"},
+            {"versionCode", versionCode},
             {"imgUrl", "http://img/1.png"},
             {"fileUrl", "http://files.example/files/x"},
-            {"hwFileUrl", "http://obs/x"}, {"storage", 3},
-            {"fileMd5", utf8(md5)},  {"fileName", "stored.apk"}, {"fileType", fileType}};
+            {"hwFileUrl", "http://obs/x"},
+            {"storage", 3},
+            {"fileMd5", utf8(md5)},
+            {"fileName", "stored.apk"},
+            {"fileType", fileType}};
   }
   Json savedBody() const {
     for (const auto& request : service.requests()) {
@@ -301,12 +309,16 @@ TEST_F(Road, StoredContentIsSavedAtOnceWithTheStoredRecordsValues) {
 
   pick(FileRoadVariant::selectDialog, {picked("report.PDF", bytes)});
 
-  const Json expected = {{"fileMd5", utf8(md5)},      {"appName", "report.PDF"},
-                         {"fileName", "stored.apk"},  {"versionName", "0.7"},
-                         {"versionCode", 7},          {"appStore", "old.pkg"},
+  const Json expected = {{"fileMd5", utf8(md5)},
+                         {"appName", "report.PDF"},
+                         {"fileName", "stored.apk"},
+                         {"versionName", "0.7"},
+                         {"versionCode", 7},
+                         {"appStore", "old.pkg"},
                          {"imgUrl", "http://img/1.png"},
                          {"fileUrl", "http://files.example/files/x"},
-                         {"hwFileUrl", "http://obs/x"}, {"storage", 3},
+                         {"hwFileUrl", "http://obs/x"},
+                         {"storage", 3},
                          {"fileType", 2}};
   EXPECT_EQ(savedBody(), expected);
   EXPECT_TRUE(runner.calls.empty());
@@ -327,10 +339,10 @@ TEST_F(Road, AnApkStoredAsAPlainFileIsReadWithTheToolAndSavedAsAnApp) {
     Json versionName;
     Json appStore;
   } cases[] = {
-      {"stored as a file", 2, 7, "package: name='com.new' versionCode='12' versionName='1.2'\n",
-       12, "1.2", "com.new"},
-      {"stored app without a version", 1, -1, "package: name='com.v' versionCode='v9'\n",
-       nullptr, nullptr, "com.v"},
+      {"stored as a file", 2, 7, "package: name='com.new' versionCode='12' versionName='1.2'\n", 12,
+       "1.2", "com.new"},
+      {"stored app without a version", 1, -1, "package: name='com.v' versionCode='v9'\n", nullptr,
+       nullptr, "com.v"},
       {"tool prints nothing", 2, 7, "", 7, nullptr, nullptr},
   };
   installTool("");
@@ -338,7 +350,8 @@ TEST_F(Road, AnApkStoredAsAPlainFileIsReadWithTheToolAndSavedAsAnApp) {
     SCOPED_TRACE(c.name);
     service.clearRequests();
     app.write("badging.txt", c.badging);
-    reply("GET", "/api/cloudDisk/getCloudDiskFile", 200, stored(md5, c.storedType, c.storedVersion));
+    reply("GET", "/api/cloudDisk/getCloudDiskFile", 200,
+          stored(md5, c.storedType, c.storedVersion));
     pick(FileRoadVariant::cloudPage, {picked("game.apk", bytes)});
     const Json body = savedBody();
     EXPECT_EQ(body["fileType"], 1);

@@ -46,9 +46,9 @@ void check(struct archive* archive, int status) {
 std::string tarOf(const QByteArray& content, const QString& entryPath) {
   std::string bytes;
   std::unique_ptr<struct archive, decltype(&archive_write_free)> archive(archive_write_new(),
-                                                                          &archive_write_free);
+                                                                         &archive_write_free);
   std::unique_ptr<struct archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
-                                                                              &archive_entry_free);
+                                                                             &archive_entry_free);
   if (!archive || !entry) throw std::bad_alloc();
   check(archive.get(), archive_write_set_format_pax_restricted(archive.get()));
   check(archive.get(), archive_write_add_filter_none(archive.get()));

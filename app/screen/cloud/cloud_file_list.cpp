@@ -20,8 +20,6 @@ constexpr int kDown = 12;
 constexpr int kIconSize = 40;
 constexpr QRgb kSelectedBackground = 0xFFF3EFFF;
 
-bool isApp(const UserFileData& file) { return file.fileType && *file.fileType == JsonNumber(1); }
-
 // The grid's content: cards laid out in as many columns of cellWidth as fit.
 class CardGrid : public QWidget {
  public:
@@ -30,8 +28,6 @@ class CardGrid : public QWidget {
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
   }
-
-  QList<CloudFileItem*> cards() const { return findChildren<CloudFileItem*>(); }
 
   static int columnsFor(int width) {
     return std::max(1, (width + kAcross) / (CloudFileItem::cellWidth + kAcross));
@@ -75,8 +71,8 @@ class CardGrid : public QWidget {
 
 }  // namespace
 
-CloudFileItem::CloudFileItem(ProviderContainer& container, const UserFileData& file,
-                             bool selected, QWidget* parent)
+CloudFileItem::CloudFileItem(ProviderContainer& container, const UserFileData& file, bool selected,
+                             QWidget* parent)
     : QWidget(parent), _file(file), _selected(selected) {
   setFixedSize(cellWidth, cellHeight);
   QWidget* icon = cloudFileIcon(file.imgUrl, kIconSize, this);
@@ -90,20 +86,18 @@ CloudFileItem::CloudFileItem(ProviderContainer& container, const UserFileData& f
           [cloud, file, selected] { cloud->selectFiles({file}, !selected); });
 
   _lines << file.appName.value_or(QString());
-  if (isApp(file) && file.appStore) _lines << *file.appStore;
-  _lines << cloudFileSizeText(file) +
-                (isApp(file) ? QStringLiteral("  |  V") + file.versionName.value_or(QString())
-                             : QString());
+  if (isCloudApp(file) && file.appStore) _lines << *file.appStore;
+  _lines << cloudFileDetailText(file);
 
   ProviderContainer* providers = &container;
   const QString fileId = file.id.value_or(QString());
   _action = new VarnoTextButton(
-      isApp(file) ? QStringLiteral("安裝") : QStringLiteral("推送"),
+      isCloudApp(file) ? QStringLiteral("安裝") : QStringLiteral("推送"),
       {.onPressed =
            [providers, cloud, fileId] {
-             startDetached(cloud_file_screen::push(cloud->state().selectedDeviceCloudIds(),
-                                                   providers->read<CloudDeviceServices>().selectedDevices(),
-                                                   {fileId}));
+             startDetached(cloud_file_screen::push(
+                 cloud->state().selectedDeviceCloudIds(),
+                 providers->read<CloudDeviceServices>().selectedDevices(), {fileId}));
            },
        .width = 80,
        .height = 26,

@@ -22,10 +22,9 @@ CloudFileOperate::CloudFileOperate(ProviderContainer& container, QWidget* parent
   layout->addWidget(_selectAll);
 
   ProviderContainer* providers = &_container;
-  _refresh = new CloudIconButton(QStringLiteral("assets/svg/cloud_refresh.svg"),
-                                 QStringLiteral("刷新"), false,
-                                 [this] { whenLoggedIn([this] { _cloud.getUserCloudFiles(); }); },
-                                 this);
+  _refresh = new CloudIconButton(
+      QStringLiteral("assets/svg/cloud_refresh.svg"), QStringLiteral("刷新"), false,
+      [this] { whenLoggedIn([this] { _cloud.getUserCloudFiles(); }); }, this);
   layout->addWidget(_refresh);
   _delete = new CloudIconButton(
       QStringLiteral("assets/svg/cloud_delete.svg"), QStringLiteral("删除"), false,

@@ -97,7 +97,7 @@ void deleteFiles(std::vector<QString> fileIds, std::function<bool()> onDeleted) 
 
 void remove(DeviceCloudNotifier& cloud, std::vector<QString> cloudIds, std::vector<Device> devices,
             std::vector<UserFileData> files, bool isSingle) {
-  if (isSingle && !files.empty() && !(files.front().fileType == JsonNumber(1))) {
+  if (isSingle && !files.empty() && !isCloudApp(files.front())) {
     deleteFiles({files.front().id.value_or(QString())}, [&cloud] {
       cloud.getUserCloudFiles();  // its loading overlay takes the place of the deletion's
       return true;

@@ -31,8 +31,6 @@ constexpr int kIconSize = 45;
 constexpr int kButtonWidth = 65;
 constexpr int kButtonHeight = 26;
 
-bool isApp(const UserFileData& file) { return file.fileType && *file.fileType == JsonNumber(1); }
-
 // One tab of the file list's tab bar: its own widgets (the "全选" box of the first) and label,
 // underlined in the accent colour when it is the current one.
 class FileTab : public HoverTappableWidget {
@@ -64,7 +62,8 @@ class FileTab : public HoverTappableWidget {
   void paintEvent(QPaintEvent*) override {
     if (!_current) return;
     QPainter painter(this);
-    painter.fillRect(QRect(12, height() - 3, width() - 24, 3), QColor::fromRgba(VarnoColors::accent));
+    painter.fillRect(QRect(12, height() - 3, width() - 24, 3),
+                     QColor::fromRgba(VarnoColors::accent));
   }
 
  private:
@@ -80,7 +79,7 @@ FileItem::FileItem(ProviderContainer& container, const UserFileData& file, bool 
     : QWidget(parent), _file(file) {
   setFixedHeight(rowHeight);
   DeviceCloudNotifier* cloud = &container.read<DeviceCloudNotifier>();
-  const bool app = isApp(file);
+  const bool app = isCloudApp(file);
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(12, 0, 12, 0);
@@ -97,8 +96,7 @@ FileItem::FileItem(ProviderContainer& container, const UserFileData& file, bool 
   const QString appName = file.appName.value_or(QString());
   _lines << (app ? appName.section(QLatin1Char('.'), 0, 0) : appName);
   if (app && file.appStore) _lines << *file.appStore;
-  _lines << cloudFileSizeText(file) +
-                (app ? QStringLiteral("  |  V") + file.versionName.value_or(QString()) : QString());
+  _lines << cloudFileDetailText(file);
 
   const QString fileId = file.id.value_or(QString());
   _first = new VarnoTextButton(
@@ -112,18 +110,19 @@ FileItem::FileItem(ProviderContainer& container, const UserFileData& file, bool 
        .height = kButtonHeight,
        .radius = kButtonHeight / 2},
       this);
-  _second = new VarnoTextButton(
-      app ? QStringLiteral("卸载") : QStringLiteral("删除"),
-      {.onPressed =
-           [cloud, cloudIds, devices, file, app] {
-             cloud_file_screen::remove(*cloud, cloudIds, devices, {file}, true);
-             if (!app) cloud->deleteSelectedSomeFile({file.id.value_or(QString())});
-           },
-       .outlined = !app,
-       .width = kButtonWidth,
-       .height = kButtonHeight,
-       .radius = kButtonHeight / 2},
-      this);
+  _second =
+      new VarnoTextButton(app ? QStringLiteral("卸载") : QStringLiteral("删除"),
+                          {.onPressed =
+                               [cloud, cloudIds, devices, file, app] {
+                                 cloud_file_screen::remove(*cloud, cloudIds, devices, {file}, true);
+                                 if (!app)
+                                   cloud->deleteSelectedSomeFile({file.id.value_or(QString())});
+                               },
+                           .outlined = !app,
+                           .width = kButtonWidth,
+                           .height = kButtonHeight,
+                           .radius = kButtonHeight / 2},
+                          this);
   layout->addWidget(_first);
   layout->addWidget(_second);
 }
@@ -200,7 +199,8 @@ QList<FileItem*> CloudFileScreen::rows() const {
 
 void CloudFileScreen::selectTab(int index) {
   _currentTab = index;
-  for (int at = 0; at < _tabs.size(); ++at) static_cast<FileTab*>(_tabs[at])->setCurrent(at == index);
+  for (int at = 0; at < _tabs.size(); ++at)
+    static_cast<FileTab*>(_tabs[at])->setCurrent(at == index);
   _cloud.setFileTypeFilter(index);
 }
 
@@ -327,7 +327,8 @@ void CloudFileSelect::redraw() {
   _diskBar->setFigures(state.useDisk, state.totalDisk);
 
   const bool batch = !_devices.selectedDeviceCloudIds().empty() && !state.selectedFiles.empty();
-  const bool anyApp = std::any_of(state.selectedFiles.begin(), state.selectedFiles.end(), isApp);
+  const bool anyApp =
+      std::any_of(state.selectedFiles.begin(), state.selectedFiles.end(), isCloudApp);
   button(QStringLiteral("批量推送"))->setVisible(batch);
   button(QStringLiteral("批量卸载"))->setVisible(batch && anyApp);
 }

@@ -47,9 +47,9 @@ DeleteFileDialog::DeleteFileDialog(ProviderContainer& container)
                                  .height = 36},
                                 child());
   buttons->addWidget(_cancel);
-  _confirm = new VarnoTextButton(QStringLiteral("确认"),
-                                 {.onPressed = [this] { confirm(); }, .width = 90, .height = 36},
-                                 child());
+  _confirm =
+      new VarnoTextButton(QStringLiteral("确认"),
+                          {.onPressed = [this] { confirm(); }, .width = 90, .height = 36}, child());
   buttons->addWidget(_confirm);
   layout->addLayout(buttons);
 }
@@ -70,10 +70,12 @@ void DeleteFileDialog::confirm() {
 }
 
 CloudSelectDialog::CloudSelectDialog(ProviderContainer& container, Mode mode)
-    : VarnoDialogBox(400, 600, new QWidget, titled(QStringLiteral("选择云机"), [&container] {
-                       container.read<CloudDeviceServices>().unsetTreeType();
-                       dismissIfOpen(tag);
-                     })),
+    : VarnoDialogBox(400, 600, new QWidget,
+                     titled(QStringLiteral("选择云机"),
+                            [&container] {
+                              container.read<CloudDeviceServices>().unsetTreeType();
+                              dismissIfOpen(tag);
+                            })),
       _container(container),
       _mode(mode) {
   setObjectName(QLatin1String(tag));
@@ -83,9 +85,9 @@ CloudSelectDialog::CloudSelectDialog(ProviderContainer& container, Mode mode)
   layout->addWidget(container.read<CloudDeviceServices>().buildNetdiskTree(), 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  _action = new VarnoTextButton(
-      mode == Mode::push ? QStringLiteral("上传") : QStringLiteral("卸载"),
-      {.onPressed = [this] { act(); }, .width = 100, .height = 36}, child());
+  _action =
+      new VarnoTextButton(mode == Mode::push ? QStringLiteral("上传") : QStringLiteral("卸载"),
+                          {.onPressed = [this] { act(); }, .width = 100, .height = 36}, child());
   buttons->addWidget(_action);
   layout->addLayout(buttons);
 }

@@ -71,10 +71,9 @@ void CloudLeftBar::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(rect(), 8, 8);
   }
   const QSize iconSize(20, 20);
-  const QImage icon =
-      _entry.active
-          ? assets::render(_entry.activeIcon, iconSize, devicePixelRatioF(), accent)
-          : assets::render(_entry.icon, iconSize, devicePixelRatioF());
+  const QImage icon = _entry.active
+                          ? assets::render(_entry.activeIcon, iconSize, devicePixelRatioF(), accent)
+                          : assets::render(_entry.icon, iconSize, devicePixelRatioF());
   painter.drawImage(QRect(QPoint(16, (height() - 20) / 2), iconSize), icon);
   painter.setFont(varnoFont(14, _entry.active ? QFont::Bold : QFont::Normal));
   painter.setPen(_entry.active ? accent : QColor::fromRgba(VarnoColors::textDark));
@@ -117,10 +116,9 @@ QWidget* CloudScreen::buildLeftColumn() {
         startDetached(file_select_road::selectFile(FileRoadVariant::cloudPage, *container));
       },
       column));
-  layout->addWidget(new CloudIconButton(QStringLiteral("assets/svg/upload_progress.svg"),
-                                        QStringLiteral("上传进度"), false,
-                                        [container] { showUploadProgressDialog(*container, true); },
-                                        column));
+  layout->addWidget(new CloudIconButton(
+      QStringLiteral("assets/svg/upload_progress.svg"), QStringLiteral("上传进度"), false,
+      [container] { showUploadProgressDialog(*container, true); }, column));
   layout->addSpacing(10);
 
   const std::vector<CloudAppTypeInfo>& entries = cloud_screen::appTypeInfoList();

@@ -26,8 +26,8 @@ void dismissIfOpen(const QString& tag, const QVariant& result) {
 
 Qt::CheckState selectAllState(const DeviceCloudState& state) {
   const auto& files = state.userCloudFiles;
-  const auto selected = std::count_if(files.begin(), files.end(),
-                                      [&state](const auto& file) { return state.isSelected(file); });
+  const auto selected = std::count_if(
+      files.begin(), files.end(), [&state](const auto& file) { return state.isSelected(file); });
   if (selected == 0) return Qt::Unchecked;
   return std::size_t(selected) == files.size() ? Qt::Checked : Qt::PartiallyChecked;
 }

@@ -115,9 +115,10 @@ QCoro::Task<RequestSaveCloudFile> storedRecord(RoadMessages messages, PickedFile
       .versionName = versionName,
       .versionCode = versionCode,
       .appStore = appStore,
-      .imgUrl = stored.imgUrl.is_string()
-                    ? std::optional<QString>(QString::fromStdString(stored.imgUrl.get<std::string>()))
-                    : std::nullopt,
+      .imgUrl =
+          stored.imgUrl.is_string()
+              ? std::optional<QString>(QString::fromStdString(stored.imgUrl.get<std::string>()))
+              : std::nullopt,
       .fileUrl = stored.fileUrl.value_or(QString()),
       .hwFileUrl = stored.hwFileUrl,
       .storage = rounded(stored.storage).value_or(0),
@@ -163,8 +164,8 @@ QCoro::Task<void> handleFile(FileRoadVariant variant, ProviderContainer& contain
     co_await std::move(saving);
     co_return;
   }
-  auto uploading = WindowsObsChannel::instance().uploadFile(file.path, file.name, fileMd5,
-                                                             extension, file.size);
+  auto uploading =
+      WindowsObsChannel::instance().uploadFile(file.path, file.name, fileMd5, extension, file.size);
   co_await std::move(uploading);  // its outcome was shown by the channel
   showUploadProgressDialog(container, false);
 }

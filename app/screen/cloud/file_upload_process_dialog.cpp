@@ -23,8 +23,7 @@ constexpr int kCancelSize = 20;
 constexpr int kBarHeight = 6;
 
 bool dialogOpen() {
-  return OverlayHost::instance().dialogTags().contains(
-      QLatin1String(FileUploadProcessDialog::tag));
+  return OverlayHost::instance().dialogTags().contains(QLatin1String(FileUploadProcessDialog::tag));
 }
 
 void dismissDialog() { dismissIfOpen(QLatin1String(FileUploadProcessDialog::tag)); }

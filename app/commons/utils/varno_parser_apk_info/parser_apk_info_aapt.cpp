@@ -22,8 +22,7 @@ std::optional<QString> attribute(const std::map<QString, QString>& attributes, c
 
 }  // namespace
 
-ParserApkInfoAapt::ParserApkInfoAapt(std::shared_ptr<Logger> logger)
-    : _logger(std::move(logger)) {}
+ParserApkInfoAapt::ParserApkInfoAapt(std::shared_ptr<Logger> logger) : _logger(std::move(logger)) {}
 
 QCoro::Task<bool> ParserApkInfoAapt::aaptInit(QString path) {
   if (path.isEmpty() || !QFileInfo::exists(path)) co_return false;

@@ -23,8 +23,8 @@ QCoro::Task<ToolRun> runTool(QString program, QStringList arguments, int timeout
                              process.errorString().toStdString());
   }
   ToolRun run;
-  run.finished = process.state() == QProcess::NotRunning &&
-                 process.exitStatus() == QProcess::NormalExit;
+  run.finished =
+      process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit;
   if (process.state() != QProcess::NotRunning) {
     process.kill();
     process.waitForFinished(1000);  // reaps the killed child; it ends at once
