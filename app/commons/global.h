@@ -27,6 +27,9 @@ class Global {
   static inline int versionIterateNo = 0;    // build number of the installed client
   static inline QString apiBase;             // scheme and host of the service, "" when unset
   static inline QString customerServiceUrl;  // the service's customer web page, "" when unset
+  // The service's mobile web site (scheme and host) that serves the user agreement
+  // ("/vipagreement.html") and the privacy policy ("/privacy.html"); "" when unset.
+  static inline QString mobileWebUrl;
   static inline VarnoDeviceInfo deviceInfo;  // the machine facts read once at start-up
 
   // The box "cache" that holds the settings record under "persistentData"; open from
@@ -36,8 +39,8 @@ class Global {
   // set when the GlobalDataNotifier is created, null until then (no user is logged in).
   static inline ProviderContainer* ref = nullptr;
 
-  // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl) from the
-  // executable's folder and
+  // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl, mobileWebUrl)
+  // from the executable's folder and
   // returns the channel. A missing file keeps the statics; a missing key gives its default.
   static QString readChannel();
   // Reads "Solvard/launcher.ini" ([system] versionIterateNo) and returns the build number.
