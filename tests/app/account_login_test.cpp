@@ -1,11 +1,11 @@
 // The account dialog's login form: password and code login against the fake service, what they
 // store in the settings and the session, the new-device answer, the agreement and the login
 // code request.
+#include "screen/user/account/account_login.h"
 #include "account_fixture.h"
 #include "commons/widgets/varno_checkbox.h"
 #include "commons/widgets/varno_combo_box.h"
 #include "screen/dialog/confirmation/weak_password_confirmation_dialog.h"
-#include "screen/user/account/account_login.h"
 #include "screen/user/account/account_second_verify.h"
 #include "screen/user/account/account_widgets.h"
 #include "screen/user/account_correlation_dialog.h"
@@ -39,7 +39,8 @@ class AccountLoginTest : public AccountTest {
   }
   // Presses "登录" and waits until the login dialog has gone or the flow has reported.
   void login(AccountLogin* form) {
-    press(form, QStringLiteral("login"), [] { return !tags().contains(kLogin) || !toast().isEmpty(); });
+    press(form, QStringLiteral("login"),
+          [] { return !tags().contains(kLogin) || !toast().isEmpty(); });
     settle();
   }
   // Answers the password login by the account, and the user record by the token sent.
@@ -155,7 +156,9 @@ TEST_F(AccountLoginTest, WeakPasswordNoticeUntilTheAccountAsksNotToBeReminded) {
   login(form);
   EXPECT_EQ(tags(), QStringList({WeakPasswordConfirmationDialog::tag}));
   // Its close button stores nothing.
-  dialog<WeakPasswordConfirmationDialog>(WeakPasswordConfirmationDialog::tag)->closeButton()->tapped();
+  dialog<WeakPasswordConfirmationDialog>(WeakPasswordConfirmationDialog::tag)
+      ->closeButton()
+      ->tapped();
   settle();
   EXPECT_EQ(*folder.record()->noWeakPasswordList(), QStringList({"13800000001"}));
 }
@@ -215,6 +218,7 @@ TEST_F(AccountLoginTest, StrictAccountCheckOnlyOnThePasswordTab) {
   EXPECT_TRUE(received().empty());
   EXPECT_FALSE(calls().contains("showDevicePage"));  // nothing was cleared
   EXPECT_TRUE(tags().contains(kLogin));
+  advance(3s);  // the toast goes
 
   // The code tab sends the same account; a 110 answer there is a failure.
   tap(child<AccountTab>(form, "验证码登录"));
@@ -240,7 +244,8 @@ TEST_F(AccountLoginTest, CodeLoginByEmailWithThePasswordTabsAccountStoresNothing
         .loginList = entries({{"13800000001", "old-tok"}}),
         .autoLogin = true,
         .rememberList = entries({{"13800000001", "Pass@word1"}})});
-  answer("GET", "/api/public/sms/send/login/v3", 200, {{"isCheckEmail", 1}, {"email", "u@mail.cn"}});
+  answer("GET", "/api/public/sms/send/login/v3", 200,
+         {{"isCheckEmail", 1}, {"email", "u@mail.cn"}});
   answer("POST", "/api/emailLogin", 200, {{"token", "tok-code"}});
   answer("GET", "/api/user/info", 200, userRecord("13800000001"));
 
@@ -252,7 +257,8 @@ TEST_F(AccountLoginTest, CodeLoginByEmailWithThePasswordTabsAccountStoresNothing
   EXPECT_EQ(form->findChild<VarnoCheckbox*>("autoLogin"), nullptr);
   auto* code = child<CodeVarnoTextField>(form, "code");
   EXPECT_EQ(requestCode(form), CodeVarnoTextField::Phase::counting);
-  EXPECT_EQ(received(), std::vector<std::string>({"GET /api/public/sms/send/login/v3?mobile=13800000001"}));
+  EXPECT_EQ(received(),
+            std::vector<std::string>({"GET /api/public/sms/send/login/v3?mobile=13800000001"}));
   EXPECT_EQ(form->codeChannel(), 1);
   EXPECT_EQ(child<QLabel>(form, "codeNotice")->text(), "验证码已发送至：u@mail.cn");
   EXPECT_TRUE(child<QLabel>(form, "codeNotice")->isVisibleTo(form));

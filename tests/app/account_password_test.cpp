@@ -63,9 +63,13 @@ TEST_F(PasswordTest, ResetGoesWhereTheCodeWent) {
     const char* submission;
   };
   const Case cases[] = {
-      {"e-mail", {{"isCheckEmail", 1}, {"email", "x@y.cn"}}, "验证码已发送至：x@y.cn",
+      {"e-mail",
+       {{"isCheckEmail", 1}, {"email", "x@y.cn"}},
+       "验证码已发送至：x@y.cn",
        R"(POST /api/user/email/reset/pwd {"mobile":"13800000001","code":"123456","password":"Newpass12"})"},
-      {"sms", {{"isCheckEmail", 0}}, "",
+      {"sms",
+       {{"isCheckEmail", 0}},
+       "",
        R"(POST /api/user/recoverPwd {"mobile":"13800000001","code":"123456","password":"Newpass12"})"},
   };
   for (const Case& c : cases) {
@@ -85,8 +89,8 @@ TEST_F(PasswordTest, ResetGoesWhereTheCodeWent) {
     type(form, "newPassword", "Newpass12");
     EXPECT_TRUE(enabled(form, "confirm")) << c.name;
     submit(form);
-    EXPECT_EQ(received(), std::vector<std::string>({"GET /api/public/reset/pwd/code?mobile=13800000001",
-                                                     c.submission}))
+    EXPECT_EQ(received(), std::vector<std::string>(
+                              {"GET /api/public/reset/pwd/code?mobile=13800000001", c.submission}))
         << c.name;
     expectEnded("13800000001=tok-1");
     reset();
@@ -108,7 +112,7 @@ TEST_F(PasswordTest, ResetCodeRequestFailures) {
   EXPECT_TRUE(toast().startsWith("内部错误: ")) << toast().toStdString();
   EXPECT_EQ(form->channel(), 0);
 
-  // A refusal shows the server's message; editing the number clears the notice.
+  // An e-mail reply sets the channel; editing the number clears the notice, not the channel.
   advance(3s);
   answer("GET", "/api/public/reset/pwd/code", 200, {{"isCheckEmail", 1}, {"email", "x@y.cn"}});
   EXPECT_EQ(requestCode(form), CodeVarnoTextField::Phase::counting);

@@ -1,9 +1,13 @@
 // The registration form: when "注册" can be pressed, the agreement, the code request with its
 // countdown, and the registration request and its ending in the login dialog.
+#include <QTextDocument>
+
 #include "account_fixture.h"
+#include "commons/methods.h"
 #include "commons/widgets/varno_checkbox.h"
 #include "screen/user/account/account_login.h"
 #include "screen/user/account/account_register.h"
+#include "screen/user/account/account_widgets.h"
 
 namespace {
 
@@ -60,8 +64,9 @@ TEST_F(RegisterTest, RegisterNeedsThreeValidFieldsAndTheAgreement) {
   button(dialog<QWidget>("loginAgreementConfirmationDialog"), "agree")->click();
   waitUntil([] { return !tags().contains(kTag); });
   settle();
-  EXPECT_EQ(received(), std::vector<std::string>(
-                            {"POST /api/register/v2?code=123456&mobile=13800000001&password=Abcdefg1"}));
+  EXPECT_EQ(received(),
+            std::vector<std::string>(
+                {"POST /api/register/v2?code=123456&mobile=13800000001&password=Abcdefg1"}));
   EXPECT_EQ(toast(), "注册成功。");
   EXPECT_EQ(toastIcon(), "assets/svg/toast_success.svg");
   EXPECT_EQ(tags(), QStringList({"loginDialog"}));
@@ -133,6 +138,60 @@ TEST_F(RegisterTest, BackToLoginAndCloseButton) {
   dialog<AccountRegister>(kTag)->findChild<VarnoCloseButton*>()->tapped();
   settle();
   EXPECT_TRUE(tags().isEmpty());
+}
+
+// The documents of the two forms' agreement boxes open the mobile web site's pages: the login
+// form names the user agreement first, the registration form the privacy policy.
+TEST_F(RegisterTest, AgreementDocumentsOpenTheServicePages) {
+  open();
+  Global::mobileWebUrl = QStringLiteral("https://m.example.test");
+  QStringList opened;
+  auto previous = methods::setUrlOpener([&opened](const QUrl& url) {
+    opened << url.toString();
+    return true;
+  });
+  const struct {
+    const char* name;
+    QString tag;
+    std::function<QWidget*()> openForm;
+    QString label;
+    QStringList pages;
+  } cases[] = {
+      {"registration",
+       kTag,
+       [this] { return openRegister(); },
+       "《隐私政策》和《服务条款》",
+       {"https://m.example.test/privacy.html", "https://m.example.test/vipagreement.html"}},
+      {"login",
+       "loginDialog",
+       [this] {
+         login_dialog::show();
+         settle();
+         return dialog<AccountLogin>("loginDialog");
+       },
+       "《用户协议》和《隐私政策》",
+       {"https://m.example.test/vipagreement.html", "https://m.example.test/privacy.html"}},
+  };
+  for (const auto& c : cases) {
+    opened.clear();
+    QWidget* form = c.openForm();
+    ASSERT_NE(form, nullptr) << c.name;
+    auto* check = form->findChild<account_widgets::AgreementCheck*>();
+    ASSERT_NE(check, nullptr) << c.name;
+    QTextDocument shown;
+    shown.setHtml(check->label()->text());
+    EXPECT_EQ(shown.toPlainText(), c.label) << c.name;
+    emit check->label()->linkActivated("first");
+    emit check->label()->linkActivated("second");
+    settle();
+    EXPECT_EQ(opened, c.pages) << c.name;
+    EXPECT_FALSE(check->agreed()) << c.name;  // following a link ticks nothing
+    overlays().dismiss(c.tag, {});
+    settle();
+    EXPECT_TRUE(tags().isEmpty()) << c.name;
+  }
+  methods::setUrlOpener(previous);
+  Global::mobileWebUrl.clear();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The second verification of a login from a new device: its code request by channel, a wrong
 // code, and a successful verification with what it remembers and when.
+#include "screen/user/account/account_second_verify.h"
 #include "account_fixture.h"
 #include "screen/dialog/confirmation/weak_password_confirmation_dialog.h"
-#include "screen/user/account/account_second_verify.h"
 #include "screen/user/account/account_widgets.h"
 #include "screen/user/account_correlation_dialog.h"
 
@@ -86,8 +86,8 @@ TEST_F(SecondVerifyTest, WrongCodeForgetsTheTokenAndLeavesTheFormOpen) {
   AccountSecondVerify* form = openVerification(bySms());
   verify(form);
   EXPECT_EQ(toast(), "验证码错误");
-  EXPECT_EQ(received(),
-            std::vector<std::string>({"POST /api/newDevice/smsLogin?mobile=13800000001&code=123456"}));
+  EXPECT_EQ(received(), std::vector<std::string>(
+                            {"POST /api/newDevice/smsLogin?mobile=13800000001&code=123456"}));
   EXPECT_EQ(logins(), "13900000009=tok9");
   EXPECT_EQ(tags(), QStringList({kTag}));
   EXPECT_FALSE(loading());
@@ -109,9 +109,9 @@ TEST_F(SecondVerifyTest, SuccessCompletesTheLoginAndLeavesTheWeakPasswordNotice)
   AccountSecondVerify* form = openVerification(target);
   verify(form);
   EXPECT_EQ(toast(), "");
-  EXPECT_EQ(received(), std::vector<std::string>(
-                            {"POST /api/loginEmailCheck?mobile=13800000001&code=123456",
-                             "GET /api/user/info"}));
+  EXPECT_EQ(received(),
+            std::vector<std::string>({"POST /api/loginEmailCheck?mobile=13800000001&code=123456",
+                                      "GET /api/user/info"}));
   EXPECT_EQ(authorizationOf("/api/user/info"), "tok-v");
   EXPECT_EQ(tags(), QStringList({WeakPasswordConfirmationDialog::tag}));
   EXPECT_TRUE(user().state().isLoggedIn());
@@ -135,6 +135,7 @@ TEST_F(SecondVerifyTest, PasswordIsRememberedBeforeTheUserRecordIsFetched) {
   EXPECT_EQ(user().state().token, "tok-v");
   EXPECT_FALSE(user().state().isLoggedIn());
   EXPECT_EQ(tags(), QStringList({kTag}));
+  advance(3s);  // the toast goes
 
   // Without a password, remembering forgets the account's password.
   answer("GET", "/api/user/info", 200, userRecord("13800000001"));

@@ -75,10 +75,11 @@ TEST_F(SettingsDialogsTest, EmailCheckThenBindingChangesOnlyTheAddress) {
   EXPECT_TRUE(enabled(bind, "bind"));
   advance(3s);
   submit(bind, "bind", BindEmailDialog::tag);
-  EXPECT_EQ(received(),
-            std::vector<std::string>(
-                {"GET /api/email/binding/code?email=new%40mail.cn",
-                 R"(POST /api/user/email/binding {"code":"333333","email":"new@mail.cn","unbindCode":"ub-77"})"}));
+  EXPECT_EQ(
+      received(),
+      std::vector<std::string>(
+          {"GET /api/email/binding/code?email=new%40mail.cn",
+           R"(POST /api/user/email/binding {"code":"333333","email":"new@mail.cn","unbindCode":"ub-77"})"}));
   EXPECT_EQ(toast(), "新邮箱绑定成功");
   EXPECT_TRUE(tags().isEmpty());
   UserInfoData expected = before;
@@ -96,11 +97,20 @@ TEST_F(SettingsDialogsTest, SecurityCodeChannelRulesAndSubmission) {
     const char* codeRequest;
   };
   const Case cases[] = {
-      {"e-mail", {{"isCheckEmail", 1}, {"email", "u@mail.cn"}}, 1, "邮箱验证",
+      {"e-mail",
+       {{"isCheckEmail", 1}, {"email", "u@mail.cn"}},
+       1,
+       "邮箱验证",
        "GET /api/email/securityCode"},
-      {"e-mail flag without address", {{"isCheckEmail", 1}, {"email", ""}}, 0, "手机验证",
+      {"e-mail flag without address",
+       {{"isCheckEmail", 1}, {"email", ""}},
+       0,
+       "手机验证",
        "GET /api/mobile/securityCode"},
-      {"sms", {{"isCheckEmail", 0}, {"email", "u@mail.cn"}}, 0, "手机验证",
+      {"sms",
+       {{"isCheckEmail", 0}, {"email", "u@mail.cn"}},
+       0,
+       "手机验证",
        "GET /api/mobile/securityCode"},
   };
   for (const Case& c : cases) {
@@ -123,7 +133,8 @@ TEST_F(SettingsDialogsTest, SecurityCodeChannelRulesAndSubmission) {
     type(form, "code", "123456");
     for (const char* bad : {"abc12!", "abc12", "abc1234"}) {
       type(form, "securityCode", bad);
-      EXPECT_EQ(child<VarnoTextField>(form, "securityCode")->errorText(), "安全码必须为6位数字或字母")
+      EXPECT_EQ(child<VarnoTextField>(form, "securityCode")->errorText(),
+                "安全码必须为6位数字或字母")
           << bad;
     }
     type(form, "securityCode", "abc123");
@@ -142,9 +153,9 @@ TEST_F(SettingsDialogsTest, SecurityCodeChannelRulesAndSubmission) {
     type(form, "confirmation", "xyz789");
     advance(3s);
     submit(form, "submit", SecurityCodeDialog::tag);
-    EXPECT_EQ(received().back(), "POST /api/user/securityCode {\"codeType\":" +
-                                     std::to_string(c.channel) +
-                                     ",\"securityCode\":\"xyz789\",\"code\":\"123456\"}")
+    EXPECT_EQ(received().back(),
+              "POST /api/user/securityCode {\"codeType\":" + std::to_string(c.channel) +
+                  ",\"securityCode\":\"xyz789\",\"code\":\"123456\"}")
         << c.name;
     EXPECT_EQ(toast(), "安全码设置成功");
     EXPECT_EQ(toastIcon(), std::nullopt);  // a plain toast
@@ -179,8 +190,10 @@ TEST_F(SettingsDialogsTest, VerificationSwitchGoesBothWays) {
     ProviderContainer* owner = &container();
     const int status = c.status;
     auto result = std::make_shared<std::optional<QVariant>>();
-    auto shown = [](QCoro::Task<QVariant> task, std::shared_ptr<std::optional<QVariant>> out)
-        -> QCoro::Task<> { *out = co_await std::move(task); };
+    auto shown = [](QCoro::Task<QVariant> task,
+                    std::shared_ptr<std::optional<QVariant>> out) -> QCoro::Task<> {
+      *out = co_await std::move(task);
+    };
     shown(VarnoDialog::show(
               [owner, status] {
                 return new VerificationConfigDialog(*owner, 1, "13800000001", "", status);

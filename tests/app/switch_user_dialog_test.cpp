@@ -1,7 +1,7 @@
 // The switch-user dialog: which remembered accounts it offers, a switch by stored token with the
 // new order of the remembered logins, a refused token, and the add row.
-#include "account_fixture.h"
 #include "screen/dialog/switch_user_dialog.h"
+#include "account_fixture.h"
 #include "screen/user/account/account_login.h"
 
 namespace {
@@ -44,7 +44,8 @@ TEST_F(SwitchUserTest, NewestLoginIsNotOffered) {
   const Case cases[] = {
       {"none", entries({}), {"add"}},
       {"one", entries({{"13800000001", "tok-a"}}), {"add"}},
-      {"three", entries({{"13800000001", "tok-a"}, {"13800000002", "tok-b"}, {"13800000003", "tok-c"}}),
+      {"three",
+       entries({{"13800000001", "tok-a"}, {"13800000002", "tok-b"}, {"13800000003", "tok-c"}}),
        {"add", "13800000002", "13800000001"}},
   };
   for (const Case& c : cases) {
@@ -55,7 +56,8 @@ TEST_F(SwitchUserTest, NewestLoginIsNotOffered) {
 }
 
 TEST_F(SwitchUserTest, SwitchLogsInWithTheStoredTokenAndMakesItTheNewest) {
-  open({.loginList = entries({{"13800000001", "tok-a"}, {"13800000002", "tok-b"}, {"13800000003", "tok-c"}}),
+  open({.loginList =
+            entries({{"13800000001", "tok-a"}, {"13800000002", "tok-b"}, {"13800000003", "tok-c"}}),
         .autoLogin = false},
        QStringLiteral("13800000003"));
   answer("GET", "/api/user/info", 200, userRecord("13800000001"));
@@ -78,7 +80,8 @@ TEST_F(SwitchUserTest, SwitchLogsInWithTheStoredTokenAndMakesItTheNewest) {
 }
 
 TEST_F(SwitchUserTest, RefusedTokenRemovesTheAccount) {
-  open({.loginList = entries({{"13800000001", "tok-a"}, {"13800000002", "tok-b"}, {"13800000003", "tok-c"}})},
+  open({.loginList = entries(
+            {{"13800000001", "tok-a"}, {"13800000002", "tok-b"}, {"13800000003", "tok-c"}})},
        QStringLiteral("13800000003"));
   answer("GET", "/api/user/info", 1004, nullptr, "token失效");
   SwitchUserDialog* dialog = openSwitch();

@@ -92,9 +92,9 @@ QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
     auto clearing = container->read<UserDataNotifier>().switchUser();
     co_await std::move(clearing);
     const SettingValue stored = Global::getPersistentData(QStringLiteral("userToken"), account);
-    const std::optional<QString> token =
-        stored.get<QString>() != nullptr ? std::optional<QString>(*stored.get<QString>())
-                                         : std::nullopt;
+    const std::optional<QString> token = stored.get<QString>() != nullptr
+                                             ? std::optional<QString>(*stored.get<QString>())
+                                             : std::nullopt;
     container->read<UserDataNotifier>().login({.token = token});
     DialogService::instance().showLoading(QStringLiteral("更新用户数据..."));
     auto request = user_module::userInfo();
@@ -109,9 +109,9 @@ QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
     } else {
       account_flow::forgetToken(*container, account);
       const QString msg = answer.msg.value_or(QString());
-      account_flow::showToast(
-          QStringLiteral("获取用户信息失败") + (msg.isEmpty() ? QString() : QStringLiteral(": ") + msg),
-          false);
+      account_flow::showToast(QStringLiteral("获取用户信息失败") +
+                                  (msg.isEmpty() ? QString() : QStringLiteral(": ") + msg),
+                              false);
     }
   } catch (...) {
     account_flow::showFailure(std::current_exception());
@@ -155,9 +155,9 @@ void SwitchUserItem::paintEvent(QPaintEvent*) {
   painter.setBrush(QColor::fromRgba(kBadgeBackground));
   painter.drawEllipse(badge);
   const QSize icon(24, 24);
-  painter.drawImage(badge.center() - QPointF(icon.width() / 2.0, icon.height() / 2.0),
-                    assets::render(QStringLiteral("assets/svg/ic_app_icon.svg"), icon,
-                                   devicePixelRatioF()));
+  painter.drawImage(
+      badge.center() - QPointF(icon.width() / 2.0, icon.height() / 2.0),
+      assets::render(QStringLiteral("assets/svg/ic_app_icon.svg"), icon, devicePixelRatioF()));
   painter.setFont(varnoFont(15, QFont::Bold));
   painter.setPen(QColor::fromRgba(VarnoColors::textDark));
   painter.drawText(QRectF(badge.right() + 12, 0, width() - badge.right() - 12, height()),

@@ -10,11 +10,8 @@
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
 #include "screen/user/account/account_flow.h"
-#include "screen/user/account/account_widgets.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int kFieldWidth = 300;
 
@@ -22,8 +19,7 @@ const QString kTag = QString::fromLatin1(BindEmailDialog::tag);
 
 }  // namespace
 
-BindEmailDialog::BindEmailDialog(ProviderContainer& container, QString unbindCode,
-                                 QWidget* parent)
+BindEmailDialog::BindEmailDialog(ProviderContainer& container, QString unbindCode, QWidget* parent)
     : QWidget(parent), _container(container), _unbindCode(std::move(unbindCode)) {
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
@@ -35,58 +31,41 @@ BindEmailDialog::BindEmailDialog(ProviderContainer& container, QString unbindCod
   column->addWidget(account_widgets::text(QStringLiteral("绑定新邮箱"),
                                           {QColor::fromRgba(VarnoColors::textGrey), 13}));
 
-  VarnoTextFieldOptions emailOptions;
-  emailOptions.hint = QStringLiteral("请输入邮箱");
-  emailOptions.width = kFieldWidth;
-  emailOptions.onChanged = [this](bool valid, const QString& text) {
-    _email = text;
-    _emailValid = valid;
-    refresh();
-  };
-  auto* email = new EmailVarnoTextField(emailOptions);
+  const auto redraw = [this] { refresh(); };
+  auto* email = new EmailVarnoTextField(
+      account_widgets::fieldOptions(QStringLiteral("请输入邮箱"), kFieldWidth, &_email, redraw));
   email->setObjectName(QStringLiteral("email"));
   column->addWidget(email);
-
-  VarnoTextFieldOptions codeOptions;
-  codeOptions.hint = QStringLiteral("请输入6位数字验证码");
-  codeOptions.width = kFieldWidth;
-  codeOptions.onChanged = [this](bool valid, const QString& text) {
-    _code = text;
-    _codeValid = valid;
-    refresh();
-  };
-  auto* code = new CodeVarnoTextField(codeOptions, QStringLiteral("获取验证码"), 60s,
-                                      [this] { return _getBindEmailCode(); });
-  code->setObjectName(QStringLiteral("code"));
-  column->addWidget(code);
+  column->addWidget(account_widgets::codeField(
+      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"), kFieldWidth, &_code,
+                                    redraw),
+      [this] { return _getBindEmailCode(); }));
   column->addStretch();
 
   _bind = account_widgets::submitButton(
-      QStringLiteral("绑定"), [this] { return _bindEmail(); }, QStringLiteral("bind"),
-      kFieldWidth);
+      QStringLiteral("绑定"), [this] { return _bindEmail(); }, QStringLiteral("bind"), kFieldWidth);
   column->addWidget(_bind, 0, Qt::AlignHCenter);
 
-  account_widgets::fill(this, account_widgets::headedFrame(QStringLiteral("新邮箱绑定"), body, [] {
-                          account_flow::dismiss(kTag);
-                        }));
+  account_widgets::fill(this, account_widgets::headedFrame(QStringLiteral("新邮箱绑定"), body,
+                                                           [] { account_flow::dismiss(kTag); }));
 }
 
-void BindEmailDialog::refresh() { _bind->setDisabledState(!(_emailValid && _codeValid)); }
+void BindEmailDialog::refresh() { _bind->setDisabledState(!(_email.valid && _code.valid)); }
 
 QCoro::Task<bool> BindEmailDialog::_getBindEmailCode() {
-  if (!_emailValid) {
+  if (!_email.valid) {
     account_flow::showNotify(QStringLiteral("请输入有效的邮箱"), NotifyKind::error);
     co_return false;
   }
-  auto sending =
-      account_flow::sendCode(user_module::getEmailBindCode(0, _email), account_flow::toastCodeSent(1));
+  auto sending = account_flow::sendCode(user_module::getEmailBindCode(0, _email.text),
+                                        account_flow::toastCodeSent(1));
   co_return co_await std::move(sending);
 }
 
 QCoro::Task<void> BindEmailDialog::_bindEmail() {
   ProviderContainer* container = &_container;
-  const QString code = _code;
-  const QString email = _email;
+  const QString code = _code.text;
+  const QString email = _email.text;
   const QString unbindCode = _unbindCode;
   DialogService::instance().showLoading(QStringLiteral("正在绑定新邮箱..."));
   try {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "screen/user/account/account_widgets.h"
+
 class ProviderContainer;
 class VarnoTextButton;
 
@@ -28,9 +30,7 @@ class BindEmailDialog : public QWidget {
 
   ProviderContainer& _container;
   QString _unbindCode;
-  QString _email;
-  QString _code;
-  bool _emailValid = false;
-  bool _codeValid = false;
+  account_widgets::FieldState _email;
+  account_widgets::FieldState _code;
   VarnoTextButton* _bind = nullptr;
 };

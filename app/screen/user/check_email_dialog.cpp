@@ -7,12 +7,9 @@
 #include "commons/widgets/varno_text_button.h"
 #include "commons/widgets/varno_text_field/code_varno_text_field.h"
 #include "screen/user/account/account_flow.h"
-#include "screen/user/account/account_widgets.h"
 #include "screen/user/bind_email_dialog.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int kFieldWidth = 300;
 
@@ -31,18 +28,10 @@ CheckEmailDialog::CheckEmailDialog(ProviderContainer& container, QString email, 
                                           {QColor::fromRgba(VarnoColors::textDark), 20, true}));
   column->addWidget(account_widgets::addressBlock(QStringLiteral("邮箱验证"), email));
 
-  VarnoTextFieldOptions codeOptions;
-  codeOptions.hint = QStringLiteral("请输入6位数字验证码");
-  codeOptions.width = kFieldWidth;
-  codeOptions.onChanged = [this](bool valid, const QString& text) {
-    _code = text;
-    _codeValid = valid;
-    _verify->setDisabledState(!_codeValid);
-  };
-  auto* code = new CodeVarnoTextField(codeOptions, QStringLiteral("获取验证码"), 60s,
-                                      [this] { return _getCheckEmailCode(); });
-  code->setObjectName(QStringLiteral("code"));
-  column->addWidget(code);
+  column->addWidget(account_widgets::codeField(
+      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"), kFieldWidth, &_code,
+                                    [this] { _verify->setDisabledState(!_code.valid); }),
+      [this] { return _getCheckEmailCode(); }));
   column->addStretch();
 
   _verify = account_widgets::submitButton(
@@ -50,9 +39,8 @@ CheckEmailDialog::CheckEmailDialog(ProviderContainer& container, QString email, 
       kFieldWidth);
   column->addWidget(_verify, 0, Qt::AlignHCenter);
 
-  account_widgets::fill(this, account_widgets::headedFrame(QStringLiteral("旧邮箱验证"), body, [] {
-                          account_flow::dismiss(kTag);
-                        }));
+  account_widgets::fill(this, account_widgets::headedFrame(QStringLiteral("旧邮箱验证"), body,
+                                                           [] { account_flow::dismiss(kTag); }));
 }
 
 QCoro::Task<bool> CheckEmailDialog::_getCheckEmailCode() {
@@ -61,7 +49,7 @@ QCoro::Task<bool> CheckEmailDialog::_getCheckEmailCode() {
 
 QCoro::Task<void> CheckEmailDialog::_checkEmail() {
   ProviderContainer* container = &_container;
-  const QString code = _code;
+  const QString code = _code.text;
   DialogService::instance().showLoading(QStringLiteral("正在验证原邮箱..."));
   try {
     auto request = user_module::checkOldEmail(code);

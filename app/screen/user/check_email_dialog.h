@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "screen/user/account/account_widgets.h"
+
 class ProviderContainer;
 class VarnoTextButton;
 
@@ -24,7 +26,6 @@ class CheckEmailDialog : public QWidget {
 
  private:
   ProviderContainer& _container;
-  QString _code;
-  bool _codeValid = false;
+  account_widgets::FieldState _code;
   VarnoTextButton* _verify = nullptr;
 };

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "screen/user/account/account_widgets.h"
+
 class ProviderContainer;
 class VarnoTextButton;
 
@@ -28,11 +30,8 @@ class ForgetPWScreen : public QWidget {
   int _channel;
   QString _mobile;
   QString _email;
-  QString _code;
-  QString _newPassword;
-  QString _confirmation;
-  bool _codeValid = false;
-  bool _newPasswordValid = false;
-  bool _confirmationValid = false;
+  account_widgets::FieldState _code;
+  account_widgets::FieldState _newPassword;
+  account_widgets::FieldState _confirmation;
   VarnoTextButton* _confirm = nullptr;
 };

@@ -10,11 +10,8 @@
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
 #include "screen/user/account/account_flow.h"
-#include "screen/user/account/account_widgets.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int kFieldWidth = 300;
 
@@ -36,9 +33,11 @@ QWidget* instructions() {
   for (const QString& line :
        {QStringLiteral("安全密码使用说明:"),
         QStringLiteral("1、默认账号注册后没有安全码，需要自己在本页面进行重置和修改；"),
-        QStringLiteral("2、安全密码由6位数字或字母组成，请牢记你的安全密码，切勿将安全密码泄露给他人，避免你的"
-                       "云手机被盗而造成财产损失；"),
-        QStringLiteral("3、当前安全密码所应用的功能：【授权云手机需要安全码验证】、【转移云手机需要安全码验证】"
+        QStringLiteral(
+            "2、安全密码由6位数字或字母组成，请牢记你的安全密码，切勿将安全密码泄露给他人，避免你的"
+            "云手机被盗而造成财产损失；"),
+        QStringLiteral("3、当前安全密码所应用的功能：【授权云手机需要安全码验证】、【转移云手机需要"
+                       "安全码验证】"
                        "。")}) {
     column->addWidget(account_widgets::text(line, {QColor::fromRgba(0xFF999999), 11}));
   }
@@ -61,47 +60,29 @@ SecurityCodeDialog::SecurityCodeDialog(ProviderContainer& container, QWidget* pa
   column->setContentsMargins(30, 0, 30, 24);
   column->setSpacing(10);
 
-  column->addWidget(_channel == 1 ? account_widgets::addressBlock(QStringLiteral("邮箱验证"), _email)
-                                  : account_widgets::addressBlock(QStringLiteral("手机验证"), _mobile));
+  column->addWidget(_channel == 1
+                        ? account_widgets::addressBlock(QStringLiteral("邮箱验证"), _email)
+                        : account_widgets::addressBlock(QStringLiteral("手机验证"), _mobile));
 
-  VarnoTextFieldOptions codeOptions;
-  codeOptions.hint =
-      _channel == 1 ? QStringLiteral("请输入邮箱验证码") : QStringLiteral("请输入手机验证码");
-  codeOptions.width = kFieldWidth;
-  codeOptions.onChanged = [this](bool valid, const QString& text) {
-    _code = text;
-    _codeValid = valid;
-    refresh();
-  };
-  auto* code = new CodeVarnoTextField(codeOptions, QStringLiteral("获取验证码"), 60s,
-                                      [this] { return _getSecurityCode(); });
-  code->setObjectName(QStringLiteral("code"));
-  column->addWidget(code);
+  const auto redraw = [this] { refresh(); };
+  column->addWidget(account_widgets::codeField(
+      account_widgets::fieldOptions(
+          _channel == 1 ? QStringLiteral("请输入邮箱验证码") : QStringLiteral("请输入手机验证码"),
+          kFieldWidth, &_code, redraw),
+      [this] { return _getSecurityCode(); }));
 
-  VarnoTextFieldOptions securityOptions;
-  securityOptions.hint = QStringLiteral("请输入安全码");
-  securityOptions.width = kFieldWidth;
+  VarnoTextFieldOptions securityOptions = account_widgets::fieldOptions(
+      QStringLiteral("请输入安全码"), kFieldWidth, &_securityCode, redraw);
   securityOptions.validationRules = {securityCodeRule()};
-  securityOptions.onChanged = [this](bool valid, const QString& text) {
-    _securityCode = text;
-    _securityCodeValid = valid;
-    refresh();
-  };
   auto* securityCode = new NormalVarnoTextField(securityOptions);
   securityCode->setObjectName(QStringLiteral("securityCode"));
   column->addWidget(securityCode);
 
-  VarnoTextFieldOptions confirmOptions;
-  confirmOptions.hint = QStringLiteral("请再次输入安全码");
-  confirmOptions.width = kFieldWidth;
+  VarnoTextFieldOptions confirmOptions = account_widgets::fieldOptions(
+      QStringLiteral("请再次输入安全码"), kFieldWidth, &_confirmation, redraw);
   confirmOptions.validationRules = {
-      securityCodeRule(), account_widgets::sameAs([this] { return _securityCode; },
+      securityCodeRule(), account_widgets::sameAs([this] { return _securityCode.text; },
                                                   QStringLiteral("两次输入的安全码不一致"))};
-  confirmOptions.onChanged = [this](bool valid, const QString& text) {
-    _confirmation = text;
-    _confirmationValid = valid;
-    refresh();
-  };
   auto* confirmation = new NormalVarnoTextField(confirmOptions);
   confirmation->setObjectName(QStringLiteral("confirmation"));
   column->addWidget(confirmation);
@@ -122,23 +103,23 @@ SecurityCodeDialog::SecurityCodeDialog(ProviderContainer& container, QWidget* pa
 }
 
 void SecurityCodeDialog::refresh() {
-  _submit->setDisabledState(!(_codeValid && _securityCodeValid && _confirmationValid));
+  _submit->setDisabledState(!(_code.valid && _securityCode.valid && _confirmation.valid));
 }
 
 QCoro::Task<bool> SecurityCodeDialog::_getSecurityCode() {
   const int channel = _channel;
-  return account_flow::sendCode(
-      user_module::getMobileSecurityCode(channel), account_flow::noticeCodeSent(channel));
+  return account_flow::sendCode(user_module::getMobileSecurityCode(channel),
+                                account_flow::noticeCodeSent(channel));
 }
 
 QCoro::Task<void> SecurityCodeDialog::_modifySecurityCode() {
-  if (_securityCode != _confirmation) {
+  if (_securityCode.text != _confirmation.text) {
     account_flow::showNotify(QStringLiteral("两次输入的安全码不一致"), NotifyKind::error);
     co_return;
   }
   const int channel = _channel;
-  const QString code = _code;
-  const QString securityCode = _securityCode;
+  const QString code = _code.text;
+  const QString securityCode = _securityCode.text;
   DialogService::instance().showLoading(QStringLiteral("正在设置安全码..."));
   try {
     auto request = user_module::modifySecurityCode(channel, code, securityCode);

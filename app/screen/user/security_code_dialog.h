@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "screen/user/account/account_widgets.h"
+
 class ProviderContainer;
 class VarnoTextButton;
 
@@ -31,11 +33,8 @@ class SecurityCodeDialog : public QWidget {
   int _channel = 0;
   QString _mobile;
   QString _email;
-  QString _code;
-  QString _securityCode;
-  QString _confirmation;
-  bool _codeValid = false;
-  bool _securityCodeValid = false;
-  bool _confirmationValid = false;
+  account_widgets::FieldState _code;
+  account_widgets::FieldState _securityCode;
+  account_widgets::FieldState _confirmation;
   VarnoTextButton* _submit = nullptr;
 };

@@ -9,11 +9,8 @@
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
 #include "screen/user/account/account_flow.h"
-#include "screen/user/account/account_widgets.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int kFieldWidth = 300;
 
@@ -28,13 +25,16 @@ QWidget* explanation(bool turningOff) {
   const VarnoTextStyle red{QColor::fromRgba(VarnoColors::danger), 12};
   column->addWidget(account_widgets::text(QStringLiteral("开关说明："), grey));
   if (turningOff) {
-    column->addWidget(account_widgets::text(QStringLiteral("1、关闭开关需要进行一次验证码验证；"), grey));
-    column->addWidget(account_widgets::text(
-        QStringLiteral("2、关闭开关后，您的账号在任何设备上登录将不需要进行二次验证，历史信任设备数据被清空，为"
-                       "了您的账号安全，请谨慎操作！"),
-        red));
+    column->addWidget(
+        account_widgets::text(QStringLiteral("1、关闭开关需要进行一次验证码验证；"), grey));
+    column->addWidget(
+        account_widgets::text(QStringLiteral("2、关闭开关后，您的账号在任何设备上登录将不需要进行二"
+                                             "次验证，历史信任设备数据被清空，为"
+                                             "了您的账号安全，请谨慎操作！"),
+                              red));
   } else {
-    column->addWidget(account_widgets::text(QStringLiteral("1、开启开关需要进行一次验证码验证；"), grey));
+    column->addWidget(
+        account_widgets::text(QStringLiteral("1、开启开关需要进行一次验证码验证；"), grey));
     column->addWidget(account_widgets::text(
         QStringLiteral("2、开启开关后，您的账号在新设备上首次登录需要进行二次验证；"), grey));
     column->addWidget(account_widgets::text(
@@ -59,21 +59,14 @@ VerificationConfigDialog::VerificationConfigDialog(ProviderContainer& container,
   column->addWidget(account_widgets::text(action + QStringLiteral("新设备登录验证"),
                                           {QColor::fromRgba(VarnoColors::textDark), 20, true},
                                           QStringLiteral("heading")));
-  column->addWidget(_channel == 1 ? account_widgets::addressBlock(QStringLiteral("邮箱验证"), email)
-                                  : account_widgets::addressBlock(QStringLiteral("手机验证"), mobile));
+  column->addWidget(_channel == 1
+                        ? account_widgets::addressBlock(QStringLiteral("邮箱验证"), email)
+                        : account_widgets::addressBlock(QStringLiteral("手机验证"), mobile));
 
-  VarnoTextFieldOptions codeOptions;
-  codeOptions.hint = QStringLiteral("请输入6位数字验证码");
-  codeOptions.width = kFieldWidth;
-  codeOptions.onChanged = [this](bool valid, const QString& text) {
-    _code = text;
-    _codeValid = valid;
-    _submit->setDisabledState(!_codeValid);
-  };
-  auto* code = new CodeVarnoTextField(codeOptions, QStringLiteral("获取验证码"), 60s,
-                                      [this] { return _getVerificationCode(); });
-  code->setObjectName(QStringLiteral("code"));
-  column->addWidget(code);
+  column->addWidget(account_widgets::codeField(
+      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"), kFieldWidth, &_code,
+                                    [this] { _submit->setDisabledState(!_code.valid); }),
+      [this] { return _getVerificationCode(); }));
 
   _submit = account_widgets::submitButton(
       action, [this] { return _verification(); }, QStringLiteral("submit"), kFieldWidth);
@@ -81,21 +74,20 @@ VerificationConfigDialog::VerificationConfigDialog(ProviderContainer& container,
   column->addStretch();
   column->addWidget(explanation(_status == 1));
 
-  account_widgets::fill(this, account_widgets::settingsFrame(body, [] {
-                          account_flow::dismiss(kTag, false);
-                        }));
+  account_widgets::fill(
+      this, account_widgets::settingsFrame(body, [] { account_flow::dismiss(kTag, false); }));
 }
 
 QCoro::Task<bool> VerificationConfigDialog::_getVerificationCode() {
   const int channel = _channel;
-  return account_flow::sendCode(
-      user_module::getSetVerificationCode(channel, _status), account_flow::noticeCodeSent(channel));
+  return account_flow::sendCode(user_module::getSetVerificationCode(channel, _status),
+                                account_flow::noticeCodeSent(channel));
 }
 
 QCoro::Task<void> VerificationConfigDialog::_verification() {
   ProviderContainer* container = &_container;
   const int status = _status;
-  const QString code = _code;
+  const QString code = _code.text;
   DialogService::instance().showLoading(QStringLiteral("正在验证..."));
   try {
     auto request = user_module::setVerification(status, code);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "screen/user/account/account_widgets.h"
+
 class ProviderContainer;
 class VarnoTextButton;
 
@@ -16,8 +18,8 @@ class VerificationConfigDialog : public QWidget {
  public:
   static constexpr const char* tag = "verificationConfigDialog";
 
-  VerificationConfigDialog(ProviderContainer& container, int channel, QString mobile,
-                           QString email, int status, QWidget* parent = nullptr);
+  VerificationConfigDialog(ProviderContainer& container, int channel, QString mobile, QString email,
+                           int status, QWidget* parent = nullptr);
 
   // False when no code was sent.
   QCoro::Task<bool> _getVerificationCode();
@@ -27,7 +29,6 @@ class VerificationConfigDialog : public QWidget {
   ProviderContainer& _container;
   int _channel;
   int _status;
-  QString _code;
-  bool _codeValid = false;
+  account_widgets::FieldState _code;
   VarnoTextButton* _submit = nullptr;
 };

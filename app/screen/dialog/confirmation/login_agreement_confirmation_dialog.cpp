@@ -39,10 +39,13 @@ QWidget* body() {
 
   const QString link = QStringLiteral("<a href=\"%1\" style=\"color:#5F2FF9;\">%2</a>");
   auto* text = noticeText(
-      QStringLiteral("请您务必审慎阅读、充分理解“用户协议“和“隐私政策”各条款，包括但不限于：为了更好的向你提供服"
-                     "务，我们需要收集你的设备标识、操作日志等信息用于分析、优化应用性能。您可阅读") +
+      QStringLiteral(
+          "请您务必审慎阅读、充分理解“用户协议“和“隐私政策”各条款，包括但不限于：为了更好的向你提供"
+          "服"
+          "务，我们需要收集你的设备标识、操作日志等信息用于分析、优化应用性能。您可阅读") +
           link.arg(QStringLiteral("agreement"), QStringLiteral("《用户协议》")) +
-          QStringLiteral("和") + link.arg(QStringLiteral("privacy"), QStringLiteral("《隐私政策》")) +
+          QStringLiteral("和") +
+          link.arg(QStringLiteral("privacy"), QStringLiteral("《隐私政策》")) +
           QStringLiteral("了解详细信息。如果你同意，请点击下面按钮开始接受我们的服务。"),
       content);
   text->setObjectName(QStringLiteral("message"));
@@ -57,8 +60,8 @@ QWidget* body() {
   row->setSpacing(20);
   row->addStretch();
   auto* cancel = button(
-      QStringLiteral("取消"), ButtonType::normal,
-      [] { startDetached(VarnoDialog::dismiss(kTag)); }, content);
+      QStringLiteral("取消"), ButtonType::normal, [] { startDetached(VarnoDialog::dismiss(kTag)); },
+      content);
   cancel->setObjectName(QStringLiteral("cancel"));
   row->addWidget(cancel);
   auto* agree = button(

@@ -33,7 +33,8 @@ QWidget* body(ProviderContainer& container, const QString& account,
   column->setSpacing(12);
 
   auto* text = noticeText(
-      QStringLiteral("检测到您账号的登录密码过于简单，可能存在安全风险，请立即下线修改密码再次登录。"),
+      QStringLiteral(
+          "检测到您账号的登录密码过于简单，可能存在安全风险，请立即下线修改密码再次登录。"),
       content);
   text->setObjectName(QStringLiteral("message"));
   column->addWidget(text);

@@ -91,9 +91,7 @@ QCoro::Task<bool> sendCode(QCoro::Task<BaseResponse> request,
 }
 
 std::function<void(const BaseResponse&)> noticeCodeSent(int channel) {
-  return [channel](const BaseResponse&) {
-    showNotify(codeSentText(channel), NotifyKind::success);
-  };
+  return [channel](const BaseResponse&) { showNotify(codeSentText(channel), NotifyKind::success); };
 }
 
 std::function<void(const BaseResponse&)> toastCodeSent(int channel) {
@@ -134,7 +132,8 @@ void rememberToken(ProviderContainer& container, const QString& account,
 void offerWeakPasswordNotice(ProviderContainer& container, const QString& account,
                              const Json& data) {
   if (!isOne(data, "isWeakPwd")) return;
-  const SettingValue spared = Global::getPersistentData(QStringLiteral("isNoWeakPassword"), account);
+  const SettingValue spared =
+      Global::getPersistentData(QStringLiteral("isNoWeakPassword"), account);
   if (spared.get<bool>() != nullptr && *spared.get<bool>()) return;
   ProviderContainer* owner = &container;
   DialogService::instance().show(

@@ -22,7 +22,6 @@
 #include "provider/global_data.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
-#include "screen/dialog/confirmation/login_agreement_confirmation_dialog.h"
 #include "screen/user/account/account_flow.h"
 #include "screen/user/account/account_pages.h"
 #include "screen/user/account/account_widgets.h"
@@ -31,10 +30,7 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int kFieldWidth = 340;
-constexpr int kNoticeHeight = 36;
 constexpr int kTabBarHeight = 3;
 
 // The remembered passwords (account → password), oldest first.
@@ -57,9 +53,7 @@ VarnoCheckbox* settingBox(ProviderContainer& container, const QString& key, cons
   label->setWordWrap(false);
   auto* box = new VarnoCheckbox(
       account_flow::settingFlag(key),
-      [owner, key](bool value) {
-        owner->read<GlobalDataNotifier>().setPersistentData(key, value);
-      },
+      [owner, key](bool value) { owner->read<GlobalDataNotifier>().setPersistentData(key, value); },
       label);
   box->setObjectName(key);
   return box;
@@ -94,9 +88,9 @@ void AccountTab::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(VarnoColors::accent));
     const qreal barWidth = 24;
-    painter.drawRoundedRect(QRectF((width() - barWidth) / 2, height() - kTabBarHeight, barWidth,
-                                   kTabBarHeight),
-                            1.5, 1.5);
+    painter.drawRoundedRect(
+        QRectF((width() - barWidth) / 2, height() - kTabBarHeight, barWidth, kTabBarHeight), 1.5,
+        1.5);
   }
 }
 
@@ -134,13 +128,8 @@ AccountLogin::AccountLogin(ProviderContainer& container, int loginType, QWidget*
   tabs->addStretch();
   column->addLayout(tabs);
 
-  auto* noticeLine = new QWidget;
-  noticeLine->setFixedHeight(kNoticeHeight);
-  auto* noticeLayout = new QVBoxLayout(noticeLine);
-  noticeLayout->setContentsMargins(0, 0, 0, 0);
   _notice = account_widgets::banner(QStringLiteral("codeNotice"));
-  noticeLayout->addWidget(_notice);
-  column->addWidget(noticeLine);
+  column->addWidget(account_widgets::bannerLine(_notice));
 
   _fieldsSlot = new QVBoxLayout;
   _fieldsSlot->setContentsMargins(0, 0, 0, 0);
@@ -149,8 +138,7 @@ AccountLogin::AccountLogin(ProviderContainer& container, int loginType, QWidget*
 
   _agreement = new account_widgets::AgreementCheck(
       {QStringLiteral("《用户协议》"), account_pages::userAgreementUrl()},
-      {QStringLiteral("《隐私政策》"), account_pages::privacyPolicyUrl()},
-      [this](bool value) { _agreed = value; });
+      {QStringLiteral("《隐私政策》"), account_pages::privacyPolicyUrl()});
   column->addWidget(_agreement);
 
   _loginButton = account_widgets::submitButton(
@@ -168,9 +156,8 @@ AccountLogin::AccountLogin(ProviderContainer& container, int loginType, QWidget*
                         QStringLiteral("register")),
                     0, Qt::AlignHCenter);
 
-  account_widgets::fill(this, account_widgets::accountFormFrame(body, [] {
-                          account_flow::dismiss(login_dialog::tag, false);
-                        }));
+  account_widgets::fill(this, account_widgets::accountFormFrame(
+                                  body, [] { account_flow::dismiss(login_dialog::tag, false); }));
   buildFields();
 }
 
@@ -245,8 +232,10 @@ QWidget* AccountLogin::passwordFields() {
 
   auto* options = new QHBoxLayout;
   options->setSpacing(16);
-  options->addWidget(settingBox(_container, QStringLiteral("autoLogin"), QStringLiteral("自动登录")));
-  options->addWidget(settingBox(_container, QStringLiteral("rememberMe"), QStringLiteral("记住密码")));
+  options->addWidget(
+      settingBox(_container, QStringLiteral("autoLogin"), QStringLiteral("自动登录")));
+  options->addWidget(
+      settingBox(_container, QStringLiteral("rememberMe"), QStringLiteral("记住密码")));
   options->addStretch();
   ProviderContainer* owner = &_container;
   options->addWidget(account_widgets::link(
@@ -290,10 +279,8 @@ QWidget* AccountLogin::codeFields() {
     _codeValid = valid;
     refresh();
   };
-  auto* code = new CodeVarnoTextField(codeOptions, QStringLiteral("获取验证码"), 60s,
-                                      [this] { return _getLoginCode(); });
-  code->setObjectName(QStringLiteral("code"));
-  column->addWidget(code);
+  column->addWidget(
+      account_widgets::codeField(std::move(codeOptions), [this] { return _getLoginCode(); }));
   return fields;
 }
 
@@ -303,6 +290,8 @@ void AccountLogin::onAccountChosen(bool valid, const QString& account) {
   if (_passwordController != nullptr) _passwordController->setText(rememberedPassword(account));
   refresh();
 }
+
+bool AccountLogin::agreed() const { return _agreement->agreed(); }
 
 void AccountLogin::refresh() {
   _passwordTab->setCurrent(_loginType == 1);
@@ -316,17 +305,9 @@ void AccountLogin::refresh() {
 
 QCoro::Task<void> AccountLogin::onLoginPressed() {
   const QPointer<AccountLogin> self(this);
-  if (!_agreed) {
-    auto asked = VarnoDialog::show([] { return new LoginAgreementConfirmationDialog(); },
-                                   QString::fromLatin1(LoginAgreementConfirmationDialog::tag));
-    const QVariant result = co_await std::move(asked);
-    if (self == nullptr) co_return;
-    if (account_flow::isTrue(result)) {
-      _agreed = true;
-      _agreement->setAgreed(true);
-    }
-  }
-  if (!_agreed) co_return;
+  auto asking = _agreement->ensureAgreed();
+  const bool agreed = co_await std::move(asking);
+  if (!agreed || self == nullptr) co_return;
   auto login = _loginType == 1 ? _userLogin() : _codeLogin();
   co_await std::move(login);
 }
@@ -349,7 +330,8 @@ QCoro::Task<void> AccountLogin::_userLogin() {
     const BaseResponse answer = co_await std::move(request);
     if (answer.intCode() == 110) {
       DialogService::instance().closeLoading();
-      account_flow::showNotify(QStringLiteral("新设备首次登录，请进行安全验证"), NotifyKind::warning);
+      account_flow::showNotify(QStringLiteral("新设备首次登录，请进行安全验证"),
+                               NotifyKind::warning);
       if (answer.data.is_object()) {
         const std::optional<QString> mobile = account_flow::textField(answer.data, "mobile");
         const auto checkEmail = answer.data.find("isCheckEmail");
@@ -380,7 +362,8 @@ QCoro::Task<void> AccountLogin::_userLogin() {
     if (account_flow::settingFlag(QStringLiteral("rememberMe"))) {
       container->read<GlobalDataNotifier>().setPersistentData(
           QStringLiteral("userPassword"),
-          SettingValue::map({{QStringLiteral("user"), account}, {QStringLiteral("password"), password}}));
+          SettingValue::map(
+              {{QStringLiteral("user"), account}, {QStringLiteral("password"), password}}));
     }
     container->read<AccountLoginServices>().startActivityTask();
     account_flow::dismiss(login_dialog::tag, true);

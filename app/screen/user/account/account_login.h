@@ -29,7 +29,7 @@ class AccountLogin : public QWidget {
 
   int loginType() const { return _loginType; }
   QString account() const { return _account; }
-  bool agreed() const { return _agreed; }
+  bool agreed() const;
   int codeChannel() const { return _codeChannel; }
   QString codeNotice() const { return _codeNotice; }
   TextEditingController* passwordController() const { return _passwordController; }
@@ -53,7 +53,6 @@ class AccountLogin : public QWidget {
 
   ProviderContainer& _container;
   QString _deviceToken;
-  bool _agreed = false;
   QString _account;
   QString _password;
   QString _code;

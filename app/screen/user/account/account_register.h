@@ -4,10 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "screen/user/account/account_widgets.h"
+
 class VarnoTextButton;
-namespace account_widgets {
-class AgreementCheck;
-}
 
 // The registration form: a mobile number, its SMS code and a strong password. Registration
 // never logs in; success returns to the login form.
@@ -17,7 +16,7 @@ class AccountRegister : public QWidget {
  public:
   explicit AccountRegister(QWidget* parent = nullptr);
 
-  bool agreed() const { return _agreed; }
+  bool agreed() const;
 
   // False when no code was sent.
   QCoro::Task<bool> _getRegisterCode();
@@ -27,13 +26,9 @@ class AccountRegister : public QWidget {
   QCoro::Task<void> onRegisterPressed();
   void refresh();
 
-  bool _agreed = false;
-  QString _mobile;
-  QString _code;
-  QString _password;
-  bool _mobileValid = false;
-  bool _codeValid = false;
-  bool _passwordValid = false;
+  account_widgets::FieldState _mobile;
+  account_widgets::FieldState _code;
+  account_widgets::FieldState _password;
   account_widgets::AgreementCheck* _agreement = nullptr;
   VarnoTextButton* _registerButton = nullptr;
 };

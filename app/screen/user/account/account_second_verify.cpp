@@ -13,12 +13,9 @@
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
 #include "screen/user/account/account_flow.h"
-#include "screen/user/account/account_widgets.h"
 #include "screen/user/account_dialogs.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int kFieldWidth = 340;
 
@@ -42,18 +39,10 @@ AccountSecondVerify::AccountSecondVerify(ProviderContainer& container, SecondVer
   column->addWidget(_channel);
   _address = _channel->findChild<account_widgets::ElidedLabel*>(QStringLiteral("address"));
 
-  VarnoTextFieldOptions codeOptions;
-  codeOptions.hint = QStringLiteral("请输入6位数字验证码");
-  codeOptions.width = kFieldWidth;
-  codeOptions.onChanged = [this](bool valid, const QString& text) {
-    _code = text;
-    _codeValid = valid;
-    _verify->setDisabledState(!_codeValid);
-  };
-  auto* code = new CodeVarnoTextField(codeOptions, QStringLiteral("获取验证码"), 60s,
-                                      [this] { return _getVerificationCode(); });
-  code->setObjectName(QStringLiteral("code"));
-  column->addWidget(code);
+  column->addWidget(account_widgets::codeField(
+      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"), kFieldWidth, &_code,
+                                    [this] { _verify->setDisabledState(!_code.valid); }),
+      [this] { return _getVerificationCode(); }));
   column->addStretch();
 
   _verify = account_widgets::submitButton(
@@ -89,7 +78,7 @@ QCoro::Task<bool> AccountSecondVerify::_getVerificationCode() {
 QCoro::Task<void> AccountSecondVerify::_verification() {
   ProviderContainer* container = &_container;
   const SecondVerifyTarget target = _target;
-  const QString code = _code;
+  const QString code = _code.text;
   DialogService::instance().showLoading(QStringLiteral("正在验证..."));
   try {
     auto clearing = container->read<UserDataNotifier>().switchUser();

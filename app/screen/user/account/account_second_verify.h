@@ -5,11 +5,10 @@
 #include <QWidget>
 #include <optional>
 
+#include "screen/user/account/account_widgets.h"
+
 class ProviderContainer;
 class VarnoTextButton;
-namespace account_widgets {
-class ElidedLabel;
-}
 
 // Whom a second verification is for: the channel (1 e-mail, anything else or none SMS), the
 // account, the address shown for the e-mail channel and the password typed at the login, which
@@ -47,8 +46,7 @@ class AccountSecondVerify : public QWidget {
 
   ProviderContainer& _container;
   SecondVerifyTarget _target;
-  QString _code;
-  bool _codeValid = false;
+  account_widgets::FieldState _code;
   QWidget* _channel = nullptr;
   account_widgets::ElidedLabel* _address = nullptr;
   VarnoTextButton* _verify = nullptr;

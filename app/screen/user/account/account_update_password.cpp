@@ -10,17 +10,12 @@
 #include "commons/widgets/varno_text_button.h"
 #include "commons/widgets/varno_text_field/code_varno_text_field.h"
 #include "commons/widgets/varno_text_field/mobile_varno_text_field.h"
-#include "commons/widgets/varno_text_field/password_varno_text_field.h"
 #include "screen/user/account/account_flow.h"
-#include "screen/user/account/account_widgets.h"
 #include "screen/user/account_dialogs.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int kFieldWidth = 340;
-constexpr int kNoticeHeight = 36;
 
 }  // namespace
 
@@ -33,66 +28,29 @@ AccountUpdatePassword::AccountUpdatePassword(ProviderContainer& container, QWidg
 
   column->addWidget(account_widgets::text(QStringLiteral("修改密码"),
                                           {QColor::fromRgba(VarnoColors::textDark), 22, true}));
-  column->addWidget(account_widgets::text(QStringLiteral("密码必须是8-20位包含大小写英文字母、数字组合"),
-                                          {QColor::fromRgba(VarnoColors::textGrey), 12}));
-  auto* noticeSlot = new QWidget;
-  noticeSlot->setFixedHeight(kNoticeHeight);
-  auto* noticeLayout = new QVBoxLayout(noticeSlot);
-  noticeLayout->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(
+      account_widgets::text(QStringLiteral("密码必须是8-20位包含大小写英文字母、数字组合"),
+                            {QColor::fromRgba(VarnoColors::textGrey), 12}));
   _noticeBanner = account_widgets::banner(QStringLiteral("notice"));
-  noticeLayout->addWidget(_noticeBanner);
-  column->addWidget(noticeSlot);
+  column->addWidget(account_widgets::bannerLine(_noticeBanner));
 
-  VarnoTextFieldOptions mobileOptions;
-  mobileOptions.hint = QStringLiteral("请输入手机号");
-  mobileOptions.width = kFieldWidth;
-  mobileOptions.onChanged = [this](bool valid, const QString& text) {
-    _mobile = text;
-    _mobileValid = valid;
-    _notice.clear();
-    refresh();
-  };
+  const auto redraw = [this] { refresh(); };
+  VarnoTextFieldOptions mobileOptions =
+      account_widgets::fieldOptions(QStringLiteral("请输入手机号"), kFieldWidth, &_mobile, [this] {
+        _notice.clear();
+        refresh();
+      });
   auto* mobile = new MobileVarnoTextField(mobileOptions);
   mobile->setObjectName(QStringLiteral("mobile"));
   column->addWidget(mobile);
 
-  VarnoTextFieldOptions codeOptions;
-  codeOptions.hint = QStringLiteral("请输入6位数字验证码");
-  codeOptions.width = kFieldWidth;
-  codeOptions.onChanged = [this](bool valid, const QString& text) {
-    _code = text;
-    _codeValid = valid;
-    refresh();
-  };
-  auto* code = new CodeVarnoTextField(codeOptions, QStringLiteral("获取验证码"), 60s,
-                                      [this] { return _getResetCode(); });
-  code->setObjectName(QStringLiteral("code"));
-  column->addWidget(code);
-
-  VarnoTextFieldOptions newOptions;
-  newOptions.hint = QStringLiteral("请输入新密码");
-  newOptions.width = kFieldWidth;
-  newOptions.onChanged = [this](bool valid, const QString& text) {
-    _newPassword = text;
-    _newPasswordValid = valid;
-    refresh();
-  };
-  auto* newPassword = new PasswordVarnoTextField(newOptions, true);
-  newPassword->setObjectName(QStringLiteral("newPassword"));
-  column->addWidget(newPassword);
-
-  VarnoTextFieldOptions confirmOptions;
-  confirmOptions.hint = QStringLiteral("请确认新密码");
-  confirmOptions.width = kFieldWidth;
-  confirmOptions.validationRules = {account_widgets::sameAs(
-      [this] { return _newPassword; }, QStringLiteral("两次输入的密码不一致"))};
-  confirmOptions.onChanged = [this](bool valid, const QString&) {
-    _confirmationValid = valid;
-    refresh();
-  };
-  auto* confirmation = new PasswordVarnoTextField(confirmOptions, true);
-  confirmation->setObjectName(QStringLiteral("confirmation"));
-  column->addWidget(confirmation);
+  column->addWidget(account_widgets::codeField(
+      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"), kFieldWidth, &_code,
+                                    redraw),
+      [this] { return _getResetCode(); }));
+  account_widgets::addNewPasswordFields(column, QStringLiteral("请输入新密码"),
+                                        QStringLiteral("请确认新密码"), kFieldWidth, &_newPassword,
+                                        &_confirmation, redraw);
   column->addStretch();
 
   _confirm = account_widgets::submitButton(
@@ -109,19 +67,19 @@ void AccountUpdatePassword::refresh() {
   _noticeBanner->setText(_notice);
   _noticeBanner->setVisible(!_notice.isEmpty());
   _confirm->setDisabledState(
-      !(_mobileValid && _codeValid && _newPasswordValid && _confirmationValid));
+      !(_mobile.valid && _code.valid && _newPassword.valid && _confirmation.valid));
 }
 
 QCoro::Task<bool> AccountUpdatePassword::_getResetCode() {
   const QPointer<AccountUpdatePassword> self(this);
-  if (!_mobileValid) {
+  if (!_mobile.valid) {
     account_flow::showNotify(QStringLiteral("请输入有效的手机号码"), NotifyKind::error);
     co_return false;
   }
   _notice.clear();
   refresh();
   auto sending = account_flow::sendCode(
-      user_module::getResetCode(_mobile), [self](const BaseResponse& answer) {
+      user_module::getResetCode(_mobile.text), [self](const BaseResponse& answer) {
         const Json& payload = json_reader::requireObject(answer.data, "data");
         const int channel = account_flow::isOne(payload, "isCheckEmail") ? 1 : 0;
         const QString email = account_flow::textField(payload, "email").value_or(QString());
@@ -135,9 +93,9 @@ QCoro::Task<bool> AccountUpdatePassword::_getResetCode() {
 
 QCoro::Task<void> AccountUpdatePassword::_resetPasswd() {
   ProviderContainer* container = &_container;
-  const QString code = _code;
-  const QString mobile = _mobile;
-  const QString password = _newPassword;
+  const QString code = _code.text;
+  const QString mobile = _mobile.text;
+  const QString password = _newPassword.text;
   const int channel = _channel;
   DialogService::instance().showLoading(QStringLiteral("正在修改密码..."));
   try {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "screen/user/account/account_widgets.h"
+
 class ProviderContainer;
 class QLabel;
 class VarnoTextButton;
@@ -30,13 +32,10 @@ class AccountUpdatePassword : public QWidget {
   ProviderContainer& _container;
   int _channel = 0;
   QString _notice;
-  QString _mobile;
-  QString _code;
-  QString _newPassword;
-  bool _mobileValid = false;
-  bool _codeValid = false;
-  bool _newPasswordValid = false;
-  bool _confirmationValid = false;
+  account_widgets::FieldState _mobile;
+  account_widgets::FieldState _code;
+  account_widgets::FieldState _newPassword;
+  account_widgets::FieldState _confirmation;  // only its validity counts
   QLabel* _noticeBanner = nullptr;
   VarnoTextButton* _confirm = nullptr;
 };

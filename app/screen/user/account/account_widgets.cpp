@@ -3,10 +3,16 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include "commons/utils/varno_dialog.h"
 #include "commons/widgets/varno_checkbox.h"
 #include "commons/widgets/varno_text_button.h"
+#include "commons/widgets/varno_text_field/code_varno_text_field.h"
+#include "commons/widgets/varno_text_field/password_varno_text_field.h"
+#include "screen/dialog/confirmation/login_agreement_confirmation_dialog.h"
+#include "screen/user/account/account_flow.h"
 #include "screen/user/account/account_pages.h"
 
 namespace account_widgets {
@@ -53,6 +59,46 @@ ValidationRule sameAs(std::function<QString()> current, const QString& message) 
           std::nullopt, message};
 }
 
+VarnoTextFieldOptions fieldOptions(const QString& hint, int width, FieldState* state,
+                                   std::function<void()> redraw, bool clearable) {
+  VarnoTextFieldOptions options;
+  options.hint = hint;
+  options.width = width;
+  if (clearable) options.clearIcon = VarnoTextField::standardClearIcon;
+  options.onChanged = [state, redraw = std::move(redraw)](bool valid, const QString& text) {
+    state->text = text;
+    state->valid = valid;
+    if (redraw) redraw();
+  };
+  return options;
+}
+
+CodeVarnoTextField* codeField(VarnoTextFieldOptions options,
+                              std::function<QCoro::Task<bool>()> request) {
+  using namespace std::chrono_literals;
+  auto* field = new CodeVarnoTextField(std::move(options), QStringLiteral("获取验证码"), 60s,
+                                       std::move(request));
+  field->setObjectName(QStringLiteral("code"));
+  return field;
+}
+
+void addNewPasswordFields(QBoxLayout* column, const QString& passwordHint,
+                          const QString& confirmationHint, int width, FieldState* password,
+                          FieldState* confirmation, std::function<void()> redraw) {
+  auto* first =
+      new PasswordVarnoTextField(fieldOptions(passwordHint, width, password, redraw), true);
+  first->setObjectName(QStringLiteral("newPassword"));
+  column->addWidget(first);
+
+  VarnoTextFieldOptions confirmOptions =
+      fieldOptions(confirmationHint, width, confirmation, redraw);
+  confirmOptions.validationRules = {
+      sameAs([password] { return password->text; }, QStringLiteral("两次输入的密码不一致"))};
+  auto* second = new PasswordVarnoTextField(std::move(confirmOptions), true);
+  second->setObjectName(QStringLiteral("confirmation"));
+  column->addWidget(second);
+}
+
 QLabel* text(const QString& content, const VarnoTextStyle& style, const QString& name) {
   auto* label = new QLabel(content);
   label->setTextFormat(Qt::PlainText);
@@ -81,10 +127,19 @@ QLabel* banner(const QString& name) {
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setFont(varnoFont(13));
-  label->setStyleSheet(
-      QStringLiteral("color: #FF8A00; background: #FFF6E9; border-radius: 4px; padding: 6px 10px;"));
+  label->setStyleSheet(QStringLiteral(
+      "color: #FF8A00; background: #FFF6E9; border-radius: 4px; padding: 6px 10px;"));
   label->hide();
   return label;
+}
+
+QWidget* bannerLine(QLabel* banner) {
+  auto* line = new QWidget;
+  line->setFixedHeight(36);
+  auto* layout = new QVBoxLayout(line);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(banner);
+  return line;
 }
 
 VarnoTextButton* submitButton(const QString& content, std::function<QCoro::Task<>()> onPressed,
@@ -142,12 +197,8 @@ QWidget* addressBlock(const QString& label, const QString& address) {
   return block;
 }
 
-AgreementCheck::AgreementCheck(Document first, Document second,
-                               std::function<void(bool)> onChanged, QWidget* parent)
-    : QWidget(parent),
-      _first(std::move(first)),
-      _second(std::move(second)),
-      _onChanged(std::move(onChanged)) {
+AgreementCheck::AgreementCheck(Document first, Document second, QWidget* parent)
+    : QWidget(parent), _first(std::move(first)), _second(std::move(second)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -169,6 +220,17 @@ AgreementCheck::AgreementCheck(Document first, Document second,
 
 bool AgreementCheck::agreed() const { return _box->value(); }
 
+QCoro::Task<bool> AgreementCheck::ensureAgreed() {
+  if (agreed()) co_return true;
+  const QPointer<AgreementCheck> self(this);
+  auto asked = VarnoDialog::show([] { return new LoginAgreementConfirmationDialog(); },
+                                 QString::fromLatin1(LoginAgreementConfirmationDialog::tag));
+  const QVariant result = co_await std::move(asked);
+  if (self == nullptr || !account_flow::isTrue(result)) co_return false;
+  setAgreed(true);
+  co_return true;
+}
+
 void AgreementCheck::setAgreed(bool agreed) {
   if (agreed == _box->value()) return;
   build(agreed);
@@ -184,8 +246,7 @@ void AgreementCheck::build(bool agreed) {
   }
   auto* label = text(QStringLiteral("阅读并同意"), {QColor::fromRgba(VarnoColors::textGrey), 12});
   label->setWordWrap(false);
-  _box = new VarnoCheckbox(
-      agreed, [this](bool value) { _onChanged(value); }, label, this);
+  _box = new VarnoCheckbox(agreed, {}, label, this);
   _box->setObjectName(QStringLiteral("agreement"));
   static_cast<QHBoxLayout*>(layout())->insertWidget(0, _box);
 }

@@ -11,9 +11,11 @@
 #include <optional>
 
 #include "commons/widgets/varno_dialog_box.h"
-#include "commons/widgets/varno_text_field/varno_text_field.h"
 #include "commons/widgets/varno_style.h"
+#include "commons/widgets/varno_text_field/varno_text_field.h"
 
+class CodeVarnoTextField;
+class QBoxLayout;
 class VarnoCheckbox;
 class VarnoTextButton;
 
@@ -32,12 +34,36 @@ void fill(QWidget* owner, QWidget* box);
 // A rule that the text equals what `current` gives at the moment of the check.
 ValidationRule sameAs(std::function<QString()> current, const QString& message);
 
+// What a form keeps of one of its fields: the text and whether it passed the field's rules at
+// its last change. A field never edited counts as not valid.
+struct FieldState {
+  QString text;
+  bool valid = false;
+};
+
+// A field's options: the hint, the width, and a change action that stores the field's report
+// in `state` and then runs `redraw`; `clearable` adds the clear button.
+VarnoTextFieldOptions fieldOptions(const QString& hint, int width, FieldState* state,
+                                   std::function<void()> redraw, bool clearable = false);
+// The six-digit code field, named "code": the request button "获取验证码" that runs `request`,
+// and a 60-second countdown once a code was sent.
+CodeVarnoTextField* codeField(VarnoTextFieldOptions options,
+                              std::function<QCoro::Task<bool>()> request);
+// Adds the new password ("newPassword") and its confirmation ("confirmation"), both under the
+// strong rule; the confirmation must also equal the new password's text at the moment the
+// confirmation changes ("两次输入的密码不一致").
+void addNewPasswordFields(QBoxLayout* column, const QString& passwordHint,
+                          const QString& confirmationHint, int width, FieldState* password,
+                          FieldState* confirmation, std::function<void()> redraw);
+
 // A text in a style; `name` becomes its object name.
 QLabel* text(const QString& content, const VarnoTextStyle& style, const QString& name = {});
 // A clickable text in the accent colour that runs `onTap`.
 QLabel* link(const QString& content, std::function<void()> onTap, const QString& name = {});
 // The highlighted banner for notices and warnings; hidden while its text is empty.
 QLabel* banner(const QString& name);
+// A line of fixed height that holds `banner`, so the form does not move when it shows.
+QWidget* bannerLine(QLabel* banner);
 // The primary submit button, disabled until its form says otherwise.
 VarnoTextButton* submitButton(const QString& content, std::function<QCoro::Task<>()> onPressed,
                               const QString& name, std::optional<int> width = std::nullopt);
@@ -68,8 +94,8 @@ class ElidedLabel : public QWidget {
 // The channel's label ("验证邮箱" or "验证手机" and their like) over the address the code goes to.
 QWidget* addressBlock(const QString& label, const QString& address);
 
-// The agreement check box: the box and "阅读并同意" followed by the documents as links. The
-// box can be ticked from outside, as when the agreement notice was accepted.
+// The agreement check box: the box and "阅读并同意" followed by the documents as links. The box
+// holds the form's agreed flag; the agreement notice ticks it when accepted.
 class AgreementCheck : public QWidget {
   Q_OBJECT
 
@@ -79,10 +105,13 @@ class AgreementCheck : public QWidget {
     QString url;
   };
 
-  AgreementCheck(Document first, Document second, std::function<void(bool)> onChanged,
-                 QWidget* parent = nullptr);
+  AgreementCheck(Document first, Document second, QWidget* parent = nullptr);
 
   bool agreed() const;
+  // True when the box is ticked. Otherwise asks with the agreement notice (tag
+  // "loginAgreementConfirmationDialog") and ticks the box when the notice was accepted; false
+  // when it was declined or closed, or the form went meanwhile.
+  QCoro::Task<bool> ensureAgreed();
   // Shows the box ticked or not (without reporting a change).
   void setAgreed(bool agreed);
   VarnoCheckbox* checkbox() const { return _box; }
@@ -93,7 +122,6 @@ class AgreementCheck : public QWidget {
 
   Document _first;
   Document _second;
-  std::function<void(bool)> _onChanged;
   VarnoCheckbox* _box = nullptr;
   QLabel* _label = nullptr;
 };
