@@ -30,6 +30,7 @@ QString Global::readChannel() {
   apiBase = value(*ini, "Common", "apiBase", "");
   customerServiceUrl = value(*ini, "Common", "customerServiceUrl", "");
   mobileWebUrl = value(*ini, "Common", "mobileWebUrl", "");
+  fileHost = value(*ini, "Common", "fileHost", "");
   return channel;
 }
 

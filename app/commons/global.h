@@ -11,6 +11,7 @@ namespace kvstore {
 template <class T>
 class Box;
 }
+class ControlDeviceDataModule;
 class PersistentData;
 class ProviderContainer;
 
@@ -30,6 +31,9 @@ class Global {
   // The service's mobile web site (scheme and host) that serves the user agreement
   // ("/vipagreement.html") and the privacy policy ("/privacy.html"); "" when unset.
   static inline QString mobileWebUrl;
+  // Base address of the file host ("http://…/"), followed by an object key in the addresses
+  // of cloud-disk uploads; "" when unset.
+  static inline QString fileHost;
   static inline VarnoDeviceInfo deviceInfo;  // the machine facts read once at start-up
 
   // The box "cache" that holds the settings record under "persistentData"; open from
@@ -39,8 +43,8 @@ class Global {
   // set when the GlobalDataNotifier is created, null until then (no user is logged in).
   static inline ProviderContainer* ref = nullptr;
 
-  // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl, mobileWebUrl)
-  // from the executable's folder and
+  // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl, fileHost,
+  // mobileWebUrl) from the executable's folder and
   // returns the channel. A missing file keeps the statics; a missing key gives its default.
   static QString readChannel();
   // Reads "Solvard/launcher.ini" ([system] versionIterateNo) and returns the build number.
@@ -61,6 +65,9 @@ class Global {
   // leaves the record as it was.
   static bool setPersistentData(const std::optional<QString>& key = std::nullopt,
                                 const SettingValue& value = {});
+
+  // The application-wide list of controlled devices, created on first use.
+  static ControlDeviceDataModule& controlDeviceDataModule();
 
   // The forced logout after a ban or an ended login: shows "正在清理数据...", forgets the
   // current account's token and clears the session (when `ref` is set), closes the overlay and
