@@ -1,6 +1,6 @@
 #include "commons/network/model/record_fields.h"
 
-JsonNumber JsonNumber::from(const Json& value, std::string_view key) {
+JsonNumber record_fields::JsonNumber::from(const Json& value, std::string_view key) {
   if (!value.is_number()) {
     throw JsonDecodeError(std::string(key),
                           "expected a number, got " + json_reader::typeName(value));

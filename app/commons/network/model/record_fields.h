@@ -26,8 +26,11 @@
 
 #include "commons/network/model/json_reader.h"
 
+namespace record_fields {
+
 // A JSON number as received: an integer stays an integer and a real a real, so that a record
-// writes it back unchanged.
+// writes it back unchanged. (Its own namespace keeps it apart from the JsonNumber of
+// json_number.h, which the user records use; the two must never share symbols.)
 class JsonNumber {
  public:
   JsonNumber(std::int64_t value) : _value(value) {}
@@ -49,6 +52,10 @@ class JsonNumber {
   JsonNumber(Json value, Checked) : _value(std::move(value)) {}
   Json _value;  // always a JSON number
 };
+
+}  // namespace record_fields
+
+using record_fields::JsonNumber;
 
 namespace record_fields {
 
