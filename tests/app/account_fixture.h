@@ -23,7 +23,8 @@
 #include "commons/widgets/varno_text_field/code_varno_text_field.h"
 #include "fake_clock.h"
 #include "fake_service.h"
-#include "provider/account_login_services.h"
+#include "provider/device_data_sync.h"
+#include "provider/scheduled_task_starter.h"
 #include "run_task.h"
 #include "screen/user/account_dialogs.h"
 #include "session_fakes.h"
@@ -35,15 +36,28 @@ using namespace std::chrono_literals;
 using fake_service::Reply;
 
 // The device sync and the promotion task, as steps in the shared call log.
-class LoginServicesLog : public AccountLoginServices {
+class DeviceSyncLog : public DeviceDataSync {
  public:
-  explicit LoginServicesLog(QStringList& calls) : _calls(calls) {}
-  QCoro::Task<void> syncDevicesData() override {
+  explicit DeviceSyncLog(QStringList& calls) : _calls(calls) {}
+  QCoro::Task<void> syncDevicesData(std::optional<QString>, bool, std::optional<int>) override {
     _calls << "syncDevicesData";
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     _calls << "syncDevicesData done";
   }
-  void startActivityTask() override { _calls << "startActivityTask"; }
+
+ private:
+  QStringList& _calls;
+};
+
+class TaskLog : public ScheduledTaskStarter {
+ public:
+  explicit TaskLog(QStringList& calls) : _calls(calls) {}
+  void startTask(std::set<ScheduledTask> tasks) override {
+    if (tasks == std::set<ScheduledTask>{ScheduledTask::activity})
+      _calls << "startActivityTask";
+    else
+      _calls << "startTask (other)";
+  }
 
  private:
   QStringList& _calls;
@@ -77,8 +91,10 @@ class AccountTest : public testing::Test {
   void open(PersistentData::Fields fields = {}, std::optional<QString> user = std::nullopt) {
     folder.openWith(std::move(fields));
     session = std::make_unique<fakes::Session>(user);
-    session->container.overrideWith<AccountLoginServices>(
-        [this](ProviderContainer&) { return std::make_unique<LoginServicesLog>(session->calls); });
+    session->container.overrideWith<DeviceDataSync>(
+        [this](ProviderContainer&) { return std::make_unique<DeviceSyncLog>(session->calls); });
+    session->container.overrideWith<ScheduledTaskStarter>(
+        [this](ProviderContainer&) { return std::make_unique<TaskLog>(session->calls); });
     account_dialogs::install(session->container);
     host = std::make_unique<QWidget>();
     host->resize(1280, 800);

@@ -11,7 +11,7 @@
 #include "commons/utils/dialog_service.h"
 #include "commons/widgets/scroll_style.h"
 #include "commons/widgets/varno_style.h"
-#include "provider/account_login_services.h"
+#include "provider/device_data_sync.h"
 #include "provider/global_data.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
@@ -101,7 +101,7 @@ QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
     UserInfoResponse answer = co_await std::move(request);
     if (answer.code == 200) {
       container->read<UserDataNotifier>().login({.data = std::move(answer.data)});
-      auto sync = container->read<AccountLoginServices>().syncDevicesData();
+      auto sync = container->read<DeviceDataSync>().syncDevicesData();
       co_await std::move(sync);
       account_flow::rememberToken(*container, account, token);
       account_flow::showToast(QStringLiteral("更新用户数据成功"), true);

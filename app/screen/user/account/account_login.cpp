@@ -18,9 +18,10 @@
 #include "commons/widgets/varno_text_field/code_varno_text_field.h"
 #include "commons/widgets/varno_text_field/mobile_varno_text_field.h"
 #include "commons/widgets/varno_text_field/password_varno_text_field.h"
-#include "provider/account_login_services.h"
+#include "provider/device_data_sync.h"
 #include "provider/global_data.h"
 #include "provider/provider_container.h"
+#include "provider/scheduled_task_starter.h"
 #include "provider/user_data.h"
 #include "screen/user/account/account_flow.h"
 #include "screen/user/account/account_pages.h"
@@ -354,7 +355,7 @@ QCoro::Task<void> AccountLogin::_userLogin() {
     account_flow::offerWeakPasswordNotice(*container, account, answer.data);
     auto loading = account_flow::loadUserRecord(container, account);
     co_await std::move(loading);
-    auto sync = container->read<AccountLoginServices>().syncDevicesData();
+    auto sync = container->read<DeviceDataSync>().syncDevicesData();
     co_await std::move(sync);
     if (account_flow::settingFlag(QStringLiteral("autoLogin"))) {
       account_flow::rememberToken(*container, account, token);
@@ -365,7 +366,7 @@ QCoro::Task<void> AccountLogin::_userLogin() {
           SettingValue::map(
               {{QStringLiteral("user"), account}, {QStringLiteral("password"), password}}));
     }
-    container->read<AccountLoginServices>().startActivityTask();
+    container->read<ScheduledTaskStarter>().startTask({ScheduledTask::activity});
     account_flow::dismiss(login_dialog::tag, true);
   } catch (...) {
     account_flow::showFailure(std::current_exception());
@@ -391,10 +392,10 @@ QCoro::Task<void> AccountLogin::_codeLogin() {
     account_flow::offerWeakPasswordNotice(*container, account, answer.data);
     auto loading = account_flow::loadUserRecord(container, account);
     co_await std::move(loading);
-    auto sync = container->read<AccountLoginServices>().syncDevicesData();
+    auto sync = container->read<DeviceDataSync>().syncDevicesData();
     co_await std::move(sync);
     account_flow::dismiss(login_dialog::tag);
-    container->read<AccountLoginServices>().startActivityTask();
+    container->read<ScheduledTaskStarter>().startTask({ScheduledTask::activity});
   } catch (...) {
     account_flow::showFailure(std::current_exception());
   }

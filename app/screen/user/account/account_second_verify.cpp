@@ -8,9 +8,10 @@
 #include "commons/utils/dialog_service.h"
 #include "commons/widgets/varno_text_button.h"
 #include "commons/widgets/varno_text_field/code_varno_text_field.h"
-#include "provider/account_login_services.h"
+#include "provider/device_data_sync.h"
 #include "provider/global_data.h"
 #include "provider/provider_container.h"
+#include "provider/scheduled_task_starter.h"
 #include "provider/user_data.h"
 #include "screen/user/account/account_flow.h"
 #include "screen/user/account_dialogs.h"
@@ -101,12 +102,12 @@ QCoro::Task<void> AccountSecondVerify::_verification() {
     }
     auto loading = account_flow::loadUserRecord(container, target.mobile);
     co_await std::move(loading);
-    auto sync = container->read<AccountLoginServices>().syncDevicesData();
+    auto sync = container->read<DeviceDataSync>().syncDevicesData();
     co_await std::move(sync);
     if (account_flow::settingFlag(QStringLiteral("autoLogin"))) {
       account_flow::rememberToken(*container, target.mobile, token);
     }
-    container->read<AccountLoginServices>().startActivityTask();
+    container->read<ScheduledTaskStarter>().startTask({ScheduledTask::activity});
     account_flow::dismiss(account_dialogs::verificationTag);
   } catch (...) {
     account_flow::showFailure(std::current_exception());
