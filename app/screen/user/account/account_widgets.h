@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces that the account forms and dialogs share: their frames, texts, links, the agreement
+// Widgets and helpers that the account forms and dialogs share: their frames, texts, links, the agreement
 // check box, the notice banner, the verified-address line and the submit button.
 
 #include <QCoro/QCoroTask>
