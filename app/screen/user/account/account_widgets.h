@@ -1,7 +1,7 @@
 #pragma once
 
-// Widgets and helpers that the account forms and dialogs share: their frames, texts, links, the agreement
-// check box, the notice banner, the verified-address line and the submit button.
+// Widgets and helpers that the account forms and dialogs share: their frames, texts, links, the
+// agreement check box, the notice banner, the verified-address line and the submit button.
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
