@@ -9,6 +9,8 @@
 #include "commons/utils/varno_dialog.h"
 #include "commons/widgets/varno_text_button.h"
 #include "provider/cloud_device_services.h"
+#include "provider/device_dialog_builders.h"
+#include "screen/cloud/cloud_device_dialogs.h"
 #include "screen/cloud/cloud_file_list.h"
 #include "screen/cloud/cloud_file_operate.h"
 #include "screen/cloud/cloud_file_select.h"
@@ -376,13 +378,16 @@ TEST_F(CloudScreens, TheSelectDialogActsOnTheDeviceScreensPhones) {
   EXPECT_TRUE(eventually([] { return OverlayHost::instance().loadingContent() == nullptr; }));
 }
 
-TEST_F(CloudScreens, TheSelectDialogsCrossResetsTheFilterAndAnswersFalse) {
+TEST_F(CloudScreens, TheDeviceScreensOpenTheSelectDialogByTagAndItsCrossAnswersFalse) {
   loadList();
   cloud().setFileTypeFilter(2);
-  auto closed = VarnoDialog::show([this] { return new CloudFileSelect(providers->container); },
-                                  CloudFileSelect::tag);
+  DeviceDialogBuilders builders;
+  registerCloudDiskDialogs(builders, providers->container);
+  auto closed = builders.show("cloudFileSelect", std::any(QStringLiteral("installApp")));
   ASSERT_TRUE(eventually([] { return OverlayHost::instance().dialogTags().size() == 1; }));
+  EXPECT_EQ(OverlayHost::instance().dialogTags()[0], "cloudFileSelect");
   auto* dialog = qobject_cast<CloudFileSelect*>(OverlayHost::instance().dialogContents()[0]);
+  ASSERT_NE(dialog, nullptr);
   tap(dialog->closeButton());
   const QVariant result = test_support::runTask(std::move(closed));
   EXPECT_EQ(result, QVariant(false));
