@@ -193,7 +193,10 @@ TEST_F(CloudScreens, ProgressRowsShowTheShareOfAllPartsAndCompletionClosesTheDia
 
 TEST_F(CloudScreens, TheLeftColumnCountsTheWholeListAndTheGridFollowsTheFilter) {
   cloud_screen::setCloudLeftActive(0);
-  CloudScreen* page = shownWithList(new CloudScreen(providers->container));
+  auto* built = new CloudScreen(providers->container);
+  EXPECT_EQ(built->diskText(), "0.00GB/ 0.00GB");  // before the first disk answer
+  EXPECT_DOUBLE_EQ(built->diskBar()->fraction(), 0.0);
+  CloudScreen* page = shownWithList(built);
   ASSERT_TRUE(eventually([&] { return page->diskText() == "0.50GB/ 2.00GB"; }));
   EXPECT_DOUBLE_EQ(page->diskBar()->fraction(), 0.25);
   auto* grid = page->findChild<CloudFileList*>();
@@ -375,6 +378,45 @@ TEST_F(CloudScreens, TheSelectDialogActsOnTheDeviceScreensPhones) {
   EXPECT_TRUE(cloud().state().selectedFiles.empty());
   ASSERT_TRUE(requestsArrived(1));
   EXPECT_EQ(served()[0], R"(POST /api/cloudDisk/remove ["f1"])");
+  EXPECT_TRUE(eventually([] { return OverlayHost::instance().loadingContent() == nullptr; }));
+}
+
+TEST_F(CloudScreens, TheSelectDialogsBatchButtonsAndDeleteActOnEverySelectedFile) {
+  reply("POST", "/api/cloudDisk/filePush", 200, nullptr);
+  reply("POST", "/api/cloudDisk/file/uninstall", 200, nullptr);
+  reply("POST", "/api/cloudDisk/remove", 200, nullptr);
+  CloudFileSelect* dialog = shownWithList(new CloudFileSelect(providers->container));
+  ASSERT_TRUE(requestsArrived(3));  // the disk, the list and the disk again
+  tap(dialog->button("删除"));
+  EXPECT_EQ(shown.drain(1), QStringList{"toast ✗ 请选择需要删除的文件"});
+
+  devices->select({device("p1")});
+  cloud().selectFiles({listedFile("a1"), listedFile("f1")}, true);
+  service.clearRequests();
+  tap(dialog->button("批量卸载"));  // offered for the app, sends every selected file
+  ASSERT_TRUE(requestsArrived(1));
+  EXPECT_EQ(served()[0],
+            R"(POST /api/cloudDisk/file/uninstall {"ids":["a1","f1"],"bdyCodeList":["p1"]})");
+  service.clearRequests();
+  tap(dialog->button("批量推送"));
+  ASSERT_TRUE(requestsArrived(2));
+  EXPECT_EQ(
+      served(),
+      (QStringList{
+          R"(POST /api/cloudDisk/filePush {"bdyCode":null,"bdyCodeList":["p1"],"id":"a1"})",
+          R"(POST /api/cloudDisk/filePush {"bdyCode":null,"bdyCodeList":["p1"],"id":"f1"})"}));
+  EXPECT_TRUE(shown.drain(3).contains("notice success 所有任务添加成功"));
+
+  cloud().selectFiles({listedFile("i1")}, true);
+  service.clearRequests();
+  tap(dialog->button("删除"));
+  ASSERT_TRUE(requestsArrived(1));
+  EXPECT_EQ(served()[0], R"(POST /api/cloudDisk/remove ["a1","f1","i1"])");
+  ASSERT_TRUE(eventually([this] { return cloud().state().selectedFiles.empty(); }));
+  EXPECT_TRUE(shown.drain(4).contains("toast ✓ 删除成功"));
+  ASSERT_TRUE(requestsArrived(3));  // the list reloaded through the key and directly
+  EXPECT_TRUE(served().contains("GET /api/cloudDisk/userFile/page?bdyCode&fileType"));
+  EXPECT_FALSE(dialog->button("批量推送")->isVisible());
   EXPECT_TRUE(eventually([] { return OverlayHost::instance().loadingContent() == nullptr; }));
 }
 
