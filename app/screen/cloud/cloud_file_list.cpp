@@ -116,17 +116,7 @@ void CloudFileItem::paintEvent(QPaintEvent*) {
   painter.setBrush(_selected ? QColor::fromRgba(kSelectedBackground) : QColor(Qt::white));
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
-  int top = 14 + kIconSize + 6;
-  for (int index = 0; index < _lines.size(); ++index) {
-    const bool name = index == 0;
-    const QFont font = varnoFont(name ? 13 : 11, name ? QFont::Medium : QFont::Normal);
-    painter.setFont(font);
-    painter.setPen(QColor::fromRgba(name ? VarnoColors::textDark : VarnoColors::textGrey));
-    const QString text =
-        QFontMetrics(font).elidedText(_lines[index], Qt::ElideRight, cellWidth - 16);
-    painter.drawText(QRect(8, top, cellWidth - 16, 18), Qt::AlignHCenter | Qt::AlignVCenter, text);
-    top += 18;
-  }
+  paintCloudFileLines(painter, _lines, 8, 14 + kIconSize + 6, cellWidth - 16, 13, Qt::AlignHCenter);
 }
 
 CloudFileList::CloudFileList(ProviderContainer& container, QWidget* parent)

@@ -130,19 +130,8 @@ FileItem::FileItem(ProviderContainer& container, const UserFileData& file, bool 
 void FileItem::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const int left = 12 + VarnoCheckbox::boxSize + 12 + kIconSize + 12;
-  const int lineHeight = 18;
-  int top = (height() - lineHeight * int(_lines.size())) / 2;
-  for (int index = 0; index < _lines.size(); ++index) {
-    const bool name = index == 0;
-    const QFont font = varnoFont(name ? 14 : 12, name ? QFont::Medium : QFont::Normal);
-    painter.setFont(font);
-    painter.setPen(QColor::fromRgba(name ? VarnoColors::textDark : VarnoColors::textGrey));
-    const QString text =
-        QFontMetrics(font).elidedText(_lines[index], Qt::ElideRight, FileItem::nameWidth);
-    painter.drawText(QRect(left, top, FileItem::nameWidth, lineHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, text);
-    top += lineHeight;
-  }
+  const int top = (height() - 18 * int(_lines.size())) / 2;
+  paintCloudFileLines(painter, _lines, left, top, FileItem::nameWidth, 14, Qt::AlignLeft);
 }
 
 CloudFileScreen::CloudFileScreen(ProviderContainer& container, QWidget* parent)

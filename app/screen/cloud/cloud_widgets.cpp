@@ -148,3 +148,18 @@ void CloudIconButton::paintEvent(QPaintEvent*) {
 void CloudIconButton::onTap() {
   if (_onTap) _onTap();
 }
+
+void paintCloudFileLines(QPainter& painter, const QStringList& lines, int left, int top, int width,
+                         int nameSize, Qt::Alignment alignment) {
+  constexpr int lineHeight = 18;
+  for (int index = 0; index < lines.size(); ++index) {
+    const bool name = index == 0;
+    const QFont font =
+        varnoFont(name ? nameSize : nameSize - 2, name ? QFont::Medium : QFont::Normal);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(name ? VarnoColors::textDark : VarnoColors::textGrey));
+    const QString text = QFontMetrics(font).elidedText(lines[index], Qt::ElideRight, width);
+    painter.drawText(QRect(left, top, width, lineHeight), alignment | Qt::AlignVCenter, text);
+    top += lineHeight;
+  }
+}

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
+
+class QPainter;
 
 #include "commons/widgets/tappable_widget.h"
 #include "provider/device_cloud.h"
@@ -46,6 +49,11 @@ class CloudCheckBox : public TappableWidget {
 // A file's icon of `size` square: the picture at `imageUrl`, or the generic app icon while
 // there is none or it cannot be loaded.
 QWidget* cloudFileIcon(const std::optional<QString>& imageUrl, int size, QWidget* parent);
+
+// Paints a file's texts one under the other from `top`, each 18 high and cut with an ellipsis
+// to `width`: the name first (in `nameSize`, dark), the rest one point smaller and grey.
+void paintCloudFileLines(QPainter& painter, const QStringList& lines, int left, int top, int width,
+                         int nameSize, Qt::Alignment alignment);
 
 // The used share of the disk as a thin bar; empty when the total is 0.
 class CloudDiskBar : public QWidget {
