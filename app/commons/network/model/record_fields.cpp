@@ -1,13 +1,5 @@
 #include "commons/network/model/record_fields.h"
 
-JsonNumber JsonNumber::from(const Json& value, std::string_view key) {
-  if (!value.is_number()) {
-    throw JsonDecodeError(std::string(key),
-                          "expected a number, got " + json_reader::typeName(value));
-  }
-  return JsonNumber(value, Checked{});
-}
-
 namespace record_fields {
 
 void read(const Json& object, std::string_view key, std::optional<QString>& field) {
