@@ -60,9 +60,7 @@ const std::vector<PayType>& PayType::values() {
   return all;
 }
 
-QString PayType::toString() const {
-  return QStringLiteral("PayType(%1, %2)").arg(code).arg(name);
-}
+QString PayType::toString() const { return QStringLiteral("PayType(%1, %2)").arg(code).arg(name); }
 
 bool offeredForPurchase(const SkuList& sku) { return sku.purchaseDisplay != 1; }
 
@@ -167,8 +165,8 @@ CategoryEntries DevicePurchaseState::categories() const {
   const Spus* chosen = spu();
   if (chosen == nullptr || !chosen->categories) return entries;
   for (const auto& [id, category] : *chosen->categories) {
-    if (category.skuList && std::any_of(category.skuList->begin(), category.skuList->end(),
-                                        offeredForPurchase)) {
+    if (category.skuList &&
+        std::any_of(category.skuList->begin(), category.skuList->end(), offeredForPurchase)) {
       entries.emplace_back(id, &category);
     }
   }
@@ -186,7 +184,9 @@ std::vector<const SkuList*> DevicePurchaseState::skus() const {
   return goods_choice::offeredSkus(category(), offeredForPurchase);
 }
 
-const SkuList* DevicePurchaseState::sku() const { return goods_choice::chosenSku(skus(), skuIndex); }
+const SkuList* DevicePurchaseState::sku() const {
+  return goods_choice::chosenSku(skus(), skuIndex);
+}
 
 const std::vector<Param>& DevicePurchaseState::features() const {
   return goods_choice::features(category());
@@ -229,11 +229,10 @@ QCoro::Task<void> DevicePurchaseNotifier::syncGoodsInfo() {
         }
         setState(state().copyWith(std::move(changes)));
       } else {
-        overlay_actions::toast(
-            overlay_actions::failureText(QStringLiteral("同步商品信息失败"),
-                                         record ? record->msg : std::nullopt,
-                                         overlay_actions::fullWidthColon, false),
-            false);
+        overlay_actions::toast(overlay_actions::failureText(QStringLiteral("同步商品信息失败"),
+                                                            record ? record->msg : std::nullopt,
+                                                            overlay_actions::fullWidthColon, false),
+                               false);
       }
     }
   } catch (const std::exception& error) {

@@ -21,8 +21,8 @@ CategoryEntries DeviceRenewState::categories() const {
   for (const Spus& spu : spus()) {
     if (!spu.categories) continue;
     for (const auto& [id, category] : *spu.categories) {
-      if (!category.skuList || std::none_of(category.skuList->begin(), category.skuList->end(),
-                                            offeredForRenewal)) {
+      if (!category.skuList ||
+          std::none_of(category.skuList->begin(), category.skuList->end(), offeredForRenewal)) {
         continue;
       }
       const auto held = std::find_if(entries.begin(), entries.end(),

@@ -110,8 +110,9 @@ QCoro::Task<void> ScheduledTaskNotifier::refreshActivities() {
   if (!popUps.empty()) {
     ProviderContainer* container = &_container;
     for (const ActivityInfo& activity : popUps) {
-      overlay_actions::show([container, activity] { return new SalesPromotionDialog(*container, activity); },
-                            activity.id);
+      overlay_actions::show(
+          [container, activity] { return new SalesPromotionDialog(*container, activity); },
+          activity.id);
     }
     Global::setPersistentData(QStringLiteral("previousActivityPopupTime"), wall_clock::now());
   }
@@ -120,7 +121,8 @@ QCoro::Task<void> ScheduledTaskNotifier::refreshActivities() {
 
 bool ScheduledTaskNotifier::needToShowActivityDialog() const {
   if (_container.read<PurchaseServices>().activeHomePage() != 0) return false;
-  const SettingValue stored = Global::getPersistentData(QStringLiteral("previousActivityPopupTime"));
+  const SettingValue stored =
+      Global::getPersistentData(QStringLiteral("previousActivityPopupTime"));
   const QDateTime* previous = stored.get<QDateTime>();
   if (previous == nullptr || !previous->isValid()) return true;
   const QDate shownOn = previous->toLocalTime().date();

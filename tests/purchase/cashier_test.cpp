@@ -109,7 +109,8 @@ TEST_F(CashierTest, CountdownTicksEverySecondAndStopsAtZeroWithoutClosing) {
   EXPECT_EQ(cashier->remainingSeconds(), 65);
   advance(1ms);
   EXPECT_EQ(cashier->remainingSeconds(), 64);
-  EXPECT_EQ(cashier->countdownText(), QStringLiteral("请在 1分4秒 内完成支付，否则订单会被自动取消"));
+  EXPECT_EQ(cashier->countdownText(),
+            QStringLiteral("请在 1分4秒 内完成支付，否则订单会被自动取消"));
   advance(64s);
   EXPECT_EQ(cashier->remainingSeconds(), 0);
   EXPECT_TRUE(cashier->isCounting());

@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "commons/network/app_exception.h"
-#include "commons/widgets/paged_table/varno_paged_table.h"
 #include "commons/widgets/page_view.h"
+#include "commons/widgets/paged_table/varno_paged_table.h"
 #include "commons/widgets/varno_local_captcha.h"
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "provider/device_exchange.h"
@@ -26,9 +26,21 @@ const std::string historyPath = "/api/productCode/list";
 
 Json records() {
   return Json::array({
-      {{"exchangeCode", "B-2"}, {"goodsName", "月卡"}, {"codeNo", 30}, {"exchangeTime", "2024-03-01 10:00:00"}, {"exchangeType", 0}},
-      {{"exchangeCode", "A-1"}, {"goodsName", "季卡"}, {"codeNo", 10}, {"exchangeTime", "2024-02-01 10:00:00"}, {"exchangeType", 1}},
-      {{"exchangeCode", "C-3"}, {"goodsName", "年卡"}, {"codeNo", 20}, {"exchangeTime", "2024-01-01T02:00:00.000Z"}, {"exchangeType", 7}},
+      {{"exchangeCode", "B-2"},
+       {"goodsName", "月卡"},
+       {"codeNo", 30},
+       {"exchangeTime", "2024-03-01 10:00:00"},
+       {"exchangeType", 0}},
+      {{"exchangeCode", "A-1"},
+       {"goodsName", "季卡"},
+       {"codeNo", 10},
+       {"exchangeTime", "2024-02-01 10:00:00"},
+       {"exchangeType", 1}},
+      {{"exchangeCode", "C-3"},
+       {"goodsName", "年卡"},
+       {"codeNo", 20},
+       {"exchangeTime", "2024-01-01T02:00:00.000Z"},
+       {"exchangeType", 7}},
   });
 }
 
@@ -75,7 +87,8 @@ TEST_F(ExchangeHistoryTest, PagesComeFromTheServerAndSortsFromTheRowsInHand) {
   // Another header sorts by it ascending.
   source().refresh(false, QStringLiteral("exchangeCode"));
   EXPECT_EQ(source().sortAscending(), true);
-  EXPECT_EQ(column(rows(20, 10).rows, "exchangeCode"), (QStringList{"\"A-1\"", "\"B-2\"", "\"C-3\""}));
+  EXPECT_EQ(column(rows(20, 10).rows, "exchangeCode"),
+            (QStringList{"\"A-1\"", "\"B-2\"", "\"C-3\""}));
   EXPECT_EQ(received().size(), 1u);
 
   // Dropping the sort reloads; none again reloads only when forced.
@@ -89,11 +102,13 @@ TEST_F(ExchangeHistoryTest, PagesComeFromTheServerAndSortsFromTheRowsInHand) {
 }
 
 TEST_F(ExchangeHistoryTest, RecordsWithoutTheKeyStayWhereTheyAre) {
-  service.reply("GET", historyPath,
-                fake_service::Reply::json(Json{
-                    {"code", 200},
-                    {"total", 4},
-                    {"data", Json::array({{{"codeNo", 3}}, {{"other", 1}}, {{"codeNo", 1}}, {{"codeNo", 2}}})}}));
+  service.reply(
+      "GET", historyPath,
+      fake_service::Reply::json(Json{
+          {"code", 200},
+          {"total", 4},
+          {"data",
+           Json::array({{{"codeNo", 3}}, {{"other", 1}}, {{"codeNo", 1}}, {{"codeNo", 2}}})}}));
   rows(0, 10);
   source().refresh(false, QStringLiteral("codeNo"));
   const ExchangeHistoryRows sorted = rows(0, 10);
@@ -131,7 +146,8 @@ TEST(ExchangeHistoryCellsTest, TypesTimesAndMissingValues) {
   EXPECT_EQ(exchangeHistoryCells(records()[0])[4].text, QStringLiteral("新购"));
   EXPECT_EQ(exchangeHistoryCells(records()[1])[4].text, QStringLiteral("续费"));
   EXPECT_EQ(exchangeHistoryCells(records()[0])[3].text, QStringLiteral("2024-03-01 10:00:00"));
-  const QList<PagedTableCell> bare = exchangeHistoryCells(Json{{"goodsName", nullptr}, {"exchangeTime", "soon"}});
+  const QList<PagedTableCell> bare =
+      exchangeHistoryCells(Json{{"goodsName", nullptr}, {"exchangeTime", "soon"}});
   EXPECT_EQ(bare[0].text, QString());
   EXPECT_EQ(bare[1].text, QString());
   EXPECT_EQ(bare[3].text, QStringLiteral("soon"));
@@ -149,8 +165,9 @@ TEST_F(ExchangeHistoryTest, EnteringTheHistoryTabReloadsItOnce) {
   run(std::move(toHistory));
   auto* history = qobject_cast<ExchangeHistory*>(page->pages()->pageWidget(2));
   ASSERT_NE(history, nullptr);
-  waitUntil([history] { return !history->table()->isLoading() && history->table()->rowCount() == 3; },
-            "the history");
+  waitUntil(
+      [history] { return !history->table()->isLoading() && history->table()->rowCount() == 3; },
+      "the history");
   waitUntil([this] { return !source().isLoading(); }, "the reload");
   const std::size_t loads = received().size();
   EXPECT_GE(loads, 1u);
@@ -218,7 +235,8 @@ TEST_F(ExchangeCodesTest, NewPhonesTakeOneToAHundredCodesBehindTheCaptcha) {
   run(std::move(submit));
   Json sent = Json::array();
   for (const QString& line : many) sent.push_back(line.toStdString());
-  EXPECT_EQ(received(), std::vector<std::string>{"POST /api/productCode/exchangeBuy " + sent.dump()});
+  EXPECT_EQ(received(),
+            std::vector<std::string>{"POST /api/productCode/exchangeBuy " + sent.dump()});
   EXPECT_EQ(drainToasts(), QStringList{"兑换成功"});
   EXPECT_TRUE(page->codesField()->toPlainText().isEmpty());
   EXPECT_TRUE(page->captchaField()->text().isEmpty());
@@ -244,9 +262,14 @@ TEST_F(ExchangeCodesTest, AnExpiredCaptchaAndRefusalsKeepTheForm) {
     QString toast;
   };
   const std::vector<Case> cases{
-      {[&] { route("POST", "/api/productCode/exchangeBuy", Json{{"code", 400}, {"msg", "兑换码无效"}}); },
+      {[&] {
+         route("POST", "/api/productCode/exchangeBuy", Json{{"code", 400}, {"msg", "兑换码无效"}});
+       },
        "兑换失败：兑换码无效"},
-      {[&] { service.reply("POST", "/api/productCode/exchangeBuy", fake_service::Reply::json(Json::object(), 500)); },
+      {[&] {
+         service.reply("POST", "/api/productCode/exchangeBuy",
+                       fake_service::Reply::json(Json::object(), 500));
+       },
        "兑换失败"},
   };
   for (const Case& c : cases) {
@@ -272,8 +295,10 @@ TEST_F(ExchangeCodesTest, RenewalRedeemsOneCodeForTheFirstTickedPhone) {
   page->codeField()->updateText(QStringLiteral("  RENEW-1 "));
   typeCaptcha(page->captchaField(), page->captcha()->code());
   run(page->_submit());
-  EXPECT_EQ(received(), std::vector<std::string>{
-                            R"(POST /api/productCode/exchangeRenewal {"exchangeCode":"RENEW-1","userProductId":"21"})"});
+  EXPECT_EQ(
+      received(),
+      std::vector<std::string>{
+          R"(POST /api/productCode/exchangeRenewal {"exchangeCode":"RENEW-1","userProductId":"21"})"});
   EXPECT_EQ(drainToasts(), QStringList{"兑换成功"});
   EXPECT_EQ(services->calls.last(), QStringLiteral("setDeviceTreeType exchange reset"));
   EXPECT_FALSE(page->showsForm());

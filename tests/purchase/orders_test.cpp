@@ -44,8 +44,9 @@ TEST(OrderGiftTextsTest, FreePhonesOrFreeTimePerPhone) {
 }
 
 TEST(OrderStateTextTest, StatesAndTheirNames) {
-  const std::vector<std::pair<Json, QString>> cases{
-      {0, "未支付"}, {-1, "交易取消"}, {1, "已支付"}, {4, "交易超时"}, {2, "交易成功"}, {9, "交易成功"}};
+  const std::vector<std::pair<Json, QString>> cases{{0, "未支付"},   {-1, "交易取消"},
+                                                    {1, "已支付"},   {4, "交易超时"},
+                                                    {2, "交易成功"}, {9, "交易成功"}};
   for (const auto& [status, text] : cases) {
     EXPECT_EQ(orderStateText(order({{"orderStatus", status}}).orderStatus).text, text);
   }
@@ -68,7 +69,8 @@ class OrdersTest : public PurchaseTest {
                                    .toStdString()}};
   }
   void answerOrders(const Json& orders) {
-    route("GET", "/api/order/list", Json{{"code", 200}, {"total", orders.size()}, {"data", orders}});
+    route("GET", "/api/order/list",
+          Json{{"code", 200}, {"total", orders.size()}, {"data", orders}});
   }
   UserOrderPage* open() {
     auto* page = new UserOrderPage(host.get());
@@ -81,8 +83,8 @@ class OrdersTest : public PurchaseTest {
 };
 
 TEST_F(OrdersTest, AllOrdersShowTheirTypeAndState) {
-  answerOrders(Json::array({orderJson("1", 1, 3600s, "renewal"), orderJson("2", 0, 60s),
-                            orderJson("3", -1, 7200s)}));
+  answerOrders(Json::array(
+      {orderJson("1", 1, 3600s, "renewal"), orderJson("2", 0, 60s), orderJson("3", -1, 7200s)}));
   UserOrderPage* page = open();
   EXPECT_EQ(received(), std::vector<std::string>{"GET /api/order/list"});
   EXPECT_EQ(page->headers(), (QStringList{"业务类型", "订单编号", "云手机套餐", "数量", "赠送时长",
@@ -94,16 +96,19 @@ TEST_F(OrdersTest, AllOrdersShowTheirTypeAndState) {
             (QStringList{"续费", "202403011", "月卡", " 2台", "0", "0", "￥59.9",
                          wallStart.addSecs(-3600).toString("yyyy-MM-dd HH:mm:ss"), "已支付"}));
   EXPECT_EQ(qobject_cast<OrderItem*>(page->rows()[1])->cellTexts().first(), QStringLiteral("新购"));
-  EXPECT_EQ(qobject_cast<OrderItem*>(page->rows()[2])->cellTexts().last(), QStringLiteral("交易取消"));
+  EXPECT_EQ(qobject_cast<OrderItem*>(page->rows()[2])->cellTexts().last(),
+            QStringLiteral("交易取消"));
 }
 
 TEST_F(OrdersTest, AwaitingPaymentCountsDownFiveMinutesFromCreation) {
-  answerOrders(Json::array({orderJson("1", 0, 270s), orderJson("2", 0, 300s), orderJson("3", 1, 10s)}));
+  answerOrders(
+      Json::array({orderJson("1", 0, 270s), orderJson("2", 0, 300s), orderJson("3", 1, 10s)}));
   UserOrderPage* page = open();
   page->selectFilter(1);
   waitUntil([this] { return !loadingText(); }, "the reload");
-  EXPECT_EQ(page->headers(), (QStringList{"订单编号", "云手机套餐", "数量", "赠送时长", "赠送云手机",
-                                          "金额", "购买时间", "支付剩余时间", "操作"}));
+  EXPECT_EQ(page->headers(),
+            (QStringList{"订单编号", "云手机套餐", "数量", "赠送时长", "赠送云手机", "金额",
+                         "购买时间", "支付剩余时间", "操作"}));
   ASSERT_EQ(page->rows().size(), 2);  // the paid order takes no room
   auto* running = qobject_cast<WaitOrderItem*>(page->rows()[0]);
   auto* late = qobject_cast<WaitOrderItem*>(page->rows()[1]);
@@ -160,7 +165,8 @@ TEST_F(OrdersTest, CancelSendsTheIdAndReloads) {
   service.clearRequests();
   run(page->_cancelOrder(QStringLiteral("A7")));
   waitUntil([this] { return received().size() == 2; }, "the reload");
-  EXPECT_EQ(received(), (std::vector<std::string>{"GET /api/order/cancel/A7", "GET /api/order/list"}));
+  EXPECT_EQ(received(),
+            (std::vector<std::string>{"GET /api/order/cancel/A7", "GET /api/order/list"}));
   waitUntil([this] { return !loadingText(); }, "the loading overlay");
   EXPECT_EQ(drainToasts(), QStringList{"取消成功."});
 
@@ -228,12 +234,14 @@ TEST_F(OrderQrPageTest, PayTypesFetchTheirOwnCodeAndFailuresKeepTheShownOne) {
   service.clearRequests();
   QTest::mouseClick(page.aliPayTab(), Qt::LeftButton);
   waitUntil([this] { return !received().empty() && !loadingText(); }, "the Alipay request");
-  EXPECT_EQ(received(), std::vector<std::string>{"POST /api/order/getOrderStr?orderNo=77&payType=2&source=pc"});
+  EXPECT_EQ(received(),
+            std::vector<std::string>{"POST /api/order/getOrderStr?orderNo=77&payType=2&source=pc"});
   EXPECT_EQ(drainToasts(), QStringList{"获取支付参数失败: 渠道维护"});
   EXPECT_EQ(page.qrText(), QStringLiteral("weixin://1"));
   EXPECT_TRUE(page.aliPayTab()->isSelected());
   EXPECT_FALSE(page.weChatTab()->isSelected());
-  EXPECT_EQ(page.weChatTab()->backgroundAsset(), QStringLiteral("assets/svg/bg_payment_unselect.svg"));
+  EXPECT_EQ(page.weChatTab()->backgroundAsset(),
+            QStringLiteral("assets/svg/bg_payment_unselect.svg"));
 
   route("POST", "/api/order/getOrderStr", Json{{"code", 200}, {"data", {{"url", "alipay://1"}}}});
   QTest::mouseClick(page.aliPayTab(), Qt::LeftButton);  // the same tab fetches again
@@ -243,15 +251,15 @@ TEST_F(OrderQrPageTest, PayTypesFetchTheirOwnCodeAndFailuresKeepTheShownOne) {
   run(page._getOrderStr(order({{"orderNo", "77"}})));
   const QStringList toasts = drainToasts();
   ASSERT_EQ(toasts.size(), 1);
-  EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("获取支付参数失败: "))) << toasts[0].toStdString();
+  EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("获取支付参数失败: ")))
+      << toasts[0].toStdString();
 
   QTest::mouseClick(page.closeButton(), Qt::LeftButton);
   EXPECT_EQ(backs, 1);
 }
 
 TEST_F(OrderQrPageTest, ThePlaceholderFetchesAgainAfterAFailedFirstRequest) {
-  service.reply("POST", "/api/order/getOrderStr",
-                fake_service::Reply::json(Json::object(), 502));
+  service.reply("POST", "/api/order/getOrderStr", fake_service::Reply::json(Json::object(), 502));
   UserOrderQrCodePage page(order({{"orderNo", "78"}, {"totalPrice", 12}}), {}, {});
   page.show();
   waitUntil([this] { return !received().empty() && !loadingText(); }, "the first request");

@@ -38,10 +38,12 @@ class PromotionsTest : public PurchaseTest {
       const Json body = Json::parse(request.body);
       const std::string code = body.value("activityCode", "");
       if (code == "C1") {
-        return fake_service::Reply::envelope(
-            200, Json::array({{{"jumpUrl", "BuyCloudPhonePageV3"}, {"mark", "首充"}, {"activitySkuIds", "s1,s2"}}}));
+        return fake_service::Reply::envelope(200, Json::array({{{"jumpUrl", "BuyCloudPhonePageV3"},
+                                                                {"mark", "首充"},
+                                                                {"activitySkuIds", "s1,s2"}}}));
       }
-      if (code == "C2") return fake_service::Reply::envelope(200, Json::array({{{"mark", "续费"}}}));
+      if (code == "C2")
+        return fake_service::Reply::envelope(200, Json::array({{{"mark", "续费"}}}));
       return fake_service::Reply::envelope(500, nullptr, "no such activity");
     });
   }
@@ -60,7 +62,8 @@ class PromotionsTest : public PurchaseTest {
     container->read<UserDataNotifier>().login({QStringLiteral("token"), user});
   }
   std::optional<QDateTime> popupTime() const {
-    const SettingValue stored = Global::getPersistentData(QStringLiteral("previousActivityPopupTime"));
+    const SettingValue stored =
+        Global::getPersistentData(QStringLiteral("previousActivityPopupTime"));
     const QDateTime* time = stored.get<QDateTime>();
     return time ? std::optional(*time) : std::nullopt;
   }
@@ -79,9 +82,14 @@ class PromotionsTest : public PurchaseTest {
 
 Json twoActivities() {
   return Json::array({
-      {{"id", "a1"}, {"activityCode", "C1"}, {"activityUrl", "https://example.com/a"},
-       {"bannerPcImgUrl", "http://127.0.0.1:9/b1.png"}, {"popUpUrl", "http://127.0.0.1:9/p1.png"}},
-      {{"id", 42}, {"activityUrl", "RenewalPage"}, {"bannerPcImgUrl", "http://127.0.0.1:9/b2.png"},
+      {{"id", "a1"},
+       {"activityCode", "C1"},
+       {"activityUrl", "https://example.com/a"},
+       {"bannerPcImgUrl", "http://127.0.0.1:9/b1.png"},
+       {"popUpUrl", "http://127.0.0.1:9/p1.png"}},
+      {{"id", 42},
+       {"activityUrl", "RenewalPage"},
+       {"bannerPcImgUrl", "http://127.0.0.1:9/b2.png"},
        {"popUpUrl", "http://127.0.0.1:9/p2.png"}},
   });
 }
@@ -90,8 +98,9 @@ TEST_F(PromotionsTest, FirstRunFetchesBannersAndShowsEachPopUpOnce) {
   answerActivities(twoActivities());
   tasks().startTask({ScheduledTask::activity});
   waitUntil([this] { return !tasks().state().list.empty(); }, "the banners");
-  EXPECT_EQ(received(), (std::vector<std::string>{"POST " + listPath + " {}",
-                                                  "POST " + infoPath + R"( {"activityCode":"C1"})"}));
+  EXPECT_EQ(received(),
+            (std::vector<std::string>{"POST " + listPath + " {}",
+                                      "POST " + infoPath + R"( {"activityCode":"C1"})"}));
   const std::vector<ActivityInfo> expected{
       {"a1", "http://127.0.0.1:9/b1.png", "BuyCloudPhonePageV3", QStringLiteral("首充"),
        QStringList{"s1", "s2"}},
@@ -138,7 +147,9 @@ TEST_F(PromotionsTest, PopUpsWaitForTheDevicePageButBannersRefresh) {
 
 TEST_F(PromotionsTest, DetailAnswersDecideRouteDescriptionAndWhetherAnActivityShows) {
   answerActivities(Json::array({
-      {{"id", "keep"}, {"activityCode", "C2"}, {"activityUrl", "https://example.com/x"},
+      {{"id", "keep"},
+       {"activityCode", "C2"},
+       {"activityUrl", "https://example.com/x"},
        {"bannerPcImgUrl", "b"}},
       {{"id", "drop"}, {"activityCode", "C3"}, {"bannerPcImgUrl", "b"}, {"popUpUrl", "p"}},
       {{"id", "bare"}, {"activityCode", ""}, {"bannerPcImgUrl", ""}, {"popUpUrl", "p"}},
@@ -218,7 +229,8 @@ TEST_F(PromotionsTest, APopUpLeadsWhereItsRouteSaysWhenLoggedIn) {
     run(std::move(parking));
     services->calls.clear();
     opened.clear();
-    const ActivityInfo activity{"p", "http://127.0.0.1:9/p.png", c.route, std::nullopt, std::nullopt};
+    const ActivityInfo activity{"p", "http://127.0.0.1:9/p.png", c.route, std::nullopt,
+                                std::nullopt};
     auto shown = VarnoDialog::show(
         [this, activity] { return new SalesPromotionDialog(*container, activity); }, "p");
     (void)shown;

@@ -26,9 +26,9 @@ class PurchasePageTest : public PurchaseTest {
     PurchaseTest::SetUp();
     route("GET", goodsPath,
           catalogue(Json::array({spu(
-              "A", Json::array({category("c1", "Android 10",
-                                         Json::array({sku("s1", 19.9, 30 * 86400,
-                                                          {{"nickName", "月卡"}})}))}))})));
+              "A", Json::array({category(
+                       "c1", "Android 10",
+                       Json::array({sku("s1", 19.9, 30 * 86400, {{"nickName", "月卡"}})}))}))})));
   }
 
   PurchaseDevice* open() {
@@ -56,7 +56,8 @@ class PurchasePageTest : public PurchaseTest {
   }
 };
 
-TEST_F(PurchasePageTest, QuantityThreeOfAPackageAtNineteenNinetyIsOrderedAndPaidAtFiftyNineSeventy) {
+TEST_F(PurchasePageTest,
+       QuantityThreeOfAPackageAtNineteenNinetyIsOrderedAndPaidAtFiftyNineSeventy) {
   PurchaseDevice* page = open();
   loadCatalogue(page);
   EXPECT_EQ(received(), std::vector<std::string>{"GET " + goodsPath});
@@ -70,7 +71,9 @@ TEST_F(PurchasePageTest, QuantityThreeOfAPackageAtNineteenNinetyIsOrderedAndPaid
 
   routeEnvelope("POST", submitPath, 200, Json{{"orderNo", "2024030100001"}, {"timout", 900.0}});
   route("POST", orderStrPath,
-        Json{{"code", 200}, {"msg", "ok"}, {"data", {{"orderStatus", 0}, {"url", "weixin://wxpay/bizpayurl?pr=abc"}}}});
+        Json{{"code", 200},
+             {"msg", "ok"},
+             {"data", {{"orderStatus", 0}, {"url", "weixin://wxpay/bizpayurl?pr=abc"}}}});
   service.clearRequests();
   auto submit = page->_submit();
   EXPECT_EQ(loadingText(), QStringLiteral("正在生成订单..."));
@@ -106,13 +109,15 @@ TEST_F(PurchasePageTest, WithoutACatalogueTheOrderStillGoesOutEmpty) {
 
   routeEnvelope("POST", submitPath, 200, Json{{"orderNo", "7"}});
   route("POST", orderStrPath, Json{{"code", 200}, {"data", {{"url", "alipay://x"}}}});
+  // Any change before a catalogue arrives leaves no package, so the quantity becomes 0.
   container->read<DevicePurchaseNotifier>().setPayTypeCode(2);
+  EXPECT_EQ(page->stepper()->value(), 0);
   service.clearRequests();
   run(page->_submit());
   EXPECT_EQ(received(),
             (std::vector<std::string>{
                 "POST " + submitPath +
-                    R"( {"skuId":null,"couponId":null,"cloudDeviceCategoryId":"","amount":1,)"
+                    R"( {"skuId":null,"couponId":null,"cloudDeviceCategoryId":"","amount":0,)"
                     R"("isApp":2,"buyMachineOrSeconds":null,"activityAmount":null})",
                 "POST " + orderStrPath + "?orderNo=7&payType=2&source=pc"}));
   ASSERT_NE(cashier(), nullptr);
@@ -132,10 +137,15 @@ TEST_F(PurchasePageTest, FailedStepsShowTheirToastAndStopThere) {
   };
   const std::vector<Case> cases{
       {"order refused with a message",
-       [&] { route("POST", submitPath, Json{{"code", 500}, {"msg", "  库存不足 "}}); }, 1,
-       "生成订单失败：库存不足"},
+       [&] {
+         route("POST", submitPath, Json{{"code", 500}, {"msg", "  库存不足 "}});
+       },
+       1, "生成订单失败：库存不足"},
       {"order refused with blanks only",
-       [&] { route("POST", submitPath, Json{{"code", 500}, {"msg", "   "}}); }, 1, "生成订单失败"},
+       [&] {
+         route("POST", submitPath, Json{{"code", 500}, {"msg", "   "}});
+       },
+       1, "生成订单失败"},
       {"order lost in transport",
        [&] { service.reply("POST", submitPath, fake_service::Reply::json(Json::object(), 503)); },
        1, "生成订单失败"},
@@ -152,8 +162,10 @@ TEST_F(PurchasePageTest, FailedStepsShowTheirToastAndStopThere) {
        },
        2, "获取支付参数失败"},
       {"order answer that does not decode",
-       [&] { route("POST", submitPath, Json{{"code", 200}, {"data", {{"orderNo", 5}}}}); }, 1,
-       "内部错误: "},
+       [&] {
+         route("POST", submitPath, Json{{"code", 200}, {"data", {{"orderNo", 5}}}});
+       },
+       1, "内部错误: "},
   };
   for (const Case& c : cases) {
     c.answers();

@@ -20,7 +20,8 @@ class PurchaseScreenTest : public PurchaseTest {
   void SetUp() override {
     PurchaseTest::SetUp();
     route("GET", "/api/goods/v3/goods/allInfoCategoryPC",
-          catalogue(Json::array({spu("A", Json::array({category("c1", "Android", Json::array({sku("s", 1)}))}))})));
+          catalogue(Json::array(
+              {spu("A", Json::array({category("c1", "Android", Json::array({sku("s", 1)}))}))})));
   }
   PurchaseScreen* open() {
     auto* screen = new PurchaseScreen(*container, host.get());

@@ -16,11 +16,12 @@ using namespace purchase_test;
 // B with c1 (one SKU s6) and c3 (no SKU at all).
 Json twoSpus() {
   return Json::array(
-      {spu("A", Json::array({category("c1", "Android 10",
-                                       Json::array({sku("s1", 10), sku("s2", 20), sku("s3", 30)})),
-                              category("c2", "Android 12", Json::array({sku("s4", 19.9), sku("s5", 5)}))})),
+      {spu("A", Json::array(
+                    {category("c1", "Android 10",
+                              Json::array({sku("s1", 10), sku("s2", 20), sku("s3", 30)})),
+                     category("c2", "Android 12", Json::array({sku("s4", 19.9), sku("s5", 5)}))})),
        spu("B", Json::array({category("c1", "Android 10 B", Json::array({sku("s6", 66)})),
-                              category("c3", "Android 13", Json::array())}))});
+                             category("c3", "Android 13", Json::array())}))});
 }
 
 GoodsCatalogue goodsOf(const Json& spus) {
@@ -54,13 +55,17 @@ TEST(DevicePurchaseStateTest, CopiesNormaliseTheChoices) {
   };
   const std::vector<Case> cases{
       {"fresh record keeps its defaults", [] { return DevicePurchaseState{}; }, {0, "", 0, 1}},
-      {"any copy before a catalogue", [] { return DevicePurchaseState{}.copyWith({}); },
+      {"any copy before a catalogue",
+       [] { return DevicePurchaseState{}.copyWith({}); },
        {0, "", 0, 0}},
       {"quantity set before a catalogue",
-       [] { return DevicePurchaseState{}.copyWith({.purchaseNumber = 5}); }, {0, "", 0, 0}},
+       [] { return DevicePurchaseState{}.copyWith({.purchaseNumber = 5}); },
+       {0, "", 0, 0}},
       {"new catalogue starts at its head",
        [] {
-         return loaded().copyWith({.spuIndex = 1, .skuIndex = 2}).copyWith({.goods = goodsOf(twoSpus())});
+         return loaded()
+             .copyWith({.spuIndex = 1, .skuIndex = 2})
+             .copyWith({.goods = goodsOf(twoSpus())});
        },
        {0, "c1", 0, 1}},
       {"first category without SKUs gives quantity 0",
@@ -69,9 +74,11 @@ TEST(DevicePurchaseStateTest, CopiesNormaliseTheChoices) {
        },
        {0, "e", 0, 0}},
       {"quantity below 1 stays 1 while a SKU exists",
-       [] { return loaded().copyWith({.purchaseNumber = 0}); }, {0, "c1", 0, 1}},
+       [] { return loaded().copyWith({.purchaseNumber = 0}); },
+       {0, "c1", 0, 1}},
       {"another SPU keeps a category of the same id",
-       [] { return loaded().copyWith({.spuIndex = 1}); }, {1, "c1", 0, 1}},
+       [] { return loaded().copyWith({.spuIndex = 1}); },
+       {1, "c1", 0, 1}},
       {"another SPU without that category takes its first",
        [] { return loaded().copyWith({.categoryId = "c2"}).copyWith({.spuIndex = 1}); },
        {1, "c1", 0, 1}},
@@ -80,17 +87,23 @@ TEST(DevicePurchaseStateTest, CopiesNormaliseTheChoices) {
        {0, "c2", 0, 1}},
       {"category with enough SKUs keeps the position",
        [] {
-         return loaded().copyWith({.categoryId = "c2"}).copyWith({.skuIndex = 1}).copyWith(
-             {.categoryId = "c1"});
+         return loaded()
+             .copyWith({.categoryId = "c2"})
+             .copyWith({.skuIndex = 1})
+             .copyWith({.categoryId = "c1"});
        },
        {0, "c1", 1, 1}},
       {"unknown category falls back to the first",
-       [] { return loaded().copyWith({.categoryId = "nope"}); }, {0, "c1", 0, 1}},
+       [] { return loaded().copyWith({.categoryId = "nope"}); },
+       {0, "c1", 0, 1}},
       {"SPU index beyond the list given explicitly",
-       [] { return loaded().copyWith({.spuIndex = 9}); }, {9, "", 0, 0}},
+       [] { return loaded().copyWith({.spuIndex = 9}); },
+       {9, "", 0, 0}},
       {"SKU index beyond the list given explicitly",
-       [] { return loaded().copyWith({.skuIndex = 9}); }, {0, "c1", 9, 0}},
-      {"quantity kept with a SKU", [] { return loaded().copyWith({.purchaseNumber = 7}); },
+       [] { return loaded().copyWith({.skuIndex = 9}); },
+       {0, "c1", 9, 0}},
+      {"quantity kept with a SKU",
+       [] { return loaded().copyWith({.purchaseNumber = 7}); },
        {0, "c1", 0, 7}},
   };
   for (const Case& c : cases) expectChoice(c.make(), c.expected, c.name);
@@ -113,8 +126,8 @@ TEST(DevicePurchaseStateTest, DerivedValuesFollowTheChoices) {
   EXPECT_EQ(empty.totalAmount(), 0.0);
   EXPECT_EQ(empty.payableAmount(), 0.0);
 
-  const DevicePurchaseState chosen = loaded().copyWith({.categoryId = "c2"}).copyWith(
-      {.purchaseNumber = 3});
+  const DevicePurchaseState chosen =
+      loaded().copyWith({.categoryId = "c2"}).copyWith({.purchaseNumber = 3});
   ASSERT_NE(chosen.sku(), nullptr);
   EXPECT_EQ(chosen.sku()->id, QStringLiteral("s4"));
   EXPECT_DOUBLE_EQ(chosen.totalAmount(), 19.9 * 3);
@@ -128,10 +141,12 @@ TEST(DevicePurchaseStateTest, DerivedValuesFollowTheChoices) {
 
 TEST(DevicePurchaseStateTest, SkusHiddenFromPurchaseLeaveTheirCategoryOut) {
   const Json hidden = Json::array({spu(
-      "A", Json::array({category("c1", "One", Json::array({sku("h1", 10, 86400, {{"purchaseDisplay", 1}}),
-                                                          sku("h2", 20, 86400, {{"purchaseDisplay", 1}})})),
-                        category("c2", "Two", Json::array({sku("v1", 5, 86400, {{"purchaseDisplay", 0}}),
-                                                          sku("h3", 7, 86400, {{"purchaseDisplay", 1}})}))}))});
+      "A", Json::array({category("c1", "One",
+                                 Json::array({sku("h1", 10, 86400, {{"purchaseDisplay", 1}}),
+                                              sku("h2", 20, 86400, {{"purchaseDisplay", 1}})})),
+                        category("c2", "Two",
+                                 Json::array({sku("v1", 5, 86400, {{"purchaseDisplay", 0}}),
+                                              sku("h3", 7, 86400, {{"purchaseDisplay", 1}})}))}))});
   const DevicePurchaseState state = loaded(hidden);
   EXPECT_EQ(state.categoryId, QStringLiteral("c1"));
   EXPECT_EQ(state.purchaseNumber, 1);
@@ -201,15 +216,22 @@ TEST_F(DevicePurchaseNotifierTest, FailedLoadsKeepTheCatalogueAndSayWhy) {
   const std::string path = "/api/goods/v3/goods/allInfoCategoryPC";
   const std::vector<Case> cases{
       {"refusal with a message, untrimmed",
-       [&] { route("GET", path, Json{{"code", 500}, {"msg", " 维护中 "}}); },
+       [&] {
+         route("GET", path, Json{{"code", 500}, {"msg", " 维护中 "}});
+       },
        "同步商品信息失败： 维护中 "},
-      {"refusal without a message", [&] { route("GET", path, Json{{"code", 500}, {"msg", ""}}); },
+      {"refusal without a message",
+       [&] {
+         route("GET", path, Json{{"code", 500}, {"msg", ""}});
+       },
        "同步商品信息失败"},
       {"transport failure",
        [&] { service.reply("GET", path, fake_service::Reply::json(Json::object(), 502)); },
        "同步商品信息失败"},
       {"answer that does not decode",
-       [&] { route("GET", path, Json{{"code", 200}, {"data", "not a list"}}); },
+       [&] {
+         route("GET", path, Json{{"code", 200}, {"data", "not a list"}});
+       },
        "同步商品信息失败: "},
   };
   for (const Case& c : cases) {
@@ -218,8 +240,10 @@ TEST_F(DevicePurchaseNotifierTest, FailedLoadsKeepTheCatalogueAndSayWhy) {
     const QStringList toasts = drainToasts();
     ASSERT_EQ(toasts.size(), 1) << c.name;
     EXPECT_TRUE(toasts[0].startsWith(c.toast)) << c.name << " " << toasts[0].toStdString();
-    if (QString(c.toast).endsWith(": ")) EXPECT_GT(toasts[0].size(), c.toast.size()) << c.name;
-    else EXPECT_EQ(toasts[0], c.toast) << c.name;
+    if (QString(c.toast).endsWith(": "))
+      EXPECT_GT(toasts[0].size(), c.toast.size()) << c.name;
+    else
+      EXPECT_EQ(toasts[0], c.toast) << c.name;
     EXPECT_EQ(notifier().state().spuIndex, 1) << c.name;
     EXPECT_EQ(notifier().state().spus().size(), 2u) << c.name;
     EXPECT_EQ(loadingText(), std::nullopt) << c.name;
@@ -236,9 +260,13 @@ TEST_F(DevicePurchaseNotifierTest, SwitchingTabsClampsAndLooksUpKeys) {
     PurchasePageSelector page;
     int expected;
   };
-  const std::vector<Case> cases{{7, 2}, {-3, 0}, {QStringLiteral("renew"), 1},
-                                {QStringLiteral("nope"), 1}, {std::monostate{}, 1},
-                                {QStringLiteral("exchange"), 2}, {0, 0}};
+  const std::vector<Case> cases{{7, 2},
+                                {-3, 0},
+                                {QStringLiteral("renew"), 1},
+                                {QStringLiteral("nope"), 1},
+                                {std::monostate{}, 1},
+                                {QStringLiteral("exchange"), 2},
+                                {0, 0}};
   for (const Case& c : cases) {
     // Without a page view the switch changes the state and gives up after 60 s.
     auto task = notifier().switchActivePage(c.page);
@@ -291,10 +319,12 @@ class DeviceRenewStateTest : public PurchaseTest {};
 
 TEST_F(DeviceRenewStateTest, PackagesFollowTheFirstTickedPhonesCategory) {
   const Json spus = Json::array(
-      {spu("A", Json::array({category("c1", "Old", Json::array({sku("a1", 10)})),
-                              category("c2", "Two", Json::array({sku("r1", 1, 86400, {{"renewalDisplay", 1}})}))})),
+      {spu("A",
+           Json::array({category("c1", "Old", Json::array({sku("a1", 10)})),
+                        category("c2", "Two",
+                                 Json::array({sku("r1", 1, 86400, {{"renewalDisplay", 1}})}))})),
        spu("B", Json::array({category("c1", "New", Json::array({sku("b1", 30), sku("b2", 40)})),
-                              category("c4", "Four", Json::array({sku("d1", 3)}))}))});
+                             category("c4", "Four", Json::array({sku("d1", 3)}))}))});
   route("GET", "/api/goods/v3/goods/allInfoCategoryPC", catalogue(spus));
   run(container->read<DevicePurchaseNotifier>().syncGoodsInfo());
   const DeviceRenewState& state = container->read<DeviceRenewNotifier>().state();

@@ -1,6 +1,7 @@
 #include "purchase_test_support.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -21,8 +22,8 @@ QCoro::Task<void> FakeServices::switchHomePage(QString key) {
 }
 
 void FakeServices::setDeviceTreeType(std::optional<DeviceTreeType> type, bool reset) {
-  static const char* names[] = {"unset", "authorize", "exchange", "renewal",
-                                "schedule", "transfer", "netdisk"};
+  static const char* names[] = {"unset",    "authorize", "exchange", "renewal",
+                                "schedule", "transfer",  "netdisk"};
   calls << QStringLiteral("setDeviceTreeType %1%2")
                .arg(QString::fromLatin1(names[int(type.value_or(DeviceTreeType::unset))]),
                     reset ? QStringLiteral(" reset") : QString());
@@ -37,6 +38,9 @@ QCoro::Task<void> FakeServices::syncTreeDevicesData() {
 
 QCoro::Task<std::vector<Device>> FakeServices::getDevicesInGroup() {
   calls << QStringLiteral("getDevicesInGroup");
+  // The local table answers on a later turn of the event loop.
+  auto turn = QCoro::sleepFor(0ms);
+  co_await std::move(turn);
   if (devicesError) throw std::runtime_error(devicesError->toStdString());
   co_return devices;
 }
@@ -77,8 +81,8 @@ Device device(const QString& id, const QString& categoryId, const QString& name)
 }
 
 Json sku(const std::string& id, Json lowPrice, Json seconds, Json extra) {
-  Json item{{"id", id}, {"lowPrice", lowPrice}, {"seconds", seconds},
-            {"nickName", "package " + id}};
+  Json item{
+      {"id", id}, {"lowPrice", lowPrice}, {"seconds", seconds}, {"nickName", "package " + id}};
   for (const auto& [key, value] : extra.items()) item[key] = value;
   return item;
 }

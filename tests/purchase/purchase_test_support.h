@@ -62,7 +62,8 @@ class FakeServices : public PurchaseServices {
 Device device(const QString& id, const QString& categoryId, const QString& name = {});
 
 // One SKU of a catalogue.
-Json sku(const std::string& id, Json lowPrice, Json seconds = 30 * 86400, Json extra = Json::object());
+Json sku(const std::string& id, Json lowPrice, Json seconds = 30 * 86400,
+         Json extra = Json::object());
 // One category with its SKUs.
 Json category(const std::string& id, const std::string& supplierName, Json skus,
               Json extra = Json::object());
@@ -79,8 +80,8 @@ class PurchaseTest : public ::testing::Test {
   // Answers `path` with a JSON body.
   void route(const std::string& method, const std::string& path, const Json& body);
   // Answers `path` with an envelope {"code", "msg", "data"}.
-  void routeEnvelope(const std::string& method, const std::string& path, int code,
-                     const Json& data, const std::string& msg = "success");
+  void routeEnvelope(const std::string& method, const std::string& path, int code, const Json& data,
+                     const std::string& msg = "success");
   // The requests received as "METHOD target body".
   std::vector<std::string> received() const;
   // Spins the event loop (the clock standing still) until `done` says so; fails after 5 s.

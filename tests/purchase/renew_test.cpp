@@ -23,9 +23,12 @@ const std::string goodsPath = "/api/goods/v3/goods/allInfoCategoryPC";
 
 Json renewalCatalogue() {
   return catalogue(Json::array({spu(
-      "A", Json::array({category("c1", "Android 10", Json::array({sku("r30", 30, 30 * 86400, {{"nickName", "续费月卡"}}),
-                                                                  sku("r90", 80, 90 * 86400)})),
-                        category("c9", "Hidden", Json::array({sku("h", 1, 86400, {{"renewalDisplay", 1}})}))}))}));
+      "A",
+      Json::array({category("c1", "Android 10",
+                            Json::array({sku("r30", 30, 30 * 86400, {{"nickName", "续费月卡"}}),
+                                         sku("r90", 80, 90 * 86400)})),
+                   category("c9", "Hidden",
+                            Json::array({sku("h", 1, 86400, {{"renewalDisplay", 1}})}))}))}));
 }
 
 class RenewTest : public PurchaseTest {
@@ -53,8 +56,7 @@ TEST_F(RenewTest, CreationLoadsPhonesAndCatalogueAndEmptiesTheTree) {
   waitUntil([this] { return !container->read<DevicePurchaseNotifier>().state().spus().empty(); },
             "the catalogue");
   EXPECT_EQ(page->view(), RenewDevice::View::devices);
-  EXPECT_EQ(services->calls,
-            (QStringList{"getDevicesInGroup", "setDeviceTreeType renewal reset"}));
+  EXPECT_EQ(services->calls, (QStringList{"getDevicesInGroup", "setDeviceTreeType renewal reset"}));
   EXPECT_EQ(received(), std::vector<std::string>{"GET " + goodsPath});
   EXPECT_FALSE(page->showsPackages());
   EXPECT_EQ(page->countLabel()->text(), QStringLiteral("0"));
@@ -104,6 +106,21 @@ TEST_F(RenewTest, TickedPhonesChooseThePackagesAndTheAmount) {
   EXPECT_EQ(page->amount()->text(), QStringLiteral("￥0.00"));
 }
 
+TEST_F(RenewTest, ACatalogueArrivingAfterTheTickUpdatesTheAmount) {
+  route("GET", goodsPath, Json{{"code", 500}, {"msg", "busy"}});
+  services->devices = {device("11", "c1")};
+  RenewDevice* page = open();
+  waitUntil([page] { return page->view() == RenewDevice::View::devices; }, "the phones");
+  waitUntil([this] { return !loadingText(); }, "the failed catalogue load");
+  settle();
+  services->select({device("11", "c1")});
+  EXPECT_EQ(page->amount()->text(), QStringLiteral("￥0.00"));
+
+  route("GET", goodsPath, renewalCatalogue());
+  run(container->read<DevicePurchaseNotifier>().syncGoodsInfo());
+  EXPECT_EQ(page->amount()->text(), QStringLiteral("￥30.00"));
+}
+
 TEST_F(RenewTest, NoPhonesOrALoadErrorShowTheEmptyCard) {
   route("GET", goodsPath, renewalCatalogue());
   for (const bool failing : {false, true}) {
@@ -131,8 +148,8 @@ TEST_F(RenewTest, ConfirmationSendsTheRenewalOfEveryTickedPhone) {
   container->read<DeviceRenewNotifier>().setPayTypeCode(2);
 
   page->_submit();
-  auto* confirmation = qobject_cast<DevicesRenewConfirmationDialog*>(
-      dialog(DevicesRenewConfirmationDialog::tag));
+  auto* confirmation =
+      qobject_cast<DevicesRenewConfirmationDialog*>(dialog(DevicesRenewConfirmationDialog::tag));
   ASSERT_NE(confirmation, nullptr);
   EXPECT_EQ(confirmation->options().title, QStringLiteral("确认续费"));
 
@@ -146,15 +163,16 @@ TEST_F(RenewTest, ConfirmationSendsTheRenewalOfEveryTickedPhone) {
   routeEnvelope("POST", "/api/v2/order/submitRenewal", 200, Json{{"orderNo", "88"}});
   route("POST", "/api/order/getOrderStr", Json{{"code", 200}, {"data", {{"url", "alipay://88"}}}});
   page->_submit();
-  confirmation = qobject_cast<DevicesRenewConfirmationDialog*>(
-      dialog(DevicesRenewConfirmationDialog::tag));
+  confirmation =
+      qobject_cast<DevicesRenewConfirmationDialog*>(dialog(DevicesRenewConfirmationDialog::tag));
   ASSERT_NE(confirmation, nullptr);
   run(confirmation->_confirm());
   advance(300ms);
-  EXPECT_EQ(received(),
-            (std::vector<std::string>{
-                R"(POST /api/v2/order/submitRenewal {"skuId":"r30","userProductIds":["12","11"],"renewalSeconds":null})",
-                "POST /api/order/getOrderStr?orderNo=88&payType=2&source=pc"}));
+  EXPECT_EQ(
+      received(),
+      (std::vector<std::string>{
+          R"(POST /api/v2/order/submitRenewal {"skuId":"r30","userProductIds":["12","11"],"renewalSeconds":null})",
+          "POST /api/order/getOrderStr?orderNo=88&payType=2&source=pc"}));
   EXPECT_EQ(dialogTags(), QStringList{order_submission::cashierTag});
   auto* cashier = qobject_cast<CashierConfirmationDialog*>(dialog(order_submission::cashierTag));
   ASSERT_NE(cashier, nullptr);
@@ -175,9 +193,10 @@ TEST_F(RenewTest, AFailedRenewalClosesTheConfirmationAndKeepsTheSelection) {
   (void)shown;
   run(confirmation->_confirm());
   advance(300ms);
-  EXPECT_EQ(received(),
-            (std::vector<std::string>{
-                R"(POST /api/v2/order/submitRenewal {"skuId":null,"userProductIds":[],"renewalSeconds":null})"}));
+  EXPECT_EQ(
+      received(),
+      (std::vector<std::string>{
+          R"(POST /api/v2/order/submitRenewal {"skuId":null,"userProductIds":[],"renewalSeconds":null})"}));
   EXPECT_TRUE(dialogTags().isEmpty());
   EXPECT_EQ(drainToasts(), QStringList{"生成订单失败：设备已过期"});
 }

@@ -34,12 +34,31 @@ TEST(SkuItemTest, CardTexts) {
   };
   const std::vector<Case> cases{
       {{{"seconds", 30 * 86400}, {"lowPrice", 90}}, "30天", "￥", "90", "原价0.0", "≈3.00/天", {}},
-      {{{"seconds", 7 * 86400}, {"lowPrice", 29.9}, {"basePrice", 39}, {"currencySymbol", "$"},
+      {{{"seconds", 7 * 86400},
+        {"lowPrice", 29.9},
+        {"basePrice", 39},
+        {"currencySymbol", "$"},
         {"slogan", "限时"}},
-       "7天", "$", "29.9", "原价39.0", "≈4.27/天", QStringLiteral("限时")},
+       "7天",
+       "$",
+       "29.9",
+       "原价39.0",
+       "≈4.27/天",
+       QStringLiteral("限时")},
       {{{"seconds", 86400}, {"lowPrice", 30.0}, {"currencySymbol", ""}, {"slogan", "   "}},
-       "1天", "", "30.0", "原价0.0", "≈30.00/天", {}},
-      {{{"seconds", nullptr}, {"lowPrice", nullptr}}, "0天", "￥", "0.0", "原价0.0", "≈0.00/天", {}},
+       "1天",
+       "",
+       "30.0",
+       "原价0.0",
+       "≈30.00/天",
+       {}},
+      {{{"seconds", nullptr}, {"lowPrice", nullptr}},
+       "0天",
+       "￥",
+       "0.0",
+       "原价0.0",
+       "≈0.00/天",
+       {}},
       // Under a day: the price of a day at the hourly rate, or the price under an hour.
       {{{"seconds", 6 * 3600}, {"lowPrice", 3}}, "0天", "￥", "3", "原价0.0", "≈12.00/天", {}},
       {{{"seconds", 1800}, {"lowPrice", 2}}, "0天", "￥", "2", "原价0.0", "≈2.00/天", {}},
@@ -58,7 +77,8 @@ TEST(SkuItemTest, CardTexts) {
 TEST(NumberWidgetTest, ClampsReportsAndRefusesText) {
   test_support::offscreenApplication();
   std::vector<int> reported;
-  NumberWidget stepper(9999, [&](int value) { reported.push_back(value); }, 0, 9999);
+  NumberWidget stepper(
+      9999, [&](int value) { reported.push_back(value); }, 0, 9999);
   stepper.show();
   QTest::mouseClick(stepper.plusButton(), Qt::LeftButton);
   EXPECT_EQ(stepper.value(), 9999);
@@ -98,11 +118,14 @@ class SelectionListsTest : public PurchaseTest {
     }
     return list;
   }
+  // A list in a shown frame, as on a page: the list decides itself whether it shows.
   template <class List, class... Args>
   List* make(Args... args) {
-    auto* list = new List(*container, args..., host.get());
+    auto* frame = new QWidget(host.get());
+    frame->resize(1200, 600);
+    auto* list = new List(*container, args..., frame);
     list->resize(1200, list->sizeHint().height());
-    list->show();
+    frame->show();
     settle();
     return list;
   }
@@ -127,9 +150,10 @@ TEST_F(SelectionListsTest, SpuStripSharesItsWidthAndShowsArrowsForMore) {
 
   // Each arrow moves by half the strip's width, and the strip stops at its end.
   QTest::mouseClick(strip->rightArrow(), Qt::LeftButton);
-  advance(299ms);
+  advance(150ms);
+  EXPECT_GT(strip->offset(), 0);
   EXPECT_LT(strip->offset(), 500);
-  advance(1ms);
+  advance(150ms);
   EXPECT_EQ(strip->offset(), 500);
   EXPECT_TRUE(strip->showsLeftArrow());
   EXPECT_TRUE(strip->showsRightArrow());
@@ -175,8 +199,9 @@ TEST_F(SelectionListsTest, WithoutACatalogueOnlyThePayTypesShow) {
 }
 
 TEST_F(SelectionListsTest, ChipsFollowTheActiveTabsState) {
-  load(Json::array({spu("A", Json::array({category("c1", "Android 10", Json::array({sku("k1", 5), sku("k2", 6)})),
-                                          category("c2", "Android 12", Json::array({sku("k3", 7)}))}))}));
+  load(Json::array({spu(
+      "A", Json::array({category("c1", "Android 10", Json::array({sku("k1", 5), sku("k2", 6)})),
+                        category("c2", "Android 12", Json::array({sku("k3", 7)}))}))}));
   auto* categories = make<CategoryList>();
   auto* packages = make<SkuListWidget>(SkuListType::purchase);
   auto* payTypes = make<PayTypeList>(std::function<bool()>());

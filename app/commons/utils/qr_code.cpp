@@ -10,8 +10,8 @@ namespace qr_code {
 std::optional<Matrix> encode(const QString& text) {
   const QByteArray bytes = text.toUtf8();
   std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-      QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                        0, QR_ECLEVEL_M),
+      QRcode_encodeData(int(bytes.size()),
+                        reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M),
       &QRcode_free);
   if (!code || code->width <= 0) return std::nullopt;
   Matrix matrix;

@@ -4,9 +4,7 @@
 #include <algorithm>
 
 FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
-    : QLayout(parent),
-      _horizontalSpacing(horizontalSpacing),
-      _verticalSpacing(verticalSpacing) {
+    : QLayout(parent), _horizontalSpacing(horizontalSpacing), _verticalSpacing(verticalSpacing) {
   setContentsMargins(0, 0, 0, 0);
 }
 

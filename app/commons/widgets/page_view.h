@@ -31,8 +31,7 @@ class PageController : public QObject {
 
   // Slides the attached view to `page` over `duration`; completes when the view stands on it
   // (at once when no view is attached or it stands there already).
-  QCoro::Task<void> animateToPage(int page, std::chrono::milliseconds duration,
-                                  QEasingCurve curve);
+  QCoro::Task<void> animateToPage(int page, std::chrono::milliseconds duration, QEasingCurve curve);
   // Shows `page` at once.
   void jumpToPage(int page);
 

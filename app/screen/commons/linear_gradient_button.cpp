@@ -7,21 +7,13 @@ namespace {
 constexpr int shadowBlur = 4;
 }  // namespace
 
-LinearGradientButton::LinearGradientButton(const QString& text, VarnoTextStyle textStyle,
-                                           int width, int height, qreal radius,
-                                           std::function<void()> onTap, QWidget* parent)
-    : TappableWidget(parent),
-      _text(text),
-      _style(textStyle),
-      _radius(radius),
-      _onTap(std::move(onTap)) {
+LinearGradientButton::LinearGradientButton(const QString& text, VarnoTextStyle textStyle, int width,
+                                           int height, qreal radius, std::function<void()> onTap,
+                                           QWidget* parent)
+    : TappableWidget(parent), _text(text), _style(textStyle), _radius(radius) {
   setFixedSize(width + 2 * shadowBlur, height + 2 * shadowBlur);
   setCursor(Qt::PointingHandCursor);
-}
-
-void LinearGradientButton::onTap() {
-  if (_onTap) _onTap();
-  emit tapped();
+  if (onTap) connect(this, &TappableWidget::tapped, this, std::move(onTap));
 }
 
 void LinearGradientButton::paintEvent(QPaintEvent*) {

@@ -22,11 +22,9 @@ class LinearGradientButton : public TappableWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void onTap() override;
 
  private:
   QString _text;
   VarnoTextStyle _style;
   qreal _radius;
-  std::function<void()> _onTap;
 };

@@ -23,17 +23,13 @@ constexpr int qrSize = 180;
 // The blue button "支付完成" (167 × 40) with a left-to-right gradient.
 class PaidButton : public TappableWidget {
  public:
-  PaidButton(std::function<void()> onTap, QWidget* parent)
-      : TappableWidget(parent), _onTap(std::move(onTap)) {
+  PaidButton(std::function<void()> onTap, QWidget* parent) : TappableWidget(parent) {
     setFixedSize(167, 40);
     setCursor(Qt::PointingHandCursor);
+    if (onTap) connect(this, &TappableWidget::tapped, this, std::move(onTap));
   }
 
  protected:
-  void onTap() override {
-    if (_onTap) _onTap();
-    emit tapped();
-  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -47,9 +43,6 @@ class PaidButton : public TappableWidget {
     painter.setPen(Qt::white);
     painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("支付完成"));
   }
-
- private:
-  std::function<void()> _onTap;
 };
 
 QLabel* label(const QString& text, int size, const QString& color, QWidget* parent,
@@ -75,8 +68,8 @@ UserOrderQrCodePage::UserOrderQrCodePage(UserOrderData order, std::function<void
   auto* title = new QHBoxLayout();
   title->addWidget(label(QStringLiteral("待支付详情"), 16, QStringLiteral("#333333"), this, true));
   title->addStretch(1);
-  auto* close = new AssetImage(QStringLiteral("assets/svg/dialog_promotion_close.svg"),
-                               QSize(20, 20), this);
+  auto* close =
+      new AssetImage(QStringLiteral("assets/svg/dialog_promotion_close.svg"), QSize(20, 20), this);
   connect(close, &AssetImage::tapped, this, [this] {
     if (_back) _back();
   });
@@ -89,11 +82,10 @@ UserOrderQrCodePage::UserOrderQrCodePage(UserOrderData order, std::function<void
   amountBox->addWidget(label(QStringLiteral("应付金额"), 14, QStringLiteral("#737689"), this), 0,
                        Qt::AlignHCenter);
   // The integer part follows a space: " 59" ".90" "元".
-  _amount = new AmountText(QStringLiteral(" "),
-                           _order.totalPrice ? _order.totalPrice->toDouble() : 0.0,
-                           QStringLiteral("元"),
-                           {.prefix = 14, .integer = 32, .decimals = 16, .suffix = 14},
-                           QColor(0xFFFF2929), this);
+  _amount = new AmountText(
+      QStringLiteral(" "), _order.totalPrice ? _order.totalPrice->toDouble() : 0.0,
+      QStringLiteral("元"), {.prefix = 14, .integer = 32, .decimals = 16, .suffix = 14},
+      QColor(0xFFFF2929), this);
   amountBox->addWidget(_amount, 0, Qt::AlignHCenter);
   amountBox->addWidget(label(QStringLiteral("请在 <span style=\"color:#5F2FF9;\"> 3分钟 </span> "
                                             "内完成支付，否则订单会被自动取消"),
@@ -122,9 +114,11 @@ UserOrderQrCodePage::UserOrderQrCodePage(UserOrderData order, std::function<void
   _qrLayout->setContentsMargins(10, 10, 10, 10);
   column->addWidget(_qrBox, 0, Qt::AlignHCenter);
 
-  auto* paidButton = new PaidButton([this] {
-    if (_paid) _paid();
-  }, this);
+  auto* paidButton = new PaidButton(
+      [this] {
+        if (_paid) _paid();
+      },
+      this);
   _paidButton = paidButton;
   column->addWidget(paidButton, 0, Qt::AlignHCenter);
   column->addStretch(1);
@@ -152,12 +146,13 @@ void UserOrderQrCodePage::showQr() {
   placeholder->setFixedSize(qrSize, qrSize);
   _qrCode = new QrCodeView(QStringLiteral("Brix"), qrSize, QColor(0xFFD0D0D0), placeholder);
   _qrCode->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto* badge = new AssetImage(QStringLiteral("assets/svg/ic_refresh.svg"), QSize(48, 48),
-                               placeholder);
+  auto* badge =
+      new AssetImage(QStringLiteral("assets/svg/ic_refresh.svg"), QSize(48, 48), placeholder);
   badge->setAttribute(Qt::WA_TransparentForMouseEvents);
   badge->move((qrSize - 48) / 2, (qrSize - 48) / 2);
   placeholder->setCursor(Qt::PointingHandCursor);
-  connect(placeholder, &TappableWidget::tapped, this, [this] { startDetached(_getOrderStr(_order)); });
+  connect(placeholder, &TappableWidget::tapped, this,
+          [this] { startDetached(_getOrderStr(_order)); });
   _placeholder = placeholder;
   _qrLayout->addWidget(placeholder);
 }

@@ -20,8 +20,8 @@ class UserOrderQrCodePage : public QWidget {
   Q_OBJECT
 
  public:
-  UserOrderQrCodePage(UserOrderData order, std::function<void()> back,
-                      std::function<void()> paid, QWidget* parent = nullptr);
+  UserOrderQrCodePage(UserOrderData order, std::function<void()> back, std::function<void()> paid,
+                      QWidget* parent = nullptr);
 
   int payType() const { return _payType; }
   const std::optional<QString>& qrText() const { return _qrText; }

@@ -53,8 +53,8 @@ int secondsToPay(const OrderData& order) {
 
 void openCashier(ProviderContainer& container, CashierInputs inputs) {
   ProviderContainer* holder = &container;
-  overlay_actions::show(
-      [holder, inputs] { return new CashierConfirmationDialog(*holder, inputs); }, cashierTag);
+  overlay_actions::show([holder, inputs] { return new CashierConfirmationDialog(*holder, inputs); },
+                        cashierTag);
 }
 
 QCoro::Task<void> payAndOpenCashier(ProviderContainer* container,

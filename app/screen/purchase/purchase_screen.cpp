@@ -34,14 +34,13 @@ PurchaseScreen::PurchaseScreen(ProviderContainer& container, QWidget* parent)
   panelColumn->addWidget(_tabs);
   row->addWidget(panel);
 
-  _pages = new PageView(
-      notifier.pageController(),
-      {
-          [holder] { return static_cast<QWidget*>(new PurchaseDevice(*holder)); },
-          [holder] { return static_cast<QWidget*>(new RenewDevice(*holder)); },
-          [holder] { return static_cast<QWidget*>(new ExchangeDevice(*holder)); },
-      },
-      Qt::Vertical, this);
+  _pages = new PageView(notifier.pageController(),
+                        {
+                            [holder] { return static_cast<QWidget*>(new PurchaseDevice(*holder)); },
+                            [holder] { return static_cast<QWidget*>(new RenewDevice(*holder)); },
+                            [holder] { return static_cast<QWidget*>(new ExchangeDevice(*holder)); },
+                        },
+                        Qt::Vertical, this);
   row->addWidget(_pages, 1);
 
   _subscription = notifier.listen(

@@ -39,8 +39,8 @@ class FilterHalf : public TappableWidget {
     const qreal r = height() / 2.0;
     painter.setPen(Qt::NoPen);
     painter.setBrush(_chosen ? QColor::fromRgba(VarnoColors::accent) : QColor(Qt::white));
-    painter.drawPath(roundedPath(QRectF(rect()), _left ? CornerRadii{r, 0, 0, r}
-                                                       : CornerRadii{0, r, r, 0}));
+    painter.drawPath(
+        roundedPath(QRectF(rect()), _left ? CornerRadii{r, 0, 0, r} : CornerRadii{0, r, r, 0}));
     painter.setFont(varnoFont(14, QFont::Bold));
     painter.setPen(_chosen ? Qt::white : Qt::black);
     painter.drawText(rect(), Qt::AlignCenter, _text);
@@ -250,9 +250,9 @@ QCoro::Task<void> UserOrderPage::_getOrder() {
         self->rebuildRows();
       }
     } else {
-      overlay_actions::toast(failure(QStringLiteral("加载失败"),
-                                     answer.data ? answer.data->msg : std::nullopt),
-                             false);
+      overlay_actions::toast(
+          failure(QStringLiteral("加载失败"), answer.data ? answer.data->msg : std::nullopt),
+          false);
     }
   } catch (const std::exception& error) {
     overlay_actions::toast(errorText(QStringLiteral("加载失败"), error), false);
@@ -270,9 +270,9 @@ QCoro::Task<void> UserOrderPage::_cancelOrder(QString id) {
       overlay_actions::toast(QStringLiteral("取消成功."), true);
       if (self) startDetached(self->_getOrder());
     } else {
-      overlay_actions::toast(failure(QStringLiteral("取消失败"),
-                                     answer.data ? answer.data->msg : std::nullopt),
-                             false);
+      overlay_actions::toast(
+          failure(QStringLiteral("取消失败"), answer.data ? answer.data->msg : std::nullopt),
+          false);
     }
   } catch (const std::exception& error) {
     overlay_actions::toast(errorText(QStringLiteral("取消失败"), error), false);

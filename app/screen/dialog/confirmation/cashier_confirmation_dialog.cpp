@@ -19,7 +19,8 @@
 namespace {
 
 const QString refundNotice = QStringLiteral(
-    "您当前购买的是安卓系统云手机，该商品不支持退款；请充分测试后订购，购买即代表您已认可该云机符合您的要"
+    "您当前购买的是安卓系统云手机，该商品不支持退款；请充分测试后订购，购买即代表您已认可该云机符合"
+    "您的要"
     "求，由此带来的损失由您自行承担。");
 
 QLabel* text(const QString& value, int size, const QString& color, QWidget* parent,
@@ -108,10 +109,11 @@ CashierConfirmationDialog::CashierConfirmationDialog(ProviderContainer& containe
   _countdown = text(QString(), 13, QStringLiteral("#737689"), body);
   _countdown->setTextFormat(Qt::RichText);
   right->addWidget(_countdown, 0, Qt::AlignHCenter);
-  const std::optional<QString> url = _inputs.payment.data ? _inputs.payment.data->url : std::nullopt;
+  const std::optional<QString> url =
+      _inputs.payment.data ? _inputs.payment.data->url : std::nullopt;
   auto* qrBox = new QFrame(body);
-  qrBox->setStyleSheet(
-      QStringLiteral("QFrame { border: 1px solid #E5E5E5; border-radius: 8px; background: white; }"));
+  qrBox->setStyleSheet(QStringLiteral(
+      "QFrame { border: 1px solid #E5E5E5; border-radius: 8px; background: white; }"));
   auto* qrLayout = new QVBoxLayout(qrBox);
   qrLayout->setContentsMargins(8, 8, 8, 8);
   _qrCode = _buildBarcode(url.value_or(QStringLiteral("error")));
@@ -129,7 +131,8 @@ CashierConfirmationDialog::CashierConfirmationDialog(ProviderContainer& containe
   column->addLayout(halves, 1);
 
   showRemaining();
-  _timer.start(std::chrono::seconds(1), [this] { tick(); }, true);
+  _timer.start(
+      std::chrono::seconds(1), [this] { tick(); }, true);
 }
 
 QString CashierConfirmationDialog::titleImage() const {

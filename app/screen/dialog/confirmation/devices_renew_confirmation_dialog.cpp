@@ -57,9 +57,10 @@ DevicesRenewConfirmationDialog::DevicesRenewConfirmationDialog(ProviderContainer
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(20, 12, 20, 20);
   column->setSpacing(16);
-  auto* text = new QLabel(QStringLiteral("您选择的所有设备，将续费为当前选择的套餐类型，请确定是否以当前套"
-                                         "餐进行续费！"),
-                          body);
+  auto* text =
+      new QLabel(QStringLiteral("您选择的所有设备，将续费为当前选择的套餐类型，请确定是否以当前套"
+                                "餐进行续费！"),
+                 body);
   text->setWordWrap(true);
   text->setFont(varnoFont(14));
   text->setStyleSheet(QStringLiteral("color: #333333;"));

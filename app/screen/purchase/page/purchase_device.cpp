@@ -61,8 +61,7 @@ PurchaseDevice::PurchaseDevice(ProviderContainer& container, QWidget* parent)
 
   auto* card = new QWidget(this);
   card->setObjectName(QStringLiteral("purchaseCard"));
-  card->setStyleSheet(
-      QStringLiteral("#purchaseCard { background: white; border-radius: 10px; }"));
+  card->setStyleSheet(QStringLiteral("#purchaseCard { background: white; border-radius: 10px; }"));
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(0, 0, 0, 0);
   cardColumn->setSpacing(0);
@@ -82,7 +81,8 @@ PurchaseDevice::PurchaseDevice(ProviderContainer& container, QWidget* parent)
   listColumn->addWidget(new CategoryList(container, lists));
   listColumn->addWidget(new SkuListWidget(container, SkuListType::purchase, lists));
   _payTypes = new PayTypeList(
-      container, [holder = &container] {
+      container,
+      [holder = &container] {
         return holder->read<DevicePurchaseNotifier>().state().sku() != nullptr;
       },
       lists);
@@ -99,9 +99,10 @@ PurchaseDevice::PurchaseDevice(ProviderContainer& container, QWidget* parent)
       [holder](int value) { holder->read<DevicePurchaseNotifier>().setPurchaseNumber(value); }, 0,
       9999, 150, 36);
   _amount = new AmountText(QString(), 0.0, QString(), {});
-  _submitButton = new LinearGradientButton(QStringLiteral("提交订单"), {Qt::white, 16, true}, 182, 40, 20,
-                                     [this] { startDetached(_submit()); });
-  page->addWidget(new PurchaseBottomBar(QStringLiteral("购买数量："), _stepper, _amount, _submitButton, this));
+  _submitButton = new LinearGradientButton(QStringLiteral("提交订单"), {Qt::white, 16, true}, 182,
+                                           40, 20, [this] { startDetached(_submit()); });
+  page->addWidget(
+      new PurchaseBottomBar(QStringLiteral("购买数量："), _stepper, _amount, _submitButton, this));
 
   _subscription = notifier.listen([this](const DevicePurchaseState&) { refresh(); });
   refresh();

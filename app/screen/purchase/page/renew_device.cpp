@@ -28,9 +28,9 @@ QWidget* noDevicesHint(const QString& text, QWidget* parent) {
   auto* hint = new QWidget(parent);
   auto* column = new QVBoxLayout(hint);
   column->addStretch(1);
-  column->addWidget(new AssetImage(QStringLiteral("assets/images/no_devices.png"), QSize(80, 80),
-                                   hint),
-                    0, Qt::AlignHCenter);
+  column->addWidget(
+      new AssetImage(QStringLiteral("assets/images/no_devices.png"), QSize(80, 80), hint), 0,
+      Qt::AlignHCenter);
   auto* label = new QLabel(text, hint);
   label->setFont(varnoFont(14));
   label->setStyleSheet(QStringLiteral("color: #999999;"));
@@ -49,9 +49,9 @@ RenewDevice::RenewDevice(ProviderContainer& container, QWidget* parent)
 
   _loadingView = new QWidget(_stack);
   auto* centre = new QVBoxLayout(_loadingView);
-  centre->addWidget(new VarnoCircularProgress(80, QColor::fromRgba(VarnoColors::accent), 4,
-                                              _loadingView),
-                    0, Qt::AlignCenter);
+  centre->addWidget(
+      new VarnoCircularProgress(80, QColor::fromRgba(VarnoColors::accent), 4, _loadingView), 0,
+      Qt::AlignCenter);
   _emptyView = new QWidget(_stack);
   _emptyView->setObjectName(QStringLiteral("renewEmpty"));
   _emptyView->setStyleSheet(
@@ -69,8 +69,8 @@ RenewDevice::RenewDevice(ProviderContainer& container, QWidget* parent)
   // After the first frame: the tree in its renewal mode, emptied.
   const QPointer<RenewDevice> self = this;
   QTimer::singleShot(0, this, [self] {
-    if (self) self->_container.read<PurchaseServices>().setDeviceTreeType(DeviceTreeType::renewal,
-                                                                          true);
+    if (self)
+      self->_container.read<PurchaseServices>().setDeviceTreeType(DeviceTreeType::renewal, true);
   });
 }
 
@@ -147,13 +147,16 @@ void RenewDevice::showLoaded() {
   _amount = new AmountText(QString(), 0.0, QString(), {});
   _submitButton = new LinearGradientButton(QStringLiteral("提交订单"), {Qt::white, 16, true}, 182,
                                            40, 20, [this] { _submit(); });
-  column->addWidget(
-      new PurchaseBottomBar(QStringLiteral("已选择数量："), _count, _amount, _submitButton, _devicesView));
+  column->addWidget(new PurchaseBottomBar(QStringLiteral("已选择数量："), _count, _amount,
+                                          _submitButton, _devicesView));
   _stack->addWidget(_devicesView);
   _stack->setCurrentWidget(_devicesView);
 
-  _renewSubscription = _container.read<DeviceRenewNotifier>().listen(
-      [this](const DeviceRenewState&) { refresh(); });
+  _renewSubscription =
+      _container.read<DeviceRenewNotifier>().listen([this](const DeviceRenewState&) { refresh(); });
+  // The packages also follow the catalogue, which may arrive after phones were ticked.
+  _purchaseSubscription = _container.read<DevicePurchaseNotifier>().listen(
+      [this](const DevicePurchaseState&) { refresh(); });
   _treeSubscription = services.listenDeviceTree([this] {
     rebuildPackages();
     refresh();
@@ -182,8 +185,7 @@ void RenewDevice::rebuildPackages() {
   _packageColumn->addWidget(new FeatureList(_container, _packages));
   _packageColumn->addWidget(new SkuListWidget(_container, SkuListType::renew, _packages));
   _packageColumn->addWidget(new PayTypeList(
-      _container,
-      [holder] { return holder->read<DeviceRenewNotifier>().state().sku() != nullptr; },
+      _container, [holder] { return holder->read<DeviceRenewNotifier>().state().sku() != nullptr; },
       _packages));
   _packageColumn->addStretch(1);
   _right->setCurrentIndex(1);

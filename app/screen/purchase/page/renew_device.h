@@ -68,6 +68,7 @@ class RenewDevice : public QWidget {
   AmountText* _amount = nullptr;
   LinearGradientButton* _submitButton = nullptr;
   Subscription _renewSubscription;
+  Subscription _purchaseSubscription;
   Subscription _treeSubscription;
 };
 

@@ -24,7 +24,8 @@ std::vector<T> ofActiveTab(ProviderContainer& container, const QString& tab,
   if (tab == QStringLiteral("purchase")) {
     return (container.read<DevicePurchaseNotifier>().state().*purchase)();
   }
-  if (tab == QStringLiteral("renew")) return (container.read<DeviceRenewNotifier>().state().*renew)();
+  if (tab == QStringLiteral("renew"))
+    return (container.read<DeviceRenewNotifier>().state().*renew)();
   return {};
 }
 
@@ -56,9 +57,9 @@ GameItem::GameItem(const Games& game, QWidget* parent) : QWidget(parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
   _cover = new NetworkImage(game.coverUrl.value_or(QString()), QSize(48, 48), 8, this);
-  _label = new ElidedLabel(game.name.value_or(QString()),
-                           {QColor::fromRgba(goods_look::textDark), 10, false}, Qt::AlignCenter,
-                           this);
+  _label =
+      new ElidedLabel(game.name.value_or(QString()),
+                      {QColor::fromRgba(goods_look::textDark), 10, false}, Qt::AlignCenter, this);
   column->addWidget(_cover);
   column->addWidget(_label);
   setFixedWidth(48);
@@ -71,8 +72,7 @@ FeatureList::FeatureList(ProviderContainer& container, QWidget* parent)
 
 std::vector<QWidget*> FeatureList::buildItems() {
   std::vector<QWidget*> items;
-  for (const Param& feature : ofActiveTab(container(), activeTab(),
-                                          &DevicePurchaseState::features,
+  for (const Param& feature : ofActiveTab(container(), activeTab(), &DevicePurchaseState::features,
                                           &DeviceRenewState::features)) {
     items.push_back(new FeatureItem(feature));
   }

@@ -66,13 +66,10 @@ void GoodsList::rebuild() {
 }
 
 ChoiceChip::ChoiceChip(bool selected, std::function<void()> onTap, QWidget* parent)
-    : TappableWidget(parent), _selected(selected), _onTap(std::move(onTap)) {
-  if (_onTap) setCursor(Qt::PointingHandCursor);
-}
-
-void ChoiceChip::onTap() {
-  if (_onTap) _onTap();
-  emit tapped();
+    : TappableWidget(parent), _selected(selected) {
+  if (!onTap) return;
+  setCursor(Qt::PointingHandCursor);
+  connect(this, &TappableWidget::tapped, this, std::move(onTap));
 }
 
 void ChoiceChip::paintEvent(QPaintEvent*) {

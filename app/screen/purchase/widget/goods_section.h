@@ -86,11 +86,9 @@ class ChoiceChip : public TappableWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void onTap() override;
 
  private:
   bool _selected;
-  std::function<void()> _onTap;
 };
 
 // The width of a one-line text in a chip: its natural width plus `padding`, within

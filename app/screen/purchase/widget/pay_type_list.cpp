@@ -12,8 +12,8 @@
 PayTypeItem::PayTypeItem(const PayType& payType, bool selected, std::function<void()> onTap,
                          QWidget* parent)
     : ChoiceChip(selected, std::move(onTap), parent), _payType(payType) {
-  const VarnoTextStyle style{
-      QColor::fromRgba(selected ? goods_look::accent : goods_look::textDark), 14, false};
+  const VarnoTextStyle style{QColor::fromRgba(selected ? goods_look::accent : goods_look::textDark),
+                             14, false};
   setFixedSize(chipWidth(payType.name, style.font(), 24 + 32, 80, 160), 40);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 0, 12, 0);
@@ -54,9 +54,10 @@ std::vector<QWidget*> PayTypeList::buildItems() {
 
 PayTypeTab::PayTypeTab(std::function<void()> onTap, bool selected, const QString& icon,
                        QWidget* parent)
-    : TappableWidget(parent), _onTap(std::move(onTap)), _selected(selected), _icon(icon) {
+    : TappableWidget(parent), _selected(selected), _icon(icon) {
   setFixedSize(tabWidth, tabHeight);
   setCursor(Qt::PointingHandCursor);
+  if (onTap) connect(this, &TappableWidget::tapped, this, std::move(onTap));
 }
 
 void PayTypeTab::setSelected(bool selected) {
@@ -70,16 +71,12 @@ QString PayTypeTab::backgroundAsset() const {
                    : QStringLiteral("assets/svg/bg_payment_unselect.svg");
 }
 
-void PayTypeTab::onTap() {
-  if (_onTap) _onTap();
-  emit tapped();
-}
-
 void PayTypeTab::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const qreal ratio = devicePixelRatioF();
   painter.drawImage(QPointF(0, 0), assets::render(backgroundAsset(), size(), ratio));
   const QSize iconSize(80, 20);
-  painter.drawImage(QPointF((width() - iconSize.width()) / 2.0, (height() - iconSize.height()) / 2.0),
-                    assets::render(_icon, iconSize, ratio));
+  painter.drawImage(
+      QPointF((width() - iconSize.width()) / 2.0, (height() - iconSize.height()) / 2.0),
+      assets::render(_icon, iconSize, ratio));
 }

@@ -59,10 +59,8 @@ class PayTypeTab : public TappableWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void onTap() override;
 
  private:
-  std::function<void()> _onTap;
   bool _selected;
   QString _icon;
 };

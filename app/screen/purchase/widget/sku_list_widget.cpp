@@ -32,13 +32,14 @@ double SkuItem::perDayPrice(double price, double seconds) {
 }
 
 SkuItem::SkuItem(const SkuList& sku, bool selected, std::function<void()> onTap, QWidget* parent)
-    : TappableWidget(parent), _selected(selected), _onTap(std::move(onTap)) {
+    : TappableWidget(parent), _selected(selected) {
   setCursor(Qt::PointingHandCursor);
+  if (onTap) connect(this, &TappableWidget::tapped, this, std::move(onTap));
   setFixedSize(cardWidth, cardHeight + badgeOverhang);
   const double seconds = sku.seconds ? sku.seconds->toDouble() : 0.0;
   const double price = sku.lowPrice ? sku.lowPrice->toDouble() : 0.0;
-  _days = QString::number(static_cast<long long>(std::trunc(seconds / 86400))) +
-          QStringLiteral("天");
+  _days =
+      QString::number(static_cast<long long>(std::trunc(seconds / 86400))) + QStringLiteral("天");
   _symbol = goods_choice::currencySymbol(&sku);
   _price = money_text::plain(sku.lowPrice);
   _basePrice = QStringLiteral("原价") +
@@ -48,17 +49,13 @@ SkuItem::SkuItem(const SkuList& sku, bool selected, std::function<void()> onTap,
   if (sku.slogan && !sku.slogan->trimmed().isEmpty()) _slogan = *sku.slogan;
 }
 
-void SkuItem::onTap() {
-  if (_onTap) _onTap();
-  emit tapped();
-}
-
 void SkuItem::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF card(1, badgeOverhang + 1, cardWidth - 2, cardHeight - 2);
   const QColor accent = QColor::fromRgba(goods_look::accent);
-  painter.setPen(QPen(_selected ? accent : QColor::fromRgba(goods_look::border), _selected ? 2 : 1));
+  painter.setPen(
+      QPen(_selected ? accent : QColor::fromRgba(goods_look::border), _selected ? 2 : 1));
   painter.setBrush(_selected ? QColor::fromRgba(goods_look::selectedFill) : QColor(Qt::white));
   painter.drawRoundedRect(card, 8, 8);
 
@@ -80,7 +77,8 @@ void SkuItem::paintEvent(QPaintEvent*) {
   const QFont symbolFont = varnoFont(16, QFont::Bold);
   const QFont priceFont = varnoFont(24, QFont::Bold);
   const QString symbol = _symbol;
-  const qreal symbolWidth = symbol.isEmpty() ? 0 : QFontMetricsF(symbolFont).horizontalAdvance(symbol);
+  const qreal symbolWidth =
+      symbol.isEmpty() ? 0 : QFontMetricsF(symbolFont).horizontalAdvance(symbol);
   const qreal priceWidth = QFontMetricsF(priceFont).horizontalAdvance(_price);
   const qreal baseline = card.top() + 70;
   qreal x = card.center().x() - (symbolWidth + priceWidth) / 2;

@@ -41,11 +41,9 @@ class SkuItem : public TappableWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void onTap() override;
 
  private:
   bool _selected;
-  std::function<void()> _onTap;
   QString _days;
   QString _symbol;
   QString _price;

@@ -53,8 +53,9 @@ class SpuArrow : public TappableWidget {
 }  // namespace
 
 SpuItem::SpuItem(const Spus& spu, bool selected, std::function<void()> onTap, QWidget* parent)
-    : TappableWidget(parent), _selected(selected), _onTap(std::move(onTap)) {
+    : TappableWidget(parent), _selected(selected) {
   setCursor(Qt::PointingHandCursor);
+  if (onTap) connect(this, &TappableWidget::tapped, this, std::move(onTap));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 8, 16, 8);
   row->setSpacing(8);
@@ -62,9 +63,9 @@ SpuItem::SpuItem(const Spus& spu, bool selected, std::function<void()> onTap, QW
   texts->setSpacing(2);
   const QColor nameColor = selected ? QColor::fromRgba(goods_look::accent) : QColor(Qt::white);
   _name = new ElidedLabel(spu.name.value_or(QString()), {nameColor, 20, true});
-  _title = new ElidedLabel(spu.title.value_or(QString()),
-                           {selected ? QColor::fromRgba(goods_look::textDark) : QColor(0xCCCCCC),
-                            12, false});
+  _title = new ElidedLabel(
+      spu.title.value_or(QString()),
+      {selected ? QColor::fromRgba(goods_look::textDark) : QColor(0xCCCCCC), 12, false});
   texts->addStretch(1);
   texts->addWidget(_name);
   texts->addWidget(_title);
@@ -75,11 +76,6 @@ SpuItem::SpuItem(const Spus& spu, bool selected, std::function<void()> onTap, QW
     _icon = new NetworkImage(icon, QSize(50, 50), 0, this);
     row->addWidget(_icon);
   }
-}
-
-void SpuItem::onTap() {
-  if (_onTap) _onTap();
-  emit tapped();
 }
 
 void SpuItem::paintEvent(QPaintEvent*) {

@@ -29,11 +29,9 @@ class SpuItem : public TappableWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void onTap() override;
 
  private:
   bool _selected;
-  std::function<void()> _onTap;
   ElidedLabel* _name;
   ElidedLabel* _title;
   NetworkImage* _icon = nullptr;

@@ -22,7 +22,8 @@ OrderGiftTexts orderGiftTexts(const UserOrderData& order) {
   }
   OrderGiftTexts texts{QStringLiteral("0"), QStringLiteral("0")};
   if (!order.activityFreeSeconds || !(order.activityFreeSeconds->toDouble() > 0)) return texts;
-  const long long seconds = static_cast<long long>(std::trunc(order.activityFreeSeconds->toDouble()));
+  const long long seconds =
+      static_cast<long long>(std::trunc(order.activityFreeSeconds->toDouble()));
   const long long days = seconds / 86400;
   const long long hours = seconds % 86400 / 3600;
   const long long minutes = seconds % 3600 / 60;
@@ -36,17 +37,17 @@ OrderGiftTexts orderGiftTexts(const UserOrderData& order) {
 
 const std::vector<OrderColumn>& orderColumns(int filter) {
   static const std::vector<OrderColumn> all{
-      {QStringLiteral("业务类型"), 0, 80}, {QStringLiteral("订单编号"), 2, 0},
+      {QStringLiteral("业务类型"), 0, 80},  {QStringLiteral("订单编号"), 2, 0},
       {QStringLiteral("云手机套餐"), 2, 0}, {QStringLiteral("数量"), 1, 0},
       {QStringLiteral("赠送时长"), 2, 0},   {QStringLiteral("赠送云手机"), 2, 0},
       {QStringLiteral("金额"), 1, 0},       {QStringLiteral("购买时间"), 2, 0},
       {QStringLiteral("交易状态"), 1, 0},
   };
   static const std::vector<OrderColumn> waiting{
-      {QStringLiteral("订单编号"), 2, 0},   {QStringLiteral("云手机套餐"), 2, 0},
-      {QStringLiteral("数量"), 1, 0},       {QStringLiteral("赠送时长"), 1, 0},
+      {QStringLiteral("订单编号"), 2, 0},     {QStringLiteral("云手机套餐"), 2, 0},
+      {QStringLiteral("数量"), 1, 0},         {QStringLiteral("赠送时长"), 1, 0},
       {QStringLiteral("赠送云手机"), 0, 120}, {QStringLiteral("金额"), 0, 120},
-      {QStringLiteral("购买时间"), 2, 0},   {QStringLiteral("支付剩余时间"), 2, 0},
+      {QStringLiteral("购买时间"), 2, 0},     {QStringLiteral("支付剩余时间"), 2, 0},
       {QStringLiteral("操作"), 0, 152},
   };
   return filter == 1 ? waiting : all;
@@ -77,9 +78,9 @@ QLabel* orderCell(const QString& text, QWidget* parent, bool bold, const QString
 }
 
 QLabel* orderGiftCell(const QString& shown, const QString& giftText, QWidget* parent) {
-  return orderCell(shown, parent, false,
-                   giftText == QStringLiteral("0") ? QStringLiteral("#000000")
-                                                   : QString::fromLatin1(giftColor));
+  return orderCell(
+      shown, parent, false,
+      giftText == QStringLiteral("0") ? QStringLiteral("#000000") : QString::fromLatin1(giftColor));
 }
 
 QString orderNumberText(const std::optional<JsonNumber>& number) {
@@ -89,7 +90,8 @@ QString orderNumberText(const std::optional<JsonNumber>& number) {
 OrderStateText orderStateText(const std::optional<JsonNumber>& orderStatus) {
   if (!orderStatus) return {QStringLiteral("--"), QStringLiteral("#999999")};
   if (*orderStatus == JsonNumber(0)) return {QStringLiteral("未支付"), QStringLiteral("#FF2929")};
-  if (*orderStatus == JsonNumber(-1)) return {QStringLiteral("交易取消"), QStringLiteral("#999999")};
+  if (*orderStatus == JsonNumber(-1))
+    return {QStringLiteral("交易取消"), QStringLiteral("#999999")};
   if (*orderStatus == JsonNumber(1)) return {QStringLiteral("已支付"), QStringLiteral("#FF8A00")};
   if (*orderStatus == JsonNumber(4)) return {QStringLiteral("交易超时"), QStringLiteral("#2F7BFF")};
   return {QStringLiteral("交易成功"), QStringLiteral("#19B36B")};
@@ -108,20 +110,23 @@ OrderItem::OrderItem(const UserOrderData& order, QWidget* parent) : QWidget(pare
   badge->setFont(varnoFont(12));
   badge->setAlignment(Qt::AlignCenter);
   badge->setFixedSize(44, 22);
-  badge->setStyleSheet(renewal ? QStringLiteral("background: #E6F0FF; color: #2F7BFF; border-radius: 4px;")
-                               : QStringLiteral("background: #FFF6D9; color: #E09A00; border-radius: 4px;"));
+  badge->setStyleSheet(
+      renewal ? QStringLiteral("background: #E6F0FF; color: #2F7BFF; border-radius: 4px;")
+              : QStringLiteral("background: #FFF6D9; color: #E09A00; border-radius: 4px;"));
   badgeRow->addWidget(badge, 0, Qt::AlignCenter);
   const OrderGiftTexts gifts = orderGiftTexts(order);
   const OrderStateText state = orderStateText(order.orderStatus);
-  _cells = {badgeHolder,
-            orderCell(order.orderNo.value_or(QStringLiteral("--")), this, true),
-            orderCell(order.name.value_or(QStringLiteral("--")), this),
-            orderCell(QStringLiteral(" ") + orderNumberText(order.goodsCount) + QStringLiteral("台"), this),
-            orderGiftCell(gifts.time, gifts.time, this),
-            orderGiftCell(gifts.phones, gifts.phones, this),
-            orderCell(QStringLiteral("￥") + orderNumberText(order.totalPrice), this),
-            orderCell(order.createTime.value_or(QStringLiteral("--")), this),
-            orderCell(state.text, this, true, state.color)};
+  _cells = {
+      badgeHolder,
+      orderCell(order.orderNo.value_or(QStringLiteral("--")), this, true),
+      orderCell(order.name.value_or(QStringLiteral("--")), this),
+      orderCell(QStringLiteral(" ") + orderNumberText(order.goodsCount) + QStringLiteral("台"),
+                this),
+      orderGiftCell(gifts.time, gifts.time, this),
+      orderGiftCell(gifts.phones, gifts.phones, this),
+      orderCell(QStringLiteral("￥") + orderNumberText(order.totalPrice), this),
+      orderCell(order.createTime.value_or(QStringLiteral("--")), this),
+      orderCell(state.text, this, true, state.color)};
   addOrderCells(row, orderColumns(0), _cells);
 }
 

@@ -6,33 +6,10 @@
 
 #include "commons/methods.h"
 #include "commons/utils/wall_clock.h"
+#include "commons/widgets/link_text.h"
 #include "commons/widgets/varno_style.h"
 #include "commons/widgets/varno_text_button.h"
 #include "screen/user/widget/order_item.h"
-
-namespace {
-
-// A grey text that runs an action when clicked.
-class CancelLink : public QLabel {
- public:
-  CancelLink(std::function<void()> onTap, QWidget* parent)
-      : QLabel(QStringLiteral("取消订单"), parent), _onTap(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setFont(varnoFont(13));
-    setStyleSheet(QStringLiteral("color: #999999;"));
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    QLabel::mouseReleaseEvent(event);
-    if (_onTap) _onTap();
-  }
-
- private:
-  std::function<void()> _onTap;
-};
-
-}  // namespace
 
 WaitOrderItem::WaitOrderItem(const UserOrderData& order, std::function<void()> onCancel,
                              std::function<void()> onPay, QWidget* parent)
@@ -47,10 +24,11 @@ WaitOrderItem::WaitOrderItem(const UserOrderData& order, std::function<void()> o
   auto* actionRow = new QHBoxLayout(actions);
   actionRow->setContentsMargins(0, 0, 0, 0);
   actionRow->setSpacing(12);
-  _cancel = new CancelLink(std::move(onCancel), actions);
-  _pay = new VarnoTextButton(QStringLiteral("去支付"),
-                             {.onPressed = std::move(onPay), .width = 72, .height = 30, .radius = 15},
-                             actions);
+  _cancel = new LinkText(QStringLiteral("取消订单"), QColor(0xFF999999), 13, std::move(onCancel),
+                         actions);
+  _pay = new VarnoTextButton(
+      QStringLiteral("去支付"),
+      {.onPressed = std::move(onPay), .width = 72, .height = 30, .radius = 15}, actions);
   _payBlank = new QWidget(actions);
   _payBlank->setFixedSize(72, 30);
   actionRow->addStretch(1);
@@ -58,15 +36,17 @@ WaitOrderItem::WaitOrderItem(const UserOrderData& order, std::function<void()> o
   actionRow->addWidget(_pay);
   actionRow->addWidget(_payBlank);
   actionRow->addStretch(1);
-  _cells = {orderCell(order.orderNo.value_or(QStringLiteral("--")), this, true),
-            orderCell(order.name.value_or(QStringLiteral("--")), this),
-            orderCell(QStringLiteral(" ") + orderNumberText(order.goodsCount) + QStringLiteral("台"), this),
-            orderGiftCell(gifts.time, gifts.time, this),
-            orderGiftCell(QStringLiteral("   ") + gifts.phones, gifts.phones, this),
-            orderCell(QStringLiteral("￥") + orderNumberText(order.totalPrice), this),
-            orderCell(order.createTime.value_or(QStringLiteral("--")), this),
-            _remaining,
-            actions};
+  _cells = {
+      orderCell(order.orderNo.value_or(QStringLiteral("--")), this, true),
+      orderCell(order.name.value_or(QStringLiteral("--")), this),
+      orderCell(QStringLiteral(" ") + orderNumberText(order.goodsCount) + QStringLiteral("台"),
+                this),
+      orderGiftCell(gifts.time, gifts.time, this),
+      orderGiftCell(QStringLiteral("   ") + gifts.phones, gifts.phones, this),
+      orderCell(QStringLiteral("￥") + orderNumberText(order.totalPrice), this),
+      orderCell(order.createTime.value_or(QStringLiteral("--")), this),
+      _remaining,
+      actions};
   addOrderCells(row, orderColumns(1), _cells);
 
   // An order whose creation time cannot be read is left payable, without a countdown.
@@ -78,7 +58,8 @@ WaitOrderItem::WaitOrderItem(const UserOrderData& order, std::function<void()> o
       _expired = true;
     } else {
       _timeOut = created->addSecs(payableSeconds);
-      _timer.start(std::chrono::seconds(1), [this] { tick(); }, true);
+      _timer.start(
+          std::chrono::seconds(1), [this] { tick(); }, true);
     }
   }
   redraw();

@@ -24,14 +24,14 @@ ExchangeDevice::ExchangeDevice(ProviderContainer& container, QWidget* parent) : 
       },
       Qt::white, 16, 300, 36, this);
   column->addWidget(_tabs, 0, Qt::AlignLeft);
-  _pages = new PageView(
-      notifier.pageController(),
-      {
-          [holder] { return static_cast<QWidget*>(new ExchangeNew(*holder)); },
-          [holder] { return static_cast<QWidget*>(new ExchangeRenew(*holder)); },
-          [holder] { return static_cast<QWidget*>(new ExchangeHistory(*holder)); },
-      },
-      Qt::Horizontal, this);
+  _pages =
+      new PageView(notifier.pageController(),
+                   {
+                       [holder] { return static_cast<QWidget*>(new ExchangeNew(*holder)); },
+                       [holder] { return static_cast<QWidget*>(new ExchangeRenew(*holder)); },
+                       [holder] { return static_cast<QWidget*>(new ExchangeHistory(*holder)); },
+                   },
+                   Qt::Horizontal, this);
   column->addWidget(_pages, 1);
   _subscription = notifier.listen(
       [this](const DeviceExchangeState& state) { _tabs->setSelectedIndex(state.index); });

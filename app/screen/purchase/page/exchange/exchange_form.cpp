@@ -4,36 +4,13 @@
 #include <exception>
 
 #include "commons/utils/overlay_actions.h"
+#include "commons/widgets/link_text.h"
 #include "commons/widgets/varno_local_captcha.h"
 #include "commons/widgets/varno_style.h"
 #include "commons/widgets/varno_text_button.h"
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 
 namespace exchange_form {
-
-namespace {
-
-// A label that runs an action when clicked.
-class LinkLabel : public QLabel {
- public:
-  LinkLabel(const QString& text, std::function<void()> onTap, QWidget* parent)
-      : QLabel(text, parent), _onTap(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setFont(varnoFont(12));
-    setStyleSheet(QStringLiteral("color: #5F2FF9;"));
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    QLabel::mouseReleaseEvent(event);
-    if (_onTap) _onTap();
-  }
-
- private:
-  std::function<void()> _onTap;
-};
-
-}  // namespace
 
 NormalVarnoTextField* captchaField(int width, int height, QWidget* parent) {
   VarnoTextFieldOptions options;
@@ -53,11 +30,12 @@ VarnoLocalCaptcha* captchaPicture(VarnoLocalCaptchaController* controller, QWidg
 
 QLabel* refreshLink(VarnoLocalCaptchaController* controller, QWidget* parent) {
   const QPointer<VarnoLocalCaptchaController> target = controller;
-  return new LinkLabel(QStringLiteral("看不清？点击重新换一张试试！"),
-                       [target] {
-                         if (target) target->refresh();
-                       },
-                       parent);
+  return new LinkText(
+      QStringLiteral("看不清？点击重新换一张试试！"), QColor(0xFF5F2FF9), 12,
+      [target] {
+        if (target) target->refresh();
+      },
+      parent);
 }
 
 VarnoTextButton* submitButton(std::function<QCoro::Task<void>()> onPressed,

@@ -25,8 +25,8 @@ VarnoLocalCaptcha* captchaPicture(VarnoLocalCaptchaController* controller, QWidg
 // "看不清？点击重新换一张试试！", which draws a new captcha.
 QLabel* refreshLink(VarnoLocalCaptchaController* controller, QWidget* parent);
 // The primary button "确认兑换".
-VarnoTextButton* submitButton(std::function<QCoro::Task<void>()> onPressed, std::optional<int> width,
-                              QWidget* parent);
+VarnoTextButton* submitButton(std::function<QCoro::Task<void>()> onPressed,
+                              std::optional<int> width, QWidget* parent);
 // A bold heading.
 QLabel* heading(const QString& text, QWidget* parent);
 
