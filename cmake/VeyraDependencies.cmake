@@ -1,7 +1,7 @@
 # Every outside library comes from Debian (scripts/setup installs them).
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg Concurrent Test)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)

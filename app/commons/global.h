@@ -11,6 +11,7 @@ namespace kvstore {
 template <class T>
 class Box;
 }
+class ControlDeviceDataModule;
 class PersistentData;
 class ProviderContainer;
 
@@ -27,6 +28,9 @@ class Global {
   static inline int versionIterateNo = 0;    // build number of the installed client
   static inline QString apiBase;             // scheme and host of the service, "" when unset
   static inline QString customerServiceUrl;  // the service's customer web page, "" when unset
+  // Base address of the file host ("http://…/"), followed by an object key in the addresses
+  // of cloud-disk uploads; "" when unset.
+  static inline QString fileHost;
   static inline VarnoDeviceInfo deviceInfo;  // the machine facts read once at start-up
 
   // The box "cache" that holds the settings record under "persistentData"; open from
@@ -36,8 +40,8 @@ class Global {
   // set when the GlobalDataNotifier is created, null until then (no user is logged in).
   static inline ProviderContainer* ref = nullptr;
 
-  // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl) from the
-  // executable's folder and
+  // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl, fileHost) from
+  // the executable's folder and
   // returns the channel. A missing file keeps the statics; a missing key gives its default.
   static QString readChannel();
   // Reads "Solvard/launcher.ini" ([system] versionIterateNo) and returns the build number.
@@ -58,6 +62,9 @@ class Global {
   // leaves the record as it was.
   static bool setPersistentData(const std::optional<QString>& key = std::nullopt,
                                 const SettingValue& value = {});
+
+  // The application-wide list of controlled devices, created on first use.
+  static ControlDeviceDataModule& controlDeviceDataModule();
 
   // The forced logout after a ban or an ended login: shows "正在清理数据...", forgets the
   // current account's token and clears the session (when `ref` is set), closes the overlay and

@@ -6,6 +6,7 @@
 
 #include "database/connection/native.h"
 #include "database/database_opener.h"
+#include "database/device_sync.h"
 
 AppDatabase::AppDatabase() : AppDatabase(native::databaseFile()) {}
 
@@ -16,6 +17,8 @@ AppDatabase::AppDatabase(QString file) : _file(std::move(file)) {
   }
   _worker = std::make_unique<DatabaseWorker>([path = _file] { return openDeviceDatabase(path); });
   _watchers = std::make_shared<TableWatchers>(*_worker);
+  _syncs = std::make_unique<DeviceSyncQueue>(
+      [this](DeviceSyncRequest request) { return device_sync::run(this, std::move(request)); });
 }
 
 AppDatabase::~AppDatabase() {

@@ -1,21 +1,27 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
 #include "database/change_stream.h"
 #include "database/database_schema.h"
 #include "database/database_worker.h"
+#include "database/device_group_info.h"
 #include "database/device_groups_table.h"
+#include "database/device_queries.h"
 #include "database/devices_table.h"
 #include "database/sql_result.h"
 #include "database/sql_statement.h"
 #include "database/table_watchers.h"
 #include "database/worker_call.h"
+
+class DeviceSyncQueue;
 
 // The local SQLite database of the phones ("devices") and their groups ("device_groups"): a
 // cache of the server's lists, emptied at every start and filled only from the server.
@@ -77,6 +83,46 @@ class AppDatabase {
   // own; when the first delete fails, "devices" is not touched and the error is passed on.
   QCoro::Task<void> clearDevicesData();
 
+  // --- The device lists (device_queries.cpp; the filter is explained in device_queries.h) ---
+
+  // The devices that pass the filter, in display order: only those of `ids` when given (an
+  // empty set gives none), at most `count` when it is 1 or more.
+  QCoro::Task<std::vector<Device>> getOrderedDevices(std::optional<QSet<QString>> ids,
+                                                     DeviceListFilter filter = {},
+                                                     std::optional<qint64> count = std::nullopt);
+  QCoro::Task<std::vector<Device>> getDeviceList(DeviceListFilter filter);
+  // Runs again after every write to the tables the query reads.
+  ChangeStream<std::vector<Device>> watchDeviceList(DeviceListFilter filter) const;
+
+  // Every group of the service's own phones with the number of its devices whose name contains
+  // the keyword; default group first, then by "grpName" or "sort" (sortType "DESC" descending),
+  // then newer groups first.
+  QCoro::Task<std::vector<DeviceGroupInfo>> getDeviceGroupInfoList(
+      std::optional<QString> keyword, std::optional<QString> sortField = std::nullopt,
+      std::optional<QString> sortType = std::nullopt);
+  ChangeStream<std::vector<DeviceGroupInfo>> watchDeviceGroupInfoList(
+      std::optional<QString> keyword, std::optional<QString> sortField = std::nullopt,
+      std::optional<QString> sortType = std::nullopt) const;
+
+  // --- Sync from the server (device_sync.h) ---
+
+  // Replaces the groups (all, or the one of `groupId`) and with `withDetail` their devices by
+  // the server's lists; `withScheduledTaskStatus` goes with the device request. Syncs run one
+  // at a time. A failed or refused answer changes nothing and shows "获取云机数据失败".
+  QCoro::Task<void> syncDevicesData(std::optional<QString> groupId, bool withDetail,
+                                    std::optional<qint64> withScheduledTaskStatus = std::nullopt);
+
+  // --- The user's own order (device_ordering.cpp) ---
+
+  // Sets the sort column of each listed row to its 1-based position, in one transaction.
+  QCoro::Task<void> saveLocalDevicesOrder(std::vector<Device> ordered);
+  QCoro::Task<void> saveLocalDeviceGroupsOrder(std::vector<DeviceGroup> ordered);
+  // Sends the custom order of the groups and then of the devices, each only when its flag is
+  // set and more than one row has a sort, under the loading overlay "正在保存自定义排序...".
+  // True with the toast "自定义排序排序保存成功"; false with a failure toast of the error's
+  // message when a request fails or is refused (the devices' order is then not sent).
+  QCoro::Task<bool> saveServerDeviceListOrder(bool deviceReordered, bool groupReordered);
+
   const Devices devices;
   const DeviceGroups deviceGroups;
 
@@ -84,6 +130,7 @@ class AppDatabase {
   QString _file;
   std::unique_ptr<DatabaseWorker> _worker;
   std::shared_ptr<TableWatchers> _watchers;
+  std::unique_ptr<DeviceSyncQueue> _syncs;
 };
 
 template <typename T>

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "channels/obs_channel.h"
+#include "channels/obs_client.h"
 #include "channels/velt_manager_channel.h"
 #include "engine/host/view_controller.h"
 #include "engine/plugins/window_frame.h"
@@ -39,7 +40,7 @@ bool VeltWindow::OnCreated() {
     return false;
   }
   g_manager_channel->Register(engine);
-  RegisterObsChannel(engine->messenger());
+  RegisterObsChannel(GetObsClient(), engine->messenger());
   InstallMessageHook(
       [](const WindowMessage& message) { g_manager_channel->ForwardToControllers(message); });
   RegisterAllPlugins(engine);

@@ -12,6 +12,7 @@ class GlobalConfig : public testing::Test {
     Global::channel = "pc";
     Global::platform = "windows";
     Global::apiBase.clear();
+    Global::fileHost.clear();
     Global::versionIterateNo = 0;
   }
   test_support::TempAppDir dir;
@@ -23,15 +24,18 @@ struct ChannelCase {
   const char* channel;
   const char* platform;
   const char* apiBase;
+  const char* fileHost;
 };
 
-TEST_F(GlobalConfig, ChannelPlatformAndApiBase) {
+TEST_F(GlobalConfig, ChannelPlatformApiBaseAndFileHost) {
   const ChannelCase cases[] = {
-      {"no file keeps the start values", nullptr, "pc", "windows", ""},
-      {"only channel", "[Common]\nchannel=xyz\n", "xyz", "windows", ""},
-      {"no Common section", "[Other]\nchannel=xyz\n", "pc", "windows", ""},
-      {"all keys", "[Common]\nchannel=abc\nplatform=linux\napiBase=https://h.example\n", "abc",
-       "linux", "https://h.example"},
+      {"no file keeps the start values", nullptr, "pc", "windows", "", ""},
+      {"only channel", "[Common]\nchannel=xyz\n", "xyz", "windows", "", ""},
+      {"no Common section", "[Other]\nchannel=xyz\n", "pc", "windows", "", ""},
+      {"all keys",
+       "[Common]\nchannel=abc\nplatform=linux\napiBase=https://h.example\n"
+       "fileHost=http://files.example/\n",
+       "abc", "linux", "https://h.example", "http://files.example/"},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -41,6 +45,7 @@ TEST_F(GlobalConfig, ChannelPlatformAndApiBase) {
     EXPECT_EQ(Global::channel, c.channel) << c.name;
     EXPECT_EQ(Global::platform, c.platform) << c.name;
     EXPECT_EQ(Global::apiBase, c.apiBase) << c.name;
+    EXPECT_EQ(Global::fileHost, c.fileHost) << c.name;
   }
 }
 

@@ -37,7 +37,9 @@ struct RecordedRequest {
 struct Reply {
   int status = 200;
   std::string body;
-  std::string contentType = "application/json";
+  // With the charset, as the service sends it; it also keeps the server library from
+  // compressing large answers (brotli at its slowest level takes seconds for megabytes).
+  std::string contentType = "application/json;charset=UTF-8";
   std::vector<std::pair<std::string, std::string>> headers;
   bool neverAnswer = false;  // keep the connection open without answering until stop()
 

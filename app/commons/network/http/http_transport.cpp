@@ -7,7 +7,12 @@
 #include <QUrl>
 #include <memory>
 
+#include "commons/utils/off_thread.h"
+
 namespace {
+
+// Answers from this size on are parsed off the UI thread.
+constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
 
 enum class Expiry { none, connect, idle };
 
@@ -164,6 +169,12 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
       if (!reason.isEmpty()) failure.statusText = reason;
       throw HttpTransportException(failure);
     }
-    co_return HttpResponse{status, decodeBody(reply->readAll())};
+    QByteArray bytes = reply->readAll();
+    if (bytes.size() < kDecodeOnWorkerBytes) co_return HttpResponse{status, decodeBody(bytes)};
+    // A large answer (the full device list, say) is parsed on a worker so the window keeps
+    // painting meanwhile.
+    auto decoding = offThread([bytes = std::move(bytes)] { return decodeBody(bytes); });
+    nlohmann::ordered_json decoded = co_await std::move(decoding);
+    co_return HttpResponse{status, std::move(decoded)};
   }
 }

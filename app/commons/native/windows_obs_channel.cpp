@@ -1,0 +1,166 @@
+#include "commons/native/windows_obs_channel.h"
+
+#include <stdexcept>
+
+#include "commons/detached_task.h"
+#include "commons/global.h"
+#include "commons/native/apk_lookup.h"
+#include "commons/native/channel_arguments.h"
+#include "commons/native/cloud_disk_tools.h"
+#include "commons/native/failure_kind.h"
+#include "commons/native/native_messenger.h"
+#include "commons/network/request/utils/cloud_module.h"
+#include "commons/utils/varno_dialog.h"
+#include "provider/provider_container.h"
+#include "provider/transfer_data_services.h"
+
+namespace {
+
+constexpr char kChannelName[] = "com.channel.obs.varno/methods";
+
+// The transfer list, none while the provider reference is not set.
+TransferDataServices* transfers() {
+  return Global::ref != nullptr ? &Global::ref->read<TransferDataServices>() : nullptr;
+}
+
+// Bytes to KiB, halves away from zero.
+std::int64_t kibibytes(std::int64_t bytes) {
+  return bytes >= 0 ? (bytes + 512) / 1024 : -((-bytes + 512) / 1024);
+}
+
+engine::EncodableValue text(const QString& value) { return value.toStdString(); }
+
+QCoro::Task<void> onUploadProgress(engine::EncodableValue arguments) {
+  if (TransferDataServices* list = transfers()) {
+    list->onUploadProgress(channel_arguments::toJson(arguments));
+  }
+  co_return;
+}
+
+void onDownloadProgress(const engine::EncodableValue& arguments) {
+  try {
+    if (TransferDataServices* list = transfers()) {
+      list->onDownloadProgress(channel_arguments::toJson(arguments));
+    }
+  } catch (...) {
+    // Nothing is downloaded through the application; whatever arrives is dropped.
+  }
+}
+
+}  // namespace
+
+WindowsObsChannel& WindowsObsChannel::instance() {
+  static WindowsObsChannel* channel = new WindowsObsChannel;  // lives as long as the app
+  return *channel;
+}
+
+WindowsObsChannel::WindowsObsChannel() : _methodChannel(&native_messenger::get(), kChannelName) {
+  _methodChannel.setMethodCallHandler(
+      [](engine::MethodCall call) { return handleCall(std::move(call)); });
+}
+
+QCoro::Task<UploadOutcome> WindowsObsChannel::uploadFile(QString filePath, QString appName,
+                                                         QString fileMd5, QString extension,
+                                                         std::int64_t fileSize,
+                                                         std::int64_t autoUpload, QString cloudId) {
+  std::exception_ptr failure;
+  try {
+    auto sending = queueAndSend(std::move(filePath), std::move(appName), std::move(fileMd5),
+                                std::move(extension), fileSize, autoUpload, std::move(cloudId));
+    co_await std::move(sending);
+  } catch (const std::exception& error) {
+    if (isProgrammingError(error)) throw;
+    failure = std::current_exception();
+  }
+  co_return UploadOutcome{failure};
+}
+
+QCoro::Task<void> WindowsObsChannel::queueAndSend(QString filePath, QString appName,
+                                                  QString fileMd5, QString extension,
+                                                  std::int64_t fileSize, std::int64_t autoUpload,
+                                                  QString cloudId) {
+  const QString md5Name = fileMd5 + extension;
+  const QString taskId = _folder + QLatin1Char('/') + md5Name;
+  if (TransferDataServices* list = transfers()) {
+    for (const FileChannel& queued : list->uploadFileList()) {
+      if (queued.fileName == taskId) co_return;
+    }
+  }
+
+  std::int64_t fileType = 2;
+  std::optional<ApkFacts> apk;
+  if (apk_lookup::isApk(extension)) {
+    auto lookup = apk_lookup::findTool();
+    const std::optional<QString> tool = co_await std::move(lookup);
+    if (!tool) {
+      VarnoDialog::showToast(QStringLiteral("未找到APK解析工具"), false);
+      throw std::runtime_error("aapt not found");
+    }
+    auto parsing = CloudDiskTools::installed()->parseApk(*tool, filePath);
+    apk = co_await std::move(parsing);
+    fileType = apk ? 1 : 2;
+  } else if (apk_lookup::isImage(extension)) {
+    fileType = 3;
+  }
+
+  FileChannel record{
+      .filePath = filePath,
+      .fileMd5 = fileMd5,
+      .md5Name = md5Name,
+      .fileName = taskId,
+      .appName = appName,
+      .versionCode = apk ? apk_lookup::versionCode(apk->versionCode) : std::nullopt,
+      .versionName = apk ? apk->versionName : std::nullopt,
+      .package = apk ? std::optional<QString>(apk->name) : std::nullopt,
+      .fileUrl = Global::fileHost + taskId,
+      .fileSize = fileSize,
+      .storage = kibibytes(fileSize),
+      .fileType = fileType,
+  };
+  if (TransferDataServices* list = transfers()) {
+    auto adding = list->addUploadTask(std::move(record));
+    co_await std::move(adding);
+  }
+
+  std::vector<FileProgressChannel> parts;
+  if (TransferDataServices* list = transfers()) parts = list->taskParts(taskId);
+  for (const FileProgressChannel& part : parts) {
+    engine::EncodableMap request{
+        {"taskId", text(taskId)},          {"filePath", text(part.filePath)},
+        {"fileName", text(part.fileName)}, {"autoUpload", engine::EncodableInteger(autoUpload)},
+        {"cloudId", text(cloudId)},        {"fileMd5", text(fileMd5)},
+    };
+    auto call = _methodChannel.invokeMethod("BRIX_Oss_Upload_File", std::move(request));
+    co_await std::move(call);
+  }
+  VarnoDialog::showToast(QStringLiteral("添加传输任务成功，请至传输列表查看进度"));
+}
+
+QCoro::Task<engine::EncodableValue> WindowsObsChannel::handleCall(engine::MethodCall call) {
+  const std::string& method = call.method_name();
+  if (method == "OnUploadProgress") {
+    startDetached(onUploadProgress(*call.arguments()));
+  } else if (method == "OnUploadResult") {
+    startDetached(onUploadResult(*call.arguments()));
+  } else if (method == "OnDownloadProgress") {
+    onDownloadProgress(*call.arguments());
+  }
+  co_return engine::EncodableValue();
+}
+
+QCoro::Task<void> WindowsObsChannel::onUploadResult(engine::EncodableValue arguments) {
+  if (TransferDataServices* list = transfers()) {
+    auto handling = list->onUploadResult(channel_arguments::toJson(arguments));
+    co_await std::move(handling);
+  }
+  const engine::EncodableMap& map = channel_arguments::map(arguments);
+  const std::int64_t autoUpload =
+      channel_arguments::optInteger(map, "autoUploadStatus").value_or(0);
+  const QString cloudId = channel_arguments::optText(map, "autoUploadCloudId").value_or(QString());
+  const QString fileMd5 = channel_arguments::optText(map, "autoUploadFileMd5").value_or(QString());
+  if (autoUpload != 1 || cloudId.isEmpty()) co_return;
+  auto listing = cloud_module::cloudUserFile(RequestUserCloudFile{});
+  ApiResponse<CloudUserFileResponse> files = co_await std::move(listing);
+  auto pushing = pushToPhone(std::move(files), cloudId, fileMd5, std::nullopt);
+  co_await std::move(pushing);
+}

@@ -1,0 +1,125 @@
+#include "database/device_sync.h"
+
+#include <iterator>
+#include <vector>
+
+#include "commons/detached_task.h"
+#include "commons/log/brix_logs.h"
+#include "commons/network/request/utils/device_module.h"
+#include "commons/utils/off_thread.h"
+#include "commons/utils/varno_dialog.h"
+#include "database/app_database.h"
+
+namespace {
+
+// The server's lists as rows; a list missing from its answer stays none.
+struct ServerLists {
+  std::optional<std::vector<DeviceGroup>> groups;
+  std::optional<std::vector<Device>> devices;
+};
+
+template <typename Record>
+bool succeeded(const ApiResponse<Record>& answer) {
+  return !answer.isError() && answer.data && answer.data->code == 200;
+}
+
+// Each server record through its JSON map into a row; a value that does not fit the row's
+// types fails the whole list.
+template <typename Row, typename Data>
+std::vector<Row> rowsOf(const std::vector<Data>& records) {
+  std::vector<Row> rows;
+  rows.reserve(records.size());
+  for (const Data& record : records) rows.push_back(Row::fromJson(record.toJson()));
+  return rows;
+}
+
+// Both answers, or none when a request failed or was refused.
+QCoro::Task<std::optional<ServerLists>> fetch(DeviceSyncRequest request) {
+  ServerLists lists;
+  Json groupQuery = Json::object();
+  if (request.groupId) groupQuery["id"] = request.groupId->toStdString();
+  auto groupsCall = device_module::getGroups(std::move(groupQuery));
+  const ApiResponse<GroupResponse> groups = co_await std::move(groupsCall);
+  if (!succeeded(groups)) co_return std::nullopt;
+  if (groups.data->data) {
+    auto converting =
+        offThread([records = *groups.data->data] { return rowsOf<DeviceGroup>(records); });
+    lists.groups = co_await std::move(converting);
+  }
+  if (!request.withDetail) co_return lists;
+
+  Json isMacroNo =
+      request.withScheduledTaskStatus ? Json(*request.withScheduledTaskStatus) : Json(nullptr);
+  auto devicesCall = device_module::getDevices(std::move(isMacroNo), request.groupId);
+  ApiResponse<DevicesListResponse> devices = co_await std::move(devicesCall);
+  if (!succeeded(devices)) co_return std::nullopt;
+  if (devices.data->data) {
+    // Ten thousand rows take a while; the window keeps painting meanwhile.
+    auto converting =
+        offThread([records = std::move(*devices.data->data)] { return rowsOf<Device>(records); });
+    lists.devices = co_await std::move(converting);
+  }
+  co_return lists;
+}
+
+// The deletes and inserts that put the server's lists in place, for one transaction.
+std::vector<SqlWrite> replacement(const AppDatabase& database, const std::optional<QString>& group,
+                                  ServerLists lists) {
+  std::vector<SqlWrite> writes;
+  if (lists.groups) {
+    writes.push_back(group ? database.deviceGroups.deleteWhere("id", *group)
+                           : database.deviceGroups.deleteAll());
+    std::vector<SqlWrite> inserts = database.deviceGroups.insertAll(*lists.groups);
+    writes.insert(writes.end(), std::make_move_iterator(inserts.begin()),
+                  std::make_move_iterator(inserts.end()));
+  }
+  if (lists.devices) {
+    writes.push_back(group ? database.devices.deleteWhere("groupId", *group)
+                           : database.devices.deleteAll());
+    std::vector<SqlWrite> inserts = database.devices.insertAll(std::move(*lists.devices));
+    writes.insert(writes.end(), std::make_move_iterator(inserts.begin()),
+                  std::make_move_iterator(inserts.end()));
+  }
+  return writes;
+}
+
+}  // namespace
+
+namespace device_sync {
+
+std::optional<QString> syncedGroup(const std::optional<QString>& groupId) {
+  if (!groupId || groupId->trimmed().isEmpty() || *groupId == QLatin1String("all")) {
+    return std::nullopt;
+  }
+  return groupId;
+}
+
+QCoro::Task<void> run(AppDatabase* database, DeviceSyncRequest request) {
+  std::optional<ServerLists> lists;
+  try {
+    auto fetching = fetch(request);
+    lists = co_await std::move(fetching);
+  } catch (const std::exception& error) {
+    // An answer that does not decode counts as a failed answer: nothing is replaced.
+    BrixLogs::error(QStringLiteral("Device sync answer refused"), QString::fromUtf8(error.what()));
+  }
+  if (!lists) {
+    startDetached(VarnoDialog::showNotify(failureNotice, NotifyKind::failure));
+    co_return;
+  }
+  auto building =
+      offThread([database, group = request.groupId, rows = std::move(*lists)]() mutable {
+        return replacement(*database, group, std::move(rows));
+      });
+  std::vector<SqlWrite> writes = co_await std::move(building);
+  auto replacing = database->batch(std::move(writes));
+  co_await std::move(replacing);
+}
+
+}  // namespace device_sync
+
+QCoro::Task<void> AppDatabase::syncDevicesData(std::optional<QString> groupId, bool withDetail,
+                                               std::optional<qint64> withScheduledTaskStatus) {
+  return _syncs->run(
+      DeviceSyncRequest{device_sync::syncedGroup(groupId), withDetail, withScheduledTaskStatus});
+}

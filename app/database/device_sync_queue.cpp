@@ -1,0 +1,50 @@
+#include "database/device_sync_queue.h"
+
+#include "database/worker_call.h"
+
+QCoro::Task<void> DeviceSyncQueue::run(DeviceSyncRequest request) {
+  std::shared_ptr<Turn> turn;
+  if (_running) {
+    for (const auto& waiting : _waiting) {
+      if (waiting->request == request) {
+        const Completion<std::exception_ptr> done = waiting->done;
+        const std::exception_ptr error = co_await done;
+        if (error) std::rethrow_exception(error);
+        co_return;
+      }
+    }
+    turn = std::make_shared<Turn>(Turn{request, {}, {}});
+    _waiting.push_back(turn);
+    const Completion<> start = turn->start;
+    co_await start;
+  } else {
+    _running = true;
+  }
+
+  std::exception_ptr error;
+  try {
+    auto sync = _sync(request);
+    co_await std::move(sync);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (turn) {
+    // Those who joined resume from the event loop, after this sync has handed on its turn.
+    const Completion<std::exception_ptr> done = turn->done;
+    postToGuiThread([done, error] { done.complete(error); });
+  }
+  next();
+  if (error) std::rethrow_exception(error);
+}
+
+void DeviceSyncQueue::next() {
+  if (_waiting.empty()) {
+    _running = false;
+    return;
+  }
+  const std::shared_ptr<Turn> turn = _waiting.front();
+  _waiting.pop_front();
+  // The next sync starts from the event loop, not inside the one that has just ended.
+  const Completion<> start = turn->start;
+  postToGuiThread([start] { start.complete(); });
+}
