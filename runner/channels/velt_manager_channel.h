@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
+#include "engine/codec/encodable_value.h"
 #include "sessions/controller_registry.h"
+#include "sessions/session_host.h"
 
 namespace engine {
 class MethodCall;
@@ -13,11 +17,14 @@ class PluginRegistry;
 class TextureRegistrar;
 }  // namespace engine
 
+class PodRegistry;
+
 // The runner's end of the manager channel "com.channel.manager.varno/methods": one object for
 // the process, created before the entry point runs (the main thread's message hook reaches it
-// through a pointer taken then). It owns the session registry, to which the hook's messages are
-// handed. Calls of the UI application are answered as not implemented for now.
-class VeltManagerChannel {
+// through a pointer taken then). It owns the pod registry, keeps the settings the UI
+// application sends (user, sync and landscape modes, initial canvas size), answers every call
+// of the application on the main thread and sends the runner's events back from there.
+class VeltManagerChannel : public SessionHost {
  public:
   // The single instance, created under a mutex at the first call.
   static VeltManagerChannel* GetInstance();
@@ -30,19 +37,46 @@ class VeltManagerChannel {
   // window's creation.
   void Register(engine::PluginRegistry* engine);
 
-  // Offers a message that the main thread took to the control windows, through the session
+  // Offers a message that the main thread took to the control windows, through the pod
   // registry when it exists; does nothing before. Main thread only.
   void ForwardToControllers(const WindowMessage& message);
 
+  // Posts the event to framework thread 0 (the main thread), which sends it to the UI
+  // application without waiting for an answer. Dropped while thread 0 does not run. Any thread.
+  void PostInvoke(const std::string& method, const engine::EncodableValue& arguments);
+
+  // SessionHost.
+  engine::TextureRegistrar* texture_registrar() const override { return _texture_registrar; }
+  bool sync_mode() const override { return _sync_mode; }
+  bool landscape_mode() const override { return _landscape_mode; }
+  std::int32_t initial_canvas_width() const override { return _initial_canvas_width; }
+  std::int32_t initial_canvas_height() const override { return _initial_canvas_height; }
+  void NotifyConnectionState(const std::string& device_id, const std::string& code,
+                             const std::string& name, std::int32_t status,
+                             std::int64_t texture_id) override;
+  void NotifyControllerVisible(const std::string& device_id, bool shown) override;
+
+  // None until the first "StartPreview".
+  PodRegistry* registry() const { return _registry.get(); }
+  const std::string& current_user() const { return _current_user; }
+
  private:
   VeltManagerChannel();
-  ~VeltManagerChannel();
+  ~VeltManagerChannel() override;
 
   void HandleMethodCall(const engine::MethodCall& call,
                         std::unique_ptr<engine::MethodResult> result);
+  // Answers the call; false when the method is not one of the channel's.
+  bool Dispatch(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult>& result);
+  void BatchScreenshot(std::unique_ptr<engine::MethodResult> result);
 
+  std::string _current_user;
   // Created by the first preview request; never released.
-  std::unique_ptr<ControllerRegistry> _registry;
+  std::unique_ptr<PodRegistry> _registry;
+  bool _sync_mode = false;
+  bool _landscape_mode = false;
+  std::int32_t _initial_canvas_width = 0;
+  std::int32_t _initial_canvas_height = 0;
   engine::PluginRegistrar* _registrar = nullptr;
   std::unique_ptr<engine::MethodChannel> _channel;
   engine::TextureRegistrar* _texture_registrar = nullptr;

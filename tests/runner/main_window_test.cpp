@@ -85,7 +85,7 @@ TEST(MainWindow, IsAHiddenFramelessWindowWhoseContentIsTheEngineView) {
   EXPECT_EQ(window.view_controller()->engine()->RegisteredPluginNames(), expected);
 }
 
-TEST(MainWindow, ServesBothChannelsAnsweringNotImplementedForNow) {
+TEST(MainWindow, ServesBothChannelsAnsweringUnknownMethodsAsNotImplemented) {
   engine::Engine* engine = MainWindow().view_controller()->engine();
   std::vector<engine::MessageTraceRecord> trace;
   engine->messenger_hub().SetTraceHook(
@@ -94,7 +94,7 @@ TEST(MainWindow, ServesBothChannelsAnsweringNotImplementedForNow) {
        {"com.channel.manager.varno/methods", "com.channel.obs.varno/methods"}) {
     SCOPED_TRACE(channel);
     engine::AppMethodChannel app_side(engine->context()->messenger(), channel);
-    EXPECT_THROW(test_support::runTask(app_side.invokeMethod("StartPreview")),
+    EXPECT_THROW(test_support::runTask(app_side.invokeMethod("NoSuchMethod")),
                  engine::MissingPluginException);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back().channel, channel);

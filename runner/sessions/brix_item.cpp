@@ -1,0 +1,321 @@
+#include "sessions/brix_item.h"
+
+#include <spdlog/spdlog.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <cstring>
+
+#include "control/dialog_lumo_form.h"
+#include "engine/messaging/post_invoke.h"
+#include "engine/textures/texture_registrar.h"
+#include "lumo_client_dll.h"
+#include "sessions/screenshot.h"
+#include "sessions/session_host.h"
+#include "sessions/stream_levels.h"
+#include "ui_framework/thread_manager.h"
+
+namespace {
+
+constexpr std::size_t kPreviewBufferSize =
+    static_cast<std::size_t>(kPreviewWidth) * kPreviewHeight * 4;
+
+constexpr std::int32_t kStatusStreaming = 2;
+constexpr std::int32_t kStatusFailed = -4;
+
+// Event kinds of the client: the streaming stack's reconnecting and disconnected, and the
+// vendor library's request to close the phone's window.
+constexpr std::int32_t kEventReconnecting = 1;
+constexpr std::int32_t kEventDisconnected = 2;
+constexpr std::int32_t kEventCloseWindow = 5;
+// A reconnecting event with a code from here on is the stream coming back.
+constexpr std::int32_t kFirstRecoveryCode = 1000;
+
+// BGRA to RGBA: the first and third byte of every pixel change places.
+void SwapRedAndBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+  for (std::size_t i = 0; i < pixels; ++i, from += 4, to += 4) {
+    to[0] = from[2];
+    to[1] = from[1];
+    to[2] = from[0];
+    to[3] = from[3];
+  }
+}
+
+}  // namespace
+
+brix_item::brix_item(SessionHost& host, const PodRecord& record)
+    : _host(host),
+      _supplierCode(record.subSupplierCode),
+      _podId(record.podId),
+      _connectUrl(record.connectUrl),
+      _connectPort(record.connectPort),
+      _connectToken(record.connectToken),
+      _texts{record.id, record.code, record.name},
+      _controllable(record.controllable),
+      _rgbaBuffer(kPreviewBufferSize),
+      _lastPreviewFrame(kPreviewBufferSize),
+      _texture([this](std::size_t, std::size_t) { return CopyPixelBuffer(); }) {
+  if (engine::TextureRegistrar* textures = _host.texture_registrar()) {
+    _textureId = textures->RegisterTexture(&_texture);
+  }
+}
+
+brix_item::~brix_item() = default;
+
+void brix_item::Connect() {
+  if (_client.load() == nullptr) {
+    IUniBrixClient* created = create_IUniBrixClient(_supplierCode.c_str());
+    if (created == nullptr) return;
+    _client = created;
+  }
+  ConnectClient();
+}
+
+void brix_item::ConnectClient() {
+  IUniBrixClient* client = _client.load();
+  client->setSink(this);
+  client->connect(_connectToken.c_str(), _connectUrl.c_str(), _connectPort.c_str(), _podId.c_str(),
+                  kPreviewWidth, kPreviewHeight, kPreviewBitrate, kPreviewFps, kConnectFlag);
+}
+
+void brix_item::Update(const PodRecord& record) {
+  CDialogLumoForm* retitle = nullptr;
+  {
+    std::lock_guard lock(_mutex);
+    _texts.id = record.id;
+    _texts.code = record.code;
+    _controllable = record.controllable;
+    if (_texts.name != record.name) {
+      _texts.name = record.name;
+      if (!_previewMode) retitle = _controller;
+    }
+  }
+  // Main thread: the window cannot go while this runs.
+  if (retitle != nullptr) retitle->SetTitleText(record.name);
+
+  if (_podId == record.podId && _connectUrl == record.connectUrl &&
+      _connectPort == record.connectPort && _connectToken == record.connectToken) {
+    return;
+  }
+  _podId = record.podId;
+  _connectUrl = record.connectUrl;
+  _connectPort = record.connectPort;
+  _connectToken = record.connectToken;
+  Connect();
+}
+
+void brix_item::UnregisterTexture(std::function<void()> released) {
+  engine::TextureRegistrar* textures = _host.texture_registrar();
+  if (textures == nullptr || _textureId < 0) {
+    if (released) engine::PostInvoke(std::move(released));
+    return;
+  }
+  textures->UnregisterTexture(_textureId, std::move(released));
+}
+
+void brix_item::DeleteClient() {
+  IUniBrixClient* client = _client.exchange(nullptr);
+  if (client != nullptr) delete_IUniBrixClient(client);
+}
+
+brix_item::Texts brix_item::texts() const {
+  std::lock_guard lock(_mutex);
+  return _texts;
+}
+
+std::string brix_item::id() const { return texts().id; }
+std::string brix_item::code() const { return texts().code; }
+std::string brix_item::name() const { return texts().name; }
+
+bool brix_item::controllable() const {
+  std::lock_guard lock(_mutex);
+  return _controllable;
+}
+
+bool brix_item::preview_mode() const {
+  std::lock_guard lock(_mutex);
+  return _previewMode;
+}
+
+void brix_item::SetPreviewMode(bool preview) {
+  std::lock_guard lock(_mutex);
+  _previewMode = preview;
+}
+
+void brix_item::LinkController(CDialogLumoForm* controller) {
+  std::lock_guard lock(_mutex);
+  _controller = controller;
+  _landscapeFrames = false;
+}
+
+void brix_item::UnlinkController() {
+  std::lock_guard lock(_mutex);
+  _controller = nullptr;
+}
+
+CDialogLumoForm* brix_item::controller() const {
+  std::lock_guard lock(_mutex);
+  return _controller;
+}
+
+bool brix_item::CopyLastPreviewFrame(std::vector<std::uint8_t>& pixels, int& width,
+                                     int& height) const {
+  std::lock_guard lock(_mutex);
+  if (_lastPreviewWidth == 0 || _lastPreviewHeight == 0) return false;
+  pixels = _lastPreviewFrame;
+  width = _lastPreviewWidth;
+  height = _lastPreviewHeight;
+  return true;
+}
+
+bool brix_item::HasPreviewFrame() const {
+  std::lock_guard lock(_mutex);
+  return _lastPreviewWidth > 0 && _lastPreviewHeight > 0;
+}
+
+void brix_item::onVideoFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) {
+  try {
+    HandleFrame(pixels, width, height);
+  } catch (const std::exception& error) {
+    spdlog::error("frame of {} not handled: {}", id(), error.what());
+  } catch (...) {
+    spdlog::error("frame of {} not handled", id());
+  }
+}
+
+void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return;
+
+  if (!_firstFrameSeen.exchange(true)) {
+    if (IUniBrixClient* client = _client.load()) {
+      std::int32_t mode = _displayMode.load();
+      client->getDisplayMode(&mode);
+      _displayMode = mode;
+    }
+    const Texts now = texts();
+    _host.NotifyConnectionState(now.id, now.code, now.name, kStatusStreaming, _textureId);
+  }
+
+  std::unique_lock lock(_mutex);
+  if (_previewMode) {
+    if (_screenshotPending && IsScreenshotFrameSize(width, height)) {
+      const Texts now = _texts;
+      lock.unlock();
+      // A failure leaves the request pending, so the next full-size frame is tried instead.
+      SaveScreenshot(pixels, width, height, now.name, now.code);
+      _screenshotPending = false;
+      ReturnToPreviewLevel();
+      return;
+    }
+    PublishPreviewFrame(lock, pixels, width, height);
+    return;
+  }
+  // Controlled: the window may go only after the link is cleared under this lock.
+  CDialogLumoForm* controller = _controller;
+  if (controller == nullptr) return;
+  if (controller->screenshot_pending() && IsScreenshotFrameSize(width, height)) {
+    const Texts now = _texts;
+    lock.unlock();
+    SaveScreenshot(pixels, width, height, now.name, now.code);
+    lock.lock();
+    controller = _controller;
+    if (controller == nullptr) return;
+    controller->ClearScreenshotPending();
+    if (IUniBrixClient* client = _client.load()) client->setQuality(controller->quality_index());
+  }
+  FollowOrientation(controller, width, height);
+  controller->StoreFrame(width, height, pixels);
+}
+
+void brix_item::PublishPreviewFrame(std::unique_lock<std::mutex>& lock, const std::uint8_t* pixels,
+                                    std::int32_t width, std::int32_t height) {
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  if (bytes != kPreviewBufferSize) return;  // only 288 × 512 and 512 × 288 are previews
+  std::memcpy(_lastPreviewFrame.data(), pixels, bytes);
+  _lastPreviewWidth = width;
+  _lastPreviewHeight = height;
+  SwapRedAndBlue(pixels, _rgbaBuffer.data(), bytes / 4);
+  _pixelBuffer.buffer = _rgbaBuffer.data();
+  _pixelBuffer.width = static_cast<std::size_t>(width);
+  _pixelBuffer.height = static_cast<std::size_t>(height);
+  _pixelBuffer.release_callback = &brix_item::ReleasePixelBuffer;
+  _pixelBuffer.release_context = this;
+  lock.unlock();
+  if (engine::TextureRegistrar* textures = _host.texture_registrar()) {
+    textures->MarkTextureFrameAvailable(_textureId);
+  }
+}
+
+void brix_item::FollowOrientation(CDialogLumoForm* controller, std::int32_t width,
+                                  std::int32_t height) {
+  // The window follows the frames between portrait and landscape; square frames change nothing.
+  if (!_landscapeFrames && width > height) {
+    _landscapeFrames = true;
+    controller->PostFrameOrientation(width, height);
+  } else if (_landscapeFrames && width < height) {
+    _landscapeFrames = false;
+    controller->PostFrameOrientation(width, height);
+  }
+}
+
+void brix_item::ReturnToPreviewLevel() {
+  if (IUniBrixClient* client = _client.load()) {
+    client->sendStreamLevel(kPreviewWidth, kPreviewHeight, kPreviewBitrate, kPreviewFps);
+  }
+}
+
+const engine::PixelBuffer* brix_item::CopyPixelBuffer() {
+  // Held until the engine has copied the pixels (ReleasePixelBuffer).
+  _mutex.lock();
+  if (_pixelBuffer.buffer == nullptr) {
+    _mutex.unlock();
+    return nullptr;
+  }
+  return &_pixelBuffer;
+}
+
+void brix_item::ReleasePixelBuffer(void* session) {
+  static_cast<brix_item*>(session)->_mutex.unlock();
+}
+
+void brix_item::onClipboardText(const char* text) {
+  if (text == nullptr) return;
+  // The desktop's clipboard belongs to the main thread.
+  engine::PostInvoke([copied = QString::fromUtf8(text)] {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(copied);
+  });
+}
+
+void brix_item::onEvent(const std::int32_t* event) {
+  if (event == nullptr) return;
+  const std::int32_t kind = event[0];
+  const std::int32_t code = event[1];
+  if (kind == kEventReconnecting && code >= kFirstRecoveryCode) {
+    _firstFrameSeen = false;
+    return;
+  }
+  if (kind == kEventReconnecting || kind == kEventDisconnected) {
+    const Texts now = texts();
+    _host.NotifyConnectionState(now.id, now.code, now.name, kStatusFailed, -1);
+    return;
+  }
+  if (kind == kEventCloseWindow) {
+    // The window closes as if the user closed it, before the loss is reported. Both on the
+    // main thread, which must never be waited for here: it may be joining this very thread.
+    ui_framework::ThreadManager::PostTask(ui_framework::kThreadUI, [weak = weak_from_this()] {
+      const std::shared_ptr<brix_item> session = weak.lock();
+      if (!session) return;
+      if (CDialogLumoForm* controller = session->controller()) controller->close();
+      const Texts now = session->texts();
+      session->_host.NotifyConnectionState(now.id, now.code, now.name, kStatusFailed, -1);
+    });
+  }
+}
+
+void brix_item::onRotation(std::int32_t rotation) {
+  _rotation = rotation;
+  const std::int32_t mode = _displayMode.load();
+  if (_client.load() == nullptr || (mode != 1 && mode != 2)) return;
+  std::lock_guard lock(_mutex);
+  if (_controller != nullptr) _controller->PostRemoteRotation(rotation);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "brix_external_sink.h"
+#include "engine/textures/pixel_buffer_texture.h"
+#include "sessions/pod_record.h"
+
+class CDialogLumoForm;
+class IUniBrixClient;
+class SessionHost;
+
+// One cloud phone that the runner shows: it owns the phone's client and is that client's sink.
+// While previewing, each 288 × 512 frame is published to the UI application as a pixel-buffer
+// texture; while controlled, frames go to the phone's control window. It reports the connection
+// state ("ConnectionChanged") and puts the phone's clipboard text on the desktop's clipboard.
+//
+// Threads: the sink operations run on the vendor libraries' threads, the texture callback on the
+// engine's texture thread, everything else on the main thread. `_mutex` guards the frame
+// buffers, the pixel-buffer descriptor, the preview flag, the window link and the texts.
+//
+// Held by the pod registry through shared ownership. The registry unregisters the texture,
+// deletes the client, and releases the session once the engine has let go of the texture.
+class brix_item final : public BrixExternalSink, public std::enable_shared_from_this<brix_item> {
+ public:
+  // Registers the preview texture with the host's texture registrar. No client yet.
+  brix_item(SessionHost& host, const PodRecord& record);
+  ~brix_item();
+  brix_item(const brix_item&) = delete;
+  brix_item& operator=(const brix_item&) = delete;
+
+  // Creates the client when there is none, becomes its sink and connects at preview quality.
+  void Connect();
+  // Takes over id, code, name (retitling the control window while controlled) and controllable;
+  // connects again when the pod id or the connection data changed.
+  void Update(const PodRecord& record);
+  // Unregisters the texture; `released` runs on the main thread once the engine will not read
+  // the session's pixels again.
+  void UnregisterTexture(std::function<void()> released);
+  // Deletes the client (no sink call follows). Main thread.
+  void DeleteClient();
+
+  IUniBrixClient* client() const { return _client.load(); }
+  std::string supplier_code() const { return _supplierCode; }
+  std::string id() const;
+  std::string code() const;
+  std::string name() const;
+  bool controllable() const;
+  std::int64_t texture_id() const { return _textureId; }
+  std::int32_t display_mode() const { return _displayMode.load(); }
+  std::int32_t rotation() const { return _rotation.load(); }
+
+  // Preview: frames go to the texture; otherwise to the control window.
+  bool preview_mode() const;
+  void SetPreviewMode(bool preview);
+  // The next frame reports "ConnectionChanged" with status 2 again.
+  void ClearFirstFrameSeen() { _firstFrameSeen = false; }
+  // A screenshot is taken of the next full-size preview frame.
+  void RequestScreenshot() { _screenshotPending = true; }
+
+  // The link to the phone's control window; the registry clears it before either side goes.
+  void LinkController(CDialogLumoForm* controller);
+  void UnlinkController();
+  CDialogLumoForm* controller() const;
+
+  // A copy of the last 288 × 512 (or 512 × 288) preview frame as delivered (BGRA); false while
+  // none was kept.
+  bool CopyLastPreviewFrame(std::vector<std::uint8_t>& pixels, int& width, int& height) const;
+  bool HasPreviewFrame() const;
+
+  // BrixExternalSink, on the vendor libraries' threads. Nothing raised leaves them.
+  void onVideoFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) override;
+  void onClipboardText(const char* text) override;
+  void onEvent(const std::int32_t* event) override;
+  void onRotation(std::int32_t rotation) override;
+  void onReserved() override {}
+
+ private:
+  struct Texts {
+    std::string id;
+    std::string code;
+    std::string name;
+  };
+
+  Texts texts() const;
+  void ConnectClient();
+  void HandleFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height);
+  void PublishPreviewFrame(std::unique_lock<std::mutex>& lock, const std::uint8_t* pixels,
+                           std::int32_t width, std::int32_t height);
+  // Under the lock.
+  void FollowOrientation(CDialogLumoForm* controller, std::int32_t width, std::int32_t height);
+  void ReturnToPreviewLevel();
+  const engine::PixelBuffer* CopyPixelBuffer();
+  static void ReleasePixelBuffer(void* session);
+
+  SessionHost& _host;
+  std::atomic<IUniBrixClient*> _client{nullptr};
+  std::atomic<bool> _firstFrameSeen{false};
+  std::atomic<bool> _screenshotPending{false};
+  std::atomic<std::int32_t> _displayMode{2};
+  std::atomic<std::int32_t> _rotation{0};
+
+  const std::string _supplierCode;
+  // Main thread only.
+  std::string _podId;
+  std::string _connectUrl;
+  std::string _connectPort;
+  std::string _connectToken;
+
+  mutable std::mutex _mutex;  // guards what follows
+  Texts _texts;
+  bool _controllable;
+  bool _previewMode = true;
+  CDialogLumoForm* _controller = nullptr;
+  bool _landscapeFrames = false;  // control mode: the frames arriving are wider than tall
+  std::vector<std::uint8_t> _rgbaBuffer;
+  std::vector<std::uint8_t> _lastPreviewFrame;
+  std::int32_t _lastPreviewWidth = 0;
+  std::int32_t _lastPreviewHeight = 0;
+  engine::PixelBuffer _pixelBuffer;
+
+  engine::PixelBufferTexture _texture;
+  std::int64_t _textureId = -1;
+};

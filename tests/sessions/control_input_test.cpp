@@ -1,0 +1,292 @@
+// Input of a control window reaching the phone's client, as the pod simulator's journal shows
+// it: touches (upright and turned), drags out of the picture, the wheel, keys and characters
+// through the main thread's message hook, pastes, the side keys, and mirroring to the sync
+// group.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "channels/velt_manager_channel.h"
+#include "control/control_input.h"
+#include "control/dialog_lumo_form.h"
+#include "control/image_button.h"
+#include "control/picture_area.h"
+#include "sessions/brix_item.h"
+#include "sessions_fixture.h"
+#include "window/message_hook.h"
+
+namespace sessions_test {
+namespace {
+
+const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
+const Phone kTwo{"dev-2", "p2", "secret-2", "Phone Two", "C-002"};
+const Phone kViewOnly{"dev-3", "p3", "secret-3", "Phone Three", "C-003", "lumoyun", false};
+const Phone kBaidu{"dev-4", "p4", "secret-4", "Phone Four", "C-004", "baiduyun"};
+
+nlohmann::json TouchArgs(int action, int x, int y, int width, int height) {
+  return {{"action", action}, {"x", x}, {"y", y}, {"canvasWidth", width}, {"canvasHeight", height}};
+}
+
+nlohmann::json KeyArgs(int action, int code) {
+  return {{"action", action}, {"keyCode", code}, {"meta", 0}};
+}
+
+// Windows of previewed phones with a picture area of 400 × 700, the message hook installed.
+class ControlInputTest : public ::testing::Test {
+ protected:
+  ControlInputTest()
+      : podsim(PodsOf({kOne, kTwo, kViewOnly, kBaidu})), hook([](const WindowMessage& message) {
+          VeltManagerChannel::GetInstance()->ForwardToControllers(message);
+        }) {
+    qApp->installEventFilter(&hook);
+    app.Success("SetInitCanvasSize",
+                Map({{"width", std::int32_t{442}}, {"height", std::int32_t{732}}}));
+  }
+  ~ControlInputTest() override { qApp->removeEventFilter(&hook); }
+
+  void Preview(std::initializer_list<Phone> phones) {
+    ASSERT_TRUE(StartStreaming(app, podsim, phones));
+  }
+
+  CDialogLumoForm* Control(const Phone& phone) {
+    app.Success("StartControl", PodRecordOf(podsim, phone));
+    CDialogLumoForm* window = WindowOf(phone.id);
+    EXPECT_NE(window, nullptr);
+    if (window == nullptr) return nullptr;
+    EXPECT_EQ(window->picture_size(), QSize(400, 700));
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    window->FocusCanvas();
+    return window;
+  }
+
+  // The calls the pod journaled since the last look.
+  std::vector<Json> NewCalls(const Phone& phone) {
+    std::vector<Json> all = SettledCalls(podsim, phone);
+    std::size_t& seen = _seen[phone.pod];
+    std::vector<Json> fresh(all.begin() + static_cast<long>(std::min(seen, all.size())), all.end());
+    seen = all.size() + 1;  // and the marker
+    return fresh;
+  }
+
+  static void Move(QWidget* window, QPoint point, Qt::KeyboardModifiers modifiers = {}) {
+    QMouseEvent move(QEvent::MouseMove, point, window->mapToGlobal(point), Qt::NoButton,
+                     Qt::LeftButton, modifiers);
+    QApplication::sendEvent(window, &move);
+  }
+
+  static void Turn(QWidget* window, int delta) {
+    QWheelEvent wheel(QPointF(50, 50), window->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window, &wheel);
+  }
+
+  PodsimProcess podsim;
+  AppSide app;
+  MessageHook hook;
+
+ private:
+  std::map<std::string, std::size_t> _seen;
+};
+
+TEST(TouchMapping, TurnedViewsMapBackOntoTheUprightFrame) {
+  struct Case {
+    QPoint point;
+    bool rotated;
+    std::int32_t x, y;
+    int width, height;
+  };
+  for (const Case& c :
+       {Case{{10, 20}, false, 10, 20, 400, 700}, Case{{10, 20}, true, 680, 10, 700, 400},
+        Case{{0, 700}, true, 0, 0, 700, 400}, Case{{400, 0}, true, 700, 400, 700, 400}}) {
+    const TouchPoint touch = MapTouch(c.point, QSize(400, 700), c.rotated);
+    EXPECT_EQ(touch.x, c.x);
+    EXPECT_EQ(touch.y, c.y);
+    EXPECT_EQ(touch.canvas_width, c.width);
+    EXPECT_EQ(touch.canvas_height, c.height);
+  }
+  // Canvas sides beyond 16 bits are held at the largest.
+  EXPECT_EQ(MapTouch({1, 1}, QSize(70000, 10), false).canvas_width, 65535);
+}
+
+TEST_F(ControlInputTest, ClicksAreTouchesOnTheUprightCanvas) {
+  Preview({kOne});
+  CDialogLumoForm* window = Control(kOne);
+  ASSERT_NE(window, nullptr);
+  NewCalls(kOne);
+
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 20));
+  EXPECT_EQ(ArgsOf(NewCalls(kOne), 3),
+            (std::vector<nlohmann::json>{TouchArgs(0, 10, 20, 400, 700),
+                                         TouchArgs(1, 10, 20, 400, 700)}));
+
+  // Turned view, picture area brought back to 400 × 700.
+  QTest::mouseClick(window->button(CDialogLumoForm::kRotateButton), Qt::LeftButton);
+  ASSERT_TRUE(window->rotated());
+  window->resize(442, 732);
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 20));
+  EXPECT_EQ(ArgsOf(NewCalls(kOne), 3),
+            (std::vector<nlohmann::json>{TouchArgs(0, 680, 10, 700, 400),
+                                         TouchArgs(1, 680, 10, 700, 400)}));
+}
+
+TEST_F(ControlInputTest, DragsMoveInsideAndEndOnceForEveryMoveOutside) {
+  Preview({kOne});
+  CDialogLumoForm* window = Control(kOne);
+  ASSERT_NE(window, nullptr);
+  NewCalls(kOne);
+
+  QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 20));
+  Move(window, QPoint(30, 40));
+  Move(window, QPoint(30, 40), Qt::ShiftModifier);  // not a touch
+  Move(window, QPoint(3, 40));                      // inside the margin: out
+  Move(window, QPoint(420, 40));                    // over the buttons: out
+  Move(window, QPoint(50, 60));
+  EXPECT_EQ(
+      ArgsOf(NewCalls(kOne), 3),
+      (std::vector<nlohmann::json>{TouchArgs(0, 10, 20, 400, 700), TouchArgs(2, 30, 40, 400, 700),
+                                   TouchArgs(1, -1, -1, 400, 700), TouchArgs(1, -1, -1, 400, 700),
+                                   TouchArgs(2, 50, 60, 400, 700)}));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(50, 60));
+}
+
+TEST_F(ControlInputTest, TheWheelPagesWithTheKeysOfThePhonesStack) {
+  Preview({kOne, kBaidu});
+  CDialogLumoForm* vendor = Control(kOne);
+  ASSERT_NE(vendor, nullptr);
+  NewCalls(kOne);
+  Turn(vendor, 120);
+  Turn(vendor, -120);
+  EXPECT_EQ(ArgsOf(NewCalls(kOne), 4),
+            (std::vector<nlohmann::json>{KeyArgs(0, 92), KeyArgs(0, 93)}));
+
+  CDialogLumoForm* streaming = Control(kBaidu);
+  ASSERT_NE(streaming, nullptr);
+  NewCalls(kBaidu);
+  Turn(streaming, 120);
+  Turn(streaming, -120);
+  EXPECT_EQ(ArgsOf(NewCalls(kBaidu), "sendKeyEvent"),
+            (std::vector<nlohmann::json>{{{"action", 3}, {"keyCode", 104}},
+                                         {{"action", 3}, {"keyCode", 109}}}));
+}
+
+TEST_F(ControlInputTest, KeysOfTheKeyMapGoAsKeysAndTypedTextAsTextAfterAPause) {
+  Preview({kOne});
+  CDialogLumoForm* window = Control(kOne);
+  ASSERT_NE(window, nullptr);
+  NewCalls(kOne);
+  QWidget* canvas = window->picture_area();
+
+  QTest::keyClick(canvas, Qt::Key_Return);
+  QTest::keyClick(canvas, Qt::Key_Escape);
+  QTest::keyClick(canvas, 'a');
+  QTest::keyClick(canvas, '(');
+  QTest::keyClick(canvas, '%');
+  QTest::keyClick(canvas, Qt::Key_Left);
+  ASSERT_TRUE(WaitForCalls(podsim, "p1", 4, 6));  // the left arrow waits behind the text
+  const std::vector<Json> calls = NewCalls(kOne);
+  EXPECT_EQ(ArgsOf(calls, 4),
+            (std::vector<nlohmann::json>{KeyArgs(0, 66), KeyArgs(1, 66), KeyArgs(0, 111),
+                                         KeyArgs(1, 111), KeyArgs(0, 21), KeyArgs(1, 21)}));
+  EXPECT_EQ(ArgsOf(calls, 5), (std::vector<nlohmann::json>{{{"text", "a"}, {"flag", true}},
+                                                           {{"text", "("}, {"flag", true}},
+                                                           {{"text", "%"}, {"flag", true}}}));
+  // Each character holds later input back for 200 ms.
+  std::vector<QDateTime> typed;
+  for (const Json& entry : calls) {
+    if (entry["op"] == 5) {
+      typed.push_back(
+          QDateTime::fromString(QString::fromStdString(entry["time"]), Qt::ISODateWithMs));
+    }
+  }
+  ASSERT_EQ(typed.size(), 3u);
+  EXPECT_GE(typed[0].msecsTo(typed[1]), 180);
+  EXPECT_GE(typed[1].msecsTo(typed[2]), 180);
+}
+
+TEST_F(ControlInputTest, PastesSendTheClipboardsTextAndNothingElse) {
+  Preview({kBaidu});
+  CDialogLumoForm* window = Control(kBaidu);
+  ASSERT_NE(window, nullptr);
+  NewCalls(kBaidu);
+  QWidget* canvas = window->picture_area();
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("粘贴 text"));
+  QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QGuiApplication::clipboard()->setImage(picture);
+  QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(canvas, 'z');
+
+  const std::vector<Json> calls = NewCalls(kBaidu);
+  const std::string pasted = "粘贴 text";
+  EXPECT_EQ(ArgsOf(calls, "copyToRemote"),
+            (std::vector<nlohmann::json>{
+                {{"text", pasted}, {"length", static_cast<int>(pasted.size())}}}));
+  EXPECT_EQ(ArgsOf(calls, "sendInputString"),
+            (std::vector<nlohmann::json>{{{"text", "z"}, {"mode", 1}}}));
+}
+
+TEST_F(ControlInputTest, InputIsMirroredOnceToTheOtherControllablePhonesOfTheSyncGroup) {
+  Preview({kOne, kTwo, kViewOnly});
+  app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1", "dev-2", "dev-3"})}}));
+  app.Success("SetSyncMode", Map({{"sync", true}}));
+  CDialogLumoForm* window = Control(kOne);
+  ASSERT_NE(window, nullptr);
+  for (const Phone& phone : {kOne, kTwo, kViewOnly}) NewCalls(phone);
+
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 20));
+  QTest::mouseClick(window->button(CDialogLumoForm::kHomeButton), Qt::LeftButton);
+  QTest::keyClick(window->picture_area(), Qt::Key_Backspace);
+  const std::vector<nlohmann::json> touches = {TouchArgs(0, 10, 20, 400, 700),
+                                               TouchArgs(1, 10, 20, 400, 700)};
+  const std::vector<nlohmann::json> keys = {KeyArgs(0, 3), KeyArgs(1, 3), KeyArgs(0, 67),
+                                            KeyArgs(1, 67)};
+  for (const Phone& phone : {kOne, kTwo}) {
+    SCOPED_TRACE(phone.id);
+    const std::vector<Json> calls = NewCalls(phone);
+    EXPECT_EQ(ArgsOf(calls, 3), touches);
+    EXPECT_EQ(ArgsOf(calls, 4), keys);
+  }
+  EXPECT_TRUE(NewCalls(kViewOnly).empty()) << "a view-only phone got input";
+
+  // A group of one mirrors nothing.
+  app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1"})}}));
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 20));
+  EXPECT_EQ(ArgsOf(NewCalls(kOne), 3), touches);
+  EXPECT_TRUE(NewCalls(kTwo).empty());
+}
+
+TEST_F(ControlInputTest, AViewOnlyPhoneTakesTheVolumeKeysOnly) {
+  Preview({kViewOnly});
+  CDialogLumoForm* window = Control(kViewOnly);
+  ASSERT_NE(window, nullptr);
+  NewCalls(kViewOnly);
+  for (CDialogLumoForm::ControlId id :
+       {CDialogLumoForm::kBackButton, CDialogLumoForm::kHomeButton,
+        CDialogLumoForm::kAppSwitchButton, CDialogLumoForm::kVolumeUpButton,
+        CDialogLumoForm::kVolumeDownButton}) {
+    QTest::mouseClick(window->button(id), Qt::LeftButton);
+  }
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 20));
+  QTest::keyClick(window->picture_area(), 'q');
+  Turn(window, 120);
+  // The wheel waits behind the character's pause.
+  ASSERT_TRUE(WaitForCalls(podsim, "p3", 4, 5));
+  const std::vector<Json> calls = NewCalls(kViewOnly);
+  EXPECT_TRUE(ArgsOf(calls, 3).empty());
+  EXPECT_TRUE(ArgsOf(calls, 5).empty());
+  // Volume up and down, then the wheel, which needs no control.
+  EXPECT_EQ(ArgsOf(calls, 4),
+            (std::vector<nlohmann::json>{KeyArgs(0, 24), KeyArgs(1, 24), KeyArgs(0, 25),
+                                         KeyArgs(1, 25), KeyArgs(0, 92)}));
+}
+
+}  // namespace
+}  // namespace sessions_test

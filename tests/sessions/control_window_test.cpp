@@ -1,0 +1,271 @@
+// The control window on the offscreen platform: its layout, taking the phone's frames over
+// from the preview, the quality box, closing, turning the view and following the frames'
+// orientation.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QScreen>
+#include <QTest>
+
+#include "control/dialog_lumo_form.h"
+#include "control/image_button.h"
+#include "control/picture_area.h"
+#include "engine/textures/texture_registrar.h"
+#include "sessions/brix_item.h"
+#include "sessions/pod_registry.h"
+#include "sessions_fixture.h"
+
+namespace sessions_test {
+namespace {
+
+const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
+const Phone kUnbound{"dev-7", "p7", "secret-7", "Phone Seven", "C-007"};
+
+void SetCanvasSize(AppSide& app, int width, int height) {
+  app.Success("SetInitCanvasSize",
+              Map({{"width", std::int32_t{width}}, {"height", std::int32_t{height}}}));
+}
+
+// A window without a session: "StartControl" for an id that is not previewed.
+CDialogLumoForm* OpenUnbound(AppSide& app, const PodsimProcess& podsim) {
+  app.Success("StartPreview", EncodableList{});
+  app.Success("StartControl", PodRecordOf(podsim, kUnbound));
+  return WindowOf(kUnbound.id);
+}
+
+CDialogLumoForm* OpenControlled(AppSide& app, const PodsimProcess& podsim, const Phone& phone) {
+  EXPECT_TRUE(StartStreaming(app, podsim, {phone}));
+  app.Success("StartControl", PodRecordOf(podsim, phone));
+  return WindowOf(phone.id);
+}
+
+QPoint Centre(const QRect& rect) {
+  return rect.topLeft() + QPoint(rect.width() / 2, rect.height() / 2);
+}
+
+TEST(ControlWindow, ControlsFollowTheWindowsSize) {
+  PodsimProcess podsim(PodsOf({kUnbound}));
+  AppSide app;
+  SetCanvasSize(app, 300, 400);
+  CDialogLumoForm* window = OpenUnbound(app, podsim);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->size(), QSize(300, 400));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Phone Seven"));
+  ASSERT_TRUE(app.WaitForEvent(ControllerVisible("dev-7", true)));
+
+  window->resize(500, 700);
+  struct Case {
+    CDialogLumoForm::ControlId id;
+    QRect geometry;
+  };
+  for (const Case& c : {Case{CDialogLumoForm::kVolumeUpButton, {459, 0, 40, 40}},
+                        Case{CDialogLumoForm::kVolumeDownButton, {459, 50, 40, 40}},
+                        Case{CDialogLumoForm::kRotateButton, {459, 100, 40, 40}},
+                        Case{CDialogLumoForm::kKeyboardButton, {459, 150, 40, 40}},
+                        Case{CDialogLumoForm::kScreenshotButton, {459, 200, 40, 40}},
+                        Case{CDialogLumoForm::kBackButton, {0, 669, 80, 30}},
+                        Case{CDialogLumoForm::kHomeButton, {82, 669, 80, 30}},
+                        Case{CDialogLumoForm::kAppSwitchButton, {164, 669, 80, 30}}}) {
+    EXPECT_EQ(window->button(c.id)->geometry(), c.geometry) << c.id;
+  }
+  EXPECT_EQ(window->picture_area()->geometry(), QRect(0, 0, 458, 668));
+  EXPECT_EQ(window->quality_box()->pos(), QPoint(246, 673));
+  EXPECT_EQ(window->button(CDialogLumoForm::kRotateButton)->toolTip(), QStringLiteral("横屏"));
+  EXPECT_EQ(window->button(CDialogLumoForm::kKeyboardButton)->CurrentState(),
+            CImageButton::State::kAlternate);
+}
+
+TEST(ControlWindow, InitialCanvasSizesOfOneHundredOrLessAreNotApplied) {
+  PodsimProcess podsim(PodsOf({kUnbound}));
+  AppSide app;
+  SetCanvasSize(app, 100, 800);
+  CDialogLumoForm* window = OpenUnbound(app, podsim);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->size(), QSize(CDialogLumoForm::kDefaultWidth, CDialogLumoForm::kDefaultHeight));
+  // Raising the open window applies a size that qualifies, centred on the screen.
+  SetCanvasSize(app, 320, 420);
+  app.Success("StartControl", PodRecordOf(podsim, kUnbound));
+  EXPECT_EQ(window->size(), QSize(320, 420));
+  EXPECT_EQ(Centre(window->geometry()), Centre(window->screen()->availableGeometry()));
+}
+
+TEST(ControlWindow, TakesThePhonesFramesOverAtItsQualityAndShowsTheKeptFrameAtOnce) {
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  CDialogLumoForm* window = OpenControlled(app, podsim, kOne);
+  ASSERT_NE(window, nullptr);
+  brix_item* session = SessionOf("dev-1");
+  EXPECT_FALSE(session->preview_mode());
+  EXPECT_EQ(session->controller(), window);
+  EXPECT_TRUE(window->stored_frame().has_frame()) << "the kept preview frame is not shown";
+  EXPECT_TRUE(app.WaitForEvent(ControllerVisible("dev-1", true)));
+  EXPECT_EQ(window->quality_box()->currentText(), QStringLiteral("流畅"));
+
+  // Control mode on, then "流畅" (level 3: 432 × 768 on this stack); its frames reach the window.
+  const auto calls = SettledCalls(podsim, kOne);
+  EXPECT_EQ(ArgsOf(calls, 9), (std::vector<nlohmann::json>{{{"on", true}}}));
+  EXPECT_EQ(ArgsOf(calls, 8),
+            (std::vector<nlohmann::json>{
+                {{"width", 432}, {"height", 768}, {"bitrate", 720000}, {"fps", 15}}}));
+  EXPECT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(432, 768); }));
+
+  // Choosing "超清" streams at level 1.
+  emit window->quality_box()->activated(1);
+  EXPECT_EQ(window->quality_index(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(720, 1280); }));
+}
+
+TEST(ControlWindow, APhoneWithoutFramesKeepsPreviewingWhileItsWindowIsOpen) {
+  Phone silent = kOne;
+  silent.token = "wrong-token";  // the pod refuses it: no frame ever comes
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, silent)});
+  app.Success("StartControl", PodRecordOf(podsim, silent));
+  ASSERT_NE(WindowOf("dev-1"), nullptr);
+  EXPECT_TRUE(app.WaitForEvent(ControllerVisible("dev-1", true)));
+  Pump(350ms);
+  EXPECT_TRUE(SessionOf("dev-1")->preview_mode());
+  EXPECT_FALSE(WindowOf("dev-1")->stored_frame().has_frame());
+}
+
+TEST(ControlWindow, ClosingReturnsThePhoneToPreviewBeforeTheAppIsTold) {
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  CDialogLumoForm* window = OpenControlled(app, podsim, kOne);
+  ASSERT_NE(window, nullptr);
+  emit window->quality_box()->activated(0);
+  app.ClearEvents();
+
+  // "RestartPhone" closes it as its user would.
+  app.Success("RestartPhone", Map({{"ids", Texts({"dev-1", "dev-5"})}}));
+  EXPECT_EQ(WindowOf("dev-1"), nullptr);
+  brix_item* session = SessionOf("dev-1");
+  EXPECT_TRUE(session->preview_mode());
+  EXPECT_EQ(session->controller(), nullptr);
+  ASSERT_TRUE(app.WaitForEvent(ControllerVisible("dev-1", false)));
+
+  const auto calls = SettledCalls(podsim, kOne);
+  ASSERT_GE(calls.size(), 2u);
+  const Json& level = calls[calls.size() - 2];
+  const Json& mode = calls[calls.size() - 1];
+  EXPECT_EQ(level["op"], 8);
+  EXPECT_EQ(nlohmann::json::parse(level["args"].dump()),
+            (nlohmann::json{{"width", 288}, {"height", 512}, {"bitrate", 128000}, {"fps", 8}}));
+  EXPECT_EQ(mode["op"], 9);
+  EXPECT_EQ(mode["args"]["on"], false);
+  // Previews flow to the texture again.
+  EXPECT_TRUE(WaitUntil(
+      [&] { return app.textures().LatestFrame(session->texture_id()).size() == QSize(288, 512); }));
+}
+
+TEST(ControlWindow, TurningTheViewSwapsItsProportionsAndTurnsBack) {
+  PodsimProcess podsim(PodsOf({kUnbound}));
+  AppSide app;
+  SetCanvasSize(app, 300, 400);
+  CDialogLumoForm* window = OpenUnbound(app, podsim);
+  ASSERT_NE(window, nullptr);
+  const QRect start = window->geometry();
+  CImageButton* rotate = window->button(CDialogLumoForm::kRotateButton);
+
+  QTest::mouseClick(rotate, Qt::LeftButton);
+  EXPECT_TRUE(window->rotated());
+  EXPECT_TRUE(window->picture_area()->rotated());
+  EXPECT_EQ(window->size(), QSize(410, 290));
+  // The picture area keeps its size with width and height exchanged.
+  EXPECT_EQ(window->picture_size(), QSize(368, 258));
+  EXPECT_LE((Centre(window->geometry()) - Centre(start)).manhattanLength(), 2);
+
+  QTest::mouseClick(rotate, Qt::LeftButton);
+  EXPECT_FALSE(window->rotated());
+  EXPECT_EQ(window->size(), start.size());
+  EXPECT_LE((window->geometry().topLeft() - start.topLeft()).manhattanLength(), 2);
+
+  window->showMaximized();
+  ASSERT_TRUE(WaitUntil([&] { return window->isMaximized(); }));
+  QTest::mouseClick(rotate, Qt::LeftButton);
+  EXPECT_FALSE(window->rotated()) << "a maximized window turned its view";
+}
+
+TEST(ControlWindow, ATurnThatWouldNotFitMaximizesTheWindow) {
+  PodsimProcess podsim(PodsOf({kUnbound}));
+  AppSide app;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // Turned, the window would be as wide as the screen.
+  SetCanvasSize(app, 300, screen.width() - 10);
+  CDialogLumoForm* window = OpenUnbound(app, podsim);
+  ASSERT_NE(window, nullptr);
+  QTest::mouseClick(window->button(CDialogLumoForm::kRotateButton), Qt::LeftButton);
+  EXPECT_TRUE(window->rotated());
+  EXPECT_TRUE(WaitUntil([&] { return window->isMaximized(); }));
+}
+
+TEST(ControlWindow, FollowsTheOrientationOfTheFramesAndOfThePhone) {
+  PodsimProcess podsim(PodsOf({kUnbound}));
+  AppSide app;
+  SetCanvasSize(app, 300, 400);
+  CDialogLumoForm* window = OpenUnbound(app, podsim);
+  ASSERT_NE(window, nullptr);
+
+  // Landscape frames turn the window's proportions without turning the view.
+  window->OnFrameOrientation(1280, 720);
+  EXPECT_TRUE(window->landscape_frame());
+  EXPECT_FALSE(window->rotated());
+  EXPECT_EQ(window->size(), QSize(410, 290));
+  window->OnFrameOrientation(720, 1280);
+  EXPECT_FALSE(window->landscape_frame());
+  EXPECT_EQ(window->size(), QSize(300, 400));
+
+  // While the view is turned, a landscape report only notes it; the next portrait one turns
+  // the window back.
+  QTest::mouseClick(window->button(CDialogLumoForm::kRotateButton), Qt::LeftButton);
+  ASSERT_TRUE(window->rotated());
+  window->OnFrameOrientation(1280, 720);
+  EXPECT_TRUE(window->landscape_frame());
+  EXPECT_TRUE(window->rotated());
+  EXPECT_EQ(window->size(), QSize(410, 290));
+  window->OnFrameOrientation(720, 1280);
+  EXPECT_FALSE(window->rotated());
+  EXPECT_FALSE(window->landscape_frame());
+  EXPECT_EQ(window->size(), QSize(300, 400));
+
+  // The phone's own rotation: 1 turns the view, anything else turns it back; an upright view
+  // stays upright.
+  window->OnRemoteRotation(1);
+  EXPECT_TRUE(window->rotated());
+  window->OnRemoteRotation(0);
+  EXPECT_FALSE(window->rotated());
+  window->OnRemoteRotation(0);
+  EXPECT_FALSE(window->rotated());
+  EXPECT_EQ(window->size(), QSize(300, 400));
+}
+
+TEST(ControlWindow, ATurnedPhoneGivesItsWindowLandscapeProportions) {
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  SetCanvasSize(app, 300, 400);
+  CDialogLumoForm* window = OpenControlled(app, podsim, kOne);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(podsim.ctl({"rotate", "p1", "1"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return window->landscape_frame(); }));
+  EXPECT_EQ(window->size(), QSize(410, 290));
+  EXPECT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(768, 432); }));
+}
+
+TEST(ControlWindow, TheKeyboardButtonSendsNothing) {
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  CDialogLumoForm* window = OpenControlled(app, podsim, kOne);
+  ASSERT_NE(window, nullptr);
+  const std::size_t before = SettledCalls(podsim, kOne).size();
+  QTest::mouseClick(window->button(CDialogLumoForm::kKeyboardButton), Qt::LeftButton);
+  // The marker of the second settling is the only call in between.
+  EXPECT_EQ(SettledCalls(podsim, kOne).size(), before + 1);
+  const CImageButton::State state =
+      window->button(CDialogLumoForm::kKeyboardButton)->CurrentState();
+  EXPECT_TRUE(state == CImageButton::State::kAlternate ||
+              state == CImageButton::State::kAlternateHover);
+}
+
+}  // namespace
+}  // namespace sessions_test

@@ -1,0 +1,200 @@
+// Cloud-phone sessions against a real pod simulator: previews published as engine textures,
+// the connection state reported to the UI application, pausing and resuming, deletion, the
+// phone's clipboard, and updates of a pod's data.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+
+#include "control/dialog_lumo_form.h"
+#include "engine/textures/texture_registrar.h"
+#include "phone_screen.h"
+#include "sessions/brix_item.h"
+#include "sessions/pod_registry.h"
+#include "sessions_fixture.h"
+
+namespace sessions_test {
+namespace {
+
+const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
+const Phone kTwo{"dev-2", "p2", "secret-2", "Phone Two", "C-002", "baiduyun"};
+
+QImage LatestFrame(const AppSide& app, std::int64_t texture_id) {
+  QImage frame;
+  WaitUntil([&] {
+    frame = app.textures().LatestFrame(texture_id);
+    return !frame.isNull();
+  });
+  return frame;
+}
+
+TEST(Session, PreviewFramesBecomeAnRgbaTextureAndTheFirstOneIsReportedOnce) {
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, kOne)});
+  const auto streaming = app.WaitForEvent(ConnectionChanged("dev-1", 2));
+  ASSERT_TRUE(streaming);
+  brix_item* session = SessionOf("dev-1");
+  ASSERT_NE(session, nullptr);
+  ASSERT_GT(session->texture_id(), 0);
+  EXPECT_EQ(streaming->arguments, Map({{"code", std::int32_t{200}},
+                                       {"deviceId", "dev-1"},
+                                       {"name", "Phone One"},
+                                       {"status", std::int32_t{2}},
+                                       {"textureId", session->texture_id()}}));
+
+  QImage frame = LatestFrame(app, session->texture_id());
+  ASSERT_EQ(frame.size(), QSize(288, 512));
+  // The phone's BGRA pixels arrive as RGBA: red and blue changed places on the way.
+  EXPECT_EQ(frame.pixel(0, 128), podsim::podColour("p1"));
+
+  // A turned phone streams 512 × 288, published as such.
+  ASSERT_EQ(podsim.ctl({"rotate", "p1", "1"}), 0);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return app.textures().LatestFrame(session->texture_id()).size() == QSize(512, 288); }));
+  EXPECT_EQ(app.EventsNamed("ConnectionChanged").size(), 1u);
+}
+
+TEST(Session, PausingAndResumingSwitchTheStreamAndReportTheFirstFrameAgain) {
+  PodsimProcess podsim(PodsOf({kOne, kTwo}));
+  AppSide app;
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kTwo}));
+  const std::int64_t texture = SessionOf("dev-1")->texture_id();
+  app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1", "dev-2", "dev-1"})}}));
+
+  app.Success("EndPreview", Map({{"ids", Texts({"dev-1", "dev-2"})}, {"reconnect", false}}));
+  EXPECT_TRUE(app.registry()->sync_ids().empty());
+  ASSERT_NE(SessionOf("dev-1"), nullptr) << "a pause keeps the session";
+  app.ClearEvents();
+  // A resume takes none of the record's new values.
+  Phone renamed = kOne;
+  renamed.name = "Renamed";
+  app.Success("StartPreview",
+              EncodableList{PodRecordOf(podsim, renamed), PodRecordOf(podsim, kTwo)});
+  const auto again = app.WaitForEvent(ConnectionChanged("dev-1", 2));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(std::get<EncodableMap>(again->arguments).at(EncodableValue("textureId")),
+            EncodableValue(texture));
+  EXPECT_EQ(std::get<EncodableMap>(again->arguments).at(EncodableValue("name")),
+            EncodableValue("Phone One"));
+  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-2", 2)));
+
+  // The vendor stack leaves and resumes control mode; "baiduyun" only switches streaming.
+  ASSERT_TRUE(WaitForCalls(podsim, "p1", 10, 2));
+  EXPECT_EQ(CallsOf(podsim, "p1", 9),
+            (std::vector<nlohmann::json>{{{"on", false}}, {{"on", false}}}));
+  EXPECT_EQ(CallsOf(podsim, "p1", 10),
+            (std::vector<nlohmann::json>{{{"on", false}}, {{"on", true}}}));
+  EXPECT_EQ(CallsOf(podsim, "p1", 0).size(), 1u) << "a resume connected again";
+  ASSERT_TRUE(WaitForCalls(podsim, "p2", "screenCast", 2));
+  EXPECT_EQ(CallsOf(podsim, "p2", "screenCast"),
+            (std::vector<nlohmann::json>{{{"mode", 0}}, {{"mode", 1}}}));
+}
+
+TEST(Session, EndingWithReconnectDeletesSessionAndTextureAndReportsOpenWindowsHidden) {
+  PodsimProcess podsim(PodsOf({kOne, kTwo}));
+  AppSide app;
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kTwo}));
+  const std::int64_t texture = SessionOf("dev-1")->texture_id();
+  ASSERT_FALSE(LatestFrame(app, texture).isNull());
+  app.Success("StartControl", PodRecordOf(podsim, kOne));
+  app.Success("UpdateSyncInfo", Map({{"ids", Texts({"ghost", "dev-2"})}}));
+  app.ClearEvents();
+
+  app.Success("EndPreview",
+              Map({{"ids", Texts({"dev-1", "dev-2", "ghost"})}, {"reconnect", true}}));
+  EXPECT_EQ(SessionOf("dev-1"), nullptr);
+  EXPECT_EQ(SessionOf("dev-2"), nullptr);
+  EXPECT_EQ(WindowOf("dev-1"), nullptr);
+  EXPECT_TRUE(app.registry()->sync_ids().empty());
+  ASSERT_TRUE(app.WaitForEvent(ControllerVisible("dev-1", false)));
+  Pump(100ms);
+  EXPECT_EQ(app.EventsNamed("OnControllerVisible").size(), 1u) << "dev-2 had no window";
+  EXPECT_TRUE(app.textures().LatestFrame(texture).isNull());
+}
+
+TEST(Session, ConnectionLossIsReportedAndOnlyARecoveryReportsStreamingAgain) {
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
+
+  ASSERT_EQ(podsim.ctl({"event", "p1", "2", "5"}), 0);
+  const auto lost = app.WaitForEvent(ConnectionChanged("dev-1", -4));
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(lost->arguments, Map({{"code", std::int32_t{200}},
+                                  {"deviceId", "dev-1"},
+                                  {"name", "Phone One"},
+                                  {"status", std::int32_t{-4}}}));
+  ASSERT_EQ(podsim.ctl({"event", "p1", "1", "999"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return app.EventsNamed("ConnectionChanged").size() == 3; }));
+  Pump(300ms);  // frames keep coming, but nothing is reported
+  EXPECT_EQ(app.EventsNamed("ConnectionChanged").size(), 3u);
+
+  app.ClearEvents();
+  ASSERT_EQ(podsim.ctl({"event", "p1", "1", "1000"}), 0);
+  EXPECT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", 2)));
+}
+
+TEST(Session, ThePhonesClipboardTextReachesTheDesktopClipboardUnchanged) {
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
+  ASSERT_EQ(podsim.ctl({"clipboard", "p1", "剪贴板 text ✓"}), 0);
+  EXPECT_TRUE(WaitUntil(
+      [] { return QGuiApplication::clipboard()->text() == QStringLiteral("剪贴板 text ✓"); }));
+}
+
+TEST(Session, ACloseRequestOfThePhoneClosesItsWindowBeforeTheLossIsReported) {
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
+  app.Success("StartControl", PodRecordOf(podsim, kOne));
+  ASSERT_TRUE(app.WaitForEvent(ControllerVisible("dev-1", true)));
+  app.ClearEvents();
+
+  ASSERT_EQ(podsim.ctl({"event", "p1", "5", "0"}), 0);
+  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", -4)));
+  const std::vector<Event> events = app.events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(ControllerVisible("dev-1", false)(events[0]));
+  EXPECT_EQ(WindowOf("dev-1"), nullptr);
+  EXPECT_NE(SessionOf("dev-1"), nullptr);
+  EXPECT_TRUE(SessionOf("dev-1")->preview_mode());
+}
+
+TEST(Session, UpdatedPodDataRetitlesTheWindowOrReconnectsWhenTheConnectionChanged) {
+  PodsimProcess podsim(PodsOf({kOne, kTwo}));
+  AppSide app;
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
+  app.Success("StartControl", PodRecordOf(podsim, kOne));
+  ASSERT_TRUE(WaitUntil([] { return !SessionOf("dev-1")->preview_mode(); }));
+
+  // A new id gets a session that does not connect.
+  Phone fresh = kTwo;
+  fresh.id = "dev-9";
+  app.Success("UpdatePodInfo", PodRecordOf(podsim, fresh));
+  ASSERT_NE(SessionOf("dev-9"), nullptr);
+
+  Phone renamed = kOne;
+  renamed.name = "New Name";
+  renamed.controllable = false;
+  app.Success("UpdatePodInfo", PodRecordOf(podsim, renamed));
+  EXPECT_EQ(WindowOf("dev-1")->windowTitle(), QStringLiteral("New Name"));
+  EXPECT_FALSE(SessionOf("dev-1")->controllable());
+
+  // Another pod: the session connects again, on the client it has.
+  Phone moved = renamed;
+  moved.pod = "p2";
+  moved.token = "secret-2";
+  app.Success("UpdatePodInfo", PodRecordOf(podsim, moved));
+  EXPECT_TRUE(WaitForCalls(podsim, "p2", 0));
+  const auto connect = CallsOf(podsim, "p2", 0);
+  ASSERT_FALSE(connect.empty());
+  EXPECT_EQ(connect.front()["width"], 288);
+  EXPECT_EQ(connect.front()["fps"], 8);
+  EXPECT_TRUE(CallsOf(podsim, "p2", "start").empty()) << "dev-9 connected";
+}
+
+}  // namespace
+}  // namespace sessions_test

@@ -1,0 +1,277 @@
+#include "sessions_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QWidget>
+#include <memory>
+
+#include "channels/velt_manager_channel.h"
+#include "engine/host/engine.h"
+#include "engine/messaging/method_channel.h"
+#include "engine/textures/texture_registrar.h"
+#include "sessions/brix_item.h"
+#include "sessions/pod_registry.h"
+#include "utils/app_path.h"
+
+namespace sessions_test {
+
+namespace {
+
+constexpr char kChannel[] = "com.channel.manager.varno/methods";
+
+// The process's one engine, with the runner's handler registered on it; it stays until the
+// process ends, as the runner's does.
+engine::Engine& ProcessEngine() {
+  static engine::Engine* engine = [] {
+    auto* view = new QWidget;
+    auto* created = new engine::Engine(view, engine::EngineProject("data"));
+    VeltManagerChannel::GetInstance()->Register(created);
+    return created;
+  }();
+  return *engine;
+}
+
+engine::MethodChannel AppChannel() {
+  return engine::MethodChannel(ProcessEngine().messenger_hub().app(), kChannel);
+}
+
+}  // namespace
+
+EncodableValue Map(std::initializer_list<std::pair<const char*, EncodableValue>> entries) {
+  EncodableMap map;
+  for (const auto& [key, value] : entries) map[EncodableValue(key)] = value;
+  return EncodableValue(std::move(map));
+}
+
+EncodableValue Texts(std::initializer_list<const char*> texts) {
+  EncodableList list;
+  for (const char* text : texts) list.emplace_back(text);
+  return EncodableValue(std::move(list));
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return condition();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+void Pump(std::chrono::milliseconds duration) {
+  WaitUntil([] { return false; }, duration);
+}
+
+AppSide::AppSide() {
+  AppChannel().SetMethodCallHandler(
+      [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+        _events.push_back({call.method_name(), *call.arguments()});
+        result->Success(EncodableValue(std::int32_t{0}));
+      });
+  // The settings of an earlier test in this process do not reach this one.
+  Success("SetSyncMode", Map({{"sync", false}}));
+  Success("SetLandscapeMode", Map({{"landscape", false}}));
+  Success("SetInitCanvasSize", Map({{"width", std::int32_t{0}}, {"height", std::int32_t{0}}}));
+}
+
+AppSide::~AppSide() {
+  // Nothing of this test reaches the next one.
+  if (registry() != nullptr) registry()->Clear();
+  Pump(50ms);
+  AppChannel().SetMethodCallHandler(nullptr);
+}
+
+engine::MethodReply AppSide::Call(const std::string& method, EncodableValue arguments,
+                                  std::chrono::milliseconds timeout) {
+  auto reply = std::make_shared<std::optional<engine::MethodReply>>();
+  auto result = std::make_unique<engine::MethodResultFunctions>(
+      [reply](const EncodableValue& value) {
+        engine::MethodReply answer;
+        answer.kind = engine::MethodReply::Kind::kSuccess;
+        answer.result = value;
+        *reply = answer;
+      },
+      [reply](const std::string& code, const std::string& message, const EncodableValue&) {
+        engine::MethodReply answer;
+        answer.kind = engine::MethodReply::Kind::kError;
+        answer.error_code = code;
+        answer.error_message = message;
+        *reply = answer;
+      },
+      [reply] { *reply = engine::MethodReply{}; });
+  AppChannel().InvokeMethod(method, std::make_unique<EncodableValue>(std::move(arguments)),
+                            std::move(result));
+  EXPECT_TRUE(WaitUntil([&] { return reply->has_value(); }, timeout)) << method << " unanswered";
+  return reply->value_or(engine::MethodReply{});
+}
+
+EncodableValue AppSide::Success(const std::string& method, EncodableValue arguments) {
+  const engine::MethodReply reply = Call(method, std::move(arguments));
+  EXPECT_EQ(reply.kind, engine::MethodReply::Kind::kSuccess)
+      << method << ": " << reply.error_code << " " << reply.error_message.value_or("");
+  return reply.result;
+}
+
+std::vector<Event> AppSide::EventsNamed(const std::string& method) const {
+  std::vector<Event> named;
+  for (const Event& event : _events) {
+    if (event.method == method) named.push_back(event);
+  }
+  return named;
+}
+
+std::optional<Event> AppSide::WaitForEvent(const std::function<bool(const Event&)>& matches,
+                                           std::chrono::milliseconds timeout) {
+  std::optional<Event> found;
+  WaitUntil(
+      [&] {
+        for (const Event& event : _events) {
+          if (matches(event)) {
+            found = event;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout);
+  return found;
+}
+
+engine::TextureRegistrar& AppSide::textures() const { return *ProcessEngine().texture_registrar(); }
+
+PodRegistry* AppSide::registry() const { return VeltManagerChannel::GetInstance()->registry(); }
+
+namespace {
+
+const EncodableValue* Field(const Event& event, const char* key) {
+  const auto* map = std::get_if<EncodableMap>(&event.arguments);
+  if (map == nullptr) return nullptr;
+  const auto found = map->find(EncodableValue(key));
+  return found == map->end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+std::function<bool(const Event&)> ConnectionChanged(const std::string& device_id, int status) {
+  return [=](const Event& event) {
+    const EncodableValue* id = Field(event, "deviceId");
+    const EncodableValue* value = Field(event, "status");
+    return event.method == "ConnectionChanged" && id && *id == EncodableValue(device_id) && value &&
+           *value == EncodableValue(std::int32_t{status});
+  };
+}
+
+std::function<bool(const Event&)> ControllerVisible(const std::string& device_id, bool shown) {
+  return [=](const Event& event) {
+    return event.method == "OnControllerVisible" &&
+           event.arguments == Map({{"deviceId", device_id}, {"shown", shown}});
+  };
+}
+
+std::vector<vendor_test::TestPod> PodsOf(const std::vector<Phone>& phones) {
+  std::vector<vendor_test::TestPod> pods;
+  for (const Phone& phone : phones) {
+    pods.push_back({phone.pod, phone.token, phone.name, phone.displayMode});
+  }
+  return pods;
+}
+
+EncodableValue PodRecordOf(const PodsimProcess& podsim, const Phone& phone) {
+  return Map({{"id", phone.id},
+              {"podId", phone.pod},
+              {"subSupplierCode", phone.supplier},
+              {"code", phone.code},
+              {"name", phone.name},
+              {"controllable", phone.controllable},
+              {"connectUrl", "127.0.0.1"},
+              {"connectPort", std::to_string(podsim.port())},
+              {"connectToken", phone.token},
+              {"state", std::int32_t{1}}});
+}
+
+bool StartStreaming(AppSide& app, const PodsimProcess& podsim, const std::vector<Phone>& phones) {
+  EncodableList records;
+  for (const Phone& phone : phones) records.push_back(PodRecordOf(podsim, phone));
+  app.Success("StartPreview", std::move(records));
+  for (const Phone& phone : phones) {
+    if (!app.WaitForEvent(ConnectionChanged(phone.id, 2))) return false;
+    if (!WaitUntil([&] { return SessionOf(phone.id)->HasPreviewFrame(); })) return false;
+  }
+  return true;
+}
+
+std::vector<nlohmann::json> CallsOf(const PodsimProcess& podsim, const std::string& pod,
+                                    const Json& op) {
+  std::vector<nlohmann::json> calls;
+  for (const Json& entry : podsim.journal()) {
+    if (entry.value("pod", "") == pod && entry.value("op", Json()) == op) {
+      calls.push_back(nlohmann::json::parse(entry["args"].dump()));
+    }
+  }
+  return calls;
+}
+
+bool WaitForCalls(const PodsimProcess& podsim, const std::string& pod, const Json& op,
+                  std::size_t count, std::chrono::milliseconds timeout) {
+  return WaitUntil([&] { return CallsOf(podsim, pod, op).size() >= count; }, timeout);
+}
+
+brix_item* SessionOf(const std::string& id) {
+  PodRegistry* registry = VeltManagerChannel::GetInstance()->registry();
+  return registry != nullptr ? registry->FindItem(id).get() : nullptr;
+}
+
+CDialogLumoForm* WindowOf(const std::string& id) {
+  PodRegistry* registry = VeltManagerChannel::GetInstance()->registry();
+  return registry != nullptr ? registry->FindController(id).get() : nullptr;
+}
+
+std::string AppFolder() { return ::AppFolder(); }
+
+}  // namespace sessions_test
+
+#include "i_uni_brix_client.h"
+
+namespace sessions_test {
+
+std::vector<Json> SettledCalls(const PodsimProcess& podsim, const Phone& phone) {
+  static int next_marker = 900000;
+  const int marker = ++next_marker;
+  brix_item* session = SessionOf(phone.id);
+  EXPECT_TRUE(session != nullptr && session->client() != nullptr) << phone.id << " has no client";
+  if (session == nullptr || session->client() == nullptr) return {};
+  const bool vendor = phone.supplier == "lumoyun" || phone.supplier == "huaweiyun";
+  const std::string text = "marker-" + std::to_string(marker);
+  if (vendor) {
+    session->client()->setAuxOptionA(marker);
+  } else {
+    session->client()->copyToRemote(text.c_str(), static_cast<std::int32_t>(text.size()));
+  }
+  auto is_marker = [&](const Json& entry) {
+    if (entry.value("pod", "") != phone.pod) return false;
+    if (vendor) return entry["op"] == 11 && entry["args"].value("value", 0) == marker;
+    return entry["op"] == "copyToRemote" && entry["args"].value("text", "") == text;
+  };
+  EXPECT_TRUE(podsim.waitForJournal(is_marker).has_value()) << "the marker never arrived";
+  std::vector<Json> calls;
+  for (const Json& entry : podsim.journal()) {
+    if (is_marker(entry)) break;
+    if (entry.value("pod", "") == phone.pod) calls.push_back(entry);
+  }
+  return calls;
+}
+
+std::vector<nlohmann::json> ArgsOf(const std::vector<Json>& entries, const Json& op) {
+  std::vector<nlohmann::json> args;
+  for (const Json& entry : entries) {
+    if (entry.value("op", Json()) == op)
+      args.push_back(nlohmann::json::parse(entry["args"].dump()));
+  }
+  return args;
+}
+
+}  // namespace sessions_test

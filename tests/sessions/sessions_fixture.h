@@ -1,0 +1,128 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/codec/encodable_value.h"
+#include "engine/codec/standard_method_codec.h"
+#include "podsim_process.h"
+
+namespace engine {
+class TextureRegistrar;
+}
+class PodRegistry;
+class brix_item;
+class CDialogLumoForm;
+
+namespace sessions_test {
+
+using engine::EncodableList;
+using engine::EncodableMap;
+using engine::EncodableValue;
+using vendor_test::Json;
+using vendor_test::PodsimProcess;
+using namespace std::chrono_literals;
+
+// A map with text keys, as the UI application builds its arguments.
+EncodableValue Map(std::initializer_list<std::pair<const char*, EncodableValue>> entries);
+EncodableValue Texts(std::initializer_list<const char*> texts);
+
+// Runs the event loop until the condition holds or the timeout passes; the condition's last
+// value.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5000ms);
+// Runs the event loop for a while.
+void Pump(std::chrono::milliseconds duration);
+
+// One event of the runner, as the UI application receives it.
+struct Event {
+  std::string method;
+  EncodableValue arguments;
+};
+
+// The UI application's end of the manager channel on the process's engine (a real messenger
+// and texture registrar); the runner's handler is registered on the same engine. Events are
+// answered with 0 and recorded.
+class AppSide {
+ public:
+  AppSide();
+  ~AppSide();
+
+  // Calls the runner and waits for its answer.
+  engine::MethodReply Call(const std::string& method, EncodableValue arguments = EncodableValue(),
+                           std::chrono::milliseconds timeout = 5000ms);
+  // Calls and expects success; the result.
+  EncodableValue Success(const std::string& method, EncodableValue arguments = EncodableValue());
+
+  std::vector<Event> events() const { return _events; }
+  void ClearEvents() { _events.clear(); }
+  std::vector<Event> EventsNamed(const std::string& method) const;
+  // The first recorded event that matches, waiting for it.
+  std::optional<Event> WaitForEvent(const std::function<bool(const Event&)>& matches,
+                                    std::chrono::milliseconds timeout = 5000ms);
+
+  engine::TextureRegistrar& textures() const;
+  PodRegistry* registry() const;
+
+ private:
+  std::vector<Event> _events;
+};
+
+// A "ConnectionChanged" of the device with the status.
+std::function<bool(const Event&)> ConnectionChanged(const std::string& device_id, int status);
+// An "OnControllerVisible" of the device.
+std::function<bool(const Event&)> ControllerVisible(const std::string& device_id, bool shown);
+
+// One phone of a test, served by the pod simulator.
+struct Phone {
+  std::string id;  // device id
+  std::string pod;
+  std::string token;
+  std::string name;
+  std::string code;
+  std::string supplier = "lumoyun";
+  bool controllable = true;
+  int displayMode = 2;
+};
+
+// The simulator's pods for the phones.
+std::vector<vendor_test::TestPod> PodsOf(const std::vector<Phone>& phones);
+// The phone's pod record as the UI application sends it.
+EncodableValue PodRecordOf(const PodsimProcess& podsim, const Phone& phone);
+
+// Starts previews of the phones and waits until each reported streaming and kept a preview
+// frame; false when one did not.
+bool StartStreaming(AppSide& app, const PodsimProcess& podsim, const std::vector<Phone>& phones);
+
+// The journaled calls of one pod (op given as a number for the vendor library, as a name for
+// the streaming player), their arguments in journal order.
+std::vector<nlohmann::json> CallsOf(const PodsimProcess& podsim, const std::string& pod,
+                                    const Json& op);
+// Waits until the pod journaled at least `count` calls of the op.
+bool WaitForCalls(const PodsimProcess& podsim, const std::string& pod, const Json& op,
+                  std::size_t count = 1, std::chrono::milliseconds timeout = 5000ms);
+
+// The session and window of a device in the channel's registry (none when absent).
+brix_item* SessionOf(const std::string& id);
+CDialogLumoForm* WindowOf(const std::string& id);
+
+// Folders the runner asked the desktop to show, in order.
+std::vector<std::string> OpenedFolders();
+// The application folder of the test process, with a trailing "/".
+std::string AppFolder();
+
+}  // namespace sessions_test
+
+class IUniBrixClient;
+
+namespace sessions_test {
+
+// Every call the pod journaled so far, in journal order: a marker call of the phone's client
+// (whose stack journals it) is made and waited for first, so every earlier call is in.
+std::vector<Json> SettledCalls(const PodsimProcess& podsim, const Phone& phone);
+// The arguments of one op among journal entries.
+std::vector<nlohmann::json> ArgsOf(const std::vector<Json>& entries, const Json& op);
+
+}  // namespace sessions_test
