@@ -10,8 +10,8 @@ CategoryItem::CategoryItem(const Categories& category, bool selected, std::funct
                            QWidget* parent)
     : ChoiceChip(selected, std::move(onTap), parent) {
   const QString name = category.supplierName.value_or(QString());
-  const VarnoTextStyle style{QColor::fromRgba(selected ? goods_look::accent : goods_look::textDark),
-                             14, false};
+  const VarnoTextStyle style{
+      QColor::fromRgba(selected ? VarnoColors::accent : VarnoColors::textDark), 14, false};
   setFixedSize(chipWidth(name, style.font(), 24, 80, 120), 40);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 0, 12, 0);

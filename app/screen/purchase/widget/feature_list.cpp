@@ -33,7 +33,7 @@ std::vector<T> ofActiveTab(ProviderContainer& container, const QString& tab,
 
 FeatureItem::FeatureItem(const Param& feature, QWidget* parent) : QWidget(parent) {
   const QString description = feature.description.value_or(QString());
-  const VarnoTextStyle style{QColor::fromRgba(goods_look::textDark), 13, false};
+  const VarnoTextStyle style{QColor::fromRgba(VarnoColors::textDark), 13, false};
   setFixedSize(chipWidth(description, style.font(), 30 + 28, 80, 120), 32);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 0, 10, 0);
@@ -59,7 +59,7 @@ GameItem::GameItem(const Games& game, QWidget* parent) : QWidget(parent) {
   _cover = new NetworkImage(game.coverUrl.value_or(QString()), QSize(48, 48), 8, this);
   _label =
       new ElidedLabel(game.name.value_or(QString()),
-                      {QColor::fromRgba(goods_look::textDark), 10, false}, Qt::AlignCenter, this);
+                      {QColor::fromRgba(VarnoColors::textDark), 10, false}, Qt::AlignCenter, this);
   column->addWidget(_cover);
   column->addWidget(_label);
   setFixedWidth(48);

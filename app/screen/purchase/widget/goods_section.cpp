@@ -75,7 +75,7 @@ ChoiceChip::ChoiceChip(bool selected, std::function<void()> onTap, QWidget* pare
 void ChoiceChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor::fromRgba(_selected ? goods_look::accent : goods_look::border),
+  painter.setPen(QPen(QColor::fromRgba(_selected ? VarnoColors::accent : VarnoColors::border),
                       _selected ? 1.5 : 1));
   painter.setBrush(QColor::fromRgba(_selected ? goods_look::selectedFill : 0xFFFFFFFF));
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);

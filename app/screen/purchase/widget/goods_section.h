@@ -7,18 +7,15 @@
 #include <vector>
 
 #include "commons/widgets/tappable_widget.h"
+#include "commons/widgets/varno_style.h"
 
 class FlowLayout;
 class QLabel;
 
-// The colours of the goods selection lists.
+// The colours of the goods selection lists beside the kit's own (VarnoColors).
 namespace goods_look {
-inline constexpr QRgb accent = 0xFF5F2FF9;
 inline constexpr QRgb selectedFill = 0xFFF3EFFF;
-inline constexpr QRgb border = 0xFFDEDEDE;
 inline constexpr QRgb chipFill = 0xFFF7F7FA;
-inline constexpr QRgb price = 0xFFFF2929;
-inline constexpr QRgb textDark = 0xFF333333;
 inline constexpr QRgb textGrey = 0xFF999999;
 }  // namespace goods_look
 

@@ -12,8 +12,8 @@
 PayTypeItem::PayTypeItem(const PayType& payType, bool selected, std::function<void()> onTap,
                          QWidget* parent)
     : ChoiceChip(selected, std::move(onTap), parent), _payType(payType) {
-  const VarnoTextStyle style{QColor::fromRgba(selected ? goods_look::accent : goods_look::textDark),
-                             14, false};
+  const VarnoTextStyle style{
+      QColor::fromRgba(selected ? VarnoColors::accent : VarnoColors::textDark), 14, false};
   setFixedSize(chipWidth(payType.name, style.font(), 24 + 32, 80, 160), 40);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 0, 12, 0);

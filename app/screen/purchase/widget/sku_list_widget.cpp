@@ -53,9 +53,9 @@ void SkuItem::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF card(1, badgeOverhang + 1, cardWidth - 2, cardHeight - 2);
-  const QColor accent = QColor::fromRgba(goods_look::accent);
+  const QColor accent = QColor::fromRgba(VarnoColors::accent);
   painter.setPen(
-      QPen(_selected ? accent : QColor::fromRgba(goods_look::border), _selected ? 2 : 1));
+      QPen(_selected ? accent : QColor::fromRgba(VarnoColors::border), _selected ? 2 : 1));
   painter.setBrush(_selected ? QColor::fromRgba(goods_look::selectedFill) : QColor(Qt::white));
   painter.drawRoundedRect(card, 8, 8);
 
@@ -65,11 +65,11 @@ void SkuItem::paintEvent(QPaintEvent*) {
     painter.setBrush(accent);
     painter.drawPath(roundedPath(footer, {0, 0, 8, 8}));
   } else {
-    painter.setPen(QPen(QColor::fromRgba(goods_look::border), 1));
+    painter.setPen(QPen(QColor::fromRgba(VarnoColors::border), 1));
     painter.drawLine(footer.topLeft(), footer.topRight());
   }
 
-  painter.setPen(QColor::fromRgba(goods_look::textDark));
+  painter.setPen(QColor::fromRgba(VarnoColors::textDark));
   painter.setFont(varnoFont(14, QFont::Bold));
   painter.drawText(QRectF(card.left(), card.top() + 14, card.width(), 20), Qt::AlignCenter, _days);
 
@@ -82,7 +82,7 @@ void SkuItem::paintEvent(QPaintEvent*) {
   const qreal priceWidth = QFontMetricsF(priceFont).horizontalAdvance(_price);
   const qreal baseline = card.top() + 70;
   qreal x = card.center().x() - (symbolWidth + priceWidth) / 2;
-  painter.setPen(QColor::fromRgba(goods_look::price));
+  painter.setPen(QColor::fromRgba(VarnoColors::danger));
   if (!symbol.isEmpty()) {
     painter.setFont(symbolFont);
     painter.drawText(QPointF(x, baseline), symbol);
@@ -99,7 +99,7 @@ void SkuItem::paintEvent(QPaintEvent*) {
                    _basePrice);
 
   painter.setFont(varnoFont(12));
-  painter.setPen(_selected ? QColor(Qt::white) : QColor::fromRgba(goods_look::textDark));
+  painter.setPen(_selected ? QColor(Qt::white) : QColor::fromRgba(VarnoColors::textDark));
   painter.drawText(footer, Qt::AlignCenter, _perDay);
 
   if (_slogan) {

@@ -61,11 +61,11 @@ SpuItem::SpuItem(const Spus& spu, bool selected, std::function<void()> onTap, QW
   row->setSpacing(8);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  const QColor nameColor = selected ? QColor::fromRgba(goods_look::accent) : QColor(Qt::white);
+  const QColor nameColor = selected ? QColor::fromRgba(VarnoColors::accent) : QColor(Qt::white);
   _name = new ElidedLabel(spu.name.value_or(QString()), {nameColor, 20, true});
   _title = new ElidedLabel(
       spu.title.value_or(QString()),
-      {selected ? QColor::fromRgba(goods_look::textDark) : QColor(0xCCCCCC), 12, false});
+      {selected ? QColor::fromRgba(VarnoColors::textDark) : QColor(0xCCCCCC), 12, false});
   texts->addStretch(1);
   texts->addWidget(_name);
   texts->addWidget(_title);
@@ -88,7 +88,7 @@ void SpuItem::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(light);
   painter.drawPath(roundedPath(QRectF(rect()), {10, 10, 0, 0}));
-  painter.setBrush(QColor::fromRgba(goods_look::accent));
+  painter.setBrush(QColor::fromRgba(VarnoColors::accent));
   painter.drawRect(QRectF(0, height() - 4, width(), 4));
 }
 
