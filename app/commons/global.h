@@ -11,6 +11,7 @@ namespace kvstore {
 template <class T>
 class Box;
 }
+class AppDatabase;
 class ControlDeviceDataModule;
 class PersistentData;
 class ProviderContainer;
@@ -23,6 +24,7 @@ class Global {
  public:
   Global() = delete;
 
+  static inline QString version;  // the application's version text, set at start-up
   static inline QString channel = QStringLiteral("pc");        // header "channel", PC-version code
   static inline QString platform = QStringLiteral("windows");  // header "platform"
   static inline int versionIterateNo = 0;    // build number of the installed client
@@ -39,6 +41,19 @@ class Global {
   // The provider container, through which code outside the screens reads app-wide state;
   // set when the GlobalDataNotifier is created, null until then (no user is logged in).
   static inline ProviderContainer* ref = nullptr;
+
+  // The start-up, strictly in this order, each step waited for: the version; the machine facts
+  // (the one call of the device-information library); "config.ini"; "Solvard/launcher.ini";
+  // the settings box and the remember-me rule; the HTTP client; the device database emptied.
+  // A failing step ends it with that step's error.
+  static QCoro::Task<void> initialize();
+
+  // The device database ("cache.dll" in the application folder), created on first use and kept
+  // for the rest of the process.
+  static AppDatabase& database();
+  // Closes the device database after the statements already issued; the next use opens it
+  // again (tests, and a clean shutdown).
+  static void closeDatabase();
 
   // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl, fileHost) from
   // the executable's folder and

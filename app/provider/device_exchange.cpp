@@ -1,8 +1,6 @@
 #include "provider/device_exchange.h"
 
-#include <QPointer>
-
-#include "commons/widgets/page_view.h"
+#include "commons/widgets/page_controller.h"
 #include "provider/exchange_history_data_source.h"
 
 const QStringList& exchangePageLabels() {
@@ -13,7 +11,7 @@ const QStringList& exchangePageLabels() {
 
 DeviceExchangeNotifier::DeviceExchangeNotifier(ProviderContainer& container)
     : StateNotifier(DeviceExchangeState{&container, 0}),
-      _pageController(std::make_unique<PageController>(0)),
+      _pageController(std::make_shared<PageController>(0)),
       _dataSource(std::make_unique<ExchangeHistoryDataSource>()) {}
 
 DeviceExchangeNotifier::~DeviceExchangeNotifier() {
@@ -28,14 +26,11 @@ QCoro::Task<void> DeviceExchangeNotifier::switchActivePage(int index) {
   if (index < 0 || index >= int(exchangePageLabels().size())) index = current;
   if (index == current) co_return;
   setState(state().copyWith(index));
-  const QPointer<PageController> controller = _pageController.get();
-  if (controller && controller->isAttached()) {
-    auto move =
-        controller->animateToPage(index, std::chrono::milliseconds(500), QEasingCurve::InOutCubic);
-    co_await std::move(move);
-  } else if (controller) {
-    controller->jumpToPage(index);  // a page view made later starts there
-  }
+  // Without a page view the controller keeps the page for the view made later.
+  const std::shared_ptr<PageController> controller = _pageController;
+  auto move =
+      controller->animateToPage(index, std::chrono::milliseconds(500), QEasingCurve::InOutCubic);
+  co_await std::move(move);
   if (!*alive) co_return;
   if (index == 2) _dataSource->refresh(true);
 }

@@ -29,7 +29,7 @@ class DeviceExchangeNotifier : public StateNotifier<DeviceExchangeState> {
   explicit DeviceExchangeNotifier(ProviderContainer& container);
   ~DeviceExchangeNotifier() override;
 
-  PageController* pageController() const { return _pageController.get(); }
+  const std::shared_ptr<PageController>& pageController() const { return _pageController; }
   ExchangeHistoryDataSource& historyDataSource() const { return *_dataSource; }
 
   // Shows sub-page `index` (an index out of range keeps the page) over 500 ms; entering the
@@ -37,7 +37,7 @@ class DeviceExchangeNotifier : public StateNotifier<DeviceExchangeState> {
   QCoro::Task<void> switchActivePage(int index);
 
  private:
-  std::unique_ptr<PageController> _pageController;
+  std::shared_ptr<PageController> _pageController;
   std::unique_ptr<ExchangeHistoryDataSource> _dataSource;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

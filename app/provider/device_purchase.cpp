@@ -7,7 +7,7 @@
 #include "commons/network/request/utils/purchase_module.h"
 #include "commons/utils/clock_wait.h"
 #include "commons/utils/overlay_actions.h"
-#include "commons/widgets/page_view.h"
+#include "commons/widgets/page_controller.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ const std::vector<Spus>& spusOf(const GoodsCatalogue& goods) {
 
 }  // namespace
 
-const std::vector<PurchasePage>& purchasePages() {
-  static const std::vector<PurchasePage> pages{
+const std::vector<PurchasePageEntry>& purchasePages() {
+  static const std::vector<PurchasePageEntry> pages{
       {QStringLiteral("purchase"), QStringLiteral("设备购买")},
       {QStringLiteral("renew"), QStringLiteral("设备续费")},
       {QStringLiteral("exchange"), QStringLiteral("兑换管理")},
@@ -148,7 +148,7 @@ DevicePurchaseState DevicePurchaseState::copyWith(DevicePurchaseChanges changes)
 }
 
 std::optional<QString> DevicePurchaseState::activePageKey() const {
-  const PurchasePage* page = at(purchasePages(), pageIndex);
+  const PurchasePageEntry* page = at(purchasePages(), pageIndex);
   return page ? std::optional(page->key) : std::nullopt;
 }
 
@@ -204,7 +204,7 @@ double DevicePurchaseState::payableAmount() const { return totalAmount() - 0.0; 
 
 DevicePurchaseNotifier::DevicePurchaseNotifier(ProviderContainer& container)
     : StateNotifier(DevicePurchaseState{.container = &container}),
-      _pageController(std::make_unique<PageController>(0)) {}
+      _pageController(std::make_shared<PageController>(0)) {}
 
 DevicePurchaseNotifier::~DevicePurchaseNotifier() { dispose(); }
 
@@ -242,26 +242,27 @@ QCoro::Task<void> DevicePurchaseNotifier::syncGoodsInfo() {
   overlay_actions::closeLoading();
 }
 
-QCoro::Task<void> DevicePurchaseNotifier::switchActivePage(PurchasePageSelector page,
+QCoro::Task<void> DevicePurchaseNotifier::switchActivePage(std::optional<PurchasePage> page,
                                                            bool animate) {
   const std::shared_ptr<bool> disposed = _disposed;
   const int pageCount = int(purchasePages().size());
   int index = state().pageIndex;
-  if (const int* number = std::get_if<int>(&page)) {
-    index = std::clamp(*number, 0, pageCount - 1);
-  } else if (const QString* key = std::get_if<QString>(&page)) {
+  if (const qint64* number = page ? std::get_if<qint64>(&*page) : nullptr) {
+    index = int(std::clamp<qint64>(*number, 0, pageCount - 1));
+  } else if (const QString* key = page ? std::get_if<QString>(&*page) : nullptr) {
     for (int i = 0; i < pageCount; ++i) {
       if (purchasePages()[std::size_t(i)].key == *key) index = i;
     }
   }
   if (index != state().pageIndex) setState(state().copyWith({.pageIndex = index}));
 
-  const QPointer<PageController> controller = _pageController.get();
+  // From here on only what the wait shares: this notifier may be gone when it ends.
+  const std::shared_ptr<PageController> controller = _pageController;
   auto ready = methods::ensurePageControllerReady(
-      [disposed, controller] { return !*disposed && controller && controller->isAttached(); },
+      [disposed, controller] { return !*disposed && controller->hasClients(); },
       [disposed] { return *disposed; }, clock_wait::pollClock());
   const bool attached = co_await std::move(ready);
-  if (!attached || *disposed || !controller) co_return;
+  if (!attached || *disposed) co_return;
   if (animate) {
     auto move =
         controller->animateToPage(index, std::chrono::milliseconds(300), QEasingCurve::InOutCubic);

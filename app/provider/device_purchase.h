@@ -9,19 +9,20 @@
 #include <vector>
 
 #include "commons/network/model/response/purchase/goods_response_data.h"
+#include "provider/device_purchase_pages.h"
 #include "provider/state_notifier.h"
 
 class PageController;
 class ProviderContainer;
 
 // One tab of the purchase screen.
-struct PurchasePage {
+struct PurchasePageEntry {
   QString key;
   QString name;
 };
 
 // The purchase screen's tabs in order; a tab's position is its page index.
-const std::vector<PurchasePage>& purchasePages();
+const std::vector<PurchasePageEntry>& purchasePages();
 
 // A way of paying, compared by its code; the code is what goes to the server.
 struct PayType {
@@ -114,9 +115,6 @@ double amount(const SkuList* sku, int count);
 QString currencySymbol(const SkuList* sku);
 }  // namespace goods_choice
 
-// A tab of the purchase screen by index, by key, or none (the tab held).
-using PurchasePageSelector = std::variant<std::monostate, int, QString>;
-
 // Holds the goods catalogue and the choices of the purchase screen, and the page controller
 // that moves the screen between its tabs. Made at first use and kept for the whole run.
 class DevicePurchaseNotifier : public StateNotifier<DevicePurchaseState> {
@@ -124,7 +122,7 @@ class DevicePurchaseNotifier : public StateNotifier<DevicePurchaseState> {
   explicit DevicePurchaseNotifier(ProviderContainer& container);
   ~DevicePurchaseNotifier() override;
 
-  PageController* pageController() const { return _pageController.get(); }
+  const std::shared_ptr<PageController>& pageController() const { return _pageController; }
   bool isDisposed() const { return *_disposed; }
 
   // Loads the catalogue under the loading overlay "同步商品信息..."; a failure keeps the
@@ -132,7 +130,8 @@ class DevicePurchaseNotifier : public StateNotifier<DevicePurchaseState> {
   QCoro::Task<void> syncGoodsInfo();
   // Shows a tab: an index clamped to the tabs, a key of purchasePages, or none for the tab
   // held. Waits (at most 60 s) for the page view, then moves it, over 300 ms when animated.
-  QCoro::Task<void> switchActivePage(PurchasePageSelector page = {}, bool animate = true);
+  QCoro::Task<void> switchActivePage(std::optional<PurchasePage> page = std::nullopt,
+                                     bool animate = true);
 
   void setSpuIndex(int spuIndex);
   void setCategoryId(const QString& categoryId);
@@ -143,6 +142,6 @@ class DevicePurchaseNotifier : public StateNotifier<DevicePurchaseState> {
   void dispose();
 
  private:
-  std::unique_ptr<PageController> _pageController;
+  std::shared_ptr<PageController> _pageController;
   std::shared_ptr<bool> _disposed = std::make_shared<bool>(false);
 };

@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "commons/network/model/json_reader.h"
+#include "provider/scheduled_task_starter.h"
 #include "provider/state_notifier.h"
 
 class ClockTimer;
 class ProviderContainer;
 
-// The periodic tasks of a session; a task's name keys its timer.
-enum class ScheduledTask { activity };
-
+// The name of a periodic task, which keys its timer.
 QString scheduledTaskName(ScheduledTask task);
 
 // One banner or pop-up of a promotion.

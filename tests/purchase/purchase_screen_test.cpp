@@ -2,10 +2,11 @@
 // view, and the tab held survives leaving the screen.
 #include <QTest>
 
+#include "commons/widgets/page_controller.h"
 #include "commons/widgets/page_view.h"
 #include "provider/device_purchase.h"
 #include "purchase_test_support.h"
-#include "screen/commons/text_tabs.h"
+#include "screen/commons/vertical_text_tab.h"
 #include "screen/purchase/page/exchange/exchange_device.h"
 #include "screen/purchase/page/purchase_device.h"
 #include "screen/purchase/page/renew_device.h"
@@ -34,7 +35,7 @@ class PurchaseScreenTest : public PurchaseTest {
 
 TEST_F(PurchaseScreenTest, OpensOnThePurchaseTabAndMovesByItsTabs) {
   PurchaseScreen* screen = open();
-  const QList<TextTabEntry*>& tabs = screen->tabs()->entries();
+  const QList<VerticalTextTabItem*>& tabs = screen->tabs()->items();
   ASSERT_EQ(tabs.size(), 3);
   EXPECT_EQ(tabs[0]->label(), QStringLiteral("设备购买"));
   EXPECT_EQ(tabs[1]->label(), QStringLiteral("设备续费"));
@@ -64,10 +65,10 @@ TEST_F(PurchaseScreenTest, TheTabHeldSurvivesLeavingTheScreen) {
   run(notifier().switchActivePage(1, false));
   delete screen;  // the home frame shows another page
   settle();
-  EXPECT_FALSE(notifier().pageController()->isAttached());
+  EXPECT_FALSE(notifier().pageController()->hasClients());
 
   screen = open();  // and comes back: the home frame asks for the tab held
-  EXPECT_TRUE(screen->tabs()->entries()[1]->isSelected());
+  EXPECT_TRUE(screen->tabs()->items()[1]->isSelected());
   auto back = notifier().switchActivePage();
   advance(300ms);
   run(std::move(back));
@@ -84,7 +85,7 @@ TEST_F(PurchaseScreenTest, ARequestBeforeTheScreenExistsWaitsForIt) {
   advance(300ms);
   run(std::move(request));
   EXPECT_EQ(screen->pages()->currentPage(), 1);
-  EXPECT_TRUE(screen->tabs()->entries()[1]->isSelected());
+  EXPECT_TRUE(screen->tabs()->items()[1]->isSelected());
   // The exchange tab is the exchange page.
   auto exchange = notifier().switchActivePage(QStringLiteral("exchange"), false);
   run(std::move(exchange));

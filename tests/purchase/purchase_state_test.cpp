@@ -257,14 +257,14 @@ TEST_F(DevicePurchaseNotifierTest, FailedLoadsKeepTheCatalogueAndSayWhy) {
 
 TEST_F(DevicePurchaseNotifierTest, SwitchingTabsClampsAndLooksUpKeys) {
   struct Case {
-    PurchasePageSelector page;
+    std::optional<PurchasePage> page;
     int expected;
   };
   const std::vector<Case> cases{{7, 2},
                                 {-3, 0},
                                 {QStringLiteral("renew"), 1},
                                 {QStringLiteral("nope"), 1},
-                                {std::monostate{}, 1},
+                                {std::nullopt, 1},
                                 {QStringLiteral("exchange"), 2},
                                 {0, 0}};
   for (const Case& c : cases) {

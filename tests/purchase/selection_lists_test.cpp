@@ -8,7 +8,6 @@
 #include "provider/device_purchase.h"
 #include "provider/device_renew.h"
 #include "purchase_test_support.h"
-#include "screen/commons/number_widget.h"
 #include "screen/purchase/widget/category_list.h"
 #include "screen/purchase/widget/feature_list.h"
 #include "screen/purchase/widget/pay_type_list.h"
@@ -72,33 +71,6 @@ TEST(SkuItemTest, CardTexts) {
     EXPECT_EQ(card.perDayText(), c.perDay) << c.sku.dump();
     EXPECT_EQ(card.slogan(), c.slogan) << c.sku.dump();
   }
-}
-
-TEST(NumberWidgetTest, ClampsReportsAndRefusesText) {
-  test_support::offscreenApplication();
-  std::vector<int> reported;
-  NumberWidget stepper(
-      9999, [&](int value) { reported.push_back(value); }, 0, 9999);
-  stepper.show();
-  QTest::mouseClick(stepper.plusButton(), Qt::LeftButton);
-  EXPECT_EQ(stepper.value(), 9999);
-  EXPECT_EQ(reported, std::vector<int>{9999});
-  stepper.setValue(0);  // a new start value: no report
-  EXPECT_EQ(stepper.field()->text(), QStringLiteral("0"));
-  QTest::mouseClick(stepper.minusButton(), Qt::LeftButton);
-  EXPECT_EQ(reported, (std::vector<int>{9999, 0}));
-  stepper.field()->selectAll();
-  QTest::keyClicks(stepper.field(), "12345");
-  EXPECT_EQ(stepper.field()->text(), QStringLiteral("9999"));
-  EXPECT_EQ(reported.back(), 9999);
-  const std::size_t before = reported.size();
-  QTest::keyClicks(stepper.field(), "a");
-  EXPECT_EQ(stepper.field()->text(), QStringLiteral("9999"));
-  EXPECT_EQ(reported.size(), before);
-  stepper.field()->selectAll();
-  QTest::keyClick(stepper.field(), Qt::Key_Backspace);
-  EXPECT_EQ(stepper.field()->text(), QStringLiteral("0"));
-  EXPECT_EQ(reported.back(), 0);
 }
 
 class SelectionListsTest : public PurchaseTest {

@@ -1,98 +1,107 @@
 #include "commons/widgets/network_image.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
 
+#include "commons/utils/assets.h"
+
 namespace {
 
-QNetworkAccessManager& manager() {
-  // Parented to the application, so it goes before Qt's own teardown.
-  static QPointer<QNetworkAccessManager> shared;
-  if (!shared) shared = new QNetworkAccessManager(QCoreApplication::instance());
-  return *shared;
+QNetworkAccessManager& network() {
+  static auto* manager = new QNetworkAccessManager();
+  return *manager;
 }
 
-// The pictures loaded so far, by address; a small bound keeps memory in check.
-QHash<QString, QImage>& cache() {
-  static QHash<QString, QImage> images;
-  return images;
+// Pictures already loaded, by address (UI thread only).
+QHash<QString, QImage>& loaded() {
+  static QHash<QString, QImage> pictures;
+  return pictures;
 }
-
-constexpr int cacheLimit = 64;
 
 }  // namespace
 
-NetworkImage::NetworkImage(const QString& url, QSize size, qreal radius, QWidget* parent)
-    : QWidget(parent), _url(url), _size(size), _radius(radius) {
+NetworkImage::NetworkImage(const QString& placeholderAsset, QSize size, QWidget* parent)
+    : QWidget(parent), _placeholder(placeholderAsset) {
+  setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(size);
-  setAttribute(Qt::WA_TransparentForMouseEvents, false);
-  start();
 }
 
 NetworkImage::~NetworkImage() {
   if (_reply) {
     _reply->disconnect(this);
     _reply->abort();
-    _reply->deleteLater();
   }
 }
 
-void NetworkImage::start() {
-  if (const auto cached = cache().constFind(_url); cached != cache().constEnd()) {
-    _image = *cached;
+void NetworkImage::setUrl(const QString& url) {
+  if (url == _url) return;
+  _url = url;
+  _picture = QImage();
+  if (_reply) {
+    _reply->disconnect(this);
+    _reply->abort();
+  }
+  update();
+  const QUrl address(url);
+  const QString scheme = address.scheme().toLower();
+  if (url.isEmpty() || !address.isValid() || address.host().isEmpty() ||
+      (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+    emit loadFinished(false);
     return;
   }
-  const QUrl address(_url, QUrl::StrictMode);
-  const QString scheme = address.scheme().toLower();
-  if (!address.isValid() || address.host().isEmpty() || (scheme != "http" && scheme != "https")) {
+  if (const auto found = loaded().constFind(url); found != loaded().constEnd()) {
+    _picture = *found;
+    emit loadFinished(true);
     return;
   }
   QNetworkRequest request(address);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setTransferTimeout(30'000);
-  _reply = manager().get(request);
-  connect(_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-    if (received > maxBytes && _reply) _reply->abort();
+  QNetworkReply* reply = network().get(request);
+  _reply = reply;
+  connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+    if (received > maxBytes || total > maxBytes) reply->abort();
   });
-  connect(_reply, &QNetworkReply::finished, this, &NetworkImage::finish);
+  connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
 }
 
-void NetworkImage::finish() {
-  QNetworkReply* reply = _reply.data();
-  _reply = nullptr;
-  if (reply == nullptr) return;
+void NetworkImage::finished(QNetworkReply* reply) {
   reply->deleteLater();
-  if (reply->error() != QNetworkReply::NoError) return;
-  const QByteArray bytes = reply->read(maxBytes + 1);
-  if (bytes.size() > maxBytes) return;
-  const QImage image = QImage::fromData(bytes);
-  if (image.isNull()) return;
-  if (cache().size() >= cacheLimit) cache().clear();
-  cache().insert(_url, image);
-  _image = image;
+  if (reply != _reply) return;
+  _reply = nullptr;
+  QImage picture;
+  if (reply->error() == QNetworkReply::NoError) picture.loadFromData(reply->readAll());
+  if (!picture.isNull()) {
+    loaded().insert(_url, picture);
+    _picture = picture;
+    update();
+  }
+  emit loadFinished(!picture.isNull());
+}
+
+void NetworkImage::setCornerRadius(qreal radius) {
+  _radius = radius;
   update();
-  emit loaded();
 }
 
 void NetworkImage::paintEvent(QPaintEvent*) {
-  if (_image.isNull()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QSize scaled = _image.size().scaled(size(), Qt::KeepAspectRatio);
-  const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2),
-                     scaled);
-  if (_radius > 0) {
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(target), _radius, _radius);
-    painter.setClipPath(clip);
+  if (!_picture.isNull()) {
+    const QSize fitted = _picture.size().scaled(size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                       fitted);
+    if (_radius > 0) {
+      painter.setRenderHint(QPainter::Antialiasing);
+      QPainterPath clip;
+      clip.addRoundedRect(QRectF(target), _radius, _radius);
+      painter.setClipPath(clip);
+    }
+    painter.drawImage(target, _picture);
+    return;
   }
-  painter.drawImage(target, _image);
+  painter.drawImage(rect(), assets::render(_placeholder, size(), devicePixelRatioF()));
 }

@@ -7,39 +7,39 @@
 
 class QNetworkReply;
 
-// A picture loaded over HTTP(S) and drawn scaled into the widget, keeping its proportions.
-// Until it arrives, and when it cannot be loaded or decoded, the widget is an empty space.
-// Pictures are kept in memory by address, so a list that is built again does not load them
-// again.
+// A picture from a web address, scaled to fit the widget; the placeholder asset is shown while
+// it loads and when it cannot be loaded. Only http and https addresses are fetched, and only
+// pictures up to maxBytes; loaded pictures are kept for the rest of the run.
 class NetworkImage : public QWidget {
   Q_OBJECT
 
  public:
-  NetworkImage(const QString& url, QSize size, qreal radius = 0, QWidget* parent = nullptr);
+  NetworkImage(const QString& placeholderAsset, QSize size, QWidget* parent = nullptr);
   ~NetworkImage() override;
 
+  // Shows the picture at `url` ("" shows the placeholder).
+  void setUrl(const QString& url);
   QString url() const { return _url; }
-  bool isLoaded() const { return !_image.isNull(); }
-  const QImage& image() const { return _image; }
+  // Whether the loaded picture (not the placeholder) is shown.
+  bool showsPicture() const { return !_picture.isNull(); }
+  // Rounds the corners of the loaded picture (0, the default, leaves them square).
+  void setCornerRadius(qreal radius);
 
-  QSize sizeHint() const override { return _size; }
-
-  // The largest picture accepted, in bytes.
-  static constexpr qint64 maxBytes = 8 * 1024 * 1024;
+  static constexpr qint64 maxBytes = 2 * 1024 * 1024;
 
  signals:
-  void loaded();
+  // The load of the current address ended, with the picture or without.
+  void loadFinished(bool loaded);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void start();
-  void finish();
+  void finished(QNetworkReply* reply);
 
+  QString _placeholder;
   QString _url;
-  QSize _size;
-  qreal _radius;
-  QImage _image;
+  QImage _picture;
+  qreal _radius = 0;
   QPointer<QNetworkReply> _reply;
 };

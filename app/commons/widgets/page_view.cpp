@@ -2,41 +2,9 @@
 
 #include <algorithm>
 
-PageController::PageController(int initialPage, QObject* parent)
-    : QObject(parent), _page(initialPage) {}
+#include "commons/widgets/page_controller.h"
 
-PageController::~PageController() {
-  if (_view) _view->_controller = nullptr;
-}
-
-QCoro::Task<void> PageController::animateToPage(int page, std::chrono::milliseconds duration,
-                                                QEasingCurve curve) {
-  if (!_view) co_return;
-  const Completion<> done = _view->animateTo(page, duration, curve);
-  co_await done;
-}
-
-void PageController::jumpToPage(int page) {
-  if (_view) {
-    _view->jumpTo(page);
-  } else {
-    setPage(page);
-  }
-}
-
-void PageController::attach(PageView* view) { _view = view; }
-
-void PageController::detach(PageView* view) {
-  if (_view == view) _view = nullptr;
-}
-
-void PageController::setPage(int page) {
-  if (_page == page) return;
-  _page = page;
-  emit pageChanged(page);
-}
-
-PageView::PageView(PageController* controller, std::vector<PageBuilder> pages,
+PageView::PageView(std::shared_ptr<PageController> controller, std::vector<PageBuilder> pages,
                    Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent),
       _controller(controller),
@@ -45,9 +13,9 @@ PageView::PageView(PageController* controller, std::vector<PageBuilder> pages,
   setAttribute(Qt::WA_StyledBackground, false);
   _current = clamp(controller != nullptr ? controller->page() : 0);
   _from = _current;
-  if (_controller) {
-    _controller->attach(this);
-    _controller->setPage(_current);
+  if (controller) {
+    controller->attach(this);
+    controller->setPage(_current);
   }
   ensureBuilt(_current);
   place();
@@ -55,7 +23,7 @@ PageView::PageView(PageController* controller, std::vector<PageBuilder> pages,
 
 PageView::~PageView() {
   _animation.stop();
-  if (_controller) _controller->detach(this);
+  if (const auto controller = _controller.lock()) controller->detach(this);
   _animationDone.complete();
 }
 
@@ -111,7 +79,7 @@ Completion<> PageView::animateTo(int page, std::chrono::milliseconds duration,
                                  const QEasingCurve& curve) {
   finishAnimation();
   const int target = clamp(page);
-  if (_controller) _controller->setPage(target);
+  if (const auto controller = _controller.lock()) controller->setPage(target);
   Completion<> done;
   if (target == _current) {
     done.complete();
@@ -142,7 +110,7 @@ Completion<> PageView::animateTo(int page, std::chrono::milliseconds duration,
 void PageView::jumpTo(int page) {
   finishAnimation();
   const int target = clamp(page);
-  if (_controller) _controller->setPage(target);
+  if (const auto controller = _controller.lock()) controller->setPage(target);
   if (target == _current) return;
   _current = target;
   _from = target;

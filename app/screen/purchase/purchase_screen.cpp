@@ -7,15 +7,17 @@
 #include "commons/widgets/page_view.h"
 #include "provider/device_purchase.h"
 #include "provider/provider_container.h"
-#include "screen/commons/text_tabs.h"
+#include "screen/commons/vertical_text_tab.h"
 #include "screen/purchase/page/exchange/exchange_device.h"
 #include "screen/purchase/page/purchase_device.h"
 #include "screen/purchase/page/renew_device.h"
 
 PurchaseScreen::PurchaseScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), _container(container) {
+    : PageFrame(QStringLiteral("购买"), parent) {
+  setObjectName(QStringLiteral("PurchaseScreen"));
   DevicePurchaseNotifier& notifier = container.read<DevicePurchaseNotifier>();
-  auto* row = new QHBoxLayout(this);
+  auto* row = new QHBoxLayout();
+  body()->addLayout(row, 1);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(16);
 
@@ -26,7 +28,7 @@ PurchaseScreen::PurchaseScreen(ProviderContainer& container, QWidget* parent)
   auto* panelColumn = new QVBoxLayout(panel);
   panelColumn->setContentsMargins(16, 20, 16, 20);
   QStringList labels;
-  for (const PurchasePage& page : purchasePages()) labels << page.name;
+  for (const PurchasePageEntry& page : purchasePages()) labels << page.name;
   ProviderContainer* holder = &container;
   _tabs = new VerticalTextTab(labels, notifier.state().pageIndex, [holder](int index) {
     startDetached(holder->read<DevicePurchaseNotifier>().switchActivePage(index));

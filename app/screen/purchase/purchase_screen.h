@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QWidget>
-
 #include "provider/subscription.h"
+#include "screen/commons/page_frame.h"
 
 class PageView;
 class ProviderContainer;
 class VerticalTextTab;
 
-// The home frame's page "purchase": the tab list "设备购买", "设备续费", "兑换管理" on the left
-// and the three pages on the right, moved only by the tabs and by
+// The home frame's page "purchase" ("购买"): the tab list "设备购买", "设备续费", "兑换管理" on
+// the left and the three pages on the right, moved only by the tabs and by
 // DevicePurchaseNotifier::switchActivePage. The tab shown is the purchase state's pageIndex.
-class PurchaseScreen : public QWidget {
+class PurchaseScreen : public PageFrame {
   Q_OBJECT
 
  public:
@@ -22,7 +21,6 @@ class PurchaseScreen : public QWidget {
   PageView* pages() const { return _pages; }
 
  private:
-  ProviderContainer& _container;
   VerticalTextTab* _tabs;
   PageView* _pages;
   Subscription _subscription;

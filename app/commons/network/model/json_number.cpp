@@ -11,15 +11,6 @@ std::optional<JsonNumber> JsonNumber::read(const Json& value) {
   return std::nullopt;
 }
 
-JsonNumber JsonNumber::from(const Json& value, std::string_view key) {
-  std::optional<JsonNumber> number = read(value);
-  if (!number) {
-    throw JsonDecodeError(std::string(key),
-                          "expected a number, got " + json_reader::typeName(value));
-  }
-  return *number;
-}
-
 double JsonNumber::toDouble() const {
   return isInteger() ? static_cast<double>(std::get<std::int64_t>(_value))
                      : std::get<double>(_value);

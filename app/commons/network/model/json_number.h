@@ -3,7 +3,6 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <variant>
 
 #include "commons/network/model/json_reader.h"
@@ -18,8 +17,6 @@ class JsonNumber {
 
   // Integers and reals; a JSON unsigned beyond the 64-bit range is kept as a real.
   static std::optional<JsonNumber> read(const Json& value);
-  // The same, failing with a JsonDecodeError under `key` unless the value is a number.
-  static JsonNumber from(const Json& value, std::string_view key = {});
 
   bool isInteger() const { return std::holds_alternative<std::int64_t>(_value); }
   double toDouble() const;

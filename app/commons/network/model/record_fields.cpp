@@ -2,6 +2,15 @@
 
 namespace record_fields {
 
+JsonNumber readNumber(const Json& value, std::string_view key) {
+  std::optional<JsonNumber> number = JsonNumber::read(value);
+  if (!number) {
+    throw JsonDecodeError(std::string(key),
+                          "expected a number, got " + json_reader::typeName(value));
+  }
+  return *number;
+}
+
 void read(const Json& object, std::string_view key, std::optional<QString>& field) {
   field = json_reader::optText(object, key);
 }
@@ -15,7 +24,7 @@ void read(const Json& object, std::string_view key, std::optional<JsonNumber>& f
   if (member == nullptr || member->is_null()) {
     field.reset();
   } else {
-    field = JsonNumber::from(*member, key);
+    field = readNumber(*member, key);
   }
 }
 

@@ -29,6 +29,9 @@
 
 namespace record_fields {
 
+// The number `value`; fails with a JsonDecodeError under `key` unless it is a number.
+JsonNumber readNumber(const Json& value, std::string_view key = {});
+
 void read(const Json& object, std::string_view key, std::optional<QString>& field);
 void read(const Json& object, std::string_view key, std::optional<std::int64_t>& field);
 void read(const Json& object, std::string_view key, std::optional<JsonNumber>& field);

@@ -13,7 +13,8 @@ SalesPromotionDialog::SalesPromotionDialog(ProviderContainer& container, Activit
     : QWidget(parent), _container(container), _activity(std::move(activity)) {
   setFixedSize(dialogWidth, dialogHeight);
   setCursor(Qt::PointingHandCursor);
-  _picture = new NetworkImage(_activity.imageUrl, size(), 0, this);
+  _picture = new NetworkImage(QString(), size(), this);
+  _picture->setUrl(_activity.imageUrl);
   _picture->setAttribute(Qt::WA_TransparentForMouseEvents);
   _picture->move(0, 0);
   constexpr int closeSize = 24;

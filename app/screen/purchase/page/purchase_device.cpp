@@ -112,7 +112,7 @@ PurchaseDevice::~PurchaseDevice() = default;
 
 void PurchaseDevice::refresh() {
   const DevicePurchaseState& state = _container.read<DevicePurchaseNotifier>().state();
-  _stepper->setValue(state.purchaseNumber);
+  _stepper->setStartValue(state.purchaseNumber);
   _amount->setAmount(goods_choice::currencySymbol(state.sku()), state.payableAmount());
 }
 

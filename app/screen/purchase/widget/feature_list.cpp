@@ -38,7 +38,8 @@ FeatureItem::FeatureItem(const Param& feature, QWidget* parent) : QWidget(parent
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 0, 10, 0);
   row->setSpacing(4);
-  _picture = new NetworkImage(textOf(feature.imgUrl), QSize(30, 24), 0, this);
+  _picture = new NetworkImage(QString(), QSize(30, 24), this);
+  _picture->setUrl(textOf(feature.imgUrl));
   _label = new ElidedLabel(description, style, Qt::AlignLeft | Qt::AlignVCenter, this);
   row->addWidget(_picture);
   row->addWidget(_label, 1);
@@ -56,7 +57,9 @@ GameItem::GameItem(const Games& game, QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  _cover = new NetworkImage(game.coverUrl.value_or(QString()), QSize(48, 48), 8, this);
+  _cover = new NetworkImage(QString(), QSize(48, 48), this);
+  _cover->setCornerRadius(8);
+  _cover->setUrl(game.coverUrl.value_or(QString()));
   _label =
       new ElidedLabel(game.name.value_or(QString()),
                       {QColor::fromRgba(VarnoColors::textDark), 10, false}, Qt::AlignCenter, this);

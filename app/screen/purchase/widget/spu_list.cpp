@@ -73,7 +73,8 @@ SpuItem::SpuItem(const Spus& spu, bool selected, std::function<void()> onTap, QW
   row->addLayout(texts, 1);
   const QString icon = iconUrl(spu);
   if (!icon.isEmpty()) {
-    _icon = new NetworkImage(icon, QSize(50, 50), 0, this);
+    _icon = new NetworkImage(QString(), QSize(50, 50), this);
+    _icon->setUrl(icon);
     row->addWidget(_icon);
   }
 }

@@ -6,7 +6,7 @@
 #include "commons/widgets/page_view.h"
 #include "provider/device_exchange.h"
 #include "provider/provider_container.h"
-#include "screen/commons/text_tabs.h"
+#include "screen/commons/text_tab.h"
 #include "screen/purchase/page/exchange/exchange_history.h"
 #include "screen/purchase/page/exchange/exchange_new.h"
 #include "screen/purchase/page/exchange/exchange_renew.h"
@@ -22,7 +22,7 @@ ExchangeDevice::ExchangeDevice(ProviderContainer& container, QWidget* parent) : 
       [holder](int index) {
         startDetached(holder->read<DeviceExchangeNotifier>().switchActivePage(index));
       },
-      Qt::white, 16, 300, 36, this);
+      {.background = Qt::white, .radius = 16, .width = 300, .height = 36}, this);
   column->addWidget(_tabs, 0, Qt::AlignLeft);
   _pages =
       new PageView(notifier.pageController(),
