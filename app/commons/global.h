@@ -30,6 +30,9 @@ class Global {
   static inline int versionIterateNo = 0;    // build number of the installed client
   static inline QString apiBase;             // scheme and host of the service, "" when unset
   static inline QString customerServiceUrl;  // the service's customer web page, "" when unset
+  // The service's mobile web site (scheme and host) that serves the user agreement
+  // ("/vipagreement.html") and the privacy policy ("/privacy.html"); "" when unset.
+  static inline QString mobileWebUrl;
   // Base address of the file host ("http://…/"), followed by an object key in the addresses
   // of cloud-disk uploads; "" when unset.
   static inline QString fileHost;
@@ -55,8 +58,8 @@ class Global {
   // again (tests, and a clean shutdown).
   static void closeDatabase();
 
-  // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl, fileHost) from
-  // the executable's folder and
+  // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl, fileHost,
+  // mobileWebUrl) from the executable's folder and
   // returns the channel. A missing file keeps the statics; a missing key gives its default.
   static QString readChannel();
   // Reads "Solvard/launcher.ini" ([system] versionIterateNo) and returns the build number.

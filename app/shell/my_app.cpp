@@ -9,6 +9,8 @@
 #include "provider/neighbour_defaults.h"
 #include "provider/provider_container.h"
 #include "screen/home_screen.h"
+#include "screen/user/account_dialogs.h"
+#include "screen/user/login_dialog.h"
 #include "shell/app_window.h"
 #include "shell/custom_scroll_behavior.h"
 #include "shell/system_tray.h"
@@ -25,6 +27,8 @@ MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray
   setObjectName(QStringLiteral("MyApp"));
   installNeighbourDefaults(*_container);
   if (overrides) overrides(*_container);
+  // "loginDialog" and the other account forms, over this container.
+  account_dialogs::install(*_container);
   // The settings notifier makes the container the one that code outside the screens reads
   // (the request headers' token among it), so it exists from the start.
   _container->read<GlobalDataNotifier>();
@@ -43,6 +47,8 @@ MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray
 MyApp::~MyApp() {
   // The screens go before the container whose notifiers they watch.
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+  // The login dialog's builder reaches into the container that goes with this object.
+  login_dialog::setBuilder({});
   if (_tray) _tray->destroy();
 }
 
