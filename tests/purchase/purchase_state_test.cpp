@@ -5,7 +5,10 @@
 #include "commons/network/model/response/purchase/goods_response_data.h"
 #include "commons/widgets/page_view.h"
 #include "provider/device_purchase.h"
+#include "provider/device_purchase_pages.h"
 #include "provider/device_renew.h"
+#include "provider/neighbour_defaults.h"
+#include "provider/scheduled_task.h"
 #include "purchase_test_support.h"
 
 namespace {
@@ -313,6 +316,25 @@ TEST_F(DevicePurchaseNotifierTest, SwitchWaitsForThePageViewThenSlidesThreeHundr
   auto jump = notifier().switchActivePage(0, false);
   run(std::move(jump));
   EXPECT_EQ(view.currentPage(), 0);
+}
+
+// The services that the application core asks of the purchase screens, as the application
+// installs them: the core's tab switch moves the purchase state, its task start runs the
+// promotion task.
+TEST_F(DevicePurchaseNotifierTest, TheInstalledServicesDriveThePurchaseStateAndThePromotions) {
+  ProviderContainer app;
+  installNeighbourDefaults(app);
+  auto switching = app.read<DevicePurchasePages>().switchActivePage(QStringLiteral("exchange"));
+  EXPECT_EQ(app.read<DevicePurchaseNotifier>().state().pageIndex, 2);
+  advance(61s);
+  run(std::move(switching));
+
+  routeEnvelope("POST", "/api/sys/activity/v2/queryPictureList", 200, Json::array());
+  app.read<ScheduledTaskStarter>().startTask({ScheduledTask::activity});
+  EXPECT_TRUE(app.read<ScheduledTaskNotifier>().isRunning(ScheduledTask::activity));
+  waitUntil([this] { return !received().empty(); }, "the promotion list");
+  EXPECT_EQ(received(), std::vector<std::string>{"POST /api/sys/activity/v2/queryPictureList {}"});
+  settle();
 }
 
 class DeviceRenewStateTest : public PurchaseTest {};

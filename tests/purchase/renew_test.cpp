@@ -5,12 +5,15 @@
 
 #include "commons/utils/varno_dialog.h"
 #include "commons/widgets/varno_text_button.h"
+#include "provider/device_dialog_builders.h"
 #include "provider/device_purchase.h"
 #include "provider/device_renew.h"
 #include "purchase_test_support.h"
+#include "run_task.h"
 #include "screen/dialog/confirmation/cashier_confirmation_dialog.h"
 #include "screen/dialog/confirmation/devices_renew_confirmation_dialog.h"
 #include "screen/purchase/page/renew_device.h"
+#include "screen/purchase/purchase_dialogs.h"
 #include "screen/purchase/widget/amount_text.h"
 #include "screen/purchase/widget/pay_type_list.h"
 #include "screen/purchase/widget/sku_list_widget.h"
@@ -199,6 +202,36 @@ TEST_F(RenewTest, AFailedRenewalClosesTheConfirmationAndKeepsTheSelection) {
           R"(POST /api/v2/order/submitRenewal {"skuId":null,"userProductIds":[],"renewalSeconds":null})"}));
   EXPECT_TRUE(dialogTags().isEmpty());
   EXPECT_EQ(drainToasts(), QStringList{"生成订单失败：设备已过期"});
+}
+
+TEST_F(RenewTest, OtherScreensOpenTheRenewalAndTheCashierByTag) {
+  DeviceDialogBuilders builders;
+  registerPurchaseDialogs(builders, *container);
+
+  const auto renewal = builders.show(DevicesRenewConfirmationDialog::tag);
+  (void)renewal;
+  EXPECT_NE(
+      qobject_cast<DevicesRenewConfirmationDialog*>(dialog(DevicesRenewConfirmationDialog::tag)),
+      nullptr);
+
+  order_submission::CashierInputs inputs;
+  inputs.orderKind = 1;
+  inputs.packageName = QStringLiteral("续费月卡");
+  inputs.quantity = 3;
+  const auto cashierShown = builders.show(order_submission::cashierTag, std::any{inputs});
+  (void)cashierShown;
+  auto* cashier = qobject_cast<CashierConfirmationDialog*>(dialog(order_submission::cashierTag));
+  ASSERT_NE(cashier, nullptr);
+  EXPECT_EQ(cashier->packageName(), QStringLiteral("续费月卡"));
+  EXPECT_EQ(cashier->inputs().quantity, 3);
+
+  // A cashier asked for without its inputs fails instead of showing an empty order.
+  const auto closing = VarnoDialog::dismiss(order_submission::cashierTag);
+  (void)closing;
+  advance(300ms);
+  auto wrong = builders.show(order_submission::cashierTag, std::any{3});
+  EXPECT_THROW(test_support::runTask(std::move(wrong)), std::bad_any_cast);
+  EXPECT_EQ(dialogTags(), QStringList{DevicesRenewConfirmationDialog::tag});
 }
 
 }  // namespace
