@@ -7,6 +7,7 @@
 #include "provider/device_purchase.h"
 #include "purchase_test_support.h"
 #include "screen/commons/vertical_text_tab.h"
+#include "screen/home_pages.h"
 #include "screen/purchase/page/exchange/exchange_device.h"
 #include "screen/purchase/page/purchase_device.h"
 #include "screen/purchase/page/renew_device.h"
@@ -58,6 +59,15 @@ TEST_F(PurchaseScreenTest, OpensOnThePurchaseTabAndMovesByItsTabs) {
   // A tap on the selected tab does nothing.
   QTest::mouseClick(tabs[1], Qt::LeftButton);
   EXPECT_FALSE(screen->pages()->isAnimating());
+}
+
+TEST_F(PurchaseScreenTest, TheHomeFrameHostsItAsItsPurchasePage) {
+  QWidget* page = buildHomePage(1, *container);
+  page->setParent(host.get());
+  auto* screen = qobject_cast<PurchaseScreen*>(page);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->tabs()->items().size(), 3);
+  waitUntil([this] { return !loadingText(); }, "the catalogue");
 }
 
 TEST_F(PurchaseScreenTest, TheTabHeldSurvivesLeavingTheScreen) {
