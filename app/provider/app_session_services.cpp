@@ -5,6 +5,7 @@
 #include "commons/native/windows_manager_channel.h"
 #include "commons/network/request/utils/user_module.h"
 #include "database/app_database.h"
+#include "provider/device_cloud.h"
 #include "provider/home_page.h"
 #include "provider/provider_container.h"
 
@@ -23,7 +24,10 @@ QCoro::Task<void> AppSessionServices::clearDevicesData() {
   co_await std::move(clearing);
 }
 
-QCoro::Task<void> AppSessionServices::clearCloudFileSelection() { co_return; }
+QCoro::Task<void> AppSessionServices::clearCloudFileSelection() {
+  _container.read<DeviceCloudNotifier>().clearSelected();
+  co_return;
+}
 
 QCoro::Task<void> AppSessionServices::clearSelectedDeviceCloudIds() { co_return; }
 

@@ -5,8 +5,8 @@
 class ProviderContainer;
 
 // The application's answers to what the session asks when a session ends or begins: the home
-// frame's page, the device tables, the runner's user switch and the logout request. The device
-// tree, the device data and the cloud-disk selection have no part of the application behind
+// frame's page, the device tables, the cloud-disk selection, the runner's user switch and the
+// logout request. The device tree and the device data have no part of the application behind
 // them yet; until they do, their steps complete at once without effect.
 class AppSessionServices : public UserSessionServices {
  public:

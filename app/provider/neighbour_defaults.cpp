@@ -10,6 +10,7 @@
 #include "database/app_database.h"
 #include "provider/app_purchase_services.h"
 #include "provider/app_session_services.h"
+#include "provider/cloud_disk_install.h"
 #include "provider/device_data_sync.h"
 #include "provider/device_purchase.h"
 #include "provider/device_purchase_pages.h"
@@ -82,4 +83,5 @@ void installNeighbourDefaults(ProviderContainer& container) {
       [](ProviderContainer& c) { return std::make_unique<AppScheduledTasks>(c); });
   container.overrideWith<PurchaseServices>(
       [](ProviderContainer& c) { return std::make_unique<AppPurchaseServices>(c); });
+  installCloudDisk(container);
 }

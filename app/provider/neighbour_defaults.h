@@ -10,7 +10,7 @@ std::unique_ptr<DeviceDataSync> makeAppDeviceDataSync();
 
 // Registers the application's implementations of the services that the core asks of the
 // subsystems around it (UserSessionServices, DeviceDataSync, DevicePurchasePages,
-// ScheduledTaskStarter) and that the purchase screens ask of theirs (PurchaseServices). Where
-// the subsystem behind a service is not part of the application yet, its operations complete
-// at once without effect.
+// ScheduledTaskStarter), that the purchase screens ask of theirs (PurchaseServices) and the
+// cloud disk's (installCloudDisk). Where the subsystem behind a service is not part of the
+// application yet, its operations complete at once without effect.
 void installNeighbourDefaults(ProviderContainer& container);

@@ -9,6 +9,7 @@
 #include "provider/global_data.h"
 #include "provider/neighbour_defaults.h"
 #include "provider/provider_container.h"
+#include "screen/cloud/cloud_device_dialogs.h"
 #include "screen/home_screen.h"
 #include "screen/purchase/purchase_dialogs.h"
 #include "screen/user/account_dialogs.h"
@@ -33,6 +34,7 @@ MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray
   account_dialogs::install(*_container);
   // The dialogs that the device screens open by tag.
   registerPurchaseDialogs(_container->read<DeviceDialogBuilders>(), *_container);
+  registerCloudDiskDialogs(_container->read<DeviceDialogBuilders>(), *_container);
   // The settings notifier makes the container the one that code outside the screens reads
   // (the request headers' token among it), so it exists from the start.
   _container->read<GlobalDataNotifier>();

@@ -9,6 +9,7 @@
 
 #include "commons/widgets/varno_style.h"
 #include "l10n/app_localizations.h"
+#include "provider/device_dialog_builders.h"
 #include "provider/home_page.h"
 #include "screen/home_screen.h"
 #include "session_fakes.h"
@@ -92,6 +93,8 @@ TEST_F(Shell, EveryRouteShowsTheHomeFrameAndTheRootOwnsTheTray) {
   auto app = makeApp();
   EXPECT_EQ(app->home()->objectName(), "HomeScreen");
   EXPECT_EQ(Global::ref, &app->container());  // set from the start, for the request headers
+  // The device screens find the cloud disk's dialog by its tag.
+  EXPECT_TRUE(app->container().read<DeviceDialogBuilders>().contains("cloudFileSelect"));
   for (const char* name : {"LoginScreen", "/", "DeviceScreen", ""}) {
     std::unique_ptr<QWidget> page(
         app->router().routeWithSetting({QString::fromUtf8(name)}).builder());

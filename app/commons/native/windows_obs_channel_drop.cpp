@@ -8,6 +8,7 @@
 #include "commons/native/apk_lookup.h"
 #include "commons/native/cloud_disk_tools.h"
 #include "commons/native/windows_obs_channel.h"
+#include "commons/network/request/api_outcome.h"
 #include "commons/network/request/utils/cloud_module.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/utils/varno_dialog.h"
@@ -18,19 +19,8 @@ namespace {
 
 const QString kUploadDialogTag = QStringLiteral("uploadingFileDialog");
 
-// The envelope's message, or the transport failure's text; none when there is neither.
-template <typename T>
-std::optional<QString> messageOf(const ApiResponse<T>& response) {
-  if (response.data) return response.data->msg;
-  if (response.message) return response.message->msg();
-  return std::nullopt;
-}
-
-template <typename T>
-bool succeeded(const ApiResponse<T>& response) {
-  return !response.isError() && response.data && response.data->code &&
-         *response.data->code == JsonNumber(200);
-}
+using api_outcome::messageOf;
+using api_outcome::succeeded;
 
 DeviceCloudServices* cloudDisk() {
   return Global::ref != nullptr ? &Global::ref->read<DeviceCloudServices>() : nullptr;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// File work of the cloud-disk uploads. Each function does its disk work on the calling thread;
+// callers on the UI thread run them through offThread.
+namespace file_utils {
+
+// The MD5 of the whole file (read into memory at once) as 32 lower-case hex digits. A missing
+// file fails with "File does not exist at path: " and the path.
+QString computeMd5(const QString& path);
+
+// The MD5 of the file read chunk by chunk, as 32 lower-case hex digits; fails when the file
+// cannot be read.
+QString computeStreamedMd5(const QString& path);
+
+// Writes a tar archive to `tarPath` (replacing any file there) holding one regular file named
+// `entryPath` with the whole content of `sourcePath`; the archive is built in memory. Returns the
+// size in bytes of the written archive. Fails when a file cannot be read or written.
+std::int64_t compressSingleFileToTar(const QString& sourcePath, const QString& tarPath,
+                                     const QString& entryPath);
+
+// Deletes the file; a failure (a missing file included) is ignored.
+void deleteFile(const QString& path);
+
+// "." and the lower-cased text after the last "." of a file name; a name without "." gives "."
+// and the whole lower-cased name.
+QString fileExtension(const QString& fileName);
+
+}  // namespace file_utils

@@ -1,0 +1,226 @@
+#include "provider/transfer_data.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "commons/network/request/api_outcome.h"
+#include "commons/network/request/utils/cloud_module.h"
+#include "commons/utils/file_utils.h"
+#include "commons/utils/off_thread.h"
+#include "commons/utils/varno_dialog.h"
+#include "screen/cloud/cloud_reload_keys.h"
+
+namespace {
+
+const FileProgressChannel* findPart(const std::vector<FileProgressChannel>& parts,
+                                    const QString& name) {
+  const auto found = std::find_if(parts.begin(), parts.end(),
+                                  [&name](const auto& part) { return part.fileName == name; });
+  return found == parts.end() ? nullptr : &*found;
+}
+
+bool complete(const FileProgressChannel& part) { return part.transferredSize == part.totalSize; }
+
+// The in-archive path under which a phone stores the file: images in the camera folder,
+// everything else in the downloads.
+QString phonePath(const FileChannel& task) {
+  return (task.fileType == 3 ? QStringLiteral("data/media/0/DCIM/")
+                             : QStringLiteral("data/media/0/Download/")) +
+         task.md5Name;
+}
+
+// The event's message as the runner sent it; "null" when it sent none.
+QString eventMessage(const Json& arguments) {
+  const Json message = json_reader::any(arguments, "message");
+  if (message.is_string()) return QString::fromStdString(message.get<std::string>());
+  return QString::fromStdString(message.dump());
+}
+
+}  // namespace
+
+std::vector<FileProgressChannel> TransferDataState::partsOf(const QString& taskId) const {
+  const auto found = uploadProgressMap.find(taskId);
+  return found == uploadProgressMap.end() ? std::vector<FileProgressChannel>() : found->second;
+}
+
+bool TransferDataState::hasTask(const QString& taskId) const {
+  return std::any_of(uploadFileList.begin(), uploadFileList.end(),
+                     [&taskId](const FileChannel& task) { return task.fileName == taskId; });
+}
+
+TransferDataNotifier::TransferDataNotifier() : StateNotifier(TransferDataState{}) {}
+
+QString TransferDataNotifier::tarKey(const QString& fileMd5) {
+  return QStringLiteral("files/") + fileMd5 + QStringLiteral(".tar");
+}
+
+QCoro::Task<void> TransferDataNotifier::addUploadTask(FileChannel task) {
+  const std::weak_ptr<bool> alive = _alive;
+  std::optional<FileProgressChannel> tarPart;
+  if (task.fileType != 1) {
+    // The tar is written first, so that the state is copied and published in one step.
+    const QString tarPath =
+        QFileInfo(task.filePath).path() + QLatin1Char('/') + task.fileMd5 + QStringLiteral(".tar");
+    auto packing = offThread([source = task.filePath, tarPath, entry = phonePath(task)] {
+      return file_utils::compressSingleFileToTar(source, tarPath, entry);
+    });
+    const std::int64_t tarSize = co_await std::move(packing);
+    tarPart = FileProgressChannel{
+        .filePath = tarPath, .fileName = tarKey(task.fileMd5), .totalSize = tarSize};
+  }
+  if (alive.expired()) co_return;
+
+  const QString taskId = task.fileName;
+  TransferDataState next = state();
+  const auto entry = next.uploadProgressMap.find(taskId);
+  if (entry == next.uploadProgressMap.end() || findPart(entry->second, taskId) != nullptr) {
+    next.uploadProgressMap[taskId] = {FileProgressChannel{
+        .filePath = task.filePath, .fileName = taskId, .totalSize = task.fileSize}};
+  }
+  if (tarPart) {
+    std::vector<FileProgressChannel>& parts = next.uploadProgressMap[taskId];
+    if (findPart(parts, tarPart->fileName) == nullptr) parts.push_back(*tarPart);
+  }
+  next.uploadFileList.push_back(std::move(task));
+  setState(std::move(next));
+}
+
+void TransferDataNotifier::removeUploadTask(const FileChannel& task) {
+  const QString taskId = task.fileName;
+  TransferDataState next = state();
+  std::erase_if(next.uploadFileList,
+                [&taskId](const FileChannel& queued) { return queued.fileName == taskId; });
+  next.uploadProgressMap.erase(taskId);
+  setState(std::move(next));
+}
+
+const FileChannel* TransferDataNotifier::findTask(const QString& taskId) const {
+  const auto& tasks = state().uploadFileList;
+  const auto found = std::find_if(tasks.begin(), tasks.end(),
+                                  [&taskId](const auto& task) { return task.fileName == taskId; });
+  return found == tasks.end() ? nullptr : &*found;
+}
+
+void TransferDataNotifier::publishParts(const QString& taskId,
+                                        std::vector<FileProgressChannel> parts) {
+  TransferDataState next = state();
+  next.uploadProgressMap[taskId] = std::move(parts);
+  setState(std::move(next));
+}
+
+void TransferDataNotifier::onUploadProgress(const Json& arguments) {
+  try {
+    const std::optional<QString> taskId = json_reader::optText(arguments, "taskId");
+    if (!taskId || findTask(*taskId) == nullptr) return;
+    const FileProgressChannel reported = FileProgressChannel::fromJson(arguments);
+    const FileProgressChannel event{.fileName = reported.fileName,
+                                    .totalSize = reported.totalSize,
+                                    .transferredSize = reported.transferredSize};
+    if (!state().uploadProgressMap.contains(*taskId)) {
+      publishParts(*taskId, {event});
+      return;
+    }
+    std::vector<FileProgressChannel> parts = state().partsOf(*taskId);
+    const auto found = std::find_if(parts.begin(), parts.end(), [&event](const auto& part) {
+      return part.fileName == event.fileName;
+    });
+    if (found == parts.end()) {
+      parts.push_back(event);
+    } else if (found->totalSize == event.totalSize &&
+               found->transferredSize == event.transferredSize) {
+      return;  // a repeated report changes nothing
+    } else {
+      found->totalSize = event.totalSize;
+      found->transferredSize = event.transferredSize;
+    }
+    publishParts(*taskId, std::move(parts));
+  } catch (...) {
+    // An event that cannot be read leaves the transfers as they are.
+  }
+}
+
+QCoro::Task<void> TransferDataNotifier::onUploadResult(Json arguments) {
+  try {
+    auto handling = handleUploadResult(std::move(arguments));
+    co_await std::move(handling);
+  } catch (...) {
+    // An event that cannot be read leaves the transfers as they are.
+  }
+}
+
+QCoro::Task<void> TransferDataNotifier::handleUploadResult(Json arguments) {
+  const std::optional<QString> taskId = json_reader::optText(arguments, "taskId");
+  const FileChannel* listed = taskId ? findTask(*taskId) : nullptr;
+  if (listed == nullptr) co_return;  // cancelled or unknown: its results are dropped
+  const FileChannel task = *listed;
+
+  if (json_reader::optInt(arguments, "status") != 0) {
+    VarnoDialog::showNotify(task.appName + QStringLiteral(" 上传失败：") + eventMessage(arguments) +
+                                QStringLiteral(", 请稍后再试"),
+                            NotifyKind::failure);
+    removeUploadTask(task);
+    co_return;
+  }
+
+  const std::optional<QString> fileName = json_reader::optText(arguments, "fileName");
+  const std::optional<QString> filePath = json_reader::optText(arguments, "filePath");
+  // The tar is a temporary copy; the source file stays.
+  if (fileName && *fileName != *taskId && filePath) file_utils::deleteFile(*filePath);
+
+  std::vector<FileProgressChannel> parts = state().partsOf(*taskId);
+  if (fileName) {
+    const auto found = std::find_if(parts.begin(), parts.end(),
+                                    [&](const auto& part) { return part.fileName == *fileName; });
+    if (found != parts.end()) {
+      found->transferredSize = found->totalSize;
+      publishParts(*taskId, parts);
+    }
+  }
+  if (!std::all_of(parts.begin(), parts.end(), complete)) co_return;
+
+  auto saving = saveRecord(task);
+  co_await std::move(saving);
+}
+
+QCoro::Task<void> TransferDataNotifier::saveRecord(FileChannel task) {
+  const std::weak_ptr<bool> alive = _alive;
+  RequestSaveCloudFile record{
+      .fileMd5 = task.fileMd5,
+      .appName = task.appName,
+      .fileName = task.md5Name,
+      .versionName = task.versionName,
+      .versionCode = task.versionCode,
+      .appStore = task.package,
+      .imgUrl = std::nullopt,
+      .fileUrl = task.fileUrl,
+      .hwFileUrl = task.fileUrl,
+      .storage = task.storage,
+      .fileType = task.fileType,
+  };
+  try {
+    auto saving = cloud_module::cloudFileSave(std::move(record));
+    const ApiResponse<BaseResponse> saved = co_await std::move(saving);
+    if (api_outcome::succeeded(saved)) {
+      VarnoDialog::showNotify(task.appName + QStringLiteral(" 上传成功"), NotifyKind::success);
+      cloud_file_screen::cloudFileNavigatorKey().reload();
+      cloud_file_list::globalFileListKey().reload();
+    } else {
+      VarnoDialog::showNotify(
+          api_outcome::withMessage(task.appName + QStringLiteral(" 上传失败"), saved),
+          NotifyKind::failure);
+    }
+  } catch (...) {
+    VarnoDialog::showNotify(task.appName + QStringLiteral(" 上传失败"), NotifyKind::failure);
+  }
+  // The task goes whatever the save's outcome; the uploaded objects stay in storage.
+  if (!alive.expired()) removeUploadTask(task);
+}
+
+void TransferDataNotifier::onDownloadProgress(const Json& arguments) {
+  try {
+    const Json record =
+        arguments.is_string() ? Json::parse(arguments.get<std::string>()) : arguments;
+    (void)FileProgressChannel::fromJson(record);  // nothing is downloaded through the app
+  } catch (...) {
+  }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "commons/network/model/file_channels.h"
+#include "commons/network/model/file_progress_channels.h"
+#include "commons/network/model/json_reader.h"
+#include "provider/state_notifier.h"
+
+// The running uploads of cloud-disk files: one task per file content and extension, with the
+// parts (objects) the runner uploads for it and their progress. Immutable.
+struct TransferDataState {
+  std::vector<FileChannel> uploadFileList;                                // in the order added
+  std::map<QString, std::vector<FileProgressChannel>> uploadProgressMap;  // by task id
+
+  // The parts listed under the task id (none when there is no entry).
+  std::vector<FileProgressChannel> partsOf(const QString& taskId) const;
+  bool hasTask(const QString& taskId) const;
+};
+
+// Follows the uploads: tasks are added by the object-storage channel wrapper, the runner's
+// progress and result events move them on, and a task whose parts all arrived is saved as a
+// record of the user's cloud disk and removed. Runs on the UI thread.
+class TransferDataNotifier : public StateNotifier<TransferDataState> {
+ public:
+  TransferDataNotifier();
+
+  // Queues the task with its parts: the file itself under the task id and, for every type but
+  // apps, the tar "<folder>/<md5>.tar" written now beside the file, under "files/<md5>.tar".
+  // A tar that cannot be written fails the call and nothing is published.
+  QCoro::Task<void> addUploadTask(FileChannel task);
+  // Forgets every task with the task's fileName and its parts.
+  void removeUploadTask(const FileChannel& task);
+
+  // The runner's events; failures inside are swallowed.
+  void onUploadProgress(const Json& arguments);
+  QCoro::Task<void> onUploadResult(Json arguments);
+  void onDownloadProgress(const Json& arguments);
+
+  // The object key of a task's tar part.
+  static QString tarKey(const QString& fileMd5);
+
+ private:
+  const FileChannel* findTask(const QString& taskId) const;
+  void publishParts(const QString& taskId, std::vector<FileProgressChannel> parts);
+  QCoro::Task<void> handleUploadResult(Json arguments);
+  QCoro::Task<void> saveRecord(FileChannel task);
+
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // checked after each wait
+};

@@ -1,0 +1,215 @@
+#include "screen/cloud/file_select_road.h"
+
+#include <QApplication>
+#include <QCoro/QCoroSignal>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <cmath>
+#include <exception>
+#include <memory>
+
+#include "commons/executable_folder.h"
+#include "commons/native/apk_lookup.h"
+#include "commons/native/windows_obs_channel.h"
+#include "commons/network/request/api_outcome.h"
+#include "commons/network/request/utils/cloud_module.h"
+#include "commons/utils/file_utils.h"
+#include "commons/utils/off_thread.h"
+#include "commons/utils/varno_dialog.h"
+#include "commons/utils/varno_parser_apk_info/aapt_util.h"
+#include "commons/utils/varno_parser_apk_info/disable_logger.h"
+#include "commons/utils/varno_parser_apk_info/parser_apk_info_aapt.h"
+#include "screen/cloud/cloud_reload_keys.h"
+#include "screen/cloud/file_upload_process_dialog.h"
+
+namespace file_select_road {
+
+namespace {
+
+// How one variant of the road speaks to the user about one file.
+class RoadMessages {
+ public:
+  RoadMessages(FileRoadVariant variant, const QString& name)
+      : _dialog(variant == FileRoadVariant::selectDialog),
+        _prefix(_dialog ? QLatin1Char('[') + name + QLatin1Char(']') : QString()) {}
+
+  QString verifying() const { return _prefix + QStringLiteral("正在验证文件...."); }
+  void emptyFile() const { failure(QStringLiteral("不允许上传空文件")); }
+  void checkFailed(const QString& message) const {
+    failure(_prefix + QStringLiteral("文件上传失败") + message);
+  }
+  void errorThrown(const QString& error) const {
+    failure(_prefix + QStringLiteral("文件上传失败: ") + error);
+  }
+  void toolMissing() const {
+    VarnoDialog::showNotify(_prefix + QStringLiteral("未找到APK解析工具，将作为普通文件上传"),
+                            NotifyKind::warning);
+  }
+  void saved() const {
+    const QString text = _prefix + QStringLiteral("上传成功");
+    if (_dialog) {
+      VarnoDialog::showNotify(text, NotifyKind::success);
+    } else {
+      VarnoDialog::showToast(text, true);
+    }
+  }
+  // The list of the screen that runs the road.
+  void reloadList() const {
+    if (_dialog) {
+      cloud_file_screen::cloudFileNavigatorKey().reload();
+    } else {
+      cloud_file_list::globalFileListKey().reload();
+    }
+  }
+
+ private:
+  void failure(const QString& text) const {
+    if (_dialog) {
+      VarnoDialog::showNotify(text, NotifyKind::error);
+    } else {
+      VarnoDialog::showToast(text, false);
+    }
+  }
+
+  bool _dialog;
+  QString _prefix;
+};
+
+// A number of a record as an integer, rounded; none when absent.
+std::optional<std::int64_t> rounded(const std::optional<JsonNumber>& number) {
+  if (!number) return std::nullopt;
+  return static_cast<std::int64_t>(std::llround(number->toDouble()));
+}
+
+// The user's record of content the service holds already: the stored record's values, and for
+// an APK not yet known as an app the package and version read from the picked file.
+QCoro::Task<RequestSaveCloudFile> storedRecord(RoadMessages messages, PickedFile file,
+                                               QString fileMd5, QString extension,
+                                               FileExistsData stored) {
+  std::optional<std::int64_t> versionCode = stored.versionCode;
+  std::optional<QString> versionName = stored.versionName;
+  std::optional<QString> appStore = stored.appStore;
+  std::optional<std::int64_t> fileType = rounded(stored.fileType);
+  if (apk_lookup::isApk(extension) && (fileType != 1 || versionCode == -1)) {
+    auto lookup = AaptUtil::getAaptApp(executableFolder());
+    const std::optional<QString> tool = co_await std::move(lookup);
+    if (!tool) {
+      messages.toolMissing();
+    } else {
+      ParserApkInfoAapt parser(std::make_shared<DisableLogger>());
+      auto init = parser.aaptInit(*tool);
+      co_await std::move(init);
+      auto parsing = parser.parseFile(file.path);
+      const ApkInfo apk = co_await std::move(parsing);
+      if (apk.versionCode) versionCode = apk_lookup::versionCode(apk.versionCode);
+      versionName = apk.versionName;
+      appStore = apk.packageName;
+      fileType = 1;
+    }
+  }
+  co_return RequestSaveCloudFile{
+      .fileMd5 = stored.fileMd5.value_or(fileMd5),
+      .appName = file.name,
+      .fileName = stored.fileName.value_or(fileMd5 + extension),
+      .versionName = versionName,
+      .versionCode = versionCode,
+      .appStore = appStore,
+      .imgUrl =
+          stored.imgUrl.is_string()
+              ? std::optional<QString>(QString::fromStdString(stored.imgUrl.get<std::string>()))
+              : std::nullopt,
+      .fileUrl = stored.fileUrl.value_or(QString()),
+      .hwFileUrl = stored.hwFileUrl,
+      .storage = rounded(stored.storage).value_or(0),
+      .fileType = fileType.value_or(0),
+  };
+}
+
+QCoro::Task<void> instantSave(RoadMessages messages, PickedFile file, QString fileMd5,
+                              QString extension, FileExistsData stored) {
+  auto building = storedRecord(messages, file, fileMd5, extension, std::move(stored));
+  RequestSaveCloudFile record = co_await std::move(building);
+  auto saving = cloud_module::cloudFileSave(std::move(record));
+  const ApiResponse<BaseResponse> saved = co_await std::move(saving);
+  if (!api_outcome::succeeded(saved)) {
+    messages.checkFailed(api_outcome::withMessage(QString(), saved));
+    co_return;
+  }
+  messages.saved();
+  messages.reloadList();
+}
+
+QCoro::Task<void> handleFile(FileRoadVariant variant, ProviderContainer& container,
+                             PickedFile file) {
+  const RoadMessages messages(variant, file.name);
+  if (file.size == 0) {
+    messages.emptyFile();
+    co_return;
+  }
+  auto hashing = offThread([path = file.path] { return file_utils::computeStreamedMd5(path); });
+  const QString fileMd5 = co_await std::move(hashing);
+  const QString extension = file_utils::fileExtension(file.name);
+
+  auto checking = cloud_module::cloudFileIsExists(
+      RequestCloudFileExists{.fileMd5 = fileMd5, .fileName = fileMd5 + extension});
+  ApiResponse<FileExistsResponse> exists = co_await std::move(checking);
+  if (!api_outcome::succeeded(exists)) {
+    messages.checkFailed(api_outcome::withMessage(QString(), exists));
+    co_return;
+  }
+  const std::optional<FileExistsData>& stored = exists.data->data;
+  if (stored && stored->hwFileUrl && !stored->hwFileUrl->isEmpty()) {
+    auto saving = instantSave(messages, file, fileMd5, extension, *stored);
+    co_await std::move(saving);
+    co_return;
+  }
+  auto uploading =
+      WindowsObsChannel::instance().uploadFile(file.path, file.name, fileMd5, extension, file.size);
+  co_await std::move(uploading);  // its outcome was shown by the channel
+  showUploadProgressDialog(container, false);
+}
+
+}  // namespace
+
+QCoro::Task<std::vector<PickedFile>> pickFiles() {
+  QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
+  dialog->setFileMode(QFileDialog::ExistingFiles);
+  dialog->open();
+  const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+  std::vector<PickedFile> picked;
+  if (!dialog) co_return picked;  // its window went away meanwhile
+  if (result == QDialog::Accepted) {
+    for (const QString& path : dialog->selectedFiles()) {
+      const QFileInfo info(path);
+      picked.push_back({.path = path, .name = info.fileName(), .size = info.size()});
+    }
+  }
+  dialog->deleteLater();
+  co_return picked;
+}
+
+QCoro::Task<void> selectFile(FileRoadVariant variant, ProviderContainer& container,
+                             FilePicker picker) {
+  auto picking = picker();
+  std::vector<PickedFile> files = co_await std::move(picking);
+  auto uploading = uploadPicked(variant, container, std::move(files));
+  co_await std::move(uploading);
+}
+
+QCoro::Task<void> uploadPicked(FileRoadVariant variant, ProviderContainer& container,
+                               std::vector<PickedFile> files) {
+  for (PickedFile& file : files) {
+    const RoadMessages messages(variant, file.name);
+    VarnoDialog::showLoading(messages.verifying());
+    try {
+      auto handling = handleFile(variant, container, file);
+      co_await std::move(handling);
+    } catch (const std::exception& error) {
+      messages.errorThrown(QString::fromUtf8(error.what()));
+    }
+    VarnoDialog::closeLoading();
+  }
+}
+
+}  // namespace file_select_road

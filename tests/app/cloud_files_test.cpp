@@ -1,0 +1,221 @@
+// The cloud disk's file work: hashing, the one-entry tar, extensions, and the APK reader over a
+// stand-in of the packaging tool run as a real process.
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include "commons/utils/file_utils.h"
+#include "commons/utils/varno_parser_apk_info/aapt_util.h"
+#include "commons/utils/varno_parser_apk_info/disable_logger.h"
+#include "commons/utils/varno_parser_apk_info/parser_apk_info_aapt.h"
+#include "offscreen_app.h"
+#include "run_task.h"
+#include "scoped_env.h"
+#include "temp_app_dir.h"
+
+namespace {
+
+// Every message the reader hands its logger.
+class RecordingLogger : public Logger {
+ public:
+  void log(const QString& message) override { messages << message; }
+  QStringList messages;
+};
+
+struct TarEntry {
+  std::string path;
+  std::string content;
+  bool regular = false;
+};
+
+std::vector<TarEntry> readTar(const QString& path) {
+  std::vector<TarEntry> entries;
+  struct archive* reader = archive_read_new();
+  archive_read_support_format_tar(reader);
+  EXPECT_EQ(archive_read_open_filename(reader, path.toLocal8Bit().constData(), 4096), ARCHIVE_OK);
+  struct archive_entry* entry = nullptr;
+  while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+    TarEntry read{archive_entry_pathname(entry), {}, archive_entry_filetype(entry) == AE_IFREG};
+    char buffer[4096];
+    la_ssize_t got = 0;
+    while ((got = archive_read_data(reader, buffer, sizeof buffer)) > 0) {
+      read.content.append(buffer, size_t(got));
+    }
+    entries.push_back(read);
+  }
+  archive_read_free(reader);
+  return entries;
+}
+
+class CloudFiles : public testing::Test {
+ protected:
+  void SetUp() override { test_support::offscreenApplication(); }
+
+  // A stand-in "aapt2" at `relative` that prints `version` to the error output (or the standard
+  // output) with `exitCode`, and `badging.txt` beside it for "dump badging".
+  QString tool(const QString& relative, bool versionOnStdout = false, int exitCode = 0) const {
+    const QByteArray script =
+        "#!/bin/sh\nPATH=/usr/bin:/bin\nif [ \"$1\" = version ]; then\n"
+        "  echo 'Android Asset Packaging Tool (aapt) 2.19-test'" +
+        QByteArray(versionOnStdout ? "" : " >&2") + "\n  exit " + QByteArray::number(exitCode) +
+        "\nfi\nif [ \"$1\" = dump ] && [ \"$2\" = badging ]; then\n"
+        "  cat \"$(dirname \"$0\")/badging.txt\"; echo 'W: noise' >&2; exit 1\nfi\nexit 2\n";
+    const QString path = app.write(relative, script);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+  }
+
+  test_support::TempAppDir app;
+  test_support::ScopedEnv path{"PATH", app.path().toUtf8() + "/bin"};
+};
+
+TEST_F(CloudFiles, BothHashesGiveTheLowerCaseMd5AndAMissingFileSaysWhere) {
+  const QString path = app.write("data.bin", QByteArray(200000, '\x7f') + "tail");
+  const QString expected = QString::fromLatin1(
+      QCryptographicHash::hash(QByteArray(200000, '\x7f') + "tail", QCryptographicHash::Md5)
+          .toHex());
+  EXPECT_EQ(file_utils::computeMd5(path), expected);
+  EXPECT_EQ(file_utils::computeStreamedMd5(path), expected);
+  EXPECT_EQ(file_utils::computeMd5(app.write("empty", {})), "d41d8cd98f00b204e9800998ecf8427e");
+
+  const QString missing = app.file("nowhere.txt");
+  try {
+    file_utils::computeMd5(missing);
+    FAIL() << "a missing file hashed";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(QString::fromUtf8(error.what()), "File does not exist at path: " + missing);
+  }
+  EXPECT_THROW(file_utils::computeStreamedMd5(missing), std::runtime_error);
+}
+
+TEST_F(CloudFiles, TheTarHoldsExactlyTheFileUnderItsPhonePathAndReplacesAnOldOne) {
+  const QByteArray content = QByteArray(70000, 'a') + "end";
+  const QString source = app.write("photo.JPG", content);
+  const QString tar = app.file("out.tar");
+  app.write("out.tar", "an older archive that is much longer than nothing at all");
+
+  const std::int64_t size = file_utils::compressSingleFileToTar(
+      source, tar, "data/media/0/DCIM/0123456789abcdef0123456789abcdef.jpg");
+
+  EXPECT_EQ(size, QFileInfo(tar).size());
+  EXPECT_EQ(size % 512, 0);
+  const std::vector<TarEntry> entries = readTar(tar);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].path, "data/media/0/DCIM/0123456789abcdef0123456789abcdef.jpg");
+  EXPECT_TRUE(entries[0].regular);
+  EXPECT_EQ(entries[0].content, content.toStdString());
+
+  EXPECT_THROW(file_utils::compressSingleFileToTar(app.file("missing"), tar, "x"),
+               std::runtime_error);
+  EXPECT_THROW(file_utils::compressSingleFileToTar(source, app.file("no/such/dir/a.tar"), "x"),
+               std::runtime_error);
+}
+
+TEST_F(CloudFiles, ExtensionsAreLowerCaseAfterTheLastDot) {
+  const struct {
+    const char* name;
+    const char* extension;
+  } cases[] = {{"Photo.JPG", ".jpg"},     {"app.v2.APK", ".apk"}, {"README", ".readme"},
+               {"archive.tar.gz", ".gz"}, {".hidden", ".hidden"}, {"trailing.", "."}};
+  for (const auto& c : cases) EXPECT_EQ(file_utils::fileExtension(c.name), c.extension) << c.name;
+}
+
+TEST_F(CloudFiles, DeletingIgnoresAMissingFile) {
+  const QString path = app.write("temp.tar", "x");
+  file_utils::deleteFile(path);
+  EXPECT_FALSE(QFile::exists(path));
+  file_utils::deleteFile(path);  // nothing to delete: no error
+}
+
+TEST_F(CloudFiles, TheBadgingDumpGivesNameAndVersionsOfTheLastPackageLine) {
+  const struct {
+    const char* name;
+    const char* output;
+    ApkInfo expected;
+  } cases[] = {
+      {"typical",
+       "package: name='com.example.app' versionCode='120' versionName='1.2.0' "
+       "platformBuildVersionName='13'\r\nsdkVersion:'21'\napplication-label:'Example'\n",
+       {"com.example.app", "120", "1.2.0"}},
+      {"no version name", "package: name='a.b' versionCode='7'\n", {"a.b", "7", std::nullopt}},
+      {"no white space before the first attribute",
+       "package:name='x' versionCode='3'",
+       {std::nullopt, "3", std::nullopt}},
+      {"a value holding a colon is cut there",
+       "package: name='a' versionName='1:2'",
+       {"a", std::nullopt, std::nullopt}},
+      {"a later package line replaces all",
+       "package: name='a' versionCode='1' versionName='x'\n"
+       "package: name='b'\n",
+       {"b", std::nullopt, std::nullopt}},
+      {"nothing usable", "ERROR: dump failed because no AndroidManifest.xml found\nnoise", {}},
+      {"empty", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParserApkInfoAapt parser(std::make_shared<DisableLogger>());
+    EXPECT_EQ(parser.parseString(QString::fromUtf8(c.output)), c.expected);
+  }
+
+  auto logger = std::make_shared<RecordingLogger>();
+  ParserApkInfoAapt parser(logger);
+  parser.parseString("package: name='a'\nno colon here");
+  EXPECT_EQ(logger->messages, (QStringList{"row >> package: name='a'", "row >> no colon here",
+                                           "error row >> no colon here"}));
+}
+
+TEST_F(CloudFiles, TheToolIsUsableOnlyWhenItsVersionTextGoesToTheErrorOutput) {
+  const QString folder = app.path() + "/";
+  EXPECT_EQ(test_support::runTask(AaptUtil::getAaptApp(folder)), std::nullopt);
+
+  const struct {
+    const char* name;
+    bool versionOnStdout;
+    int exitCode;
+    bool usable;
+  } cases[] = {{"version on the error output", false, 0, true},
+               {"version on the standard output", true, 0, false},
+               {"failing version", false, 3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = tool("aapt2", c.versionOnStdout, c.exitCode);
+    EXPECT_EQ(test_support::runTask(AaptUtil::getAaptApp(folder)),
+              c.usable ? std::optional<QString>(path) : std::nullopt);
+  }
+
+  // A file that cannot run counts as missing; a usable tool on PATH is found too.
+  const QString broken = app.write("aapt2", "not a program");
+  QFile::setPermissions(broken, QFile::ReadOwner);
+  EXPECT_EQ(test_support::runTask(AaptUtil::getAaptApp(folder)), std::nullopt);
+  QFile::remove(broken);
+  const QString onPath = tool("bin/aapt2");
+  EXPECT_EQ(test_support::runTask(AaptUtil::getAaptApp(folder)), onPath);
+}
+
+TEST_F(CloudFiles, AnApkIsReadWithTheKeptToolOnly) {
+  ParserApkInfoAapt parser(std::make_shared<DisableLogger>());
+  try {
+    test_support::runTask(parser.parseFile(app.file("a.apk")));
+    FAIL() << "parsed without a tool";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "aapt not found");
+  }
+  EXPECT_FALSE(test_support::runTask(parser.aaptInit(app.file("absent"))));
+  EXPECT_FALSE(test_support::runTask(parser.aaptInit(QString())));
+  EXPECT_EQ(parser.aaptPath(), std::nullopt);
+
+  const QString path = tool("tools/aapt2");
+  app.write("tools/badging.txt",
+            "package: name='com.example.game' versionCode='42' "
+            "versionName='4.2'\nlaunchable-activity: name='Main'\n");
+  EXPECT_TRUE(test_support::runTask(parser.aaptInit(path)));
+  // The exit code and the error output of the dump do not matter.
+  EXPECT_EQ(test_support::runTask(parser.parseFile(app.file("game.apk"))),
+            (ApkInfo{"com.example.game", "42", "4.2"}));
+}
+
+}  // namespace

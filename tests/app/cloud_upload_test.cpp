@@ -1,0 +1,389 @@
+// Uploads of cloud-disk files: the transfer list with its parts and tars, the runner's progress
+// and result events, saving the record, and the file-selection road of both screens, over the
+// real object-storage channel with a fake runner and a loopback fake service.
+#include <QDir>
+#include <QFile>
+
+#include "cloud_fixture.h"
+#include "commons/utils/file_utils.h"
+#include "commons/utils/overlay/overlay_host.h"
+#include "screen/cloud/cloud_reload_keys.h"
+#include "screen/cloud/file_select_road.h"
+#include "screen/cloud/file_upload_process_dialog.h"
+
+namespace cloud_test {
+namespace {
+
+using bridge_test::EncodableMap;
+using bridge_test::EncodableValue;
+
+// A task as the channel wrapper makes it.
+FileChannel taskFor(const QString& path, const QString& md5, const QString& extension,
+                    std::int64_t size, std::int64_t fileType) {
+  const QString taskId = "files/" + md5 + extension;
+  return FileChannel{.filePath = path,
+                     .fileMd5 = md5,
+                     .md5Name = md5 + extension,
+                     .fileName = taskId,
+                     .appName = "名字" + extension,
+                     .fileUrl = "http://files.example/" + taskId,
+                     .fileSize = size,
+                     .storage = (size + 512) / 1024,
+                     .fileType = fileType};
+}
+
+Json event(const QString& taskId, const QString& part, Json extra = Json::object()) {
+  Json arguments = {{"taskId", utf8(taskId)}, {"fileName", utf8(part)}};
+  for (auto& [key, value] : extra.items()) arguments[key] = value;
+  return arguments;
+}
+
+QStringList partsText(const std::vector<FileProgressChannel>& parts) {
+  QStringList lines;
+  for (const auto& part : parts) {
+    lines << QString::fromStdString(part.toJson().dump());
+  }
+  return lines;
+}
+
+class Uploads : public CloudTest {
+ protected:
+  // Adds the task of a new file of `size` bytes; returns it.
+  FileChannel addTask(const QString& name, std::int64_t fileType, int size = 2000) {
+    const QByteArray bytes = QByteArray(size, 'u') + name.toUtf8();
+    const QString path = file(name, bytes);
+    FileChannel task =
+        taskFor(path, md5Of(bytes), file_utils::fileExtension(name), bytes.size(), fileType);
+    test_support::runTask(transfers().addUploadTask(task));
+    return task;
+  }
+  QString tarPathOf(const FileChannel& task) const {
+    return app.file("picked/" + task.fileMd5 + ".tar");
+  }
+};
+
+TEST_F(Uploads, FilesAndImagesTravelTwiceAppsOnce) {
+  const FileChannel document = addTask("notes.txt", 2);
+  const FileChannel picture = addTask("photo.jpg", 3);
+  const FileChannel app = addTask("game.apk", 1);
+
+  const TransferDataState& state = transfers().state();
+  ASSERT_EQ(state.uploadFileList.size(), 3u);
+  for (const FileChannel& task : {document, picture}) {
+    const QString tarPath = tarPathOf(task);
+    ASSERT_TRUE(QFile::exists(tarPath));
+    const Json expected = Json::array({{{"filePath", utf8(task.filePath)},
+                                        {"fileName", utf8(task.fileName)},
+                                        {"totalSize", task.fileSize},
+                                        {"transferredSize", 0}},
+                                       {{"filePath", utf8(tarPath)},
+                                        {"fileName", utf8("files/" + task.fileMd5 + ".tar")},
+                                        {"totalSize", QFileInfo(tarPath).size()},
+                                        {"transferredSize", 0}}});
+    QStringList expectedParts;
+    for (const auto& part : expected) expectedParts << QString::fromStdString(part.dump());
+    EXPECT_EQ(partsText(state.partsOf(task.fileName)), expectedParts);
+  }
+  EXPECT_EQ(state.partsOf(app.fileName).size(), 1u);
+  EXPECT_FALSE(QFile::exists(tarPathOf(app)));
+}
+
+TEST_F(Uploads, ATarThatCannotBeWrittenPublishesNothing) {
+  Publications published(transfers());
+  FileChannel task = taskFor(app.file("gone/missing.txt"), md5Of("x"), ".txt", 1, 2);
+  EXPECT_THROW(test_support::runTask(transfers().addUploadTask(task)), std::runtime_error);
+  EXPECT_EQ(published.count, 0);
+  EXPECT_TRUE(transfers().state().uploadFileList.empty());
+}
+
+TEST_F(Uploads, ProgressEventsUpdateTheirPartAndRepeatsPublishNothing) {
+  const FileChannel task = addTask("notes.txt", 2);
+  Publications published(transfers());
+  TransferDataNotifier& list = transfers();
+  const QString tarKey = "files/" + task.fileMd5 + ".tar";
+
+  list.onUploadProgress(
+      event("files/unknown.txt", "files/unknown.txt", {{"totalSize", 5}, {"transferredSize", 1}}));
+  EXPECT_EQ(published.count, 0);
+
+  list.onUploadProgress(event(task.fileName, task.fileName,
+                              {{"totalSize", task.fileSize}, {"transferredSize", 700}}));
+  list.onUploadProgress(event(task.fileName, task.fileName,
+                              {{"totalSize", task.fileSize}, {"transferredSize", 700}}));
+  EXPECT_EQ(published.count, 1);
+  list.onUploadProgress(
+      event(task.fileName, "files/extra.bin", {{"totalSize", 10}, {"transferredSize", 3}}));
+  EXPECT_EQ(published.count, 2);
+  list.onUploadProgress(event(task.fileName, tarKey, {{"totalSize", "not a number"}}));
+  EXPECT_EQ(published.count, 2);  // swallowed
+
+  const std::vector<FileProgressChannel> parts = list.state().partsOf(task.fileName);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0].transferredSize, JsonNumber(700));
+  EXPECT_EQ(parts[0].filePath, task.filePath);  // kept
+  EXPECT_EQ(parts[2].fileName, "files/extra.bin");
+  EXPECT_EQ(parts[2].filePath, "");
+
+  // The row shows the tar with its full size and nothing of it transferred.
+  const double total = double(task.fileSize + parts[1].totalSize.toDouble() + 10);
+  EXPECT_EQ(uploadProgressOf(parts).text, QString::number(703 / total * 100, 'f', 2) + "%");
+}
+
+TEST_F(Uploads, TheRecordIsSavedOnlyWhenEveryPartArrivedAndTheTarIsDeletedAfterItsPart) {
+  reply("POST", "/api/cloudDisk/userFile", 200, nullptr);
+  int reloads = 0;
+  Subscription key = cloud_file_list::globalFileListKey().attach([&reloads] { ++reloads; });
+  const FileChannel task = addTask("notes.txt", 2);
+  const QString tarPath = tarPathOf(task);
+  const QString tarKey = "files/" + task.fileMd5 + ".tar";
+
+  test_support::runTask(transfers().onUploadResult(
+      event(task.fileName, tarKey, {{"status", 0}, {"filePath", utf8(tarPath)}})));
+  EXPECT_TRUE(eventually([&] { return !QFile::exists(tarPath); }));
+  EXPECT_TRUE(QFile::exists(task.filePath));
+  EXPECT_EQ(service.requestCount(), 0u);
+  EXPECT_TRUE(transfers().state().hasTask(task.fileName));
+  EXPECT_EQ(uploadProgressOf(transfers().state().partsOf(task.fileName)).complete, false);
+
+  test_support::runTask(transfers().onUploadResult(
+      event(task.fileName, task.fileName, {{"status", 0}, {"filePath", utf8(task.filePath)}})));
+  EXPECT_TRUE(QFile::exists(task.filePath));  // the file itself is never deleted
+  const Json saved = {{"fileMd5", utf8(task.fileMd5)},
+                      {"appName", "名字.txt"},
+                      {"fileName", utf8(task.md5Name)},
+                      {"versionName", nullptr},
+                      {"versionCode", nullptr},
+                      {"appStore", nullptr},
+                      {"imgUrl", nullptr},
+                      {"fileUrl", utf8(task.fileUrl)},
+                      {"hwFileUrl", utf8(task.fileUrl)},
+                      {"storage", 2},
+                      {"fileType", 2}};
+  EXPECT_EQ(served(),
+            QStringList{"POST /api/cloudDisk/userFile " + QString::fromStdString(saved.dump())});
+  EXPECT_FALSE(transfers().state().hasTask(task.fileName));
+  EXPECT_FALSE(transfers().state().uploadProgressMap.contains(task.fileName));
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(shown.drain(1), QStringList{"notice success 名字.txt 上传成功"});
+}
+
+TEST_F(Uploads, AFailedSaveIsReportedAndTheTaskStillGoes) {
+  reply("POST", "/api/cloudDisk/userFile", 500, nullptr, "  磁盘已满 ");
+  const FileChannel task = addTask("game.apk", 1);
+  test_support::runTask(
+      transfers().onUploadResult(event(task.fileName, task.fileName, {{"status", 0}})));
+  EXPECT_FALSE(transfers().state().hasTask(task.fileName));
+  EXPECT_EQ(shown.drain(1), QStringList{"notice failure 名字.apk 上传失败：磁盘已满"});
+}
+
+TEST_F(Uploads, AFailedPartEndsTheTaskAndUnknownResultsChangeNothing) {
+  const FileChannel task = addTask("photo.png", 3);
+  const QString tarPath = tarPathOf(task);
+  Publications published(transfers());
+
+  test_support::runTask(transfers().onUploadResult(
+      event("files/other.png", "files/other.tar", {{"status", 0}, {"filePath", utf8(tarPath)}})));
+  EXPECT_EQ(published.count, 0);
+  EXPECT_TRUE(QFile::exists(tarPath));
+
+  test_support::runTask(transfers().onUploadResult(
+      event(task.fileName, task.fileName, {{"status", -1}, {"message", "timeout"}})));
+  EXPECT_FALSE(transfers().state().hasTask(task.fileName));
+  EXPECT_TRUE(QFile::exists(tarPath));  // stays beside the file
+
+  const FileChannel second = addTask("other.txt", 2);
+  test_support::runTask(
+      transfers().onUploadResult(event(second.fileName, second.fileName, {{"status", 3}})));
+  EXPECT_EQ(service.requestCount(), 0u);
+  EXPECT_EQ(shown.drain(2), (QStringList{"notice failure 名字.png 上传失败：timeout, 请稍后再试",
+                                         "notice failure 名字.txt 上传失败：null, 请稍后再试"}));
+}
+
+TEST_F(Uploads, CancellingARunningTaskDropsItsLaterEvents) {
+  const FileChannel task = addTask("notes.txt", 2);
+  transfers().removeUploadTask(task);
+  EXPECT_TRUE(transfers().state().uploadFileList.empty());
+  EXPECT_TRUE(transfers().state().uploadProgressMap.empty());
+  test_support::runTask(
+      transfers().onUploadResult(event(task.fileName, task.fileName, {{"status", 0}})));
+  transfers().onUploadProgress(event(task.fileName, task.fileName, {{"transferredSize", 9}}));
+  EXPECT_TRUE(transfers().state().uploadProgressMap.empty());
+  EXPECT_EQ(service.requestCount(), 0u);
+  EXPECT_TRUE(QFile::exists(tarPathOf(task)));
+}
+
+TEST_F(Uploads, TheChannelsEventsReachTheTransferList) {
+  const FileChannel task = addTask("notes.txt", 2);
+  runner.send("OnUploadProgress", EncodableMap{{"taskId", utf8(task.fileName)},
+                                               {"fileName", utf8(task.fileName)},
+                                               {"totalSize", std::int64_t{task.fileSize}},
+                                               {"transferredSize", std::int32_t{100}}});
+  ASSERT_TRUE(eventually([&] {
+    return transfers().state().partsOf(task.fileName)[0].transferredSize == JsonNumber(100);
+  }));
+  runner.send("OnUploadResult", EncodableMap{{"taskId", utf8(task.fileName)},
+                                             {"fileName", utf8(task.fileName)},
+                                             {"status", std::int32_t{1}},
+                                             {"message", "denied"}});
+  EXPECT_TRUE(eventually([&] { return !transfers().state().hasTask(task.fileName); }));
+}
+
+// The file-selection road.
+class Road : public Uploads {
+ protected:
+  void pick(FileRoadVariant variant, std::vector<PickedFile> files) {
+    test_support::runTask(
+        file_select_road::uploadPicked(variant, providers->container, std::move(files)));
+  }
+  PickedFile picked(const QString& name, const QByteArray& bytes) const {
+    return {file(name, bytes), name, bytes.size()};
+  }
+  static Json stored(const QString& md5, int fileType, Json versionCode = 7) {
+    return {{"id", "f1"},
+            {"appName", "old.apk"},
+            {"appStore", "old.pkg"},
+            {"versionName", "0.7"},
+            {"versionCode", versionCode},
+            {"imgUrl", "http://img/1.png"},
+            {"fileUrl", "http://files.example/files/x"},
+            {"hwFileUrl", "http://obs/x"},
+            {"storage", 3},
+            {"fileMd5", utf8(md5)},
+            {"fileName", "stored.apk"},
+            {"fileType", fileType}};
+  }
+  Json savedBody() const {
+    for (const auto& request : service.requests()) {
+      if (request.path == "/api/cloudDisk/userFile") return Json::parse(request.body);
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(Road, AnEmptyFileOrAFailedCheckIsReportedAndTheNextFileGoesOn) {
+  reply("GET", "/api/cloudDisk/getCloudDiskFile", 401, nullptr, "  未登录 ");
+  pick(FileRoadVariant::cloudPage, {picked("empty.txt", {}), picked("a.txt", "abc")});
+  pick(FileRoadVariant::selectDialog, {picked("empty.txt", {}), picked("b.txt", "abcd")});
+  EXPECT_EQ(OverlayHost::instance().loadingContent(), nullptr);
+  EXPECT_EQ(served(), (QStringList{
+                          "GET /api/cloudDisk/getCloudDiskFile?fileMd5=" + md5Of("abc") +
+                              "&fileName=" + md5Of("abc") + ".txt",
+                          "GET /api/cloudDisk/getCloudDiskFile?fileMd5=" + md5Of("abcd") +
+                              "&fileName=" + md5Of("abcd") + ".txt",
+                      }));
+  EXPECT_TRUE(runner.calls.empty());
+  EXPECT_EQ(sorted(shown.drain(4)),
+            sorted({"toast ✗ 不允许上传空文件", "toast ✗ 文件上传失败：未登录",
+                    "notice error 不允许上传空文件", "notice error [b.txt]文件上传失败：未登录"}));
+}
+
+TEST_F(Road, ANewFileIsUploadedInItsPartsAndTheProgressDialogOpensOnce) {
+  reply("GET", "/api/cloudDisk/getCloudDiskFile", 200, nullptr);
+  const QByteArray bytes = "a picture, twice picked";
+  const PickedFile photo = picked("Photo.JPG", bytes);
+  pick(FileRoadVariant::cloudPage, {photo, photo});
+
+  const QString md5 = md5Of(bytes);
+  const QString taskId = "files/" + md5 + ".jpg";
+  ASSERT_EQ(transfers().state().uploadFileList.size(), 1u);
+  const FileChannel& task = transfers().state().uploadFileList[0];
+  EXPECT_EQ(task.fileType, 3);
+  EXPECT_EQ(task.appName, "Photo.JPG");
+  ASSERT_EQ(runner.calls.size(), 2u);
+  EXPECT_EQ(std::get<EncodableMap>(runner.calls[0].arguments).at("fileName"),
+            EncodableValue(utf8(taskId)));
+  EXPECT_EQ(std::get<EncodableMap>(runner.calls[1].arguments).at("filePath"),
+            EncodableValue(utf8(app.file("picked/" + md5 + ".tar"))));
+  EXPECT_EQ(OverlayHost::instance().dialogTags(), QStringList{"uploadingFileDialog"});
+  EXPECT_EQ(OverlayHost::instance().loadingContent(), nullptr);
+  EXPECT_EQ(shown.drain(1), QStringList{"toast 添加传输任务成功，请至传输列表查看进度"});
+}
+
+TEST_F(Road, StoredContentIsSavedAtOnceWithTheStoredRecordsValues) {
+  const QByteArray bytes = "some document";
+  const QString md5 = md5Of(bytes);
+  reply("GET", "/api/cloudDisk/getCloudDiskFile", 200, stored(md5, 2));
+  reply("POST", "/api/cloudDisk/userFile", 200, nullptr);
+  int reloads = 0;
+  Subscription key = cloud_file_screen::cloudFileNavigatorKey().attach([&reloads] { ++reloads; });
+
+  pick(FileRoadVariant::selectDialog, {picked("report.PDF", bytes)});
+
+  const Json expected = {{"fileMd5", utf8(md5)},
+                         {"appName", "report.PDF"},
+                         {"fileName", "stored.apk"},
+                         {"versionName", "0.7"},
+                         {"versionCode", 7},
+                         {"appStore", "old.pkg"},
+                         {"imgUrl", "http://img/1.png"},
+                         {"fileUrl", "http://files.example/files/x"},
+                         {"hwFileUrl", "http://obs/x"},
+                         {"storage", 3},
+                         {"fileType", 2}};
+  EXPECT_EQ(savedBody(), expected);
+  EXPECT_TRUE(runner.calls.empty());
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(shown.drain(1), QStringList{"notice success [report.PDF]上传成功"});
+}
+
+TEST_F(Road, AnApkStoredAsAPlainFileIsReadWithTheToolAndSavedAsAnApp) {
+  const QByteArray bytes = "apk bytes";
+  const QString md5 = md5Of(bytes);
+  reply("POST", "/api/cloudDisk/userFile", 200, nullptr);
+  const struct {
+    const char* name;
+    int storedType;
+    Json storedVersion;
+    const char* badging;
+    Json versionCode;
+    Json versionName;
+    Json appStore;
+  } cases[] = {
+      {"stored as a file", 2, 7, "package: name='com.new' versionCode='12' versionName='1.2'\n", 12,
+       "1.2", "com.new"},
+      {"stored app without a version", 1, -1, "package: name='com.v' versionCode='v9'\n", nullptr,
+       nullptr, "com.v"},
+      {"tool prints nothing", 2, 7, "", 7, nullptr, nullptr},
+  };
+  installTool("");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearRequests();
+    app.write("badging.txt", c.badging);
+    reply("GET", "/api/cloudDisk/getCloudDiskFile", 200,
+          stored(md5, c.storedType, c.storedVersion));
+    pick(FileRoadVariant::cloudPage, {picked("game.apk", bytes)});
+    const Json body = savedBody();
+    EXPECT_EQ(body["fileType"], 1);
+    EXPECT_EQ(body["versionCode"], c.versionCode);
+    EXPECT_EQ(body["versionName"], c.versionName);
+    EXPECT_EQ(body["appStore"], c.appStore);
+  }
+  EXPECT_EQ(shown.drain(3), QStringList(3, "toast ✓ 上传成功"));
+}
+
+TEST_F(Road, WithoutTheToolTheStoredValuesAreKeptAfterAWarning) {
+  const QByteArray bytes = "apk bytes";
+  const QString md5 = md5Of(bytes);
+  reply("GET", "/api/cloudDisk/getCloudDiskFile", 200, stored(md5, 2));
+  reply("POST", "/api/cloudDisk/userFile", 500, nullptr, "重复");
+  pick(FileRoadVariant::selectDialog, {picked("game.xapk", bytes)});
+  EXPECT_EQ(savedBody()["fileType"], 2);
+  EXPECT_EQ(savedBody()["appStore"], "old.pkg");
+  // A refused save is reported as a failure, not as a success.
+  EXPECT_EQ(shown.drain(2),
+            (QStringList{"notice warning [game.xapk]未找到APK解析工具，将作为普通文件上传",
+                         "notice error [game.xapk]文件上传失败：重复"}));
+}
+
+TEST_F(Road, AnErrorWhileHandlingAFileIsReportedWithItsText) {
+  pick(FileRoadVariant::cloudPage, {{app.file("vanished.txt"), "vanished.txt", 5}});
+  pick(FileRoadVariant::selectDialog, {{app.file("vanished.txt"), "vanished.txt", 5}});
+  const QString reason = "Cannot read the file at path: " + app.file("vanished.txt");
+  EXPECT_EQ(shown.drain(2), (QStringList{"toast ✗ 文件上传失败: " + reason,
+                                         "notice error [vanished.txt]文件上传失败: " + reason}));
+  EXPECT_EQ(OverlayHost::instance().loadingContent(), nullptr);
+}
+
+}  // namespace
+}  // namespace cloud_test
