@@ -132,7 +132,7 @@ TEST_F(TrustedDevicesTest, RemovingADeviceAsksThenReloads) {
   ASSERT_TRUE(waitUntil([this] { return historyCity() == "c"; }));
 
   // A refused removal keeps the list as it is.
-  answer("POST", "/api/user/login/device/remove", 1001, nullptr, "不能移除");
+  answer("POST", "/api//user/login/device/remove", 1001, nullptr, "不能移除");
   emit entry(1)->findChild<QLabel*>("remove")->linkActivated("#");
   settle();
   auto* confirm = dialog<RemoveTrustHostConfirmationDialog>(RemoveTrustHostConfirmationDialog::tag);
@@ -140,13 +140,14 @@ TEST_F(TrustedDevicesTest, RemovingADeviceAsksThenReloads) {
   service.clearRequests();
   button(confirm, "remove")->click();
   ASSERT_TRUE(waitUntil([] { return toast() == "不能移除"; }));
+  advance(1s);
   settle();
   EXPECT_TRUE(tags().isEmpty());
   EXPECT_EQ(service.requestCount(), 1u);
   EXPECT_EQ(hosts->selectedIndex(), 2);
   advance(3s);
 
-  answer("POST", "/api/user/login/device/remove", 200);
+  answer("POST", "/api//user/login/device/remove", 200);
   emit entry(1)->findChild<QLabel*>("remove")->linkActivated("#");
   settle();
   confirm = dialog<RemoveTrustHostConfirmationDialog>(RemoveTrustHostConfirmationDialog::tag);

@@ -33,16 +33,21 @@ class UserCentreTest : public AccountTest {
     AccountTest::TearDown();
   }
 
-  // Logged in with `record` merged in; the screen on the window, not yet shown.
+  // Logged in; the server's user record is `record` (with the account's mobile), which the
+  // screen's first showing fetches.
   void openScreen(PersistentData::Fields fields = {}, Json record = Json::object()) {
     open(std::move(fields), QStringLiteral("13800000001"));
-    if (!record.empty()) user().updateUserData(record);
-    screen = std::make_unique<UserCenterScreen>(container());
-    screen->resize(1200, 800);
+    record["mobile"] = "13800000001";
+    if (!record.contains("userNick")) record["userNick"] = "nick";
+    answer("GET", "/api/user/info", 200, record);
+    showScreen();
   }
   void showScreen() {
+    service.clearRequests();
+    screen = std::make_unique<UserCenterScreen>(container());
+    screen->resize(1200, 800);
     screen->show();
-    ASSERT_TRUE(waitUntil([] { return !loading(); }));
+    ASSERT_TRUE(waitUntil([this] { return service.requestCount() > 0 && !loading(); }));
     settle();
   }
 
@@ -68,10 +73,16 @@ class UserCentreTest : public AccountTest {
     tap(widget);
     settle();
   }
+  // Types over the field's whole text, as a user who selected it; "" erases it.
   void typeSize(const QString& name, const QString& text) {
     auto* field = part<NumericVarnoTextField>(name);
-    field->controller()->clear();
-    QTest::keyClicks(field->input(), text);
+    field->input()->setFocus();
+    field->input()->selectAll();
+    if (text.isEmpty()) {
+      QTest::keyClick(field->input(), Qt::Key_Backspace);
+    } else {
+      QTest::keyClicks(field->input(), text);
+    }
     settle();
   }
   static QString resolution() {
@@ -80,6 +91,9 @@ class UserCentreTest : public AccountTest {
   // The canvas sizes the runner received since the last call, as "width x height".
   QStringList sentSizes() {
     QCoreApplication::processEvents();
+    return sizesSoFar(true);
+  }
+  QStringList sizesSoFar(bool clear = false) {
     QStringList sizes;
     for (const bridge_test::RunnerCall& call : runner.calls) {
       EXPECT_EQ(call.method, "SetInitCanvasSize");
@@ -88,7 +102,7 @@ class UserCentreTest : public AccountTest {
                    .arg(std::get<std::int32_t>(map.at(EncodableValue("width"))))
                    .arg(std::get<std::int32_t>(map.at(EncodableValue("height"))));
     }
-    runner.calls.clear();
+    if (clear) runner.calls.clear();
     return sizes;
   }
 
@@ -191,8 +205,6 @@ TEST_F(UserCentreTest, AccountBlockShowsWhatTheRecordHas) {
 
 TEST_F(UserCentreTest, AccountControlsOpenTheirDialogs) {
   openScreen({}, {{"email", "a@b.cn"}, {"isCheckEmail", 1}, {"secondVerifyStatus", 0}});
-  screen->show();
-  settle();
   const struct {
     const char* control;
     const char* tag;
@@ -223,8 +235,6 @@ TEST_F(UserCentreTest, AccountControlsOpenTheirDialogs) {
 
 TEST_F(UserCentreTest, CanvasSizeIsStoredAndSent) {
   openScreen({.resolution = QString()});
-  screen->show();
-  settle();
   for (int n = 0; n < 4; ++n) EXPECT_FALSE(checked(QStringLiteral("preset%1").arg(n)));
   EXPECT_FALSE(checked("custom"));
   EXPECT_EQ(part<NumericVarnoTextField>("customWidth")->text(), "");
@@ -246,8 +256,8 @@ TEST_F(UserCentreTest, CanvasSizeIsStoredAndSent) {
   typeSize("customWidth", "500");
   typeSize("customHeight", "9000");  // above the maximum: the field puts 2560
   EXPECT_EQ(resolution(), "4,500,2560");
-  EXPECT_TRUE(waitUntil([this] { return runner.calls.size() >= 2; }));
-  EXPECT_EQ(sentSizes().last(), "500x2560");
+  EXPECT_TRUE(waitUntil([this] { return sizesSoFar().value(sizesSoFar().size() - 1) == "500x2560"; }));
+  sentSizes();
 
   tapPart("preset3");
   EXPECT_EQ(resolution(), "3,720,1080");
@@ -286,9 +296,11 @@ TEST_F(UserCentreTest, CloseChoiceBoxesAlwaysDisagree) {
 }
 
 TEST_F(UserCentreTest, FirstShowRefreshesTheRecord) {
-  openScreen({}, {{"userNick", "old"}, {"email", "keep@b.cn"}});
+  open({}, QStringLiteral("13800000001"));
+  user().updateUserData({{"userNick", "old"}});
   answer("GET", "/api/user/info", 500, nullptr, "服务繁忙");
   showScreen();
+  EXPECT_EQ(received(), std::vector<std::string>({"GET /api/user/info"}));
   EXPECT_EQ(toast(), "服务繁忙");
   EXPECT_EQ(user().state().data->userNick, "old");
   EXPECT_FALSE(loading());
@@ -301,10 +313,8 @@ TEST_F(UserCentreTest, FirstShowRefreshesTheRecord) {
   settle();
   EXPECT_EQ(service.requestCount(), 0u);
 
-  screen.reset();
   answer("GET", "/api/user/info", 200,
          {{"mobile", "13800000001"}, {"userNick", "new"}, {"secondVerifyStatus", 0}});
-  screen = std::make_unique<UserCenterScreen>(container());
   showScreen();
   ASSERT_TRUE(waitUntil([this] { return user().state().data->userNick == "new"; }));
   EXPECT_EQ(textOf("nick"), "new");
