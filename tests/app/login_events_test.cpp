@@ -93,7 +93,7 @@ class LoginEventsTest : public AccountTest {
 TEST_F(LoginEventsTest, RowsShowEventTypesAndLocalTimes) {
   openPage();
   EXPECT_EQ(lastQuery(),
-            "pageNum=1&pageSize=10&loginType=&ipAddr=&os=&mac=&startTime=&endTime=");
+            "pageNum=1&pageSize=10&loginType&ipAddr&os&mac&startTime&endTime");
   ASSERT_EQ(page->table()->rows().size(), 3);
   EXPECT_EQ(cellsOf(0), QStringList({"登录", "0", "AA-BB", "Linux", "2024-03-01 10:30:00"}));
   EXPECT_EQ(cellsOf(1).first(), "登出");
@@ -129,7 +129,7 @@ TEST_F(LoginEventsTest, FiltersApplyOnSearchOnly) {
 
   press("search");
   EXPECT_EQ(lastQuery(),
-            "pageNum=1&pageSize=10&loginType=2&ipAddr=10.0.0.1&os=Win&mac=&startTime=2024-3-1&"
+            "pageNum=1&pageSize=10&loginType=2&ipAddr=10.0.0.1&os=Win&mac&startTime=2024-3-1&"
             "endTime=2024-3-9");
 
   // A cancelled picker changes nothing; a single day leaves the end unset.
@@ -141,7 +141,7 @@ TEST_F(LoginEventsTest, FiltersApplyOnSearchOnly) {
 
   press("reset");
   EXPECT_EQ(lastQuery(),
-            "pageNum=1&pageSize=10&loginType=&ipAddr=&os=&mac=&startTime=&endTime=");
+            "pageNum=1&pageSize=10&loginType&ipAddr&os&mac&startTime&endTime");
   EXPECT_EQ(page->findChild<NormalVarnoTextField*>("ipAddr")->text(), "");
   EXPECT_EQ(page->findChild<QLabel*>("datesText")->text(), "请选择操作开始时间");
   EXPECT_EQ(types->currentIndex(), 0);

@@ -28,7 +28,8 @@ class TrustedDevicesTest : public AccountTest {
     // Each device's activity names the device, so a test sees whose history is shown.
     service.route("GET", "/api/user/login/device/detail/page",
                   [this](const fake_service::RecordedRequest& request) {
-                    const std::string id = request.query.substr(request.query.find("uldId=") + 6);
+                    const std::string from = request.query.substr(request.query.find("uldId=") + 6);
+                    const std::string id = from.substr(0, from.find('&'));
                     if (emptyHistory.count(id) > 0) return Reply::json(page(Json::array()));
                     return Reply::json(
                         page(Json::array({{{"createTime", "2024-03-01T10:00:00.000Z"},

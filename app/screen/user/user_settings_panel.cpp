@@ -356,8 +356,8 @@ QWidget* UserSettingsPanel::verificationBlock() {
 }
 
 QWidget* UserSettingsPanel::closeBlock() {
-  const bool* stored = Global::getPersistentData(QStringLiteral("quitOnClose")).get<bool>();
-  const bool quit = stored != nullptr && *stored;
+  const SettingValue stored = Global::getPersistentData(QStringLiteral("quitOnClose"));
+  const bool quit = stored.get<bool>() != nullptr && *stored.get<bool>();
   GlobalDataNotifier* settings = &_container.read<GlobalDataNotifier>();
   return row({checkbox(
                   quit,
