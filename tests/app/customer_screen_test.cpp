@@ -38,14 +38,11 @@ class CustomerScreenTest : public AccountTest {
     screen = std::make_unique<CustomerScreen>(container());
     screen->resize(1400, 800);
     screen->show();
-    ASSERT_TRUE(waitUntil([this] {
-      return screen->helpArea()->findChild<QWidget*>("helpLoading") == nullptr;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [this] { return screen->helpArea()->findChild<QWidget*>("helpLoading") == nullptr; }));
     settle();
   }
-  QList<QWidget*> panels() const {
-    return screen->helpArea()->findChildren<QWidget*>("helpPanel");
-  }
+  QList<QWidget*> panels() const { return screen->helpArea()->findChildren<QWidget*>("helpPanel"); }
   void follow(QLabel* link) {
     emit link->linkActivated("#");
     waitUntil([this] { return !opened.isEmpty(); });
@@ -64,7 +61,8 @@ TEST_F(CustomerScreenTest, AtMostTwoPanels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.groups);
     Json groups = Json::array();
-    for (int i = 0; i < c.groups; ++i) groups.push_back(group("g" + std::to_string(i), Json::array()));
+    for (int i = 0; i < c.groups; ++i)
+      groups.push_back(group("g" + std::to_string(i), Json::array()));
     showWith(Reply::envelope(200, groups));
     EXPECT_EQ(panels().size(), c.panels);
     EXPECT_EQ(screen->helpArea()->findChild<QWidget*>("panelDivider") != nullptr, c.panels == 2);

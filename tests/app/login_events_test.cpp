@@ -23,7 +23,10 @@ const bool zoneSet = [] {
 }();
 
 Json event(int loginType, const char* ip, const char* time = "2024-03-01T02:30:00.000Z") {
-  return {{"loginType", loginType}, {"ipAddr", ip}, {"mac", "AA-BB"}, {"os", "Linux"},
+  return {{"loginType", loginType},
+          {"ipAddr", ip},
+          {"mac", "AA-BB"},
+          {"os", "Linux"},
           {"createTime", time}};
 }
 
@@ -33,18 +36,17 @@ class LoginEventsTest : public AccountTest {
     AccountTest::SetUp();
     open({}, QStringLiteral("13800000001"));
     // Page n of `total` events: the events numbered from (n - 1) * 10, at most ten.
-    service.route("GET", "/api/user/login/info/page",
-                  [this](const fake_service::RecordedRequest& request) {
-                    if (refuse) return Reply::json({{"code", 500}, {"msg", "busy"}});
-                    const auto at = request.query.find("pageNum=") + 8;
-                    const int pageNum = std::stoi(request.query.substr(at));
-                    Json data = Json::array();
-                    for (int i = (pageNum - 1) * 10; i < std::min(total, pageNum * 10); ++i) {
-                      data.push_back(event(i % 2 == 0 ? 1 : 2, std::to_string(i).c_str()));
-                    }
-                    return Reply::json(
-                        {{"code", 200}, {"msg", "ok"}, {"total", total}, {"data", data}});
-                  });
+    service.route(
+        "GET", "/api/user/login/info/page", [this](const fake_service::RecordedRequest& request) {
+          if (refuse) return Reply::json({{"code", 500}, {"msg", "busy"}});
+          const auto at = request.query.find("pageNum=") + 8;
+          const int pageNum = std::stoi(request.query.substr(at));
+          Json data = Json::array();
+          for (int i = (pageNum - 1) * 10; i < std::min(total, pageNum * 10); ++i) {
+            data.push_back(event(i % 2 == 0 ? 1 : 2, std::to_string(i).c_str()));
+          }
+          return Reply::json({{"code", 200}, {"msg", "ok"}, {"total", total}, {"data", data}});
+        });
   }
   void TearDown() override {
     page.reset();
@@ -58,7 +60,8 @@ class LoginEventsTest : public AccountTest {
     waitForLoad();
   }
   void waitForLoad() {
-    ASSERT_TRUE(waitUntil([this] { return service.requestCount() > 0 && !page->table()->isLoading(); }));
+    ASSERT_TRUE(
+        waitUntil([this] { return service.requestCount() > 0 && !page->table()->isLoading(); }));
     settle();
   }
   // Clicks a button of the page and waits for the page it loads.
@@ -92,8 +95,7 @@ class LoginEventsTest : public AccountTest {
 
 TEST_F(LoginEventsTest, RowsShowEventTypesAndLocalTimes) {
   openPage();
-  EXPECT_EQ(lastQuery(),
-            "pageNum=1&pageSize=10&loginType&ipAddr&os&mac&startTime&endTime");
+  EXPECT_EQ(lastQuery(), "pageNum=1&pageSize=10&loginType&ipAddr&os&mac&startTime&endTime");
   ASSERT_EQ(page->table()->rows().size(), 3);
   EXPECT_EQ(cellsOf(0), QStringList({"登录", "0", "AA-BB", "Linux", "2024-03-01 10:30:00"}));
   EXPECT_EQ(cellsOf(1).first(), "登出");
@@ -140,8 +142,7 @@ TEST_F(LoginEventsTest, FiltersApplyOnSearchOnly) {
   EXPECT_EQ(page->findChild<QLabel*>("datesText")->text(), "2024-4-2 至 ");
 
   press("reset");
-  EXPECT_EQ(lastQuery(),
-            "pageNum=1&pageSize=10&loginType&ipAddr&os&mac&startTime&endTime");
+  EXPECT_EQ(lastQuery(), "pageNum=1&pageSize=10&loginType&ipAddr&os&mac&startTime&endTime");
   EXPECT_EQ(page->findChild<NormalVarnoTextField*>("ipAddr")->text(), "");
   EXPECT_EQ(page->findChild<QLabel*>("datesText")->text(), "请选择操作开始时间");
   EXPECT_EQ(types->currentIndex(), 0);

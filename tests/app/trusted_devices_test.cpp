@@ -10,8 +10,11 @@ namespace {
 using namespace account_test;
 
 Json device(const char* id, const char* deviceNo, Json extra = Json::object()) {
-  Json entry{{"id", id}, {"deviceNo", deviceNo}, {"deviceName", std::string("name-") + id},
-             {"clientType", 5}, {"isOnLine", 1}};
+  Json entry{{"id", id},
+             {"deviceNo", deviceNo},
+             {"deviceName", std::string("name-") + id},
+             {"clientType", 5},
+             {"isOnLine", 1}};
   for (const auto& [key, value] : extra.items()) entry[key] = value;
   return entry;
 }
@@ -26,16 +29,15 @@ class TrustedDevicesTest : public AccountTest {
     AccountTest::SetUp();
     open({}, QStringLiteral("13800000001"));
     // Each device's activity names the device, so a test sees whose history is shown.
-    service.route("GET", "/api/user/login/device/detail/page",
-                  [this](const fake_service::RecordedRequest& request) {
-                    const std::string from = request.query.substr(request.query.find("uldId=") + 6);
-                    const std::string id = from.substr(0, from.find('&'));
-                    if (emptyHistory.count(id) > 0) return Reply::json(page(Json::array()));
-                    return Reply::json(
-                        page(Json::array({{{"createTime", "2024-03-01T10:00:00.000Z"},
-                                           {"province", "广东"},
-                                           {"city", id}}})));
-                  });
+    service.route(
+        "GET", "/api/user/login/device/detail/page",
+        [this](const fake_service::RecordedRequest& request) {
+          const std::string from = request.query.substr(request.query.find("uldId=") + 6);
+          const std::string id = from.substr(0, from.find('&'));
+          if (emptyHistory.count(id) > 0) return Reply::json(page(Json::array()));
+          return Reply::json(page(Json::array(
+              {{{"createTime", "2024-03-01T10:00:00.000Z"}, {"province", "广东"}, {"city", id}}})));
+        });
   }
   void TearDown() override {
     hosts.reset();
@@ -62,15 +64,17 @@ class TrustedDevicesTest : public AccountTest {
                ? QString()
                : QString::fromStdString(hosts->history()[0]["city"].get<std::string>());
   }
-  QWidget* entry(int index) { return hosts->findChild<QWidget*>(QStringLiteral("device%1").arg(index)); }
+  QWidget* entry(int index) {
+    return hosts->findChild<QWidget*>(QStringLiteral("device%1").arg(index));
+  }
 
   std::set<std::string> emptyHistory;
   std::unique_ptr<HostsManagement> hosts;
 };
 
 TEST_F(TrustedDevicesTest, ThisPcComesFirstAndCarriesTheCurrentTag) {
-  listDevices(Json::array({device("a", "x1"), device("b", "x2"), device("c", "x3"),
-                           device("d", "dev-uuid-1")}));
+  listDevices(Json::array(
+      {device("a", "x1"), device("b", "x2"), device("c", "x3"), device("d", "dev-uuid-1")}));
   openPage();
   EXPECT_EQ(ids(), std::vector<std::string>({"d", "a", "b", "c"}));
   EXPECT_EQ(hosts->selectedIndex(), 0);
@@ -121,8 +125,9 @@ TEST_F(TrustedDevicesTest, NamesAndClientTypes) {
   const struct {
     Json type;
     const char* label;
-  } types[] = {{1, "iOS客户端"}, {2, "Android客户端"}, {3, "小程序客户端"}, {4, "H5版客户端"},
-               {5, "PC客户端"},  {0, "未知客户端"},    {nullptr, "未知客户端"}, {"5", "未知客户端"}};
+  } types[] = {{1, "iOS客户端"},        {2, "Android客户端"}, {3, "小程序客户端"},
+               {4, "H5版客户端"},       {5, "PC客户端"},      {0, "未知客户端"},
+               {nullptr, "未知客户端"}, {"5", "未知客户端"}};
   for (const auto& t : types) EXPECT_EQ(HostsManagement::clientTypeLabel(t.type), t.label);
 }
 

@@ -256,7 +256,8 @@ TEST_F(UserCentreTest, CanvasSizeIsStoredAndSent) {
   typeSize("customWidth", "500");
   typeSize("customHeight", "9000");  // above the maximum: the field puts 2560
   EXPECT_EQ(resolution(), "4,500,2560");
-  EXPECT_TRUE(waitUntil([this] { return sizesSoFar().value(sizesSoFar().size() - 1) == "500x2560"; }));
+  EXPECT_TRUE(
+      waitUntil([this] { return sizesSoFar().value(sizesSoFar().size() - 1) == "500x2560"; }));
   sentSizes();
 
   tapPart("preset3");

@@ -45,8 +45,7 @@ VarnoDateRangePicker::VarnoDateRangePicker(std::optional<QDate> start, std::opti
   column->addLayout(buttons);
 
   auto* box = new VarnoDialogBox(420, 400, body,
-                                 {.title = QStringLiteral("选择日期"),
-                                  .onClose = [] {
+                                 {.title = QStringLiteral("选择日期"), .onClose = [] {
                                     startDetached(VarnoDialog::dismiss(QString::fromUtf8(tag)));
                                   }});
   auto* layout = new QVBoxLayout(this);
@@ -96,7 +95,7 @@ void VarnoDateRangePicker::redraw() {
 }
 
 QCoro::Task<std::optional<QList<QDate>>> VarnoDateRangePicker::show(std::optional<QDate> start,
-                                                                     std::optional<QDate> end) {
+                                                                    std::optional<QDate> end) {
   auto shown = VarnoDialog::show([start, end] { return new VarnoDateRangePicker(start, end); },
                                  QString::fromUtf8(tag));
   const QVariant result = co_await std::move(shown);

@@ -50,8 +50,8 @@ QLabel* picture(const QString& asset, QSize size) {
 }
 
 QWidget* _divider(bool vertical = false) {
-  return new VarnoDividerLine({.margin = vertical ? QMargins(0, 0, 0, 0) : QMargins(0, 8, 0, 8),
-                               .vertical = vertical});
+  return new VarnoDividerLine(
+      {.margin = vertical ? QMargins(0, 0, 0, 0) : QMargins(0, 8, 0, 8), .vertical = vertical});
 }
 
 }  // namespace
@@ -108,9 +108,9 @@ QCoro::Task<void> CustomerScreen::load() {
   }
   if (self == nullptr || generation != _generation) co_return;  // gone, or asked again
   if (failure) {
-    QLabel* text = label(QStringLiteral("请求数据出错: 【") + *failure +
-                             QStringLiteral("】，请稍后再来..."),
-                         14, grey);
+    QLabel* text =
+        label(QStringLiteral("请求数据出错: 【") + *failure + QStringLiteral("】，请稍后再来..."),
+              14, grey);
     text->setObjectName(QStringLiteral("helpError"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -224,9 +224,9 @@ QWidget* CustomerScreen::_icText(const QString& icon, const QString& text, QWidg
 QLabel* CustomerScreen::_url(const QString& address, std::optional<QString> text, int fontSize,
                              QColor color) {
   const QColor shown = color.isValid() ? color : QColor::fromRgba(accent);
-  auto* link = new QLabel(QStringLiteral("<a href=\"#\" style=\"color:%1; text-decoration:none;\">")
-                              .arg(shown.name()) +
-                          text.value_or(address).toHtmlEscaped() + QStringLiteral("</a>"));
+  auto* link = new QLabel(
+      QStringLiteral("<a href=\"#\" style=\"color:%1; text-decoration:none;\">").arg(shown.name()) +
+      text.value_or(address).toHtmlEscaped() + QStringLiteral("</a>"));
   link->setTextFormat(Qt::RichText);
   link->setFont(varnoFont(fontSize));
   link->setProperty("address", address);
@@ -263,11 +263,12 @@ QWidget* CustomerScreen::contactColumn() {
   list->setContentsMargins(0, 0, 0, 0);
   list->addWidget(_title(QStringLiteral("联系方式")));
   list->addWidget(_divider());
-  list->addWidget(_icText(QStringLiteral("assets/svg/ic_times.svg"), QStringLiteral("服务时间"),
-                          label(QStringLiteral("【周一】至【周日】8:30-次日1:30\n（法定节假日至23:30）"),
-                                14, black)));
+  list->addWidget(_icText(
+      QStringLiteral("assets/svg/ic_times.svg"), QStringLiteral("服务时间"),
+      label(QStringLiteral("【周一】至【周日】8:30-次日1:30\n（法定节假日至23:30）"), 14, black)));
   list->addWidget(_icText(QStringLiteral("assets/svg/ic_conncet_qq.svg"),
-                          QStringLiteral("QQ交流群"), label(customer_contact::qqGroups, 14, black)));
+                          QStringLiteral("QQ交流群"),
+                          label(customer_contact::qqGroups, 14, black)));
   list->addWidget(_icText(QStringLiteral("assets/svg/ic_address.svg"), QStringLiteral("公司地址"),
                           label(customer_contact::officeAddress, 14, black)));
   QLabel* site = _url(customer_contact::webSite);

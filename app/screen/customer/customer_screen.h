@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QString>
-#include <optional>
 #include <cstdint>
+#include <optional>
 
 #include "commons/network/model/json_reader.h"
 #include "screen/commons/page_frame.h"

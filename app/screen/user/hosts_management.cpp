@@ -117,7 +117,8 @@ QWidget* divider(bool vertical = false) {
 QLabel* currentTag() {
   QLabel* tag = text(QStringLiteral("当前设备"), {QColor::fromRgba(VarnoColors::accent), 12, false},
                      QStringLiteral("currentTag"));
-  tag->setStyleSheet(QStringLiteral("border: 1px solid #5F2FF9; border-radius: 4px; padding: 1px 4px;"));
+  tag->setStyleSheet(
+      QStringLiteral("border: 1px solid #5F2FF9; border-radius: 4px; padding: 1px 4px;"));
   return tag;
 }
 
@@ -223,7 +224,8 @@ QCoro::Task<void> HostsManagement::_getUserClientList() {
       _devices = std::move(devices);
       _selectedIndex = 0;
       rebuild();
-      if (!_devices.empty()) startDetached(_getSelectedLoginInfo(jsonText(member(_devices[0], "id"))));
+      if (!_devices.empty())
+        startDetached(_getSelectedLoginInfo(jsonText(member(_devices[0], "id"))));
     }
   } catch (...) {
     account_flow::showFailure(std::current_exception());
@@ -239,9 +241,9 @@ QCoro::Task<void> HostsManagement::_getSelectedLoginInfo(QString id) {
     const ApiResponse<Json> response = co_await std::move(request);
     const BaseResponse envelope = requireList(response);
     // An answer for a device that is no longer selected would show the wrong activity.
-    const bool stillSelected =
-        self != nullptr && _selectedIndex < static_cast<int>(_devices.size()) &&
-        jsonText(member(_devices[_selectedIndex], "id")) == id;
+    const bool stillSelected = self != nullptr &&
+                               _selectedIndex < static_cast<int>(_devices.size()) &&
+                               jsonText(member(_devices[_selectedIndex], "id")) == id;
     if (stillSelected) {
       _history = envelope.total.value_or(0) == 0 ? Json::array() : objectsOf(envelope.data);
       rebuild();
@@ -289,10 +291,11 @@ QWidget* HostsManagement::deviceEntry(int index) {
   auto* layout = new QHBoxLayout(item);
   layout->setContentsMargins(12, 10, 12, 10);
   auto* lines = new QVBoxLayout;
-  lines->addWidget(line({new OnlineMark(member(entry, "isOnLine") == 1),
-                         text(displayName(entry), plainStyle, QStringLiteral("name")), divider(true),
-                         text(clientTypeLabel(member(entry, "clientType")), greyStyle,
-                              QStringLiteral("clientType"))}));
+  lines->addWidget(
+      line({new OnlineMark(member(entry, "isOnLine") == 1),
+            text(displayName(entry), plainStyle, QStringLiteral("name")), divider(true),
+            text(clientTypeLabel(member(entry, "clientType")), greyStyle,
+                 QStringLiteral("clientType"))}));
   lines->addWidget(text(timeText(1, member(entry, "lastTime")) + QLatin1Char(' ') +
                             jsonText(member(entry, "lastProvince")) +
                             jsonText(member(entry, "lastCity")),
@@ -337,17 +340,16 @@ QWidget* HostsManagement::detailsColumn() {
                            _selectedIndex == 0 ? currentTag() : nullptr}));
     facts->addWidget(text(QStringLiteral("客户端: ") + clientTypeLabel(member(entry, "clientType")),
                           greyStyle, QStringLiteral("selectedClient")));
-    facts->addWidget(
-        text(QStringLiteral("首次登录: ") + timeText(1, member(entry, "createTime")), greyStyle,
-             QStringLiteral("firstLogin")));
+    facts->addWidget(text(QStringLiteral("首次登录: ") + timeText(1, member(entry, "createTime")),
+                          greyStyle, QStringLiteral("firstLogin")));
     auto* block = new QHBoxLayout;
     block->addWidget(icon, 0, Qt::AlignTop);
     block->addLayout(facts, 1);
     column->addLayout(block);
   }
-  column->addWidget(line({text(QStringLiteral("设备活动详情"), titleStyle),
-                          text(QStringLiteral("仅记录当前账号在该设备上最近7天内的登录活动"),
-                               greyStyle)}));
+  column->addWidget(
+      line({text(QStringLiteral("设备活动详情"), titleStyle),
+            text(QStringLiteral("仅记录当前账号在该设备上最近7天内的登录活动"), greyStyle)}));
   auto* historyHolder = new QWidget;
   historyHolder->setObjectName(QStringLiteral("history"));
   auto* rows = new QVBoxLayout(historyHolder);
@@ -361,9 +363,9 @@ QWidget* HostsManagement::detailsColumn() {
     layout->addWidget(text(timeText(2, member(activity, "createTime")), plainStyle,
                            QStringLiteral("activityTime")));
     layout->addStretch();
-    layout->addWidget(text(jsonText(member(activity, "province")) +
-                               jsonText(member(activity, "city")),
-                           greyStyle, QStringLiteral("activityPlace")));
+    layout->addWidget(
+        text(jsonText(member(activity, "province")) + jsonText(member(activity, "city")), greyStyle,
+             QStringLiteral("activityPlace")));
     rows->addWidget(row);
   }
   auto* scroll = new QScrollArea;

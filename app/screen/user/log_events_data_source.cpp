@@ -30,8 +30,7 @@ QString localTime(const QString& iso) {
 
 }  // namespace
 
-QCoro::Task<void> LogEventsDataSource::refresh(int pageSize, int pageNum,
-                                               LogEventFilters filters) {
+QCoro::Task<void> LogEventsDataSource::refresh(int pageSize, int pageNum, LogEventFilters filters) {
   const std::optional<QString> loginType =
       filters.loginType ? std::optional<QString>(QString::number(*filters.loginType))
                         : std::nullopt;

@@ -69,9 +69,7 @@ QWidget* pager(PaginatorController* controller) {
   for (const Move& move : moves) {
     auto* button = new VarnoTextButton(
         QString::fromUtf8(move.text),
-        {.onPressed = [controller, target = move.target] {
-           controller->goToPageWithRow(target());
-         },
+        {.onPressed = [controller, target = move.target] { controller->goToPageWithRow(target()); },
          .type = ButtonType::normal,
          .outlined = true,
          .width = 32,
@@ -86,7 +84,8 @@ QWidget* pager(PaginatorController* controller) {
     const int first = controller->currentRowIndex();
     const int total = controller->rowCount();
     const int shownEnd = std::min(total, first + controller->rowsPerPage());
-    range->setText(QStringLiteral("%1-%2 / %3").arg(total == 0 ? 0 : first + 1).arg(shownEnd).arg(total));
+    range->setText(
+        QStringLiteral("%1-%2 / %3").arg(total == 0 ? 0 : first + 1).arg(shownEnd).arg(total));
     buttons[0]->setDisabledState(first == 0);
     buttons[1]->setDisabledState(first == 0);
     buttons[2]->setDisabledState(first >= lastRow());
@@ -122,10 +121,10 @@ LogEventsPage::LogEventsPage(QWidget* parent) : QWidget(parent) {
   bar->addWidget(_type);
   bar->addWidget(filterField(QStringLiteral("请输入IP地址"), QStringLiteral("ipAddr"),
                              &LogEventFilters::ipAddr));
-  bar->addWidget(filterField(QStringLiteral("请输入Mac地址"), QStringLiteral("mac"),
-                             &LogEventFilters::mac));
-  bar->addWidget(filterField(QStringLiteral("请输入操作系统"), QStringLiteral("os"),
-                             &LogEventFilters::os));
+  bar->addWidget(
+      filterField(QStringLiteral("请输入Mac地址"), QStringLiteral("mac"), &LogEventFilters::mac));
+  bar->addWidget(
+      filterField(QStringLiteral("请输入操作系统"), QStringLiteral("os"), &LogEventFilters::os));
 
   auto* dateField = new TappableWidget;
   dateField->setObjectName(QStringLiteral("dates"));
@@ -164,10 +163,10 @@ LogEventsPage::LogEventsPage(QWidget* parent) : QWidget(parent) {
 
   QList<PagedTableColumn> columns;
   for (const auto& [key, title] : logEventsFieldsMap) {
-    columns.append({.key = key,
-                    .header = title,
-                    .size = key == QStringLiteral("createTime") ? ColumnSize::large
-                                                               : ColumnSize::medium});
+    columns.append(
+        {.key = key,
+         .header = title,
+         .size = key == QStringLiteral("createTime") ? ColumnSize::large : ColumnSize::medium});
   }
   QPointer<LogEventsPage> self(this);
   _table = new VarnoPagedTable(
@@ -218,7 +217,8 @@ QCoro::Task<void> LogEventsPage::chooseDates() {
   auto picking = VarnoDateRangePicker::show(dayOf(_filters.startTime), dayOf(_filters.endTime));
   const std::optional<QList<QDate>> days = co_await std::move(picking);
   if (self == nullptr || !days) co_return;
-  _filters.startTime = days->size() > 0 ? std::optional<QString>(dayText(days->at(0))) : std::nullopt;
+  _filters.startTime =
+      days->size() > 0 ? std::optional<QString>(dayText(days->at(0))) : std::nullopt;
   _filters.endTime = days->size() > 1 ? std::optional<QString>(dayText(days->at(1))) : std::nullopt;
   redrawDates();
 }

@@ -27,11 +27,11 @@ RemoveTrustHostConfirmationDialog::RemoveTrustHostConfirmationDialog(
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(16);
   buttons->addStretch();
-  auto* cancel = new VarnoTextButton(
-      QStringLiteral("取消"), {.onPressed = [] { account_flow::dismiss(tag); },
-                               .type = ButtonType::normal,
-                               .width = 120,
-                               .height = 32});
+  auto* cancel =
+      new VarnoTextButton(QStringLiteral("取消"), {.onPressed = [] { account_flow::dismiss(tag); },
+                                                   .type = ButtonType::normal,
+                                                   .width = 120,
+                                                   .height = 32});
   cancel->setObjectName(QStringLiteral("cancel"));
   auto* remove = new VarnoTextButton(QStringLiteral("移除"), {.onPressed = [this] { _confirm(); },
                                                               .type = ButtonType::primary,

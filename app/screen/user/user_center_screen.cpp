@@ -79,8 +79,8 @@ void UserCenterScreen::rebuildTabs() {
     delete item;
   }
   for (int index = 0; index < labels.size(); ++index) {
-    auto* tab =
-        new PageLeftTab([this, index] { selectTab(index); }, labels[index], index == _selectedIndex);
+    auto* tab = new PageLeftTab([this, index] { selectTab(index); }, labels[index],
+                                index == _selectedIndex);
     tab->setObjectName(QStringLiteral("tab%1").arg(index));
     _tabs->addWidget(tab);
   }
@@ -122,9 +122,9 @@ QCoro::Task<void> UserCenterScreen::_getUserInfo() {
     auto request = user_module::userInfo();
     const UserInfoResponse answer = co_await std::move(request);
     if (answer.code != 200) {
-      throw AppException(answer.code ? std::optional<int>(static_cast<int>(*answer.code))
-                                     : std::nullopt,
-                         answer.msg);
+      throw AppException(
+          answer.code ? std::optional<int>(static_cast<int>(*answer.code)) : std::nullopt,
+          answer.msg);
     }
     if (answer.data) container->read<UserDataNotifier>().updateUserData(answer.data->toJson());
   } catch (...) {

@@ -6,8 +6,8 @@
 
 #include "commons/detached_task.h"
 #include "commons/global.h"
-#include "commons/utils/assets.h"
 #include "commons/native/windows_manager_channel.h"
+#include "commons/utils/assets.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/widgets/varno_checkbox.h"
 #include "commons/widgets/varno_divider_line.h"
@@ -245,13 +245,12 @@ QWidget* UserSettingsPanel::accountBlock() {
   auto* details = new QWidget;
   auto* lines = new QVBoxLayout(details);
   lines->setContentsMargins(0, 0, 0, 0);
-  lines->addWidget(row({text(view.nick, {QColor::fromRgba(VarnoColors::textDark), 16, true},
-                             QStringLiteral("nick")),
-                        changePassword, emailSetting, securityCode}));
-  lines->addWidget(
-      row({text(QStringLiteral("No. ") + view.userNo, greyStyle, QStringLiteral("userNo")),
-           emailLine},
-          8));
+  lines->addWidget(row(
+      {text(view.nick, {QColor::fromRgba(VarnoColors::textDark), 16, true}, QStringLiteral("nick")),
+       changePassword, emailSetting, securityCode}));
+  lines->addWidget(row(
+      {text(QStringLiteral("No. ") + view.userNo, greyStyle, QStringLiteral("userNo")), emailLine},
+      8));
 
   auto* switchAccount = new VarnoTextButton(
       QStringLiteral("切换账号"),
@@ -405,7 +404,6 @@ void UserSettingsPanel::editCustom(bool width, const QString& text) {
 }
 
 void UserSettingsPanel::store(const QString& resolution, int width, int height) {
-  _container.read<GlobalDataNotifier>().setPersistentData(QStringLiteral("resolution"),
-                                                          resolution);
+  _container.read<GlobalDataNotifier>().setPersistentData(QStringLiteral("resolution"), resolution);
   startDetached(sendCanvasSize(width, height));
 }
