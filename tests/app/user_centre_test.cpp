@@ -127,7 +127,7 @@ TEST_F(UserCentreTest, TabsFollowTheVerificationAndPagesStartAfresh) {
   for (const auto& p : pages) {
     tapPart(QStringLiteral("tab%1").arg(p.index));
     EXPECT_EQ(screen->selectedIndex(), p.index);
-    EXPECT_EQ(screen->currentPage()->objectName(), p.page);
+    EXPECT_STREQ(screen->currentPage()->metaObject()->className(), p.page);
     EXPECT_TRUE(part<PageLeftTab>(QStringLiteral("tab%1").arg(p.index))->isSelected());
   }
   // Leaving and reopening a tab makes its page anew, which asks the server again.

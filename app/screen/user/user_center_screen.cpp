@@ -15,7 +15,7 @@
 #include "screen/user/account/account_flow.h"
 #include "screen/user/hosts_management.h"
 #include "screen/user/log_events_page.h"
-#include "screen/user/user_centre_order_page.h"
+#include "screen/user/user_order_page.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void UserCenterScreen::showPage() {
   }
   switch (_selectedIndex) {
     case 1:
-      _page = buildUserOrderPage(_container);
+      _page = new UserOrderPage;
       break;
     case 2:
       _page = new LogEventsPage;
