@@ -1,6 +1,7 @@
 #include "screen/user/log_events_data_source.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
@@ -37,7 +38,9 @@ QCoro::Task<void> LogEventsDataSource::refresh(int pageSize, int pageNum, LogEve
   auto request = user_module::getLogEventsData(
       pageNum, pageSize, unlessEmpty(filters.endTime), unlessEmpty(filters.ipAddr), loginType,
       unlessEmpty(filters.mac), unlessEmpty(filters.os), unlessEmpty(filters.startTime));
+  QPointer<LogEventsDataSource> self(this);
   const ApiResponse<Json> response = co_await std::move(request);
+  if (self == nullptr) co_return;  // the page went while the request ran
   if (!response.data) {
     throw std::runtime_error(response.message ? response.message->toString().toStdString()
                                               : std::string("no reply"));

@@ -171,17 +171,19 @@ LogEventsPage::LogEventsPage(QWidget* parent) : QWidget(parent) {
   QPointer<LogEventsPage> self(this);
   _table = new VarnoPagedTable(
       {.columns = columns,
-       .loader = [self](int startIndex, int) -> QCoro::Task<PagedTablePage> {
-         if (self == nullptr) co_return PagedTablePage{};
-         LogEventsDataSource* source = &self->_source;
-         auto refreshing = source->refresh(pageSize, startIndex / pageSize + 1, self->_filters);
-         co_await std::move(refreshing);
-         co_return PagedTablePage{source->total(), source->tableRows()};
-       },
+       .loader = [self](int startIndex, int) { return _loadPage(self, startIndex); },
        .rowsPerPage = pageSize});
   column->addWidget(_table, 1);
   column->addWidget(pager(_table->controller()));
   redrawDates();
+}
+
+QCoro::Task<PagedTablePage> LogEventsPage::_loadPage(QPointer<LogEventsPage> self, int startIndex) {
+  if (self == nullptr) co_return PagedTablePage{};
+  auto refreshing = self->_source.refresh(pageSize, startIndex / pageSize + 1, self->_filters);
+  co_await std::move(refreshing);
+  if (self == nullptr) co_return PagedTablePage{};  // the page went while the request ran
+  co_return PagedTablePage{self->_source.total(), self->_source.tableRows()};
 }
 
 NormalVarnoTextField* LogEventsPage::filterField(const QString& hint, const QString& name,

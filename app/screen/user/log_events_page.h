@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include "screen/user/log_events_data_source.h"
@@ -33,6 +34,8 @@ class LogEventsPage : public QWidget {
   static constexpr int pageSize = 10;
 
  private:
+  // One page of the table: page number = startIndex / 10 + 1, with the filters of now.
+  static QCoro::Task<PagedTablePage> _loadPage(QPointer<LogEventsPage> self, int startIndex);
   NormalVarnoTextField* filterField(const QString& hint, const QString& name,
                                     std::optional<QString> LogEventFilters::*filter);
   void toFirstPage();
