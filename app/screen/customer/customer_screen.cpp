@@ -12,6 +12,7 @@
 #include "commons/methods.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/utils/assets.h"
+#include "commons/widgets/layout_content.h"
 #include "commons/widgets/varno_circular_progress.h"
 #include "commons/widgets/varno_divider_line.h"
 #include "commons/widgets/varno_style.h"
@@ -76,16 +77,7 @@ void CustomerScreen::showEvent(QShowEvent* event) {
   startDetached(load());
 }
 
-void CustomerScreen::showHelp(QWidget* content) {
-  while (QLayoutItem* item = _helpLayout->takeAt(0)) {
-    if (QWidget* old = item->widget()) {
-      old->hide();
-      old->deleteLater();
-    }
-    delete item;
-  }
-  _helpLayout->addWidget(content);
-}
+void CustomerScreen::showHelp(QWidget* content) { replaceLayoutContent(_helpLayout, content); }
 
 QCoro::Task<void> CustomerScreen::load() {
   const std::uint64_t generation = ++_generation;

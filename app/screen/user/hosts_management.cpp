@@ -14,9 +14,11 @@
 #include "commons/methods.h"
 #include "commons/network/app_exception.h"
 #include "commons/network/model/base_response.h"
+#include "commons/network/model/loose_json.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/utils/assets.h"
 #include "commons/utils/dialog_service.h"
+#include "commons/widgets/layout_content.h"
 #include "commons/widgets/tappable_widget.h"
 #include "commons/widgets/varno_divider_line.h"
 #include "commons/widgets/varno_style.h"
@@ -34,18 +36,8 @@ const VarnoTextStyle greyStyle{QColor::fromRgba(VarnoColors::textGrey), 13, fals
 constexpr QRgb online = 0xFF00BE32;
 constexpr QRgb offline = 0xFF999999;
 
-// A value as the server sent it, as text ("" for none).
-QString jsonText(const Json& value) {
-  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-  if (value.is_null()) return {};
-  return QString::fromStdString(value.dump());
-}
-
-Json member(const Json& entry, const char* key) {
-  if (!entry.is_object()) return nullptr;
-  const auto found = entry.find(key);
-  return found != entry.end() ? *found : Json();
-}
+using loose_json::member;
+const auto jsonText = loose_json::text;
 
 // The relative time of an entry's ISO time; empty when the server sent none that reads.
 QString timeText(int mode, const Json& value) {
@@ -98,15 +90,7 @@ class OnlineMark : public QWidget {
 };
 
 QWidget* line(std::initializer_list<QWidget*> items, int spacing = 8) {
-  auto* holder = new QWidget;
-  auto* layout = new QHBoxLayout(holder);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  for (QWidget* item : items) {
-    if (item != nullptr) layout->addWidget(item);
-  }
-  layout->addStretch();
-  return holder;
+  return rowOf(items, spacing);
 }
 
 QWidget* divider(bool vertical = false) {
@@ -120,16 +104,6 @@ QLabel* currentTag() {
   tag->setStyleSheet(
       QStringLiteral("border: 1px solid #5F2FF9; border-radius: 4px; padding: 1px 4px;"));
   return tag;
-}
-
-void clearLayout(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* old = item->widget()) {
-      old->hide();
-      old->deleteLater();  // may be the entry whose tap led here
-    }
-    delete item;
-  }
 }
 
 }  // namespace
@@ -270,14 +244,13 @@ QCoro::Task<void> HostsManagement::_removeTrustedDevice(QString id) {
 }
 
 void HostsManagement::rebuild() {
-  clearLayout(_list);
+  replaceLayoutContent(_list);
   for (int index = 0; index < static_cast<int>(_devices.size()); ++index) {
     if (index > 0) _list->addWidget(divider());
     _list->addWidget(deviceEntry(index));
   }
   _list->addStretch();
-  clearLayout(_details);
-  _details->addWidget(detailsColumn());
+  replaceLayoutContent(_details, detailsColumn());
 }
 
 QWidget* HostsManagement::deviceEntry(int index) {

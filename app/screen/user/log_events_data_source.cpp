@@ -7,16 +7,13 @@
 #include <stdexcept>
 
 #include "commons/network/model/base_response.h"
+#include "commons/network/model/loose_json.h"
 #include "commons/network/request/utils/user_module.h"
 #include "screen/user/account/account_flow.h"
 
 namespace {
 
-QString jsonText(const Json& value) {
-  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-  if (value.is_null()) return {};
-  return QString::fromStdString(value.dump());
-}
+const auto jsonText = loose_json::text;
 
 std::optional<QString> unlessEmpty(const std::optional<QString>& text) {
   return text && !text->isEmpty() ? text : std::nullopt;

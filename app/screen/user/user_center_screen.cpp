@@ -9,6 +9,7 @@
 #include "commons/network/app_exception.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/utils/dialog_service.h"
+#include "commons/widgets/layout_content.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
 #include "screen/commons/page_left_tab.h"
@@ -71,13 +72,7 @@ void UserCenterScreen::rebuildTabs() {
   const QStringList labels = tabLabels();
   // A tab that went away (verification turned off, a logout) leaves its page too.
   if (_selectedIndex >= labels.size()) _selectedIndex = 0;
-  while (QLayoutItem* item = _tabs->takeAt(0)) {
-    if (QWidget* old = item->widget()) {
-      old->hide();
-      old->deleteLater();  // may be the tab whose tap led here
-    }
-    delete item;
-  }
+  replaceLayoutContent(_tabs);
   for (int index = 0; index < labels.size(); ++index) {
     auto* tab = new PageLeftTab([this, index] { selectTab(index); }, labels[index],
                                 index == _selectedIndex);

@@ -9,6 +9,7 @@
 #include "commons/native/windows_manager_channel.h"
 #include "commons/utils/assets.h"
 #include "commons/utils/dialog_service.h"
+#include "commons/widgets/layout_content.h"
 #include "commons/widgets/varno_checkbox.h"
 #include "commons/widgets/varno_divider_line.h"
 #include "commons/widgets/varno_style.h"
@@ -85,29 +86,10 @@ QVBoxLayout* addSlot(QVBoxLayout* column) {
   return layout;
 }
 
-// Puts `content` in the slot. The old content may be the control whose tap led here, so it
-// goes only after the event.
-void fillSlot(QVBoxLayout* slot, QWidget* content) {
-  while (QLayoutItem* item = slot->takeAt(0)) {
-    if (QWidget* old = item->widget()) {
-      old->hide();
-      old->deleteLater();
-    }
-    delete item;
-  }
-  slot->addWidget(content);
-}
+void fillSlot(QVBoxLayout* slot, QWidget* content) { replaceLayoutContent(slot, content); }
 
 QWidget* row(std::initializer_list<QWidget*> items, int spacing = 16) {
-  auto* line = new QWidget;
-  auto* layout = new QHBoxLayout(line);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  for (QWidget* item : items) {
-    if (item != nullptr) layout->addWidget(item);
-  }
-  layout->addStretch();
-  return line;
+  return rowOf(items, spacing);
 }
 
 VarnoCheckbox* checkbox(bool value, std::function<void(bool)> onChanged, const QString& label,
