@@ -51,6 +51,20 @@ struct LoadingScope {
   LoadingScope& operator=(const LoadingScope&) = delete;
 };
 
+// A device list filter; every field given, so that none is left out by mistake.
+DeviceListFilter filterOf(std::optional<QString> groupId, std::optional<QString> groupSortField,
+                          std::optional<QString> groupSortType, std::optional<QString> keyword,
+                          std::optional<QString> sortField, std::optional<QString> sortType) {
+  DeviceListFilter filter;
+  filter.groupId = std::move(groupId);
+  filter.groupSortField = std::move(groupSortField);
+  filter.groupSortType = std::move(groupSortType);
+  filter.keyword = std::move(keyword);
+  filter.sortField = std::move(sortField);
+  filter.sortType = std::move(sortType);
+  return filter;
+}
+
 }  // namespace
 
 DeviceDataState DeviceDataState::copyWith(DeviceDataChanges changes) const {
@@ -78,14 +92,10 @@ QCoro::Task<std::vector<Device>> DeviceDataState::getOrderedDevices(OrderedDevic
   QSet<QString> ids = args.deviceIds ? *args.deviceIds : selectedDeviceIds();
   DeviceListFilter filter;
   if (deviceTabIndex == 1) {
-    filter = {.groupSortField = groupSortField,
-              .groupSortType = groupSortType,
-              .keyword = searchKeyword,
-              .sortField = groupSortField,
-              .sortType = groupSortType};
+    filter = filterOf(std::nullopt, groupSortField, groupSortType, searchKeyword, groupSortField,
+                      groupSortType);
   } else {
-    filter = {
-        .groupId = kAll, .keyword = searchKeyword, .sortField = sortField, .sortType = sortType};
+    filter = filterOf(kAll, std::nullopt, std::nullopt, searchKeyword, sortField, sortType);
   }
   return database->getOrderedDevices(std::move(ids), std::move(filter), args.count);
 }
@@ -93,30 +103,20 @@ QCoro::Task<std::vector<Device>> DeviceDataState::getOrderedDevices(OrderedDevic
 ChangeStream<std::vector<Device>> DeviceDataState::devicesInGroup(
     const QString& groupId, std::optional<QString> sortFieldOverride) const {
   if (deviceTabIndex == 1) {
-    return database->watchDeviceList({.groupId = groupId,
-                                      .groupSortField = groupSortField,
-                                      .groupSortType = groupSortType,
-                                      .keyword = searchKeyword,
-                                      .sortField = groupSortField,
-                                      .sortType = groupSortType});
+    return database->watchDeviceList(filterOf(groupId, groupSortField, groupSortType, searchKeyword,
+                                              groupSortField, groupSortType));
   }
-  return database->watchDeviceList({.groupId = groupId,
-                                    .keyword = searchKeyword,
-                                    .sortField = sortFieldOverride.value_or(sortField),
-                                    .sortType = sortType});
+  return database->watchDeviceList(filterOf(groupId, std::nullopt, std::nullopt, searchKeyword,
+                                            sortFieldOverride.value_or(sortField), sortType));
 }
 
 QCoro::Task<std::vector<Device>> DeviceDataState::getDevicesInGroup(const QString& groupId) const {
   if (deviceTabIndex == 1) {
-    return database->getDeviceList({.groupId = groupId,
-                                    .groupSortField = groupSortField,
-                                    .groupSortType = groupSortType,
-                                    .keyword = QString(),
-                                    .sortField = groupSortField,
-                                    .sortType = groupSortType});
+    return database->getDeviceList(
+        filterOf(groupId, groupSortField, groupSortType, QString(), groupSortField, groupSortType));
   }
   return database->getDeviceList(
-      {.groupId = groupId, .keyword = QString(), .sortField = sortField, .sortType = sortType});
+      filterOf(groupId, std::nullopt, std::nullopt, QString(), sortField, sortType));
 }
 
 ChangeStream<std::vector<DeviceGroupInfo>> DeviceDataState::deviceGroupsInfo() const {

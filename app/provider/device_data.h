@@ -18,10 +18,10 @@ class ProviderContainer;
 
 // One entry of the sort menus: field and type as the device queries take them.
 struct SortItem {
-  QString sortField;
-  QString sortType;
-  QString label;
-  QString icon;
+  QString sortField{};
+  QString sortType{};
+  QString label{};
+  QString icon{};
 };
 
 namespace device_data {
@@ -31,21 +31,21 @@ extern const std::vector<SortItem> devicesSortList;
 
 // Fields to replace in DeviceDataState::copyWith; those left empty keep their value.
 struct DeviceDataChanges {
-  std::optional<int> deviceTabIndex;
-  std::optional<std::vector<Device>> selectedDevices;
-  std::optional<QString> sortField;
-  std::optional<QString> sortType;
-  std::optional<QString> groupSortField;
-  std::optional<QString> groupSortType;
-  std::optional<QString> searchKeyword;
-  std::optional<bool> groupReordered;
-  std::optional<bool> deviceReordered;
-  std::optional<std::map<QString, std::vector<Device>>> mapDeviceExpire;
+  std::optional<int> deviceTabIndex = std::nullopt;
+  std::optional<std::vector<Device>> selectedDevices = std::nullopt;
+  std::optional<QString> sortField = std::nullopt;
+  std::optional<QString> sortType = std::nullopt;
+  std::optional<QString> groupSortField = std::nullopt;
+  std::optional<QString> groupSortType = std::nullopt;
+  std::optional<QString> searchKeyword = std::nullopt;
+  std::optional<bool> groupReordered = std::nullopt;
+  std::optional<bool> deviceReordered = std::nullopt;
+  std::optional<std::map<QString, std::vector<Device>>> mapDeviceExpire = std::nullopt;
 };
 
 struct OrderedDevicesArgs {
-  std::optional<qint64> count;             // 1 or more limits the rows
-  std::optional<QSet<QString>> deviceIds;  // default: the panel list's ids
+  std::optional<qint64> count = std::nullopt;             // 1 or more limits the rows
+  std::optional<QSet<QString>> deviceIds = std::nullopt;  // default: the panel list's ids
 };
 
 // The device page's data: the phones placed in the control area (the panel list), the left
@@ -54,16 +54,16 @@ struct OrderedDevicesArgs {
 struct DeviceDataState {
   ProviderContainer* container = nullptr;
   AppDatabase* database = nullptr;
-  int deviceTabIndex = 0;               // 0 all devices, 1 groups
-  std::vector<Device> selectedDevices;  // the panel list, in placing order
-  QString sortField;                    // of the all-devices tab
-  QString sortType;                     // "ASC", "DESC" or empty
-  QString groupSortField;               // of the groups tab
-  QString groupSortType;
-  QString searchKeyword;
+  int deviceTabIndex = 0;                 // 0 all devices, 1 groups
+  std::vector<Device> selectedDevices{};  // the panel list, in placing order
+  QString sortField{};                    // of the all-devices tab
+  QString sortType{};                     // "ASC", "DESC" or empty
+  QString groupSortField{};               // of the groups tab
+  QString groupSortType{};
+  QString searchKeyword{};
   bool groupReordered = false;
   bool deviceReordered = false;
-  std::map<QString, std::vector<Device>> mapDeviceExpire;  // per supplier code
+  std::map<QString, std::vector<Device>> mapDeviceExpire{};  // per supplier code
 
   DeviceDataState copyWith(DeviceDataChanges changes) const;
   QSet<QString> selectedDeviceIds() const;
@@ -85,9 +85,9 @@ struct DeviceDataState {
 };
 
 struct SyncDevicesArgs {
-  std::optional<QString> groupId;
+  std::optional<QString> groupId = std::nullopt;
   bool withDetail = true;
-  std::optional<qint64> withScheduledTaskStatus;
+  std::optional<qint64> withScheduledTaskStatus = std::nullopt;
 };
 
 // Keeps the device page's data state: syncs the tables from the server, places phones in the

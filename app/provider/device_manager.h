@@ -28,12 +28,12 @@ using TokensCacheMap = std::map<QString, ConnectionEntry>;
 // Fields to replace in DeviceManagerState::copyWith; those left empty keep their value, except
 // selectedBrandInfo, which is cleared when not given.
 struct DeviceManagerChanges {
-  std::optional<bool> isSyncOperation;
-  std::optional<OrderedIdSet> selectedDeviceIds;
-  std::optional<OrderedIdSet> selectedDeviceCloudIds;
-  std::optional<OrderedIdSet> appearedDeviceIds;
-  std::optional<TokensCacheMap> tokensCacheMap;
-  std::optional<MobileBrandList> selectedBrandInfo;
+  std::optional<bool> isSyncOperation = std::nullopt;
+  std::optional<OrderedIdSet> selectedDeviceIds = std::nullopt;
+  std::optional<OrderedIdSet> selectedDeviceCloudIds = std::nullopt;
+  std::optional<OrderedIdSet> appearedDeviceIds = std::nullopt;
+  std::optional<TokensCacheMap> tokensCacheMap = std::nullopt;
+  std::optional<MobileBrandList> selectedBrandInfo = std::nullopt;
 };
 
 // The control area: the ticked tiles, sync mode, the open control windows, each phone's
@@ -41,11 +41,11 @@ struct DeviceManagerChanges {
 struct DeviceManagerState {
   ProviderContainer* container = nullptr;
   bool isSyncOperation = false;
-  OrderedIdSet selectedDeviceIds;       // device ids of the ticked tiles, in tick order
-  OrderedIdSet selectedDeviceCloudIds;  // their pod ids
-  OrderedIdSet appearedDeviceIds;       // phones whose control window is open
-  TokensCacheMap tokensCacheMap;
-  std::optional<MobileBrandList> selectedBrandInfo;
+  OrderedIdSet selectedDeviceIds{};       // device ids of the ticked tiles, in tick order
+  OrderedIdSet selectedDeviceCloudIds{};  // their pod ids
+  OrderedIdSet appearedDeviceIds{};       // phones whose control window is open
+  TokensCacheMap tokensCacheMap{};
+  std::optional<MobileBrandList> selectedBrandInfo = std::nullopt;
 
   DeviceManagerState copyWith(DeviceManagerChanges changes) const;
   // The connection entry of the device, none without one.

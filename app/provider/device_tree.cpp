@@ -6,6 +6,16 @@
 #include "provider/provider_container.h"
 
 namespace {
+DeviceListFilter filterOf(const QString& groupId, const QString& keyword) {
+  DeviceListFilter filter;
+  filter.groupId = groupId;
+  filter.groupSortField = QString();
+  filter.groupSortType = QString();
+  filter.keyword = keyword;
+  filter.sortField = QString();
+  filter.sortType = QString();
+  return filter;
+}
 QString idOf(const Device& device) { return device.id.value_or(QString()); }
 }  // namespace
 
@@ -24,12 +34,7 @@ QSet<QString> DeviceTreeState::selectedDeviceIds() const {
 }
 
 ChangeStream<std::vector<Device>> DeviceTreeState::devicesInGroup(const QString& groupId) const {
-  return database->watchDeviceList({.groupId = groupId,
-                                    .groupSortField = QString(),
-                                    .groupSortType = QString(),
-                                    .keyword = searchKeyword,
-                                    .sortField = QString(),
-                                    .sortType = QString()});
+  return database->watchDeviceList(filterOf(groupId, searchKeyword));
 }
 
 ChangeStream<std::vector<DeviceGroupInfo>> DeviceTreeState::deviceGroupsInfo(
@@ -38,12 +43,7 @@ ChangeStream<std::vector<DeviceGroupInfo>> DeviceTreeState::deviceGroupsInfo(
 }
 
 QCoro::Task<std::vector<Device>> DeviceTreeState::getDevicesInGroup() const {
-  return database->getDeviceList({.groupId = QStringLiteral("all"),
-                                  .groupSortField = QString(),
-                                  .groupSortType = QString(),
-                                  .keyword = searchKeyword,
-                                  .sortField = QString(),
-                                  .sortType = QString()});
+  return database->getDeviceList(filterOf(QStringLiteral("all"), searchKeyword));
 }
 
 DeviceTreeNotifier::DeviceTreeNotifier(ProviderContainer& container)

@@ -16,9 +16,9 @@ class AppDatabase;
 class ProviderContainer;
 
 struct DeviceTreeChanges {
-  std::optional<std::vector<Device>> selectedDevices;
-  std::optional<DeviceTreeType> deviceTreeType;
-  std::optional<QString> searchKeyword;
+  std::optional<std::vector<Device>> selectedDevices = std::nullopt;
+  std::optional<DeviceTreeType> deviceTreeType = std::nullopt;
+  std::optional<QString> searchKeyword = std::nullopt;
 };
 
 // The selection tree of the operation dialogs: its kind, the ticked phones (independent of the
@@ -27,8 +27,8 @@ struct DeviceTreeState {
   ProviderContainer* container = nullptr;
   AppDatabase* database = nullptr;
   DeviceTreeType deviceTreeType = DeviceTreeType::unset;
-  std::vector<Device> selectedDevices;  // in tick order, without repeats
-  QString searchKeyword;
+  std::vector<Device> selectedDevices{};  // in tick order, without repeats
+  QString searchKeyword{};
 
   DeviceTreeState copyWith(DeviceTreeChanges changes) const;
   QSet<QString> selectedDeviceIds() const;

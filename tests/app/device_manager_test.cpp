@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "device_state_fixture.h"
+#include "provider/device_manager_services.h"
 
 namespace device_state_test {
 namespace {
