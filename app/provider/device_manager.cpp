@@ -212,13 +212,8 @@ QCoro::Task<void> DeviceManagerNotifier::selectDevices(std::vector<Device> devic
     }
   }
   if (!close) {
-    auto ordering = getOrderedDeviceIds(ids);
-    const QStringList ordered = co_await std::move(ordering);
-    auto syncing = channel().updateSyncInfo(ordered);
-    co_await std::move(syncing);
-    // Only the tick sets: the connection entries and windows may have changed meanwhile.
-    setState(state().copyWith(
-        {.selectedDeviceIds = std::move(ids), .selectedDeviceCloudIds = std::move(cloudIds)}));
+    auto ticking = syncAndPublishTicks(std::move(ids), std::move(cloudIds));
+    co_await std::move(ticking);
     co_return;
   }
   OrderedIdSet appeared = state().appearedDeviceIds;
@@ -384,10 +379,17 @@ QCoro::Task<void> DeviceManagerNotifier::invertSelectDevices() {
   for (const QString& id : added) ids.insert(id);
   for (const QString& id : removedCloud) cloudIds.erase(id);
   for (const QString& id : addedCloud) cloudIds.insert(id);
+  auto ticking = syncAndPublishTicks(std::move(ids), std::move(cloudIds));
+  co_await std::move(ticking);
+}
+
+QCoro::Task<void> DeviceManagerNotifier::syncAndPublishTicks(OrderedIdSet ids,
+                                                             OrderedIdSet cloudIds) {
   auto ordering = getOrderedDeviceIds(ids);
   const QStringList ordered = co_await std::move(ordering);
   auto syncing = channel().updateSyncInfo(ordered);
   co_await std::move(syncing);
+  // Only the tick sets: the connection entries and windows may have changed meanwhile.
   setState(state().copyWith(
       {.selectedDeviceIds = std::move(ids), .selectedDeviceCloudIds = std::move(cloudIds)}));
 }

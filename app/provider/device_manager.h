@@ -96,6 +96,9 @@ class DeviceManagerNotifier : public StateNotifier<DeviceManagerState> {
   void clearSelectedDeviceCloudIds();
 
  private:
+  // Sends the new tick set to the runner as its sync group, in display order, then publishes it.
+  QCoro::Task<void> syncAndPublishTicks(OrderedIdSet ids, OrderedIdSet cloudIds);
+
   ProviderContainer& _container;
 };
 
