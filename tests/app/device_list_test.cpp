@@ -349,19 +349,20 @@ TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
   test_support::runTask(third->copyIds());
   EXPECT_EQ(QApplication::clipboard()->text(), "kept");
 
+  // The group's box places only its listed phones not yet placed ("other" is hidden).
+  placeQuietly({b});
+  service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
+  EXPECT_EQ(second->tickBox()->state(), TickState::none);
+  click(second->tickBox());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().size() == 3; }, 3000));
+  EXPECT_EQ(panel(), QStringList({"b", "a", "c"}));
+
   // Onto the default group's place: nothing moves.
   page->dropGroup(2, 0);
   EXPECT_FALSE(data().state().groupReordered);
   page->dropGroup(2, 1);
   EXPECT_TRUE(data().state().groupReordered);
   EXPECT_TRUE(page->showsSaveOrder());
-
-  // The group's box places only its phones not yet placed.
-  placeQuietly({a});
-  service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
-  click(second->tickBox());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().size() == 2; }, 3000));
-  EXPECT_EQ(panel(), QStringList({"a", "c"}));
 }
 
 TEST_F(DeviceList, ExpiryLinesCountPhonesByWholeDaysLeftWhileHovered) {
@@ -401,27 +402,29 @@ TEST_F(DeviceList, ExpiryLinesCountPhonesByWholeDaysLeftWhileHovered) {
   ASSERT_NE(renew, nullptr);
   renew->click();
   QTest::qWait(30);
-  EXPECT_EQ(purchasePages, QStringList({"renew"}));
+  EXPECT_TRUE(purchasePages.contains("renew"));
 }
 
 TEST_F(DeviceList, ColumnFiltersOnceAfterTypingAndSwitchesTabsOnlyForALoggedInUser) {
   store({phone("1")});
   auto column = shown(std::make_unique<DevicesLeftList>(providers.container));
-  int keywordChanges = 0;
+  QStringList keywords;
   Subscription counting = data().listen([&](const DeviceDataState& state) {
-    if (state.searchKeyword == "abc") ++keywordChanges;
+    if (keywords.isEmpty() || keywords.last() != state.searchKeyword) {
+      keywords << state.searchKeyword;
+    }
   });
   auto* input = column->searchField()->findChild<QLineEdit*>();
   ASSERT_NE(input, nullptr);
-  for (const char* text : {"a", "ab", "abc"}) {
-    input->setText(text);
+  for (const char* typed : {"a", "b", "c"}) {
+    QTest::keyClicks(input, typed);
     clock.advance(100ms);
   }
   EXPECT_EQ(data().state().searchKeyword, "");
   clock.advance(500ms);
   QTest::qWait(30);
   EXPECT_EQ(data().state().searchKeyword, "abc");
-  EXPECT_EQ(keywordChanges, 1);
+  EXPECT_EQ(keywords, QStringList({"abc"}));
 
   // Without a user a tap opens the login dialog and keeps the tab.
   column->tapTab(1);

@@ -115,7 +115,9 @@ QStringList DevicesTreeExpire::dayLines() const {
   if (_lines->isHidden()) return lines;
   for (QLabel* label : _lines->findChildren<QLabel*>()) {
     if (label->textFormat() == Qt::RichText) {
-      lines << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+      lines << QTextDocumentFragment::fromHtml(label->text())
+                   .toPlainText()
+                   .replace(QChar::Nbsp, QLatin1Char(' '));
     }
   }
   return lines;
@@ -154,10 +156,11 @@ void DevicesTreeExpire::setHovering(bool hovering) {
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(6);
     row->addWidget(icon(QStringLiteral("assets/svg/devices_expire_time.svg"), 14, line));
-    row->addWidget(richText(QStringLiteral("到期时间小于") + red(QString::number(k + 1)) +
-                                QStringLiteral("天:  ") + red(QString::number(buckets[k]) + "台"),
-                            line),
-                   1);
+    row->addWidget(
+        richText(QStringLiteral("到期时间小于") + red(QString::number(k + 1)) +
+                     QStringLiteral("天:&nbsp;&nbsp;") + red(QString::number(buckets[k]) + "台"),
+                 line),
+        1);
     _linesLayout->addWidget(line);
   }
   _lines->setVisible(any);
