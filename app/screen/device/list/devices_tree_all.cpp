@@ -1,7 +1,9 @@
 #include "screen/device/list/devices_tree_all.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "commons/detached_task.h"
 #include "commons/global.h"
