@@ -17,8 +17,8 @@
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "device_state_fixture.h"
 #include "fake_clock.h"
-#include "provider/device_dialog_args.h"
 #include "provider/app_session_services.h"
+#include "provider/device_dialog_args.h"
 #include "provider/device_purchase_pages.h"
 #include "provider/user_data.h"
 #include "screen/commons/text_tab.h"
@@ -343,13 +343,22 @@ TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
   EXPECT_EQ(third->countColor(), QColor::fromRgba(0xFFC5C5C5));
   EXPECT_FALSE(third->tickBox()->available());
 
-  test_support::runTask(second->copyIds());
+  // Each copy completes once its notice has gone (on the test's clock).
+  QApplication::clipboard()->setText("kept");
+  auto copying = second->copyIds();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() != "kept"; }, 3000));
   QStringList copied = QApplication::clipboard()->text().split(' ');
   copied.sort();
   EXPECT_EQ(copied, QStringList({"11", "12", "13"}));
   EXPECT_EQ(notice(), "已复制3台云手机ID");
+  clock.advance(5s);
+  test_support::runTask(std::move(copying));
   QApplication::clipboard()->setText("kept");
-  test_support::runTask(third->copyIds());
+  auto copyingEmpty = third->copyIds();
+  QTest::qWait(30);
+  EXPECT_EQ(notice(), "当前组无设备");
+  clock.advance(5s);
+  test_support::runTask(std::move(copyingEmpty));
   EXPECT_EQ(QApplication::clipboard()->text(), "kept");
 
   // The group's box places only its listed phones not yet placed ("other" is hidden).
