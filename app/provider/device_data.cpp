@@ -1,0 +1,296 @@
+#include "provider/device_data.h"
+
+#include "commons/detached_task.h"
+#include "commons/global.h"
+#include "commons/native/windows_manager_channel.h"
+#include "commons/network/app_exception.h"
+#include "commons/utils/dialog_service.h"
+#include "commons/utils/varno_dialog.h"
+#include "database/app_database.h"
+#include "provider/device_manager.h"
+#include "provider/provider_container.h"
+
+namespace device_data {
+
+const std::vector<SortItem> devicesSortList = {
+    {"", "", "默认排序", "assets/svg/sort_default.svg"},
+    {"endTime", "ASC", "时间升序", "assets/svg/sort_time_up.svg"},
+    {"endTime", "DESC", "时间降序", "assets/svg/sort_time_down.svg"},
+    {"name", "ASC", "名称升序", "assets/svg/sort_name_up.svg"},
+    {"name", "DESC", "名称降序", "assets/svg/sort_name_down.svg"},
+    {"grpName", "ASC", "分组升序", "assets/svg/sort_group_up.svg"},
+    {"grpName", "DESC", "分组降序", "assets/svg/sort_group_down.svg"},
+    {"sort", "ASC", "自定义排序", "assets/svg/sort_custom.svg"},
+};
+
+}  // namespace device_data
+
+namespace {
+
+const QString kCleaning = QStringLiteral("正在清理缓存数据...");
+const QString kAll = QStringLiteral("all");
+
+QString idOf(const Device& device) { return device.id.value_or(QString()); }
+
+bool placed(const std::vector<Device>& panel, const QString& id) {
+  return std::any_of(panel.begin(), panel.end(),
+                     [&](const Device& device) { return idOf(device) == id; });
+}
+
+// A placed phone that the fresh row no longer lets stay in the control area.
+bool vanished(const Device& placedCopy, const Device* fresh) {
+  if (fresh == nullptr || fresh->freezeStatus == 1) return true;
+  if (placedCopy.authType == 1 && fresh->authType != placedCopy.authType) return true;
+  return fresh->isAuthorizedOperate != placedCopy.isAuthorizedOperate;
+}
+
+// Closes the loading overlay when the step ends, whichever way.
+struct LoadingScope {
+  explicit LoadingScope(const QString& text) { DialogService::instance().showLoading(text); }
+  ~LoadingScope() { DialogService::instance().closeLoading(); }
+  LoadingScope(const LoadingScope&) = delete;
+  LoadingScope& operator=(const LoadingScope&) = delete;
+};
+
+// A device list filter; every field given, so that none is left out by mistake.
+DeviceListFilter filterOf(std::optional<QString> groupId, std::optional<QString> groupSortField,
+                          std::optional<QString> groupSortType, std::optional<QString> keyword,
+                          std::optional<QString> sortField, std::optional<QString> sortType) {
+  DeviceListFilter filter;
+  filter.groupId = std::move(groupId);
+  filter.groupSortField = std::move(groupSortField);
+  filter.groupSortType = std::move(groupSortType);
+  filter.keyword = std::move(keyword);
+  filter.sortField = std::move(sortField);
+  filter.sortType = std::move(sortType);
+  return filter;
+}
+
+}  // namespace
+
+DeviceDataState DeviceDataState::copyWith(DeviceDataChanges changes) const {
+  DeviceDataState next = *this;
+  if (changes.deviceTabIndex) next.deviceTabIndex = *changes.deviceTabIndex;
+  if (changes.selectedDevices) next.selectedDevices = std::move(*changes.selectedDevices);
+  if (changes.sortField) next.sortField = *changes.sortField;
+  if (changes.sortType) next.sortType = *changes.sortType;
+  if (changes.groupSortField) next.groupSortField = *changes.groupSortField;
+  if (changes.groupSortType) next.groupSortType = *changes.groupSortType;
+  if (changes.searchKeyword) next.searchKeyword = *changes.searchKeyword;
+  if (changes.groupReordered) next.groupReordered = *changes.groupReordered;
+  if (changes.deviceReordered) next.deviceReordered = *changes.deviceReordered;
+  if (changes.mapDeviceExpire) next.mapDeviceExpire = std::move(*changes.mapDeviceExpire);
+  return next;
+}
+
+QSet<QString> DeviceDataState::selectedDeviceIds() const {
+  QSet<QString> ids;
+  for (const Device& device : selectedDevices) ids.insert(idOf(device));
+  return ids;
+}
+
+QCoro::Task<std::vector<Device>> DeviceDataState::getOrderedDevices(OrderedDevicesArgs args) const {
+  QSet<QString> ids = args.deviceIds ? *args.deviceIds : selectedDeviceIds();
+  DeviceListFilter filter;
+  if (deviceTabIndex == 1) {
+    filter = filterOf(std::nullopt, groupSortField, groupSortType, searchKeyword, groupSortField,
+                      groupSortType);
+  } else {
+    filter = filterOf(kAll, std::nullopt, std::nullopt, searchKeyword, sortField, sortType);
+  }
+  return database->getOrderedDevices(std::move(ids), std::move(filter), args.count);
+}
+
+ChangeStream<std::vector<Device>> DeviceDataState::devicesInGroup(
+    const QString& groupId, std::optional<QString> sortFieldOverride) const {
+  if (deviceTabIndex == 1) {
+    return database->watchDeviceList(filterOf(groupId, groupSortField, groupSortType, searchKeyword,
+                                              groupSortField, groupSortType));
+  }
+  return database->watchDeviceList(filterOf(groupId, std::nullopt, std::nullopt, searchKeyword,
+                                            sortFieldOverride.value_or(sortField), sortType));
+}
+
+QCoro::Task<std::vector<Device>> DeviceDataState::getDevicesInGroup(const QString& groupId) const {
+  if (deviceTabIndex == 1) {
+    return database->getDeviceList(
+        filterOf(groupId, groupSortField, groupSortType, QString(), groupSortField, groupSortType));
+  }
+  return database->getDeviceList(
+      filterOf(groupId, std::nullopt, std::nullopt, QString(), sortField, sortType));
+}
+
+ChangeStream<std::vector<DeviceGroupInfo>> DeviceDataState::deviceGroupsInfo() const {
+  return database->watchDeviceGroupInfoList(searchKeyword, groupSortField, groupSortType);
+}
+
+QCoro::Task<std::vector<DeviceGroupInfo>> DeviceDataState::getDeviceGroupInfoList(
+    std::optional<QString> sortFieldOverride, std::optional<QString> sortTypeOverride) const {
+  return database->getDeviceGroupInfoList(searchKeyword, sortFieldOverride.value_or(groupSortField),
+                                          sortTypeOverride.value_or(groupSortType));
+}
+
+DeviceDataNotifier::DeviceDataNotifier(ProviderContainer& container)
+    : StateNotifier(DeviceDataState{.container = &container, .database = &Global::database()}),
+      _container(container) {}
+
+void DeviceDataNotifier::init() {
+  setState(state().copyWith({.selectedDevices = std::vector<Device>{},
+                             .sortField = QString(),
+                             .sortType = QString(),
+                             .groupSortField = QString(),
+                             .groupSortType = QString(),
+                             .searchKeyword = QString(),
+                             .groupReordered = false,
+                             .deviceReordered = false,
+                             .mapDeviceExpire = std::map<QString, std::vector<Device>>{}}));
+}
+
+QCoro::Task<void> DeviceDataNotifier::clean() {
+  LoadingScope loading(kCleaning);
+  auto clearing = WindowsManagerChannel::initialize().clearPreviewers();
+  co_await std::move(clearing);
+  init();
+  _container.read<DeviceManagerNotifier>().init();
+}
+
+QCoro::Task<void> DeviceDataNotifier::cleanCaches() {
+  LoadingScope loading(kCleaning);
+  auto clearing = WindowsManagerChannel::initialize().clearPreviewers();
+  co_await std::move(clearing);
+  setState(state().copyWith({.selectedDevices = std::vector<Device>{}}));
+  _container.read<DeviceManagerNotifier>().init();
+}
+
+QCoro::Task<void> DeviceDataNotifier::syncDevicesData(SyncDevicesArgs args) {
+  LoadingScope loading(QStringLiteral("同步云机数据..."));
+  const std::vector<Device> panel = state().selectedDevices;
+  std::optional<QString> failure;
+  try {
+    AppDatabase& database = *state().database;
+    auto syncing =
+        database.syncDevicesData(args.groupId, args.withDetail, args.withScheduledTaskStatus);
+    co_await std::move(syncing);
+    QSet<QString> panelIds;
+    for (const Device& device : panel) panelIds.insert(idOf(device));
+    auto reading = database.getOrderedDevices(std::move(panelIds));
+    std::vector<Device> fresh = co_await std::move(reading);
+    std::map<QString, const Device*> freshById;
+    for (const Device& device : fresh) freshById[idOf(device)] = &device;
+    std::vector<Device> gone;
+    QSet<QString> goneIds;
+    for (const Device& device : panel) {
+      const auto found = freshById.find(idOf(device));
+      if (vanished(device, found == freshById.end() ? nullptr : found->second)) {
+        gone.push_back(device);
+        goneIds.insert(idOf(device));
+      }
+    }
+    std::erase_if(fresh, [&](const Device& device) { return goneIds.contains(idOf(device)); });
+    auto leaving = selectDevices(gone, false);
+    co_await std::move(leaving);
+    _container.read<DeviceManagerNotifier>().removeDevicesToken(goneIds);
+    setState(state().copyWith({.selectedDevices = std::move(fresh)}));
+  } catch (const AppException& error) {
+    failure = error.msg().value_or(error.toString());
+  } catch (const std::exception& error) {
+    failure = QStringLiteral("云机数据同步失败: ") + QString::fromUtf8(error.what());
+  }
+  if (failure) startDetached(VarnoDialog::showToast(*failure, false));
+}
+
+QCoro::Task<void> DeviceDataNotifier::selectDevices(std::vector<Device> devices, bool select) {
+  if (devices.empty()) co_return;
+  if (select) {
+    std::vector<Device> candidates;
+    for (const Device& device : devices) {
+      if (device.freezeStatus == 1 || placed(state().selectedDevices, idOf(device)) ||
+          placed(candidates, idOf(device))) {
+        continue;
+      }
+      candidates.push_back(device);
+    }
+    if (candidates.empty()) co_return;
+    auto connecting = _container.read<DeviceManagerNotifier>().setTokensCache(candidates);
+    co_await std::move(connecting);
+    // Read again: phones placed or taken out meanwhile stay so.
+    std::vector<Device> panel = state().selectedDevices;
+    for (Device& device : candidates) {
+      if (!placed(panel, idOf(device))) panel.push_back(std::move(device));
+    }
+    setState(state().copyWith({.selectedDevices = std::move(panel)}));
+    co_return;
+  }
+  QSet<QString> leaving;
+  for (const Device& device : devices) leaving.insert(idOf(device));
+  std::vector<Device> panel = state().selectedDevices;
+  const std::size_t before = panel.size();
+  std::erase_if(panel, [&](const Device& device) { return leaving.contains(idOf(device)); });
+  if (panel.size() == before) co_return;
+  setState(state().copyWith({.selectedDevices = std::move(panel)}));
+  startDetached(
+      _container.read<DeviceManagerNotifier>().selectDevices(std::move(devices), false, true));
+}
+
+QCoro::Task<void> DeviceDataNotifier::doubleSelectDevice(Device device) {
+  auto placing = selectDevices({device}, true);
+  co_await std::move(placing);
+  auto opening = _container.read<DeviceManagerNotifier>().popupDevices(device);
+  co_await std::move(opening);
+}
+
+QCoro::Task<void> DeviceDataNotifier::filterDevices(QString keyword) {
+  if (keyword != state().searchKeyword) setState(state().copyWith({.searchKeyword = keyword}));
+  co_return;
+}
+
+void DeviceDataNotifier::sortDeviceList(int tabIndex, std::optional<QString> sortField,
+                                        std::optional<QString> sortType) {
+  if (tabIndex != state().deviceTabIndex) {
+    if (tabIndex == 0) {
+      setState(
+          state().copyWith({.deviceTabIndex = 0, .sortField = sortField, .sortType = sortType}));
+    } else {
+      setState(state().copyWith(
+          {.deviceTabIndex = tabIndex, .groupSortField = sortField, .groupSortType = sortType}));
+    }
+    return;
+  }
+  if (tabIndex == 0) {
+    const QString field = sortField.value_or(state().sortField);
+    const QString type = sortType.value_or(state().sortType);
+    if (field == state().sortField && type == state().sortType) return;
+    setState(state().copyWith({.sortField = field, .sortType = type}));
+  } else {
+    const QString field = sortField.value_or(state().groupSortField);
+    const QString type = sortType.value_or(state().groupSortType);
+    if (field == state().groupSortField && type == state().groupSortType) return;
+    setState(state().copyWith({.groupSortField = field, .groupSortType = type}));
+  }
+}
+
+void DeviceDataNotifier::saveLocalDevicesOrder(std::vector<Device> devices) {
+  startDetached(state().database->saveLocalDevicesOrder(std::move(devices)));
+  setReordered(true, std::nullopt);
+}
+
+void DeviceDataNotifier::saveLocalDeviceGroupsOrder(std::vector<DeviceGroup> groups) {
+  startDetached(state().database->saveLocalDeviceGroupsOrder(std::move(groups)));
+  setReordered(std::nullopt, true);
+}
+
+void DeviceDataNotifier::setReordered(std::optional<bool> deviceReordered,
+                                      std::optional<bool> groupReordered) {
+  if (deviceReordered && groupReordered && *deviceReordered == state().deviceReordered &&
+      *groupReordered == state().groupReordered) {
+    return;
+  }
+  setState(
+      state().copyWith({.groupReordered = groupReordered, .deviceReordered = deviceReordered}));
+}
+
+QCoro::Task<void> DeviceDataNotifier::saveServerDeviceListOrder() {
+  auto saving =
+      state().database->saveServerDeviceListOrder(state().deviceReordered, state().groupReordered);
+  if (co_await std::move(saving)) setReordered(false, false);
+}

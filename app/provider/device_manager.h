@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "commons/network/model/device_brand_response.h"
+#include "commons/network/model/json_reader.h"
+#include "database/device.h"
+#include "provider/ordered_id_set.h"
+#include "provider/state_notifier.h"
+
+class ProviderContainer;
+
+// A phone's connection entry: {"podId", "connectUrl", "connectPort", "connectToken", "state",
+// "textureId"} or {"state"} alone. One entry is shared by consecutive states and updated in
+// place, so that a connection change reaching it is kept by operations that publish a map
+// copied before it arrived.
+using ConnectionEntry = std::shared_ptr<Json>;
+using TokensCacheMap = std::map<QString, ConnectionEntry>;
+
+// Fields to replace in DeviceManagerState::copyWith; those left empty keep their value, except
+// selectedBrandInfo, which is cleared when not given.
+struct DeviceManagerChanges {
+  std::optional<bool> isSyncOperation = std::nullopt;
+  std::optional<OrderedIdSet> selectedDeviceIds = std::nullopt;
+  std::optional<OrderedIdSet> selectedDeviceCloudIds = std::nullopt;
+  std::optional<OrderedIdSet> appearedDeviceIds = std::nullopt;
+  std::optional<TokensCacheMap> tokensCacheMap = std::nullopt;
+  std::optional<MobileBrandList> selectedBrandInfo = std::nullopt;
+};
+
+// The control area: the ticked tiles, sync mode, the open control windows, each phone's
+// connection entry and the handset model picked in the custom model-change dialog.
+struct DeviceManagerState {
+  ProviderContainer* container = nullptr;
+  bool isSyncOperation = false;
+  OrderedIdSet selectedDeviceIds{};       // device ids of the ticked tiles, in tick order
+  OrderedIdSet selectedDeviceCloudIds{};  // their pod ids
+  OrderedIdSet appearedDeviceIds{};       // phones whose control window is open
+  TokensCacheMap tokensCacheMap{};
+  std::optional<MobileBrandList> selectedBrandInfo = std::nullopt;
+
+  DeviceManagerState copyWith(DeviceManagerChanges changes) const;
+  // The connection entry of the device, none without one.
+  std::optional<Json> entry(const QString& deviceId) const;
+};
+
+// The only place that asks the server for connection data, starts and ends previews in the
+// runner, opens control windows and keeps the runner's sync group in step with the ticks.
+class DeviceManagerNotifier : public StateNotifier<DeviceManagerState> {
+ public:
+  explicit DeviceManagerNotifier(ProviderContainer& container);
+
+  // An empty control area (sync mode kept).
+  void init();
+  // Ticks or unticks tiles; with close the phones leave the control area and their previews
+  // end.
+  QCoro::Task<void> selectDevices(std::vector<Device> devices, bool select, bool close = false);
+  // Fetches the phones' connection data (only for those without a live preview, unless
+  // reconnecting) and starts their previews.
+  QCoro::Task<void> setTokensCache(std::vector<Device> devices, bool reconnect = false);
+  void removeDevicesToken(const QSet<QString>& ids);
+  // The ids in the control area's display order; rows gone or not matching the device list's
+  // keyword are left out.
+  QCoro::Task<QStringList> getOrderedDeviceIds(OrderedIdSet ids);
+  // Opens the phone's control window; for a phone past its expiry, the dialog registered under
+  // "deviceOverExpireConfirmationDialog" (with the Device) instead.
+  QCoro::Task<void> popupDevices(Device device);
+  void modifyDeviceToken(const QString& deviceId, const Json& update);
+  void onControllerVisible(const QString& deviceId, bool shown);
+  // Switches sync mode in the runner, then here.
+  QCoro::Task<void> setSyncMode(bool sync);
+  // Ticks the first `count` phones of the control area (all below 1).
+  QCoro::Task<void> selectNumberDevices(qint64 count);
+  QCoro::Task<void> invertSelectDevices();
+  // The shake simulation on one phone: code 200 starts, 201 stops.
+  void setPhoneSwipe(const QString& deviceId, std::int64_t code);
+  void batchScreenshot();
+  void hintOperateFormOver();
+  void setMobileBrandList(std::optional<MobileBrandList> brand);
+  // Empties the ticked pod ids of the present state without publishing.
+  void clearSelectedDeviceCloudIds();
+
+ private:
+  // Sends the new tick set to the runner as its sync group, in display order, then publishes it.
+  QCoro::Task<void> syncAndPublishTicks(OrderedIdSet ids, OrderedIdSet cloudIds);
+
+  ProviderContainer& _container;
+};
+
+namespace device_manager {
+// Makes the manager channel's DeviceManagerServices of `container` forward to its
+// DeviceManagerNotifier. Before the services are first read.
+void provideServices(ProviderContainer& container);
+}  // namespace device_manager

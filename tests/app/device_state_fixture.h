@@ -1,0 +1,106 @@
+#pragma once
+
+// The device states in tests: a real device database in a temporary folder, the manager
+// channel with a fake runner, the loopback fake service for the connection data, a recording
+// dialog service for the loading overlay and dialogs, and the toasts and notices as shown.
+#include <QLabel>
+#include <QSet>
+
+#include "bridge_fixture.h"
+#include "commons/global.h"
+#include "commons/native/windows_manager_channel.h"
+#include "commons/network/http/http.h"
+#include "commons/utils/dialog_service.h"
+#include "database/app_database.h"
+#include "database/device_group.h"
+#include "fake_service.h"
+#include "provider/device_data.h"
+#include "provider/device_dialog_builders.h"
+#include "provider/device_manager.h"
+#include "provider/device_tree.h"
+#include "run_task.h"
+#include "settings_fixture.h"
+
+namespace device_state_test {
+
+using bridge_test::EncodableList;
+using bridge_test::EncodableMap;
+using bridge_test::EncodableValue;
+using fake_service::Reply;
+
+inline const char kBatchToken[] = "/api/phone/connect/phone/yhBatchV2";
+inline const char kCommand[] = "/api/phone/command";
+
+class RecordingDialogs : public DialogService {
+ public:
+  void show(Builder builder, const QString& tag, bool) override {
+    calls << "show " + tag;
+    delete builder();
+  }
+  void showLoading(const QString& text) override { calls << "loading " + text; }
+  void closeLoading() override { calls << "close"; }
+  QStringList calls;
+};
+
+// A phone of the service's own cloud; `id` doubles as its name's stem, its pod id is "p" + id.
+inline Device phone(const QString& id, const QString& group = "1") {
+  Device device;
+  device.id = id;
+  device.name = "phone" + id;
+  device.code = "code" + id;
+  device.cloudId = "p" + id;
+  device.groupId = group;
+  device.supplierCode = "lumoyun";
+  device.authType = 0;
+  device.isAuthorizedOperate = 1;
+  device.freezeStatus = 0;
+  device.now = "2025-01-01 00:00:00";
+  device.endTime = "2025-03-01 00:00:00";
+  return device;
+}
+
+// A group of the service's own cloud.
+inline DeviceGroup group(const QString& id, const QString& name) {
+  DeviceGroup made;
+  made.id = id;
+  made.name = name;
+  made.supplierCode = "lumoyun";
+  made.isDefault = 0;
+  return made;
+}
+
+// The ids of a channel call's {"ids": [...]} argument, or of a list of pod records.
+QStringList idsOf(const EncodableValue& arguments);
+// One text, integer or boolean value of a map as text ("<none>" when absent).
+QString valueOf(const EncodableValue& map, const std::string& key);
+
+class DeviceStates : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The rows written into the device table (and group "1", "默认分组").
+  void store(const std::vector<Device>& devices);
+  // The fake runner's calls so far as "Method ids" (the ids of the argument), then forgotten.
+  QStringList runnerCalls();
+  // Waits until the runner has received `count` calls.
+  bool runnerReceived(std::size_t count);
+
+  DeviceManagerNotifier& manager() { return providers.container.read<DeviceManagerNotifier>(); }
+  DeviceDataNotifier& data() { return providers.container.read<DeviceDataNotifier>(); }
+  DeviceTreeNotifier& tree() { return providers.container.read<DeviceTreeNotifier>(); }
+  // Places the phones in the control area without any connection request.
+  void placeQuietly(const std::vector<Device>& devices);
+
+  fixtures::SettingsFolder folder;
+  bridge_test::FakeRunner runner{bridge_test::kManagerChannel};
+  bridge_test::AppProviders providers;
+  fake_service::FakeService service;
+  RecordingDialogs dialogs;
+  // The ids of the phones whose over-expiry notice was built (shown over `overlayHost`).
+  QStringList overExpireNotices;
+  QWidget overlayHost;
+  std::size_t seenCalls = 0;
+};
+
+}  // namespace device_state_test
