@@ -8,6 +8,7 @@
 #include "provider/global_data.h"
 #include "provider/neighbour_defaults.h"
 #include "provider/provider_container.h"
+#include "screen/device/operation/device_operation_dialogs.h"
 #include "screen/home_screen.h"
 #include "screen/user/account_dialogs.h"
 #include "screen/user/login_dialog.h"
@@ -27,6 +28,8 @@ MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray
   setObjectName(QStringLiteral("MyApp"));
   installNeighbourDefaults(*_container);
   if (overrides) overrides(*_container);
+  // The device operation dialogs that the device screens open by tag.
+  registerDeviceOperationDialogs(*_container);
   // "loginDialog" and the other account forms, over this container.
   account_dialogs::install(*_container);
   // The settings notifier makes the container the one that code outside the screens reads
