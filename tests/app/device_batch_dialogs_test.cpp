@@ -178,8 +178,7 @@ TEST_F(BatchDialogs, RandomChangePicksABrandOfTheListForTheOperablePodIds) {
   QSet<QString> picked;
   for (int round = 0; round < 40 && picked.size() < 2; ++round) {
     service.clearRequests();
-    auto* dialog =
-        open<DeviceBatchRandomConfirmationDialog>("deviceBatchRandomConfirmationDialog");
+    auto* dialog = open<DeviceBatchRandomConfirmationDialog>("deviceBatchRandomConfirmationDialog");
     test_support::runTask(dialog->confirm());
     ASSERT_EQ(outcome->result, QVariant(true));
     const QStringList sent = requestsTo(kRandom);
@@ -224,10 +223,12 @@ TEST_F(BatchDialogs, RenameFiltersThePrefixAndSendsEveryTickedPhoneThenSyncs) {
 
   test_support::runTask(dialog->confirm());
 
-  EXPECT_EQ(bodyOf(kRename),
-            Json::parse(R"({"upIds":["3","2"],"name":"手机","initialSize":1,"serialNumberDigit":5})"));
+  EXPECT_EQ(
+      bodyOf(kRename),
+      Json::parse(R"({"upIds":["3","2"],"name":"手机","initialSize":1,"serialNumberDigit":5})"));
   // The device sync after the renaming.
-  EXPECT_TRUE(dialogs.calls.contains("loading 同步云机数据...")) << dialogs.calls.join("|").toStdString();
+  EXPECT_TRUE(dialogs.calls.contains("loading 同步云机数据..."))
+      << dialogs.calls.join("|").toStdString();
   EXPECT_EQ(outcome->result, QVariant(true));
 }
 
@@ -261,8 +262,9 @@ TEST_F(BatchDialogs, AppControlSendsTheChosenOperationAndReportsInItsOwnWords) {
                          "toast ✗ 操作失败", "toast ✓ 操作成功"}));
   const QStringList sent = requestsTo(kExec);
   ASSERT_EQ(sent.size(), 3);
-  EXPECT_EQ(sent[0],
-            R"(POST /api/userProduct/exec {"upIds":["1"],"commandType":"start","pkg":"com.demo.app"})");
+  EXPECT_EQ(
+      sent[0],
+      R"(POST /api/userProduct/exec {"upIds":["1"],"commandType":"start","pkg":"com.demo.app"})");
   EXPECT_EQ(outcome->result, QVariant(true));
 }
 

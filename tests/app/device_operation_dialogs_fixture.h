@@ -3,6 +3,7 @@
 // The device operation dialogs in tests: the real device states over a real database, the
 // manager channel's fake runner and the loopback fake service (DeviceStates), the dialogs opened
 // by tag in an offscreen window, the toasts as shown, and a logged-in account.
+#include <QLineEdit>
 #include <QTest>
 #include <any>
 #include <optional>

@@ -4,7 +4,9 @@
 
 #include <QLabel>
 
+#include "commons/widgets/varno_circle_checkbox.h"
 #include "commons/widgets/varno_dialog_box.h"
+#include "data/control_device_data_module.h"
 #include "device_operation_dialogs_fixture.h"
 #include "provider/device_purchase_pages.h"
 #include "provider/global_data.h"
@@ -71,8 +73,8 @@ TEST_F(SingleDialogs, EveryTagIsRegisteredAndArgumentsOfAnotherTypeAreRefused) {
         "deviceNumberInputDialog", "successConfirmationDialog"}) {
     EXPECT_TRUE(builders.contains(tag)) << tag;
   }
-  EXPECT_THROW(test_support::runTask(builders.show("deviceRestartConfirmationDialog",
-                                                   QString("not a phone"))),
+  EXPECT_THROW(test_support::runTask(
+                   builders.show("deviceRestartConfirmationDialog", QString("not a phone"))),
                std::invalid_argument);
   EXPECT_TRUE(OverlayHost::instance().dialogTags().isEmpty());
 }
@@ -96,8 +98,8 @@ TEST_F(SingleDialogs, ConsentNamesTheDirectionRecordsTheAccountAndOpensThePhone)
   EXPECT_EQ(runnerCalls(), QStringList{"StartControl "});
   EXPECT_EQ(data().state().selectedDevices.size(), 1u);
 
-  auto* fromList = open<DeviceOperationConfirmationDialog>(
-      "deviceOperationConfirmationDialog", DeviceOperationArgs{2, lentIn, 2});
+  auto* fromList = open<DeviceOperationConfirmationDialog>("deviceOperationConfirmationDialog",
+                                                           DeviceOperationArgs{2, lentIn, 2});
   EXPECT_TRUE(fromList->text().startsWith("您正在操作他人授权给您的云手机"));
   service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
   test_support::runTask(fromList->agree());
@@ -196,7 +198,8 @@ TEST_F(SingleDialogs, ReplaceOfASharedPhoneOnlyExplainsAndAnOwnPhoneMovesItsIpUn
   EXPECT_FALSE(Global::controlDeviceDataModule().controlledDeviceIds.contains("3"));
   EXPECT_FALSE(Global::controlDeviceDataModule().controlledGroupIds.contains("1"));
   ASSERT_TRUE(bridge_test::eventually([&] { return data().state().selectedDevices.empty(); }));
-  EXPECT_EQ(messages.drain(1).value(0), "toast ✓ 更换云机成功，该云机将在1-3分钟内重置，请耐心等待");
+  EXPECT_EQ(messages.drain(1).value(0),
+            "toast ✓ 更换云机成功，该云机将在1-3分钟内重置，请耐心等待");
 }
 
 TEST_F(SingleDialogs, SingleRestartAndResetUseThePhonesSupplierAndOnlyAnAcceptedRestartIsTold) {
@@ -207,8 +210,7 @@ TEST_F(SingleDialogs, SingleRestartAndResetUseThePhonesSupplierAndOnlyAnAccepted
   const Json before = *manager().state().entry("5");
 
   service.reply("POST", "/api/phone/restartBatchBody", Reply::envelope(500, nullptr, "忙"));
-  auto* restart =
-      open<DeviceRestartConfirmationDialog>("deviceRestartConfirmationDialog", baidu);
+  auto* restart = open<DeviceRestartConfirmationDialog>("deviceRestartConfirmationDialog", baidu);
   test_support::runTask(restart->confirm());
   EXPECT_TRUE(runnerCalls().isEmpty());
   EXPECT_EQ(*manager().state().entry("5"), before);
@@ -298,22 +300,20 @@ TEST_F(SingleDialogs, ManualSettingSendsTheVendorModeAndLength) {
     const char* body;
   };
   const std::vector<Case> cases{
-      {Json::array(), [](auto*) {},
+      {Json::array(), [](DeviceBatchManuallyConfirmationDialog*) {},
        R"({"mbId":0,"upIds":["1"],"setUpType":0,"model":"","modelType":1,"modelLength":1})"},
       {Json::parse(R"([{"id":"x","brandName":"A"},{"id":"y","brandName":"B"}])"),
-       [](auto* dialog) {
+       [](DeviceBatchManuallyConfirmationDialog* dialog) {
          // Ids that are not numbers are all ticked together.
-         EXPECT_TRUE(dialog->findChild<QWidget*>("vendor0")
-                         ->findChild<VarnoCircleCheckbox*>()
-                         ->value());
-         EXPECT_TRUE(dialog->findChild<QWidget*>("vendor1")
-                         ->findChild<VarnoCircleCheckbox*>()
-                         ->value());
+         EXPECT_TRUE(
+             dialog->findChild<QWidget*>("vendor0")->findChild<VarnoCircleCheckbox*>()->value());
+         EXPECT_TRUE(
+             dialog->findChild<QWidget*>("vendor1")->findChild<VarnoCircleCheckbox*>()->value());
          type(dialog, "model", "M-1");
        },
        R"({"mbId":0,"upIds":["1"],"setUpType":0,"model":"M-1","modelType":1,"modelLength":1})"},
       {Json::parse(R"([{"id":"7","brandName":"A"},{"id":"9","brandName":"B"}])"),
-       [](auto* dialog) {
+       [](DeviceBatchManuallyConfirmationDialog* dialog) {
          tap(child(dialog, "vendor1"));
          type(dialog, "model", "kept");
          tap(child(dialog, "random"));

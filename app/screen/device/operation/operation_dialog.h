@@ -11,7 +11,7 @@
 #include "commons/widgets/varno_text_field/text_input_formatter.h"
 #include "screen/device/operation/operation_step.h"
 
-class QLabel;
+#include <QLabel>
 
 // The common ground of the device operation dialogs: shown under a tag, drawn in the kit's
 // dialog box (title bar 40 high with the close icon), closed by that tag.
