@@ -32,12 +32,12 @@ Device viewOnly(const QString& id) {
   return device;
 }
 
-class BatchDialogs : public DeviceOperationDialogs {
+class BatchDialogs : public OperationDialogsTest {
  protected:
   // Phones 1 and 3 are the user's own, 2 is lent with view rights only, 4 is lent with control
   // rights; all four are in the control area and shown in the order 4, 3, 2, 1.
   void SetUp() override {
-    DeviceOperationDialogs::SetUp();
+    OperationDialogsTest::SetUp();
     Device lentOperable = phone("4");
     lentOperable.authType = 2;
     lentOperable.isAuthorizedOperate = 1;

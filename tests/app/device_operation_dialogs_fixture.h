@@ -34,10 +34,13 @@ inline QCoro::Task<void> recordOutcome(QCoro::Task<QVariant> shown, Outcome* out
   outcome->closed = true;
 }
 
-class DeviceOperationDialogs : public DeviceStates {
+class OperationDialogsTest : public DeviceStates {
  protected:
   void SetUp() override {
     DeviceStates::SetUp();
+    // The overlays show (and their toasts are seen) over a visible window.
+    overlayHost.resize(1000, 700);
+    overlayHost.show();
     folder.openWith({});
     providers.container.overrideWith<UserSessionServices>(
         [this](ProviderContainer&) { return std::make_unique<fakes::SessionServicesLog>(calls); });

@@ -38,10 +38,10 @@ class PurchasePagesLog : public DevicePurchasePages {
   QStringList& _calls;
 };
 
-class SingleDialogs : public DeviceOperationDialogs {
+class SingleDialogs : public OperationDialogsTest {
  protected:
   void SetUp() override {
-    DeviceOperationDialogs::SetUp();
+    OperationDialogsTest::SetUp();
     providers.container.overrideWith<DevicePurchasePages>(
         [this](ProviderContainer&) { return std::make_unique<PurchasePagesLog>(calls); });
   }
@@ -89,7 +89,8 @@ TEST_F(SingleDialogs, ConsentNamesTheDirectionRecordsTheAccountAndOpensThePhone)
   manager().modifyDeviceToken("1", Json{{"podId", "p1"}, {"state", 1}});
 
   auto* fromTile = open<DeviceOperationConfirmationDialog>(
-      "deviceOperationConfirmationDialog", DeviceOperationArgs{1, lentOut, std::nullopt});
+      "deviceOperationConfirmationDialog",
+      DeviceOperationConfirmationArgs{1, lentOut, std::nullopt});
   ASSERT_NE(fromTile, nullptr);
   EXPECT_TRUE(fromTile->text().startsWith("您正在操作授权给他人的云手机"));
   test_support::runTask(fromTile->agree());
@@ -98,8 +99,8 @@ TEST_F(SingleDialogs, ConsentNamesTheDirectionRecordsTheAccountAndOpensThePhone)
   EXPECT_EQ(runnerCalls(), QStringList{"StartControl "});
   EXPECT_EQ(data().state().selectedDevices.size(), 1u);
 
-  auto* fromList = open<DeviceOperationConfirmationDialog>("deviceOperationConfirmationDialog",
-                                                           DeviceOperationArgs{2, lentIn, 2});
+  auto* fromList = open<DeviceOperationConfirmationDialog>(
+      "deviceOperationConfirmationDialog", DeviceOperationConfirmationArgs{2, lentIn, 2});
   EXPECT_TRUE(fromList->text().startsWith("您正在操作他人授权给您的云手机"));
   service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
   test_support::runTask(fromList->agree());
@@ -132,7 +133,6 @@ TEST_F(SingleDialogs, TheDeviceManagerShowsTheExpiryNoticeOfThisModule) {
   store({expired});
   placeQuietly({expired});
   manager().modifyDeviceToken("1", Json{{"state", -5}});
-  DialogService::install(nullptr);  // the kit's own overlays
 
   test_support::runTask(manager().popupDevices(expired));
 

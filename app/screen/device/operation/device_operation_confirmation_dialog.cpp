@@ -21,9 +21,8 @@ QString DeviceOperationConfirmationDialog::agreementUrl() {
   return Global::mobileWebUrl + QStringLiteral("/authagreement.html");
 }
 
-DeviceOperationConfirmationDialog::DeviceOperationConfirmationDialog(ProviderContainer& container,
-                                                                     DeviceOperationArgs args,
-                                                                     QWidget* parent)
+DeviceOperationConfirmationDialog::DeviceOperationConfirmationDialog(
+    ProviderContainer& container, DeviceOperationConfirmationArgs args, QWidget* parent)
     : OperationDialog(QString::fromLatin1(tag), parent),
       _container(container),
       _args(std::move(args)) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "provider/device_dialog_builders.h"
-#include "provider/device_manager.h"
 #include "provider/provider_container.h"
 #include "screen/device/operation/device_batch_app_control_confirmation_dialog.h"
 #include "screen/device/operation/device_batch_confirmation_dialogs.h"
@@ -42,24 +41,9 @@ void addForDevice(DeviceDialogBuilders& builders, ProviderContainer& container) 
   });
 }
 
-class AppOperationDialogs : public DeviceOperationDialogs {
- public:
-  explicit AppOperationDialogs(ProviderContainer& container) : _container(container) {}
-  QWidget* overExpireDialog(const Device& device) override {
-    return new DeviceOverExpireConfirmationDialog(_container, device);
-  }
-
- private:
-  ProviderContainer& _container;
-};
-
 }  // namespace
 
 void registerDeviceOperationDialogs(ProviderContainer& container) {
-  if (!container.contains<DeviceOperationDialogs>()) {
-    container.overrideWith<DeviceOperationDialogs>(
-        [](ProviderContainer& c) { return std::make_unique<AppOperationDialogs>(c); });
-  }
   DeviceDialogBuilders& builders = container.read<DeviceDialogBuilders>();
   addPlain<DeviceBatchHintConfirmationDialog>(builders, container);
   addPlain<DeviceBatchRestartConfirmationDialog>(builders, container);
@@ -92,8 +76,8 @@ void registerDeviceOperationDialogs(ProviderContainer& container) {
   builders.add(QString::fromLatin1(DeviceOperationConfirmationDialog::tag),
                [&container](const std::any& args) {
                  return new DeviceOperationConfirmationDialog(
-                     container,
-                     argument<DeviceOperationArgs>(args, DeviceOperationConfirmationDialog::tag));
+                     container, argument<DeviceOperationConfirmationArgs>(
+                                    args, DeviceOperationConfirmationDialog::tag));
                });
   addForDevice<DeviceOverExpireConfirmationDialog>(builders, container);
   addForDevice<DeviceRenameConfirmationDialog>(builders, container);

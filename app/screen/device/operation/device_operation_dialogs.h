@@ -3,9 +3,8 @@
 class ProviderContainer;
 
 // Registers the builders of the device operation dialogs with the container's
-// DeviceDialogBuilders, under their tags, and provides the container's DeviceOperationDialogs
-// (the notice the device manager shows for an expired phone). Called once at start-up, before
-// the device manager is first read. The arguments each tag takes (as std::any):
+// DeviceDialogBuilders, under their tags. Called once at start-up. The arguments each tag takes
+// (as std::any):
 //   "deviceBatchHintConfirmationDialog", "deviceBatchRestartConfirmationDialog",
 //   "deviceBatchResetConfirmationDialog", "deviceBatchRandomConfirmationDialog",
 //   "deviceBatchRenameConfirmationDialog", "deviceNumberInputDialog": none;
@@ -13,7 +12,7 @@ class ProviderContainer;
 //   "deviceBatchManuallyConfirmationDialog": Json (the list of vendor entries);
 //   "deviceBatchAppControlConfirmationDialog": std::shared_ptr<QString> (the operation shared
 //   with the opener) or QString;
-//   "deviceOperationConfirmationDialog": DeviceOperationArgs;
+//   "deviceOperationConfirmationDialog": DeviceOperationConfirmationArgs;
 //   "deviceOverExpireConfirmationDialog", "deviceRenameConfirmationDialog",
 //   "deviceReplaceConfirmationDialog", "deviceResetConfirmationDialog",
 //   "deviceRestartConfirmationDialog": Device;
