@@ -51,15 +51,9 @@ DeviceBatchAppControlConfirmationDialog::DeviceBatchAppControlConfirmationDialog
   package->setObjectName(QStringLiteral("package"));
   column->addWidget(package);
   column->addStretch();
-  _confirm = operation_dialog::asyncButton(
-      QStringLiteral("确认"), ButtonType::primary, [this] { return confirm(); },
-      QStringLiteral("confirm"));
-  _confirm->setDisabledState(true);
-  column->addWidget(
-      operation_dialog::buttonRow({operation_dialog::button(
-                                       QStringLiteral("取消"), ButtonType::normal,
-                                       [this] { dismiss(false); }, QStringLiteral("cancel")),
-                                   _confirm}));
+  _confirm = addButtons(
+      column, QStringLiteral("确认"), [this] { return confirm(); }, true, {88, 32},
+      [this] { dismiss(false); });
   setFrame(QStringLiteral("应用控制"), {360, 300}, body, [this] { dismiss(false); });
 }
 

@@ -44,14 +44,9 @@ DeviceBatchCustomConfirmationDialog::DeviceBatchCustomConfirmationDialog(
   _rows->setSpacing(0);
   scroll->setWidget(list);
   column->addWidget(scroll, 1);
-  _confirm = operation_dialog::asyncButton(
-      QStringLiteral("更换"), ButtonType::primary, [this] { return confirm(); },
-      QStringLiteral("confirm"));
-  column->addWidget(
-      operation_dialog::buttonRow({operation_dialog::button(
-                                       QStringLiteral("取消"), ButtonType::normal,
-                                       [this] { cancel(); }, QStringLiteral("cancel")),
-                                   _confirm}));
+  _confirm = addButtons(
+      column, QStringLiteral("更换"), [this] { return confirm(); }, false, {88, 32},
+      [this] { cancel(); });
   setFrame(QStringLiteral("确认自定义更换机型"), {380, 500}, body, [this] { cancel(); });
   _watch = _container.read<DeviceManagerNotifier>().listen(
       [this](const DeviceManagerState&) { rebuild(); }, true);

@@ -123,13 +123,7 @@ DeviceBatchManuallyConfirmationDialog::DeviceBatchManuallyConfirmationDialog(
   column->addWidget(_randomBlock);
   column->addStretch();
 
-  column->addWidget(
-      operation_dialog::buttonRow({operation_dialog::button(
-                                       QStringLiteral("取消"), ButtonType::normal,
-                                       [this] { dismiss(); }, QStringLiteral("cancel")),
-                                   operation_dialog::asyncButton(
-                                       QStringLiteral("更换"), ButtonType::primary,
-                                       [this] { return confirm(); }, QStringLiteral("confirm"))}));
+  addButtons(column, QStringLiteral("更换"), [this] { return confirm(); });
   setFrame(QStringLiteral("手动设置机型"), {400, 640}, body);
   refresh();
 }

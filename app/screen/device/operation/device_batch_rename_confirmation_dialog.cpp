@@ -70,15 +70,8 @@ DeviceBatchRenameConfirmationDialog::DeviceBatchRenameConfirmationDialog(
   column->addWidget(note);
   column->addStretch();
 
-  _confirm = operation_dialog::asyncButton(
-      QStringLiteral("确认"), ButtonType::primary, [this] { return confirm(); },
-      QStringLiteral("confirm"));
-  _confirm->setDisabledState(true);
-  column->addWidget(
-      operation_dialog::buttonRow({operation_dialog::button(
-                                       QStringLiteral("取消"), ButtonType::normal,
-                                       [this] { dismiss(); }, QStringLiteral("cancel")),
-                                   _confirm}));
+  _confirm = addButtons(
+      column, QStringLiteral("确认"), [this] { return confirm(); }, true);
   setFrame(QStringLiteral("云手机批量重命名"), {380, 340}, body, [this] { dismiss(false); });
 }
 

@@ -26,15 +26,8 @@ DeviceNumberInput::DeviceNumberInput(ProviderContainer& container, QWidget* pare
   field->setObjectName(QStringLiteral("count"));
   column->addWidget(field);
   column->addStretch();
-  _confirm = operation_dialog::asyncButton(
-      QStringLiteral("确认"), ButtonType::primary, [this] { return confirm(); },
-      QStringLiteral("confirm"));
-  _confirm->setDisabledState(true);
-  column->addWidget(
-      operation_dialog::buttonRow({operation_dialog::button(
-                                       QStringLiteral("取消"), ButtonType::normal,
-                                       [this] { dismiss(); }, QStringLiteral("cancel")),
-                                   _confirm}));
+  _confirm = addButtons(
+      column, QStringLiteral("确认"), [this] { return confirm(); }, true);
   setFrame(QStringLiteral("选择云手机数量"), {380, 220}, body, [this] { dismiss(false); });
 }
 

@@ -37,14 +37,8 @@ DeviceRenameConfirmationDialog::DeviceRenameConfirmationDialog(ProviderContainer
   field->setObjectName(QStringLiteral("name"));
   column->addWidget(field);
   column->addStretch();
-  _confirm = operation_dialog::asyncButton(QStringLiteral("确认"), ButtonType::primary,
-                                           [this] { return confirm(); }, QStringLiteral("confirm"),
-                                           {88, 36});
-  _confirm->setDisabledState(true);
-  column->addWidget(operation_dialog::buttonRow(
-      {operation_dialog::button(QStringLiteral("取消"), ButtonType::normal, [this] { dismiss(); },
-                                QStringLiteral("cancel"), {88, 36}),
-       _confirm}));
+  _confirm =
+      addButtons(column, QStringLiteral("确认"), [this] { return confirm(); }, true, {88, 36});
   setFrame(QStringLiteral("云手机重命名"), {360, 200}, body);
 }
 

@@ -61,13 +61,7 @@ DeviceReplaceConfirmationDialog::DeviceReplaceConfirmationDialog(ProviderContain
                           _ipBox, [this] { toggleIpTransfer(); }, QStringLiteral("ip")),
                       0, Qt::AlignHCenter);
   }
-  column->addWidget(
-      operation_dialog::buttonRow({operation_dialog::button(
-                                       QStringLiteral("取消"), ButtonType::normal,
-                                       [this] { dismiss(); }, QStringLiteral("cancel")),
-                                   operation_dialog::asyncButton(
-                                       QStringLiteral("确认"), ButtonType::primary,
-                                       [this] { return confirm(); }, QStringLiteral("confirm"))}));
+  addButtons(column, QStringLiteral("确认"), [this] { return confirm(); });
   setFrame(QStringLiteral("确认更换云手机"), {380, boundIp ? 282 : 220}, body);
 }
 

@@ -37,13 +37,23 @@ void OperationDialog::setConfirmation(const QString& title, QSize size, const QS
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(24, 12, 24, 20);
   column->addWidget(operation_dialog::centredText(text), 1);
+  addButtons(column, confirmText, std::move(onConfirm), false, buttonSize);
+  setFrame(title, size, body);
+}
+
+VarnoTextButton* OperationDialog::addButtons(QBoxLayout* column, const QString& confirmText,
+                                             std::function<QCoro::Task<>()> onConfirm,
+                                             bool disabled, QSize size,
+                                             std::function<void()> onCancel) {
+  VarnoTextButton* confirm = operation_dialog::asyncButton(
+      confirmText, ButtonType::primary, std::move(onConfirm), QStringLiteral("confirm"), size);
+  confirm->setDisabledState(disabled);
   column->addWidget(operation_dialog::buttonRow(
       {operation_dialog::button(
-           QStringLiteral("取消"), ButtonType::normal, [this] { dismiss(); },
-           QStringLiteral("cancel"), buttonSize),
-       operation_dialog::asyncButton(confirmText, ButtonType::primary, std::move(onConfirm),
-                                     QStringLiteral("confirm"), buttonSize)}));
-  setFrame(title, size, body);
+           QStringLiteral("取消"), ButtonType::normal,
+           onCancel ? std::move(onCancel) : [this] { dismiss(); }, QStringLiteral("cancel"), size),
+       confirm}));
+  return confirm;
 }
 
 QCoro::Task<bool> OperationDialog::confirmWith(operation_step::Step step, QVariant result) {

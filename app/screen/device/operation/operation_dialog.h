@@ -11,6 +11,7 @@
 #include "commons/widgets/varno_text_field/text_input_formatter.h"
 #include "screen/device/operation/operation_step.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 
 // The common ground of the device operation dialogs: shown under a tag, drawn in the kit's
@@ -35,6 +36,12 @@ class OperationDialog : public QWidget {
   void setConfirmation(const QString& title, QSize size, const QString& text,
                        const QString& confirmText, std::function<QCoro::Task<>()> onConfirm,
                        QSize buttonSize = {88, 32});
+  // Adds the row of "取消" (runs `onCancel`, by default closing without result) and the primary
+  // `confirmText` button, which runs `onConfirm` and starts disabled when asked; returns that
+  // button.
+  VarnoTextButton* addButtons(QBoxLayout* column, const QString& confirmText,
+                              std::function<QCoro::Task<>()> onConfirm, bool disabled = false,
+                              QSize size = {88, 32}, std::function<void()> onCancel = {});
   // Runs the confirming step; after a success closes the dialog with `result` unless it is
   // gone by then. Answers whether the step succeeded.
   QCoro::Task<bool> confirmWith(operation_step::Step step, QVariant result);
