@@ -63,8 +63,15 @@ class OperationDialogsTest : public DeviceStates {
     outcome = std::make_shared<Outcome>();
     auto shown = providers.container.read<DeviceDialogBuilders>().show(tag, std::move(args));
     startDetached(recordOutcome(std::move(shown), outcome.get()));
+    settle();
     const QList<QWidget*> contents = OverlayHost::instance().dialogContents();
     return contents.isEmpty() ? nullptr : qobject_cast<T*>(contents.last());
+  }
+  // Lays out what was shown and deletes what was let go, as the event loop would.
+  static void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
   }
   static bool isOpen(const QString& tag) {
     return OverlayHost::instance().dialogTags().contains(tag);
@@ -87,7 +94,11 @@ class OperationDialogsTest : public DeviceStates {
     QTest::keyClick(input->input(), Qt::Key_Backspace);
     if (!text.isEmpty()) QTest::keyClicks(input->input(), text);
   }
-  static void tap(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+  static void tap(QWidget* widget) {
+    settle();
+    QTest::mouseClick(widget, Qt::LeftButton);
+    settle();
+  }
 
   // The server's requests to `path` so far, as "METHOD target body".
   QStringList requestsTo(const std::string& path) {

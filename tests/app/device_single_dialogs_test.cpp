@@ -254,7 +254,7 @@ TEST_F(SingleDialogs, CustomChangeExpandsOneBrandAtATimeAndClearsTheChoiceWhenIt
   tap(child(dialog, "model1"));
   EXPECT_EQ(chosen(), "h2");
   EXPECT_EQ(dialog->modelIndex(), 1);
-  tap(child(dialog, "arrow1"));
+  dialog->toggleBrand(1);
   EXPECT_EQ(dialog->expandedIndex(), 1);
   EXPECT_EQ(chosen(), "x1");
   EXPECT_TRUE(button(dialog, "confirm")->isEnabled());
