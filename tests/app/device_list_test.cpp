@@ -18,6 +18,7 @@
 #include "device_state_fixture.h"
 #include "fake_clock.h"
 #include "provider/device_dialog_args.h"
+#include "provider/app_session_services.h"
 #include "provider/device_purchase_pages.h"
 #include "provider/user_data.h"
 #include "screen/commons/text_tab.h"
@@ -74,6 +75,8 @@ class DeviceList : public DeviceStates {
       });
     }
     login_dialog::setBuilder([] { return new QLabel("login"); });
+    providers.container.overrideWith<UserSessionServices>(
+        [](ProviderContainer& c) { return std::make_unique<AppSessionServices>(c); });
     overlayHost.resize(800, 600);
   }
   void TearDown() override {
@@ -312,7 +315,7 @@ TEST_F(DeviceList, SearchWithoutMatchShowsOnlyTheMessageOnBothPages) {
 }
 
 TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
-  Device a = phone("a", "2"), b = phone("b", "2"), c = phone("c", "2");
+  Device a = phone("11", "2"), b = phone("12", "2"), c = phone("13", "2");
   b.name = "other";
   store({a, b, c});
   AppDatabase& database = Global::database();
@@ -343,7 +346,7 @@ TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
   test_support::runTask(second->copyIds());
   QStringList copied = QApplication::clipboard()->text().split(' ');
   copied.sort();
-  EXPECT_EQ(copied, QStringList({"a", "b", "c"}));
+  EXPECT_EQ(copied, QStringList({"11", "12", "13"}));
   EXPECT_EQ(notice(), "已复制3台云手机ID");
   QApplication::clipboard()->setText("kept");
   test_support::runTask(third->copyIds());
@@ -355,7 +358,7 @@ TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
   EXPECT_EQ(second->tickBox()->state(), TickState::none);
   click(second->tickBox());
   ASSERT_TRUE(QTest::qWaitFor([&] { return panel().size() == 3; }, 3000));
-  EXPECT_EQ(panel(), QStringList({"b", "a", "c"}));
+  EXPECT_EQ(panel(), QStringList({"12", "11", "13"}));
 
   // Onto the default group's place: nothing moves.
   page->dropGroup(2, 0);
