@@ -48,6 +48,9 @@ class OperationDialogsTest : public DeviceStates {
   }
 
   void TearDown() override {
+    // The overlays go while the clock that times them (the toasts' recorder) still exists.
+    qDeleteAll(overlayHost.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    settle();
     DeviceStates::TearDown();
     folder.close();
   }
