@@ -28,7 +28,8 @@ struct Outcome {
   QVariant result;
 };
 
-inline QCoro::Task<void> recordOutcome(QCoro::Task<QVariant> shown, Outcome* outcome) {
+inline QCoro::Task<void> recordOutcome(QCoro::Task<QVariant> shown,
+                                       std::shared_ptr<Outcome> outcome) {
   const QVariant result = co_await std::move(shown);
   outcome->result = result;
   outcome->closed = true;
@@ -65,7 +66,7 @@ class OperationDialogsTest : public DeviceStates {
   T* open(const QString& tag, std::any args = {}) {
     outcome = std::make_shared<Outcome>();
     auto shown = providers.container.read<DeviceDialogBuilders>().show(tag, std::move(args));
-    startDetached(recordOutcome(std::move(shown), outcome.get()));
+    startDetached(recordOutcome(std::move(shown), outcome));
     settle();
     const QList<QWidget*> contents = OverlayHost::instance().dialogContents();
     return contents.isEmpty() ? nullptr : qobject_cast<T*>(contents.last());
