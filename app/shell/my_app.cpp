@@ -10,6 +10,7 @@
 #include "provider/neighbour_defaults.h"
 #include "provider/provider_container.h"
 #include "screen/cloud/cloud_device_dialogs.h"
+#include "screen/device/operation/device_operation_dialogs.h"
 #include "screen/home_screen.h"
 #include "screen/purchase/purchase_dialogs.h"
 #include "screen/user/account_dialogs.h"
@@ -30,6 +31,8 @@ MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray
   setObjectName(QStringLiteral("MyApp"));
   installNeighbourDefaults(*_container);
   if (overrides) overrides(*_container);
+  // The device operation dialogs that the device screens open by tag.
+  registerDeviceOperationDialogs(*_container);
   // "loginDialog" and the other account forms, over this container.
   account_dialogs::install(*_container);
   // The dialogs that the device screens open by tag.
