@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "screen/device/clipboard/clipboard_dialog.h"
 
 #include <QClipboard>

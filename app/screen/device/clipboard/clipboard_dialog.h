@@ -10,7 +10,8 @@
 
 #include "commons/network/model/json_reader.h"
 
-class FileDownload;
+#include "commons/download/file_download.h"
+
 class QLabel;
 class QTableWidget;
 class TappableWidget;

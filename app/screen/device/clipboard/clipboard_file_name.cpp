@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "screen/device/clipboard/clipboard_file_name.h"
 
 #include <QDateTime>

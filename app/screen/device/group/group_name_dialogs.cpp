@@ -31,7 +31,7 @@ GroupNameDialog::GroupNameDialog(ProviderContainer& container, Look look, QWidge
   options.onChanged = [this](bool valid, const QString& text) {
     _name = text;
     _valid = valid;
-    _confirm->setDisabledState(!valid);
+    _confirmButton->setDisabledState(!valid);
   };
   auto* field = new NormalVarnoTextField(options);
   field->setObjectName(QStringLiteral("name"));
@@ -49,8 +49,8 @@ GroupNameDialog::GroupNameDialog(ProviderContainer& container, Look look, QWidge
   column->addWidget(group_step::buttons(
       look.tag, QStringLiteral("确认"), look.buttonHeight, [this] { return _confirm(); },
       &confirm));
-  _confirm = static_cast<VarnoTextButton*>(confirm);
-  _confirm->setDisabledState(true);
+  _confirmButton = static_cast<VarnoTextButton*>(confirm);
+  _confirmButton->setDisabledState(true);
 
   VarnoDialogBoxOptions box;
   box.title = look.title;

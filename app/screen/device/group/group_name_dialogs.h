@@ -17,7 +17,7 @@ class GroupNameDialog : public QWidget {
  public:
   QString name() const { return _name; }
   bool isNameValid() const { return _valid; }
-  VarnoTextButton* confirmButton() const { return _confirm; }
+  VarnoTextButton* confirmButton() const { return _confirmButton; }
 
   static const QString nameRule;
 
@@ -39,7 +39,7 @@ class GroupNameDialog : public QWidget {
   bool _valid = false;
 
  private:
-  VarnoTextButton* _confirm = nullptr;
+  VarnoTextButton* _confirmButton = nullptr;
 };
 
 // "新增分组": creates a group of the service's own phones.

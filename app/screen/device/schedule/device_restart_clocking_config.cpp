@@ -9,6 +9,7 @@
 #include "commons/detached_task.h"
 #include "commons/network/request/utils/device_module.h"
 #include "commons/utils/dialog_service.h"
+#include "commons/widgets/varno_style.h"
 #include "commons/widgets/varno_text_button.h"
 #include "provider/device_data.h"
 #include "provider/device_dialog_builders.h"

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "screen/device/schedule/restart_event_data_source.h"
 
 #include <QHBoxLayout>
