@@ -96,7 +96,8 @@ TEST_F(Clipboard, RefusalsShowNoRowsAndUndecodableAnswersTheErrorText) {
   dialog->_refresh(0);
   ASSERT_TRUE(bridge_test::eventually([&] { return !dialog->isLoading(); }));
   EXPECT_EQ(dialog->table(), nullptr);
-  EXPECT_TRUE(dialog->errorText().startsWith("请求数据出错: 【")) << dialog->errorText().toStdString();
+  EXPECT_TRUE(dialog->errorText().startsWith("请求数据出错: 【"))
+      << dialog->errorText().toStdString();
   EXPECT_TRUE(dialog->errorText().endsWith("】，请稍后再来..."));
 }
 
@@ -105,7 +106,8 @@ TEST_F(Clipboard, DownloadsStayInsideTheDownloadsFolder) {
   files.start();
   FileDownload::setExtraCaCertificates(
       QSslCertificate::fromData(QByteArray::fromStdString(files.certificatePem())));
-  files.reply("GET", "/f/clip%20one.txt", Reply{.body = "clipboard bytes", .contentType = "text/plain"});
+  files.reply("GET", "/f/clip%20one.txt",
+              Reply{.body = "clipboard bytes", .contentType = "text/plain"});
   service.reply("GET", kPaste,
                 Reply::envelope(200, clipboardRows(files.baseUrl() + "/f/clip one.txt")));
   auto* dialog = openDialog();
@@ -124,8 +126,8 @@ TEST_F(Clipboard, DownloadsStayInsideTheDownloadsFolder) {
   EXPECT_TRUE(messages.drain(1).contains("toast ✓ 已下载到[" + executableFolder() +
                                          "downloads\\a_b_.txt]"));
 
-  test_support::runTask(dialog->_downloadFile(QString::fromStdString(files.baseUrl()) + "/gone",
-                                              "gone.txt"));
+  test_support::runTask(
+      dialog->_downloadFile(QString::fromStdString(files.baseUrl()) + "/gone", "gone.txt"));
   EXPECT_TRUE(messages.drain(2).contains("toast ✗ [gone.txt]远程文件不存在"));
   FileDownload::setExtraCaCertificates({});
   files.stop();

@@ -31,8 +31,10 @@ TEST_F(DeviceGroups, NamesOfOneToThirtyTwoCharactersEnableConfirm) {
     QString name;
     bool valid;
   } cases[] = {
-      {QString(33, QChar(u'组')), false}, {QString(32, QChar(u'组')), true},
-      {"   ", true},                       {"", false},
+      {QString(33, QChar(u'组')), false},
+      {QString(32, QChar(u'组')), true},
+      {"   ", true},
+      {"", false},
       {"a", true},
   };
   for (const Case& c : cases) {

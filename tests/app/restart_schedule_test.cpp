@@ -21,9 +21,14 @@ const char kUpdate[] = "/api/userProduct/update/custom/restart";
 const char kDetail[] = "/api/userProduct/custom/restart/userProductList";
 
 Json task(int n) {
-  return {{"id", "t" + std::to_string(n)}, {"circulateNum", 3},   {"totalNum", 10},
-          {"deviceNum", 4},                {"hourDate", 50},      {"minuteDate", 5},
-          {"secondDate", 0},               {"restartDate", "2024-05-01T10:20:30.000+08:00"}};
+  return {{"id", "t" + std::to_string(n)},
+          {"circulateNum", 3},
+          {"totalNum", 10},
+          {"deviceNum", 4},
+          {"hourDate", 50},
+          {"minuteDate", 5},
+          {"secondDate", 0},
+          {"restartDate", "2024-05-01T10:20:30.000+08:00"}};
 }
 
 Json tasks(int count) {
@@ -194,8 +199,10 @@ TEST_F(RestartSchedule, BatchDeleteTakesEveryLoadedTaskThenReloads) {
   EXPECT_FALSE(view->batchDeleteButton()->options().disabled);
 
   view->batchDeleteButton()->click();
-  ASSERT_TRUE(bridge_test::eventually([] { return isOpen(RestartClockDeleteConfirmationDialog::tag); }));
-  auto* confirm = OverlayHost::instance().dialogContents().last()->findChild<VarnoTextButton*>("confirm");
+  ASSERT_TRUE(
+      bridge_test::eventually([] { return isOpen(RestartClockDeleteConfirmationDialog::tag); }));
+  auto* confirm =
+      OverlayHost::instance().dialogContents().last()->findChild<VarnoTextButton*>("confirm");
   ASSERT_NE(confirm, nullptr);
   confirm->click();
   ASSERT_TRUE(received(kList, 2));
@@ -225,7 +232,8 @@ TEST_F(RestartSchedule, FailedLoadAndDeleteReportAndKeepTheRows) {
   EXPECT_EQ(Json::parse(requestsTo(kDelete).at(0).body), Json({{"ids", {"t1"}}}));
   EXPECT_EQ(view->selectedRowCount(), 0);  // the task's tick goes first
   const QStringList shown = messages.drain(2);
-  EXPECT_TRUE(shown.contains("toast ✗ 删除重启记录操作失败: 删不掉")) << shown.join("|").toStdString();
+  EXPECT_TRUE(shown.contains("toast ✗ 删除重启记录操作失败: 删不掉"))
+      << shown.join("|").toStdString();
   EXPECT_TRUE(shown.contains("toast ✗ 查询定时重启记录失败: 系统繁忙"));
   EXPECT_EQ(view->dataSource()->records().size(), 2u);
 }
@@ -294,8 +302,8 @@ TEST_F(RestartSchedule, PhonesOfATaskComePageByPageAndSortOnlyThePageShown) {
     }
     return Reply::json({{"code", 200}, {"msg", "ok"}, {"data", rows}, {"total", 23}});
   });
-  auto* dialog = open(new DevicesRestartClockDetailDialog("T9"),
-                      DevicesRestartClockDetailDialog::tag);
+  auto* dialog =
+      open(new DevicesRestartClockDetailDialog("T9"), DevicesRestartClockDetailDialog::tag);
   VarnoPagedTable* table = dialog->table();
   ASSERT_TRUE(bridge_test::eventually([&] { return table->rows().size() == 3; }));
   EXPECT_EQ(requestsTo(kDetail).at(0).query, "macroId=T9&pageNum=1&pageSize=10");

@@ -88,7 +88,8 @@ QLabel* twoLines(const QString& text, int width) {
   auto* label = new QLabel;
   label->setWordWrap(true);
   const QFontMetrics metrics(label->font());
-  label->setText(metrics.elidedText(text, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4));
+  label->setText(
+      metrics.elidedText(text, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4));
   label->setToolTip(text);
   label->setContentsMargins(8, 0, 8, 0);
   return label;
@@ -136,7 +137,8 @@ ClipboardDialog::ClipboardDialog(QString deviceId, QWidget* parent)
 QSize ClipboardDialog::sizeHint() const {
   QSize size = kMinimum;
   if (const QWidget* host = OverlayHost::instance().host()) {
-    size = (host->size() - QSize(2 * kMargin, 2 * kMargin)).expandedTo(kMinimum).boundedTo(kMaximum);
+    size =
+        (host->size() - QSize(2 * kMargin, 2 * kMargin)).expandedTo(kMinimum).boundedTo(kMaximum);
   }
   return size;
 }

@@ -36,8 +36,8 @@ GroupNameDialog::GroupNameDialog(ProviderContainer& container, Look look, QWidge
   auto* field = new NormalVarnoTextField(options);
   field->setObjectName(QStringLiteral("name"));
 
-  auto* nameRow = new QBoxLayout(look.labelBeside ? QBoxLayout::LeftToRight
-                                                  : QBoxLayout::TopToBottom);
+  auto* nameRow =
+      new QBoxLayout(look.labelBeside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   nameRow->setSpacing(8);
   nameRow->addWidget(new QLabel(QStringLiteral("分组名称")), 0,
                      look.labelBeside ? Qt::AlignTop : Qt::Alignment());
@@ -75,8 +75,7 @@ QCoro::Task<void> GroupCreateConfirmationDialog::_confirm() {
 }
 
 GroupRenameConfirmationDialog::GroupRenameConfirmationDialog(ProviderContainer& container,
-                                                             DeviceGroupInfo group,
-                                                             QWidget* parent)
+                                                             DeviceGroupInfo group, QWidget* parent)
     : GroupNameDialog(container,
                       {tag, QStringLiteral("修改分组名称"), QStringLiteral("请输入新的分组名称"),
                        QStringLiteral("新名称必须为1-32个字符"),

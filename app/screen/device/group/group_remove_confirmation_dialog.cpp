@@ -11,15 +11,15 @@
 const QString GroupRemoveConfirmationDialog::tag = QStringLiteral("groupRemoveConfirmationDialog");
 
 GroupRemoveConfirmationDialog::GroupRemoveConfirmationDialog(ProviderContainer& container,
-                                                             DeviceGroupInfo group,
-                                                             QWidget* parent)
+                                                             DeviceGroupInfo group, QWidget* parent)
     : QWidget(parent), _container(container), _group(std::move(group)) {
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(24, 12, 24, 20);
   auto* text = new QLabel(
-      QStringLiteral("正在删除分组“<span style=\"color:#5F2FF9\">%1</span>”，若继续，该分组内的云手机会"
-                     "自动移入默认分组中，确认删除吗？")
+      QStringLiteral(
+          "正在删除分组“<span style=\"color:#5F2FF9\">%1</span>”，若继续，该分组内的云手机会"
+          "自动移入默认分组中，确认删除吗？")
           .arg(_group.group.name.value_or(QString()).toHtmlEscaped()));
   text->setObjectName(QStringLiteral("message"));
   text->setTextFormat(Qt::RichText);

@@ -34,7 +34,9 @@ QWidget* buttons(const QString& tag, const QString& confirmText, int height,
   layout->addStretch();
   auto* cancel = new VarnoTextButton(QStringLiteral("取消"),
                                      {.onPressed = [tag] { account_flow::dismiss(tag); },
-                                      .type = ButtonType::normal, .width = 88, .height = height});
+                                      .type = ButtonType::normal,
+                                      .width = 88,
+                                      .height = height});
   cancel->setObjectName(QStringLiteral("cancel"));
   layout->addWidget(cancel);
   auto* accept = new VarnoTextButton(

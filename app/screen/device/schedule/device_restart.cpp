@@ -28,8 +28,8 @@ DeviceRestart::DeviceRestart(ProviderContainer& container, int initialPage, QWid
   tabColumn->setContentsMargins(12, 16, 12, 16);
   tabColumn->setSpacing(16);
   for (int index = 0; index < titles.size(); ++index) {
-    auto* tab = new PageLeftTab([this, index] { switchPage(index); }, titles[index],
-                                index == _activePage);
+    auto* tab =
+        new PageLeftTab([this, index] { switchPage(index); }, titles[index], index == _activePage);
     _tabs << tab;
     tabColumn->addWidget(tab);
   }

@@ -35,7 +35,8 @@ const QString DeviceRestartClockingConfig::notes = QStringLiteral(
     "2.云手机自动重启过程中，需要完全启动后，才会按照设定时间间隔执行重启操作，最小值0小时3分0秒，"
     "最大值71小时59分59秒。 \n"
     "3.设置定时重启时，云手机剩余时长小于定时重启循环总时长，设置定时重启会失败。 \n"
-    "4.已经设置定时重启任务的云手机，不能进行授权、转移操作，可取消定时重启后进行授权、转移操作。 \n"
+    "4.已经设置定时重启任务的云手机，不能进行授权、转移操作，可取消定时重启后进行授权、转移操作。 "
+    "\n"
     "5.已授权出去的云手机不能设置定时重启任务。");
 
 DeviceRestartClockingConfig::DeviceRestartClockingConfig(ProviderContainer& container,
@@ -68,10 +69,11 @@ DeviceRestartClockingConfig::DeviceRestartClockingConfig(ProviderContainer& cont
 
   auto* bar = new QHBoxLayout;
   bar->addStretch();
-  auto* confirm = new VarnoTextButton(
-      QStringLiteral("确认设置"),
-      {.onPressedAsync = [this] { return _restartConfigDevice(); }, .width = 88, .height = 32,
-       .radius = 4});
+  auto* confirm = new VarnoTextButton(QStringLiteral("确认设置"),
+                                      {.onPressedAsync = [this] { return _restartConfigDevice(); },
+                                       .width = 88,
+                                       .height = 32,
+                                       .radius = 4});
   confirm->setObjectName(QStringLiteral("confirm"));
   bar->addWidget(confirm);
   column->addLayout(bar);

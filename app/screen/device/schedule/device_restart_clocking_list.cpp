@@ -88,8 +88,8 @@ DeviceRestartClockingList::DeviceRestartClockingList(QWidget* parent)
             _source->selectAll(_table->model()->pageFullySelected());
           });
 
-  auto* pager =
-      new VarnoDataTablePager(_controller, {10, 20, 50, 100, 200}, nullptr, QStringLiteral("restart"));
+  auto* pager = new VarnoDataTablePager(_controller, {10, 20, 50, 100, 200}, nullptr,
+                                        QStringLiteral("restart"));
   pager->setFixedHeight(69);
   column->addWidget(pager);
 

@@ -118,11 +118,10 @@ PagedTablePage DevicesRestartClockDetailDataSource::page() const {
         return box;
       };
     }
-    result.rows << PagedTableRow{
-        textOf(row, "id"),
-        {PagedTableCell{QString::number(++position)}, nameCell,
-         PagedTableCell{textOf(row, "upCode")}},
-        false};
+    result.rows << PagedTableRow{textOf(row, "id"),
+                                 {PagedTableCell{QString::number(++position)}, nameCell,
+                                  PagedTableCell{textOf(row, "upCode")}},
+                                 false};
   }
   return result;
 }

@@ -23,18 +23,22 @@ RestartClockDeleteConfirmationDialog::RestartClockDeleteConfirmationDialog(
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(24, 16, 24, 20);
   auto* text = new QLabel(
-      kind == 1 ? QStringLiteral("删除定时任务后，对应云手机会停用定时重启，确认要删除吗？")
-                : QStringLiteral("批量删除定时任务后，对应云手机会停用定时重启，确认要批量删除吗？"));
+      kind == 1
+          ? QStringLiteral("删除定时任务后，对应云手机会停用定时重启，确认要删除吗？")
+          : QStringLiteral("批量删除定时任务后，对应云手机会停用定时重启，确认要批量删除吗？"));
   text->setObjectName(QStringLiteral("message"));
   text->setWordWrap(true);
   column->addWidget(text, 1);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(16);
   buttons->addStretch();
-  auto* cancel = new VarnoTextButton(
-      QStringLiteral("取消"), {.onPressed = [] { account_flow::dismiss(tag); },
-                               .type = ButtonType::normal, .outlined = true, .width = 88,
-                               .height = 32, .radius = 4});
+  auto* cancel =
+      new VarnoTextButton(QStringLiteral("取消"), {.onPressed = [] { account_flow::dismiss(tag); },
+                                                   .type = ButtonType::normal,
+                                                   .outlined = true,
+                                                   .width = 88,
+                                                   .height = 32,
+                                                   .radius = 4});
   cancel->setObjectName(QStringLiteral("cancel"));
   buttons->addWidget(cancel);
   auto* confirmButton = new VarnoTextButton(

@@ -28,15 +28,20 @@ RestartClockResetConfirmationDialog::RestartClockResetConfirmationDialog(
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(16);
   buttons->addStretch();
-  auto* cancel = new VarnoTextButton(
-      QStringLiteral("取消"), {.onPressed = [] { account_flow::dismiss(tag); },
-                               .type = ButtonType::normal, .outlined = true, .width = 88,
-                               .height = 32, .radius = 4});
+  auto* cancel =
+      new VarnoTextButton(QStringLiteral("取消"), {.onPressed = [] { account_flow::dismiss(tag); },
+                                                   .type = ButtonType::normal,
+                                                   .outlined = true,
+                                                   .width = 88,
+                                                   .height = 32,
+                                                   .radius = 4});
   cancel->setObjectName(QStringLiteral("cancel"));
   buttons->addWidget(cancel);
   auto* confirm = new VarnoTextButton(
       QStringLiteral("确认修改"), {.onPressedAsync = [this] { return _resetRestartConfigDevice(); },
-                                   .width = 88, .height = 32, .radius = 4});
+                                   .width = 88,
+                                   .height = 32,
+                                   .radius = 4});
   confirm->setObjectName(QStringLiteral("confirm"));
   buttons->addWidget(confirm);
   buttons->addStretch();

@@ -37,9 +37,12 @@ std::int64_t wholeValue(const Json& record, const char* key) {
 
 QWidget* linkButton(const QString& text, const char* name, ButtonType type,
                     std::function<void()> onPressed, int width) {
-  auto* button = new VarnoTextButton(
-      text, {.onPressed = std::move(onPressed), .type = type, .outlined = type == ButtonType::danger,
-             .width = width, .height = 24, .radius = 4});
+  auto* button = new VarnoTextButton(text, {.onPressed = std::move(onPressed),
+                                            .type = type,
+                                            .outlined = type == ButtonType::danger,
+                                            .width = width,
+                                            .height = 24,
+                                            .radius = 4});
   button->setObjectName(QString::fromLatin1(name));
   return button;
 }
@@ -70,8 +73,8 @@ QCoro::Task<void> RestartEventDataSource::refresh() {
     if (!response.isError() && response.data && response.data->code == JsonNumber(200)) {
       if (alive) {
         _records.clear();
-        for (const RestartRecordData& record : response.data->data.value_or(
-                 std::vector<RestartRecordData>{})) {
+        for (const RestartRecordData& record :
+             response.data->data.value_or(std::vector<RestartRecordData>{})) {
           _records.push_back(record.toJson());
         }
       }
@@ -118,15 +121,15 @@ PagedTableRow RestartEventDataSource::row(const Json& record, int position) cons
   row.cells << PagedTableCell{QString::number(position)};
 
   const QString done = valueText(record, "circulateNum") + QStringLiteral("次");
-  const QString total = QStringLiteral("/共") + valueText(record, "totalNum") + QStringLiteral("次");
-  row.cells << PagedTableCell{done + total, Qt::AlignCenter, std::nullopt, false, [done, total] {
-                                auto* label = new QLabel(QStringLiteral(
-                                                             "<span style=\"color:#5F2FF9\">%1</span>%2")
-                                                             .arg(done.toHtmlEscaped(),
-                                                                  total.toHtmlEscaped()));
-                                label->setAlignment(Qt::AlignCenter);
-                                return label;
-                              }};
+  const QString total =
+      QStringLiteral("/共") + valueText(record, "totalNum") + QStringLiteral("次");
+  row.cells << PagedTableCell{
+      done + total, Qt::AlignCenter, std::nullopt, false, [done, total] {
+        auto* label = new QLabel(QStringLiteral("<span style=\"color:#5F2FF9\">%1</span>%2")
+                                     .arg(done.toHtmlEscaped(), total.toHtmlEscaped()));
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+      }};
   row.cells << PagedTableCell{intervalText(record)};
 
   const QString phones = valueText(record, "deviceNum") + QStringLiteral("台");
@@ -140,35 +143,33 @@ PagedTableRow RestartEventDataSource::row(const Json& record, int position) cons
                                     72);
                               }};
   row.cells << PagedTableCell{restartDateText(record)};
-  row.cells << PagedTableCell{QString(), Qt::AlignCenter, std::nullopt, false, [id, source] {
-                                auto* box = new QWidget;
-                                auto* layout = new QHBoxLayout(box);
-                                layout->setContentsMargins(0, 0, 0, 0);
-                                layout->setSpacing(8);
-                                layout->addStretch();
-                                layout->addWidget(linkButton(
-                                    QStringLiteral("重新设置"), "reset", ButtonType::primary,
-                                    [id, source] {
-                                      open([id, source] {
-                                        return new RestartClockResetConfirmationDialog(
-                                            RestartSettings{}, id, source);
-                                      },
-                                           RestartClockResetConfirmationDialog::tag);
-                                    },
-                                    64));
-                                layout->addWidget(linkButton(
-                                    QStringLiteral("删除"), "delete", ButtonType::danger,
-                                    [id, source] {
-                                      open([id, source] {
-                                        return new RestartClockDeleteConfirmationDialog(1, id,
-                                                                                        source);
-                                      },
-                                           RestartClockDeleteConfirmationDialog::tag);
-                                    },
-                                    48));
-                                layout->addStretch();
-                                return box;
-                              }};
+  row.cells << PagedTableCell{
+      QString(), Qt::AlignCenter, std::nullopt, false, [id, source] {
+        auto* box = new QWidget;
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addStretch();
+        layout->addWidget(linkButton(
+            QStringLiteral("重新设置"), "reset", ButtonType::primary,
+            [id, source] {
+              open(
+                  [id, source] {
+                    return new RestartClockResetConfirmationDialog(RestartSettings{}, id, source);
+                  },
+                  RestartClockResetConfirmationDialog::tag);
+            },
+            64));
+        layout->addWidget(linkButton(
+            QStringLiteral("删除"), "delete", ButtonType::danger,
+            [id, source] {
+              open([id, source] { return new RestartClockDeleteConfirmationDialog(1, id, source); },
+                   RestartClockDeleteConfirmationDialog::tag);
+            },
+            48));
+        layout->addStretch();
+        return box;
+      }};
   return row;
 }
 

@@ -65,10 +65,18 @@ std::optional<QString> problem(const RestartSettings& settings) {
 
 void assign(RestartSettings& settings, RestartField which, int value) {
   switch (which) {
-    case RestartField::hour: settings.hour = value; break;
-    case RestartField::minute: settings.minute = value; break;
-    case RestartField::second: settings.second = value; break;
-    case RestartField::circulateNum: settings.circulateNum = value; break;
+    case RestartField::hour:
+      settings.hour = value;
+      break;
+    case RestartField::minute:
+      settings.minute = value;
+      break;
+    case RestartField::second:
+      settings.second = value;
+      break;
+    case RestartField::circulateNum:
+      settings.circulateNum = value;
+      break;
   }
 }
 
