@@ -26,6 +26,9 @@ class DeviceTools : public device_state_test::DeviceStates {
  protected:
   void SetUp() override {
     DeviceStates::SetUp();
+    // The overlays' area is on screen, so the toasts and notices are seen as they show.
+    overlayHost.resize(1000, 700);
+    overlayHost.show();
     // The success dialog belongs to another module: recorded with its text.
     providers.container.read<DeviceDialogBuilders>().add(
         "successConfirmationDialog", [this](const std::any& args) -> QWidget* {

@@ -15,7 +15,7 @@
 #include "provider/device_dialog_builders.h"
 #include "provider/device_tree.h"
 #include "provider/provider_container.h"
-#include "screen/device/schedule/device_restart_tree_slot.h"
+#include "screen/device/tree/devices_tree_common.h"
 #include "screen/user/account/account_flow.h"
 
 namespace restart_config {
@@ -65,7 +65,10 @@ DeviceRestartClockingConfig::DeviceRestartClockingConfig(ProviderContainer& cont
   left->addWidget(note);
   top->addLayout(left, 1);
   top->addSpacing(20);
-  top->addWidget(restart_tree_slot::build(container), 0, Qt::AlignTop);
+  auto* tree = new DevicesTreeCommon(container, DeviceTreeType::schedule);
+  tree->setObjectName(QStringLiteral("deviceTree"));
+  tree->setFixedSize(280, 476);
+  top->addWidget(tree, 0, Qt::AlignTop);
 
   auto* bar = new QHBoxLayout;
   bar->addStretch();
