@@ -6,7 +6,7 @@
 #include "commons/widgets/varno_dialog_box.h"
 #include "provider/device_data.h"
 #include "provider/provider_container.h"
-#include "screen/device/group/group_step.h"
+#include "screen/device/dialog_buttons.h"
 #include "screen/user/account/account_flow.h"
 
 const QString DevicesClearConfirmationDialog::tag =
@@ -23,8 +23,8 @@ DevicesClearConfirmationDialog::DevicesClearConfirmationDialog(ProviderContainer
   text->setObjectName(QStringLiteral("message"));
   text->setWordWrap(true);
   column->addWidget(text, 1);
-  column->addWidget(
-      group_step::buttons(tag, QStringLiteral("清理"), 36, [this] { return _confirm(); }));
+  column->addWidget(dialog_buttons::row(tag, QStringLiteral("清理"), [this] { return _confirm(); },
+                                        {.height = 36}));
 
   VarnoDialogBoxOptions box;
   box.title = QStringLiteral("确认清空预览列表");

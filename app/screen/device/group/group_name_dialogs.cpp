@@ -7,6 +7,7 @@
 #include "commons/widgets/varno_dialog_box.h"
 #include "commons/widgets/varno_text_button.h"
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
+#include "screen/device/dialog_buttons.h"
 #include "screen/device/group/group_step.h"
 #include "screen/user/account/account_flow.h"
 
@@ -46,9 +47,9 @@ GroupNameDialog::GroupNameDialog(ProviderContainer& container, Look look, QWidge
   column->addStretch();
 
   QWidget* confirm = nullptr;
-  column->addWidget(group_step::buttons(
-      look.tag, QStringLiteral("确认"), look.buttonHeight, [this] { return _confirm(); },
-      &confirm));
+  column->addWidget(dialog_buttons::row(
+      look.tag, QStringLiteral("确认"), [this] { return _confirm(); },
+      {.height = look.buttonHeight}, &confirm));
   _confirmButton = static_cast<VarnoTextButton*>(confirm);
   _confirmButton->setDisabledState(true);
 

@@ -5,6 +5,7 @@
 
 #include "commons/network/request/utils/device_module.h"
 #include "commons/widgets/varno_dialog_box.h"
+#include "screen/device/dialog_buttons.h"
 #include "screen/device/group/group_step.h"
 #include "screen/user/account/account_flow.h"
 
@@ -26,8 +27,8 @@ GroupRemoveConfirmationDialog::GroupRemoveConfirmationDialog(ProviderContainer& 
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text, 1);
-  column->addWidget(
-      group_step::buttons(tag, QStringLiteral("确认"), 32, [this] { return _confirm(); }));
+  column->addWidget(dialog_buttons::row(tag, QStringLiteral("确认"), [this] { return _confirm(); },
+                                        {.height = 32}));
 
   VarnoDialogBoxOptions box;
   box.title = QStringLiteral("确认删除分组");

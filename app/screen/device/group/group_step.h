@@ -9,7 +9,6 @@
 #include "provider/device_data.h"
 
 class ProviderContainer;
-class QWidget;
 
 namespace group_step {
 
@@ -20,10 +19,5 @@ using Request = std::function<QCoro::Task<ApiResponse<BaseResponse>>()>;
 // shows the AppException's message (or "内部错误: " and the error) and keeps the dialog open.
 QCoro::Task<void> run(ProviderContainer* container, QString loading, Request request,
                       SyncDevicesArgs sync, QString tag);
-
-// The dialog's row of "取消" (closes `tag` without a result) and the confirming button, which
-// runs `confirm`; the confirming button is returned through `confirmButton`.
-QWidget* buttons(const QString& tag, const QString& confirmText, int height,
-                 std::function<QCoro::Task<void>()> confirm, QWidget** confirmButton = nullptr);
 
 }  // namespace group_step

@@ -109,9 +109,7 @@ QCoro::Task<void> DeviceRestartClockingConfig::_restartConfigDevice() {
     auto sent = device_module::deviceRestartConfig(std::move(request));
     const ApiResponse<BaseResponse> response = co_await std::move(sent);
     if (!restart_settings::succeeded(response)) {
-      account_flow::showToast(restart_settings::failureText(QStringLiteral("设置定时重启失败"),
-                                                            response, QStringLiteral("："), true),
-                              false);
+      restart_settings::showRefusal(QStringLiteral("设置定时重启失败"), response);
     } else {
       startDetached(container->read<DeviceDataNotifier>().syncDevicesData());
       container->read<DeviceTreeNotifier>().setDeviceTreeType(DeviceTreeType::schedule);
@@ -124,8 +122,7 @@ QCoro::Task<void> DeviceRestartClockingConfig::_restartConfigDevice() {
       }
     }
   } catch (const std::exception& error) {
-    account_flow::showToast(QStringLiteral("设置定时重启失败: ") + QString::fromUtf8(error.what()),
-                            false);
+    restart_settings::showError(error);
   }
   DialogService::instance().closeLoading();
 }

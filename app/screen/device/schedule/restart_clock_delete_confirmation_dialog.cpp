@@ -1,6 +1,5 @@
 #include "screen/device/schedule/restart_clock_delete_confirmation_dialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -8,7 +7,7 @@
 #include "commons/network/request/utils/device_module.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/widgets/varno_dialog_box.h"
-#include "commons/widgets/varno_text_button.h"
+#include "screen/device/dialog_buttons.h"
 #include "screen/device/schedule/restart_event_data_source.h"
 #include "screen/device/schedule/restart_settings.h"
 #include "screen/user/account/account_flow.h"
@@ -29,25 +28,8 @@ RestartClockDeleteConfirmationDialog::RestartClockDeleteConfirmationDialog(
   text->setObjectName(QStringLiteral("message"));
   text->setWordWrap(true);
   column->addWidget(text, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(16);
-  buttons->addStretch();
-  auto* cancel =
-      new VarnoTextButton(QStringLiteral("取消"), {.onPressed = [] { account_flow::dismiss(tag); },
-                                                   .type = ButtonType::normal,
-                                                   .outlined = true,
-                                                   .width = 88,
-                                                   .height = 32,
-                                                   .radius = 4});
-  cancel->setObjectName(QStringLiteral("cancel"));
-  buttons->addWidget(cancel);
-  auto* confirmButton = new VarnoTextButton(
-      QStringLiteral("确认"),
-      {.onPressedAsync = [this] { return confirm(); }, .width = 88, .height = 32, .radius = 4});
-  confirmButton->setObjectName(QStringLiteral("confirm"));
-  buttons->addWidget(confirmButton);
-  buttons->addStretch();
-  column->addLayout(buttons);
+  column->addWidget(dialog_buttons::row(tag, QStringLiteral("确认"), [this] { return confirm(); },
+                                        {.height = 32, .outlinedCancel = true, .radius = 4}));
 
   VarnoDialogBoxOptions options;
   options.title = kind == 1 ? QStringLiteral("确认删除") : QStringLiteral("确认批量删除");

@@ -1,13 +1,12 @@
 #include "screen/device/schedule/restart_clock_reset_confirmation_dialog.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "commons/detached_task.h"
 #include "commons/network/request/utils/device_module.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/widgets/varno_dialog_box.h"
-#include "commons/widgets/varno_text_button.h"
+#include "screen/device/dialog_buttons.h"
 #include "screen/device/schedule/restart_event_data_source.h"
 #include "screen/user/account/account_flow.h"
 
@@ -25,27 +24,9 @@ RestartClockResetConfirmationDialog::RestartClockResetConfirmationDialog(
     restart_settings::assign(_values, which, value);
   }));
   column->addStretch();
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(16);
-  buttons->addStretch();
-  auto* cancel =
-      new VarnoTextButton(QStringLiteral("取消"), {.onPressed = [] { account_flow::dismiss(tag); },
-                                                   .type = ButtonType::normal,
-                                                   .outlined = true,
-                                                   .width = 88,
-                                                   .height = 32,
-                                                   .radius = 4});
-  cancel->setObjectName(QStringLiteral("cancel"));
-  buttons->addWidget(cancel);
-  auto* confirm = new VarnoTextButton(
-      QStringLiteral("确认修改"), {.onPressedAsync = [this] { return _resetRestartConfigDevice(); },
-                                   .width = 88,
-                                   .height = 32,
-                                   .radius = 4});
-  confirm->setObjectName(QStringLiteral("confirm"));
-  buttons->addWidget(confirm);
-  buttons->addStretch();
-  column->addLayout(buttons);
+  column->addWidget(dialog_buttons::row(tag, QStringLiteral("确认修改"),
+                                        [this] { return _resetRestartConfigDevice(); },
+                                        {.height = 32, .outlinedCancel = true, .radius = 4}));
 
   VarnoDialogBoxOptions options;
   options.title = QStringLiteral("重新设置重启任务");
@@ -84,16 +65,13 @@ QCoro::Task<void> RestartClockResetConfirmationDialog::_resetRestartConfigDevice
     auto sent = device_module::deviceUpdateConfig(std::move(request));
     const ApiResponse<BaseResponse> response = co_await std::move(sent);
     if (!restart_settings::succeeded(response)) {
-      account_flow::showToast(restart_settings::failureText(QStringLiteral("设置失败"), response,
-                                                            QStringLiteral("："), true),
-                              false);
+      restart_settings::showRefusal(QStringLiteral("设置失败"), response);
     } else {
       if (source) startDetached(source->refresh());
       if (alive) account_flow::dismiss(tag);
     }
   } catch (const std::exception& error) {
-    account_flow::showToast(QStringLiteral("设置定时重启失败: ") + QString::fromUtf8(error.what()),
-                            false);
+    restart_settings::showError(error);
   }
   DialogService::instance().closeLoading();
 }

@@ -6,6 +6,7 @@
 
 #include "commons/widgets/varno_style.h"
 #include "commons/widgets/varno_text_field/numeric_varno_text_field.h"
+#include "screen/user/account/account_flow.h"
 
 namespace restart_settings {
 
@@ -117,6 +118,15 @@ QString failureText(const QString& prefix, const ApiResponse<BaseResponse>& resp
                     const QString& separator, bool trim) {
   if (!response.data || !response.data->msg || response.data->msg->isEmpty()) return prefix;
   return prefix + separator + (trim ? response.data->msg->trimmed() : *response.data->msg);
+}
+
+void showRefusal(const QString& prefix, const ApiResponse<BaseResponse>& response) {
+  account_flow::showToast(failureText(prefix, response, QStringLiteral("："), true), false);
+}
+
+void showError(const std::exception& error) {
+  account_flow::showToast(QStringLiteral("设置定时重启失败: ") + QString::fromUtf8(error.what()),
+                          false);
 }
 
 bool succeeded(const ApiResponse<BaseResponse>& response) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -43,6 +44,11 @@ QWidget* form(std::array<std::optional<QString>, 4> initialTexts,
 // `separator` and that message (trimmed when `trim`).
 QString failureText(const QString& prefix, const ApiResponse<BaseResponse>& response,
                     const QString& separator, bool trim);
+
+// The failure toast of a refused task: failureText with "：" and the trimmed message.
+void showRefusal(const QString& prefix, const ApiResponse<BaseResponse>& response);
+// The failure toast of an error raised while a task was sent: "设置定时重启失败: " and its text.
+void showError(const std::exception& error);
 
 // Whether the call completed with code 200.
 bool succeeded(const ApiResponse<BaseResponse>& response);
