@@ -92,7 +92,7 @@ TEST_F(Clipboard, RefusalsShowNoRowsAndUndecodableAnswersTheErrorText) {
   ASSERT_NE(dialog->table(), nullptr);
   EXPECT_EQ(dialog->table()->rowCount(), 0);
 
-  service.reply("GET", kPaste, Reply{.body = "not json"});
+  service.reply("GET", kPaste, Reply{.body = "[1]"});
   dialog->_refresh(0);
   ASSERT_TRUE(bridge_test::eventually([&] { return !dialog->isLoading(); }));
   EXPECT_EQ(dialog->table(), nullptr);

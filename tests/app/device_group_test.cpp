@@ -61,7 +61,7 @@ TEST_F(DeviceGroups, CreateSendsTheNameSyncsAndCloses) {
   test_support::runTask(dialog->_confirm());
   const auto saved = requestsTo(kSave);
   ASSERT_EQ(saved.size(), 2u);
-  EXPECT_EQ(saved[1].body, R"({"supplierCode":"lumoyun","name":"新组"})");
+  EXPECT_EQ(Json::parse(saved[1].body), Json::parse(R"({"supplierCode":"lumoyun","name":"新组"})"));
   EXPECT_EQ(requestsTo("/api/userProduct/rewShiftList").size(), 1u);
   messages.drain();
   EXPECT_FALSE(isOpen(GroupCreateConfirmationDialog::tag));
@@ -83,7 +83,8 @@ TEST_F(DeviceGroups, RenameStartsValidWithTheNameAndSendsItUnchanged) {
   type(dialog, "name", "旧名");
   test_support::runTask(dialog->_confirm());
   ASSERT_EQ(requestsTo(kEdit).size(), 1u);
-  EXPECT_EQ(requestsTo(kEdit)[0].body, R"({"id":"7","name":"旧名","sort":null})");
+  EXPECT_EQ(Json::parse(requestsTo(kEdit)[0].body),
+            Json::parse(R"({"id":"7","name":"旧名","sort":null})"));
   const auto lists = requestsTo("/api/userProduct/rewShiftList");
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_NE(lists[0].query.find("groupId=7"), std::string::npos) << lists[0].query;
@@ -101,7 +102,7 @@ TEST_F(DeviceGroups, RemoveNamesTheGroupAndRereadsEveryDevice) {
   EXPECT_TRUE(child<QLabel>(dialog, "message")->text().contains("&lt;工作&gt;"));
   test_support::runTask(dialog->_confirm());
   ASSERT_EQ(requestsTo(kRemove).size(), 1u);
-  EXPECT_EQ(requestsTo(kRemove)[0].body, R"({"id":"7"})");
+  EXPECT_EQ(Json::parse(requestsTo(kRemove)[0].body), Json::parse(R"({"id":"7"})"));
   const auto devices = test_support::runTask(tree().state().getDevicesInGroup());
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_EQ(devices[0].groupId, std::optional<QString>("1"));

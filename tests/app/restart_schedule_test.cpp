@@ -1,4 +1,7 @@
+#include <QHeaderView>
 #include <QTableView>
+#include <set>
+#include <tuple>
 
 #include "commons/widgets/paged_table/paged_table_model.h"
 #include "commons/widgets/paged_table/varno_paged_table.h"
@@ -131,8 +134,9 @@ TEST_F(RestartSchedule, AcceptedTaskSyncsAndOpensTheSuccessDialog) {
 
   const auto sent = requestsTo(kConfig);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].body,
-            R"({"userProductIds":["2","1"],"hour":1,"minute":0,"second":0,"circulateNum":5})");
+  EXPECT_EQ(Json::parse(sent[0].body),
+            Json::parse(
+                R"({"userProductIds":["2","1"],"hour":1,"minute":0,"second":0,"circulateNum":5})"));
   EXPECT_TRUE(received("/api/userProduct/rewShiftList", 1));  // the sync runs on
   EXPECT_TRUE(bridge_test::eventually([&] { return !built.isEmpty(); }));
   EXPECT_EQ(built, QStringList({"successConfirmationDialog 设置成功"}));
@@ -209,7 +213,8 @@ TEST_F(RestartSchedule, BatchDeleteTakesEveryLoadedTaskThenReloads) {
   const auto deleted = requestsTo(kDelete);
   ASSERT_EQ(deleted.size(), 1u);
   const Json ids = Json::parse(deleted[0].body).at("ids");
-  std::set<std::string> sentIds(ids.begin(), ids.end());
+  std::set<std::string> sentIds;
+  for (const Json& id : ids) sentIds.insert(id.get<std::string>());
   EXPECT_EQ(sentIds.size(), 12u);
   EXPECT_TRUE(sentIds.contains("t1") && sentIds.contains("t12"));
   EXPECT_EQ(view->selectedRowCount(), 0);
@@ -274,8 +279,8 @@ TEST_F(RestartSchedule, ResetChecksItsValuesAndSendsTheTask) {
 
   service.reply("POST", kUpdate, Reply::envelope(200, nullptr));
   test_support::runTask(dialog->_resetRestartConfigDevice());
-  EXPECT_EQ(requestsTo(kUpdate).back().body,
-            R"({"id":"t1","hour":2,"minute":0,"second":0,"circulateNum":4})");
+  EXPECT_EQ(Json::parse(requestsTo(kUpdate).back().body),
+            Json::parse(R"({"id":"t1","hour":2,"minute":0,"second":0,"circulateNum":4})"));
   ASSERT_TRUE(received(kList, 2));
   messages.drain();
   EXPECT_FALSE(isOpen(RestartClockResetConfirmationDialog::tag));
