@@ -7,11 +7,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <memory>
 
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/varno_dialog_builder.h"
+#include "commons/widgets/varno_menu_widget_builder.h"
+#include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "device_state_fixture.h"
 #include "fake_clock.h"
 #include "provider/device_dialog_args.h"

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <memory>
 
+#include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "device_state_fixture.h"
 #include "fake_clock.h"
 #include "screen/device/tree/devices_item_common.h"
