@@ -4,6 +4,7 @@
 // real database with the loopback fake service, the window's overlays on a host widget (toasts
 // and notices recorded), and a log of the dialogs other modules would build.
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <any>
@@ -85,10 +86,16 @@ class DeviceTools : public device_state_test::DeviceStates {
 
   static void type(QWidget* root, const QString& field, const QString& text) {
     auto* input = child<VarnoTextField>(root, field)->input();
-    // As a user does: select everything and delete it, then type.
+    // As a user does: select everything and delete it, then type each character (sent as the
+    // key's text, so characters beyond Latin-1 arrive as they are).
     QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(input, Qt::Key_Backspace);
-    QTest::keyClicks(input, text);
+    for (const QChar character : text) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+      QCoreApplication::sendEvent(input, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
+      QCoreApplication::sendEvent(input, &release);
+    }
   }
 
   static void press(QWidget* root, const QString& button) {
