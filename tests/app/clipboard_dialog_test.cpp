@@ -41,7 +41,7 @@ TEST(ClipboardFileName, KeepsTheLastComponentAndReplacesForbiddenCharacters) {
       {"report.txt", "report.txt"},
       {"../../etc/passwd", "passwd"},
       {"..\\..\\a:b?.txt", "a_b_.txt"},
-      {"x<y>|\"*\t.bin", "x_y____.bin"},
+      {"x<y>|\"*\t.bin", "x_y_____.bin"},
       {"folder/", clipboard_file::fallbackName},
       {"..", clipboard_file::fallbackName},
       {"a/.", clipboard_file::fallbackName},

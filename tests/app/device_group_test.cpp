@@ -55,14 +55,16 @@ TEST_F(DeviceGroups, CreateSendsTheNameSyncsAndCloses) {
   test_support::runTask(dialog->_confirm());
   EXPECT_EQ(messages.drain(1).last(), "toast ✗ 名称重复");
   EXPECT_TRUE(isOpen(GroupCreateConfirmationDialog::tag));
-  EXPECT_TRUE(requestsTo("/api/userProduct/rewShiftList").empty());
+  EXPECT_TRUE(requestsTo("/api/mobileGroup/list").empty());
 
   service.reply("POST", kSave, Reply::envelope(200, nullptr));
   test_support::runTask(dialog->_confirm());
   const auto saved = requestsTo(kSave);
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(Json::parse(saved[1].body), Json::parse(R"({"supplierCode":"lumoyun","name":"新组"})"));
-  EXPECT_EQ(requestsTo("/api/userProduct/rewShiftList").size(), 1u);
+  // The sync without details reads the groups alone.
+  EXPECT_EQ(requestsTo("/api/mobileGroup/list").size(), 1u);
+  EXPECT_TRUE(requestsTo("/api/userProduct/rewShiftList").empty());
   messages.drain();
   EXPECT_FALSE(isOpen(GroupCreateConfirmationDialog::tag));
   EXPECT_EQ(dialogs.calls.first(), "loading 正在新增分组...");
@@ -85,9 +87,9 @@ TEST_F(DeviceGroups, RenameStartsValidWithTheNameAndSendsItUnchanged) {
   ASSERT_EQ(requestsTo(kEdit).size(), 1u);
   EXPECT_EQ(Json::parse(requestsTo(kEdit)[0].body),
             Json::parse(R"({"id":"7","name":"旧名","sort":null})"));
-  const auto lists = requestsTo("/api/userProduct/rewShiftList");
+  const auto lists = requestsTo("/api/mobileGroup/list");
   ASSERT_EQ(lists.size(), 1u);
-  EXPECT_NE(lists[0].query.find("groupId=7"), std::string::npos) << lists[0].query;
+  EXPECT_EQ(lists[0].query, "id=7");
   messages.drain();
   EXPECT_FALSE(isOpen(GroupRenameConfirmationDialog::tag));
 }

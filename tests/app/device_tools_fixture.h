@@ -38,6 +38,12 @@ class DeviceTools : public device_state_test::DeviceStates {
         });
   }
 
+  void TearDown() override {
+    // Fades and toasts run out on the recording clock before it goes.
+    messages.drain();
+    DeviceStates::TearDown();
+  }
+
   // The requests received for `path`, in order.
   std::vector<fake_service::RecordedRequest> requestsTo(const std::string& path) const {
     std::vector<fake_service::RecordedRequest> found;

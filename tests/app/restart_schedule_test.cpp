@@ -138,6 +138,8 @@ TEST_F(RestartSchedule, AcceptedTaskSyncsAndOpensTheSuccessDialog) {
             Json::parse(
                 R"({"userProductIds":["2","1"],"hour":1,"minute":0,"second":0,"circulateNum":5})"));
   EXPECT_TRUE(received("/api/userProduct/rewShiftList", 1));  // the sync runs on
+  // ... to its end (its overlay closes), before the states go with the test.
+  EXPECT_TRUE(bridge_test::eventually([&] { return dialogs.calls.count("close") == 2; }));
   EXPECT_TRUE(bridge_test::eventually([&] { return !built.isEmpty(); }));
   EXPECT_EQ(built, QStringList({"successConfirmationDialog 设置成功"}));
   EXPECT_EQ(tree().state().deviceTreeType, DeviceTreeType::schedule);
