@@ -11,6 +11,7 @@
 #include "provider/provider_container.h"
 #include "screen/cloud/cloud_device_dialogs.h"
 #include "screen/device/operation/device_operation_dialogs.h"
+#include "screen/device/device_tool_dialogs.h"
 #include "screen/home_screen.h"
 #include "screen/purchase/purchase_dialogs.h"
 #include "screen/user/account_dialogs.h"
@@ -31,13 +32,14 @@ MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray
   setObjectName(QStringLiteral("MyApp"));
   installNeighbourDefaults(*_container);
   if (overrides) overrides(*_container);
-  // The device operation dialogs that the device screens open by tag.
-  registerDeviceOperationDialogs(*_container);
   // "loginDialog" and the other account forms, over this container.
   account_dialogs::install(*_container);
   // The dialogs that the device screens open by tag.
+  registerDeviceOperationDialogs(*_container);
   registerPurchaseDialogs(_container->read<DeviceDialogBuilders>(), *_container);
   registerCloudDiskDialogs(_container->read<DeviceDialogBuilders>(), *_container);
+  // The scheduled restarts, groups, preview clearing and clipboard that the device screens open.
+  registerDeviceToolDialogs(_container->read<DeviceDialogBuilders>(), *_container);
   // The settings notifier makes the container the one that code outside the screens reads
   // (the request headers' token among it), so it exists from the start.
   _container->read<GlobalDataNotifier>();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class ProviderContainer;
+class PageLeftTab;
+
+// The scheduled restart page: the configuration tab and the task list, chosen in a left column;
+// each switch builds the tab's view anew. Shown under `tag`; its close icon resets the
+// configuration values and the dialog tree's mode and closes it.
+class DeviceRestart : public QWidget {
+  Q_OBJECT
+
+ public:
+  DeviceRestart(ProviderContainer& container, int initialPage, QWidget* parent = nullptr);
+
+  int activePage() const { return _activePage; }
+  QWidget* activeView() const { return _view; }
+  void switchPage(int page);
+  void closePage();
+
+  static const QString tag;
+  static const QStringList titles;
+
+ private:
+  ProviderContainer& _container;
+  int _activePage;
+  QList<PageLeftTab*> _tabs;
+  QWidget* _content;
+  QWidget* _view = nullptr;
+};
