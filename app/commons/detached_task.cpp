@@ -1,22 +1,36 @@
 #include "commons/detached_task.h"
 
-#include <exception>
+#include <QString>
 
 #include "commons/log/brix_logs.h"
+
+QString describeError(const std::exception_ptr& error) {
+  if (!error) return QStringLiteral("unknown error");
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& failure) {
+    return QString::fromUtf8(failure.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
 
 namespace {
 
 QCoro::Task<void> guarded(QCoro::Task<void> task) {
   try {
     co_await std::move(task);
-  } catch (const std::exception& error) {
-    BrixLogs::error(QStringLiteral("DuVodora report error."), QString::fromUtf8(error.what()));
   } catch (...) {
-    BrixLogs::error(QStringLiteral("DuVodora report error."), QStringLiteral("unknown error"));
+    reportUncaughtError(std::current_exception());
   }
 }
 
 }  // namespace
+
+void reportUncaughtError(std::exception_ptr error, std::optional<stacktrace::StackTrace> stack) {
+  BrixLogs::log(QStringLiteral("DuVodora report error."), describeError(error),
+                stack ? std::move(stack) : stacktrace::StackTrace::current(1));
+}
 
 void startDetached(QCoro::Task<void> task) {
   // The guard starts at once; dropping its handle lets it run to its end on its own.

@@ -29,6 +29,7 @@ QString Global::readChannel() {
   platform = value(*ini, "Common", "platform", "windows");
   apiBase = value(*ini, "Common", "apiBase", "");
   customerServiceUrl = value(*ini, "Common", "customerServiceUrl", "");
+  mobileWebUrl = value(*ini, "Common", "mobileWebUrl", "");
   fileHost = value(*ini, "Common", "fileHost", "");
   return channel;
 }

@@ -11,6 +11,7 @@ namespace kvstore {
 template <class T>
 class Box;
 }
+class AppDatabase;
 class ControlDeviceDataModule;
 class PersistentData;
 class ProviderContainer;
@@ -23,11 +24,15 @@ class Global {
  public:
   Global() = delete;
 
+  static inline QString version;  // the application's version text, set at start-up
   static inline QString channel = QStringLiteral("pc");        // header "channel", PC-version code
   static inline QString platform = QStringLiteral("windows");  // header "platform"
   static inline int versionIterateNo = 0;    // build number of the installed client
   static inline QString apiBase;             // scheme and host of the service, "" when unset
   static inline QString customerServiceUrl;  // the service's customer web page, "" when unset
+  // The service's mobile web site (scheme and host) that serves the user agreement
+  // ("/vipagreement.html") and the privacy policy ("/privacy.html"); "" when unset.
+  static inline QString mobileWebUrl;
   // Base address of the file host ("http://…/"), followed by an object key in the addresses
   // of cloud-disk uploads; "" when unset.
   static inline QString fileHost;
@@ -40,8 +45,21 @@ class Global {
   // set when the GlobalDataNotifier is created, null until then (no user is logged in).
   static inline ProviderContainer* ref = nullptr;
 
-  // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl, fileHost) from
-  // the executable's folder and
+  // The start-up, strictly in this order, each step waited for: the version; the machine facts
+  // (the one call of the device-information library); "config.ini"; "Solvard/launcher.ini";
+  // the settings box and the remember-me rule; the HTTP client; the device database emptied.
+  // A failing step ends it with that step's error.
+  static QCoro::Task<void> initialize();
+
+  // The device database ("cache.dll" in the application folder), created on first use and kept
+  // for the rest of the process.
+  static AppDatabase& database();
+  // Closes the device database after the statements already issued; the next use opens it
+  // again (tests, and a clean shutdown).
+  static void closeDatabase();
+
+  // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl, fileHost,
+  // mobileWebUrl) from the executable's folder and
   // returns the channel. A missing file keeps the statics; a missing key gives its default.
   static QString readChannel();
   // Reads "Solvard/launcher.ini" ([system] versionIterateNo) and returns the build number.

@@ -1,5 +1,6 @@
 #include "database/change_stream.h"
 
+#include "commons/detached_task.h"
 #include "commons/log/brix_logs.h"
 
 StreamSubscription::StreamSubscription(std::weak_ptr<TableWatchers> watchers, quint64 key)
@@ -42,7 +43,7 @@ void reportStreamError(const std::exception_ptr& error, const StreamErrorHandler
 void runListener(const std::function<void()>& call) {
   try {
     call();
-  } catch (const std::exception& error) {
-    BrixLogs::error(QStringLiteral("DuVodora report error."), QString::fromStdString(error.what()));
+  } catch (...) {
+    reportUncaughtError(std::current_exception());
   }
 }

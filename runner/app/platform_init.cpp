@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/host/error_hook.h"
+
 namespace {
 
 const char* g_failure_text = nullptr;
@@ -38,7 +40,9 @@ std::unique_ptr<QApplication> InitializePlatform(int& argc, char** argv, const c
   g_failure_text = failure_text;
   g_failure_code = failure_code;
   g_previous_handler = qInstallMessageHandler(HandlePlatformMessage);
-  auto application = std::make_unique<QApplication>(argc, argv);
+  // The guarded application hands what escapes an event handler to the engine's error hook.
+  std::unique_ptr<QApplication> application =
+      std::make_unique<engine::GuardedApplication>(argc, argv);
   qInstallMessageHandler(g_previous_handler);
   return application;
 }

@@ -111,6 +111,8 @@ TEST_F(EngineHostTest, ApplicationThatCannotStartIsReportedToTheCaller) {
       {"not a library", EngineProject(dir.file("broken").toStdString()), "cannot be loaded"},
       {"no entry point", noEntry, "has no entry point app_main"},
       {"entry point refuses", TestProject({"fail"}), "app_main returned 3"},
+      {"entry point refuses and says why", TestProject({"fail-why"}),
+       "app_main returned 4: the settings box cannot be opened"},
   };
   for (const auto& c : cases) {
     ViewController controller(100, 100, c.project);

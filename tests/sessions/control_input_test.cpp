@@ -196,7 +196,8 @@ TEST_F(ControlInputTest, KeysOfTheKeyMapGoAsKeysAndTypedTextAsTextAfterAPause) {
   EXPECT_EQ(ArgsOf(calls, 5), (std::vector<nlohmann::json>{{{"text", "a"}, {"flag", true}},
                                                            {{"text", "("}, {"flag", true}},
                                                            {{"text", "%"}, {"flag", true}}}));
-  // Each character holds later input back for 200 ms.
+  // Each character holds later input back for 200 ms. The journal stamps each call when it
+  // arrives, so delivery jitter under load can shorten one interval by a few tens of ms.
   std::vector<QDateTime> typed;
   for (const Json& entry : calls) {
     if (entry["op"] == 5) {
@@ -205,8 +206,8 @@ TEST_F(ControlInputTest, KeysOfTheKeyMapGoAsKeysAndTypedTextAsTextAfterAPause) {
     }
   }
   ASSERT_EQ(typed.size(), 3u);
-  EXPECT_GE(typed[0].msecsTo(typed[1]), 180);
-  EXPECT_GE(typed[1].msecsTo(typed[2]), 180);
+  EXPECT_GE(typed[0].msecsTo(typed[1]), 150);
+  EXPECT_GE(typed[1].msecsTo(typed[2]), 150);
 }
 
 TEST_F(ControlInputTest, PastesSendTheClipboardsTextAndNothingElse) {

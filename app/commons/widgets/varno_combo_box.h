@@ -9,10 +9,10 @@
 #include <functional>
 #include <optional>
 
+#include "commons/widgets/overlay_panel.h"
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 
 class QScrollArea;
-class OverlayPanel;
 class ComboListView;
 
 struct VarnoComboBoxOptions {

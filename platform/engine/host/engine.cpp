@@ -67,6 +67,10 @@ QWidget* EngineContext::rootWidget() const {
   return view->layout()->itemAt(0)->widget();
 }
 
+void EngineContext::setStartupFailure(std::string reason) {
+  _engine->_startup_failure = std::move(reason);
+}
+
 const std::vector<std::string>& EngineContext::entrypointArguments() const {
   return _engine->_project.entrypoint_arguments();
 }

@@ -37,6 +37,8 @@ class VEYRA_ENGINE_EXPORT Engine : public PluginRegistry {
   EngineContext* context() const { return _context.get(); }
   QWidget* view() const { return _view; }
   const EngineProject& project() const { return _project; }
+  // What the application said about a failed start ("" when nothing).
+  const std::string& startup_failure() const { return _startup_failure; }
 
   PluginRegistrar* GetRegistrarForPlugin(const std::string& plugin_name) override;
   // The plug-in names in the order their registrars were first requested.
@@ -52,6 +54,7 @@ class VEYRA_ENGINE_EXPORT Engine : public PluginRegistry {
   std::unique_ptr<WindowFrame> _window_frame;
   std::unique_ptr<EngineContext> _context;
   std::vector<std::unique_ptr<PluginRegistrar>> _registrars;
+  std::string _startup_failure;
 };
 
 }  // namespace engine

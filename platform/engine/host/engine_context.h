@@ -31,6 +31,10 @@ class VEYRA_ENGINE_EXPORT EngineContext {
   void setRootWidget(QWidget* widget);
   QWidget* rootWidget() const;
 
+  // Why the application does not start, told before its entry point returns non-zero; the host
+  // adds it to the error it reports.
+  void setStartupFailure(std::string reason);
+
   const std::vector<std::string>& entrypointArguments() const;
   // Asset names such as "assets/images/logo_title.png" are relative to this folder.
   const std::string& assetsPath() const;

@@ -32,7 +32,11 @@ ViewController::ViewController(int width, int height, const EngineProject& proje
     fail("the application's app_main failed with an exception");
     return;
   }
-  if (status != 0) fail("the application's app_main returned " + std::to_string(status));
+  if (status != 0) {
+    const std::string reason = _engine->startup_failure();
+    fail("the application's app_main returned " + std::to_string(status) +
+         (reason.empty() ? std::string() : ": " + reason));
+  }
 }
 
 ViewController::~ViewController() {

@@ -17,7 +17,8 @@ namespace engine {
 //   extern "C" int app_main(engine::EngineContext* context)
 // on the calling (GUI) thread, and shows the application's root widget filling the view. When
 // the library is missing or broken, has no entry point, or the entry point does not return 0,
-// there is neither engine nor view and error() says why.
+// there is neither engine nor view and error() says why (with the application's own reason when
+// it gave one through EngineContext::setStartupFailure).
 class VEYRA_ENGINE_EXPORT ViewController {
  public:
   ViewController(int width, int height, const EngineProject& project);

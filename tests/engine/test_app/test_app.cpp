@@ -1,7 +1,8 @@
 // A small UI application for the engine host test. It fills the view with its root widget,
 // drives the window frame once it is ready and answers calls on "test.app/methods". With the
 // entry argument "handshake" it calls "ready" on "test.platform/methods" at start and reports
-// how that call ended with "outcome"; with "fail" it refuses to start.
+// how that call ended with "outcome"; with "fail" it refuses to start, and with "fail-why" it
+// also says why.
 #include <QLabel>
 #include <QStringList>
 #include <algorithm>
@@ -45,6 +46,10 @@ extern "C" __attribute__((visibility("default"))) int app_main(engine::EngineCon
     return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
   };
   if (given("fail")) return 3;
+  if (given("fail-why")) {
+    context->setStartupFailure("the settings box cannot be opened");
+    return 4;
+  }
 
   QStringList shown;
   for (const auto& argument : arguments) shown << QString::fromStdString(argument);

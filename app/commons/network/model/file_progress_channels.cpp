@@ -22,7 +22,7 @@ FileProgressChannel FileProgressChannel::fromJson(const Json& json) {
     if constexpr (std::is_same_v<std::decay_t<decltype(field)>, QString>) {
       field = json_reader::text(json, key);
     } else {
-      field = JsonNumber::from(*value, key);
+      field = record_fields::readNumber(*value, key);
     }
   });
   return progress;

@@ -1,14 +1,15 @@
 #include "commons/network/model/record_fields.h"
 
-JsonNumber JsonNumber::from(const Json& value, std::string_view key) {
-  if (!value.is_number()) {
+namespace record_fields {
+
+JsonNumber readNumber(const Json& value, std::string_view key) {
+  std::optional<JsonNumber> number = JsonNumber::read(value);
+  if (!number) {
     throw JsonDecodeError(std::string(key),
                           "expected a number, got " + json_reader::typeName(value));
   }
-  return JsonNumber(value, Checked{});
+  return *number;
 }
-
-namespace record_fields {
 
 void read(const Json& object, std::string_view key, std::optional<QString>& field) {
   field = json_reader::optText(object, key);
@@ -23,7 +24,7 @@ void read(const Json& object, std::string_view key, std::optional<JsonNumber>& f
   if (member == nullptr || member->is_null()) {
     field.reset();
   } else {
-    field = JsonNumber::from(*member, key);
+    field = readNumber(*member, key);
   }
 }
 

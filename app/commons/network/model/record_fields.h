@@ -24,33 +24,13 @@
 #include <utility>
 #include <vector>
 
+#include "commons/network/model/json_number.h"
 #include "commons/network/model/json_reader.h"
 
-// A JSON number as received: an integer stays an integer and a real a real, so that a record
-// writes it back unchanged.
-class JsonNumber {
- public:
-  JsonNumber(std::int64_t value) : _value(value) {}
-  JsonNumber(int value) : _value(value) {}
-  JsonNumber(double value) : _value(value) {}
-
-  // Fails with a JsonDecodeError under `key` unless the value is a number.
-  static JsonNumber from(const Json& value, std::string_view key = {});
-
-  bool isInteger() const { return _value.is_number_integer(); }
-  double toDouble() const { return _value.get<double>(); }
-  const Json& toJson() const { return _value; }
-
-  // Compares the values, so 200 equals 200.0.
-  bool operator==(const JsonNumber& other) const { return toDouble() == other.toDouble(); }
-
- private:
-  struct Checked {};
-  JsonNumber(Json value, Checked) : _value(std::move(value)) {}
-  Json _value;  // always a JSON number
-};
-
 namespace record_fields {
+
+// The number `value`; fails with a JsonDecodeError under `key` unless it is a number.
+JsonNumber readNumber(const Json& value, std::string_view key = {});
 
 void read(const Json& object, std::string_view key, std::optional<QString>& field);
 void read(const Json& object, std::string_view key, std::optional<std::int64_t>& field);

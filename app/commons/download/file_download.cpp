@@ -1,0 +1,129 @@
+#include "commons/download/file_download.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+
+namespace {
+
+QList<QSslCertificate>& extraCaCertificates() {
+  static QList<QSslCertificate> certificates;
+  return certificates;
+}
+
+QNetworkAccessManager& network() {
+  static auto* manager = new QNetworkAccessManager();
+  return *manager;
+}
+
+}  // namespace
+
+void FileDownload::setExtraCaCertificates(QList<QSslCertificate> certificates) {
+  extraCaCertificates() = std::move(certificates);
+}
+
+FileDownload::FileDownload(QUrl url, QString folder, QString fileName, Options options,
+                           QObject* parent)
+    : QObject(parent),
+      _url(std::move(url)),
+      _folder(std::move(folder)),
+      _fileName(std::move(fileName)),
+      _options(options) {}
+
+FileDownload::~FileDownload() {
+  if (_reply) {
+    _reply->disconnect(this);
+    _reply->abort();
+    _reply->deleteLater();
+  }
+}
+
+QString FileDownload::targetPath() const { return QDir(_folder).filePath(_fileName); }
+
+void FileDownload::start() {
+  if (_status != DownloadStatus::enqueued) return;
+  setStatus(DownloadStatus::running);
+  if (_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
+      _url.host().isEmpty() || !QDir().mkpath(_folder)) {
+    setStatus(DownloadStatus::failed);
+    return;
+  }
+  attempt();
+}
+
+void FileDownload::attempt() {
+  ++_attempts;
+  _part = std::make_unique<QFile>(targetPath() + QStringLiteral(".part"));
+  if (!_part->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    setStatus(DownloadStatus::failed);
+    return;
+  }
+  QNetworkRequest request(_url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setTransferTimeout(60'000);
+  if (!extraCaCertificates().isEmpty()) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(extraCaCertificates());
+    request.setSslConfiguration(tls);
+  }
+  QNetworkReply* reply = network().get(request);
+  _reply = reply;
+  connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+    if (_part) _part->write(reply->readAll());
+  });
+  connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+    emit progress(total > 0 ? double(received) / double(total) : -1.0);
+  });
+  connect(reply, &QNetworkReply::finished, this, &FileDownload::finished);
+}
+
+void FileDownload::finished() {
+  QNetworkReply* reply = _reply;
+  _reply = nullptr;
+  if (reply == nullptr) return;
+  reply->deleteLater();
+  const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  // A redirect left unfollowed (to a less safe address) is a failure too.
+  const bool ok = reply->error() == QNetworkReply::NoError && httpStatus >= 200 && httpStatus < 300;
+  if (ok && _part) {
+    _part->write(reply->readAll());
+    const bool written = _part->flush() && _part->error() == QFileDevice::NoError;
+    _part->close();
+    QFile::remove(targetPath());
+    if (written && _part->rename(targetPath())) {
+      _part.reset();
+      emit progress(1.0);
+      setStatus(DownloadStatus::complete);
+      return;
+    }
+    _part->remove();
+    _part.reset();
+    setStatus(DownloadStatus::failed);
+    return;
+  }
+  if (_part) {
+    _part->close();
+    _part->remove();
+    _part.reset();
+  }
+  if (httpStatus == 404) {
+    setStatus(DownloadStatus::notFound);
+    return;
+  }
+  retryOrFail();
+}
+
+void FileDownload::retryOrFail() {
+  if (_attempts > _options.retries) {
+    setStatus(DownloadStatus::failed);
+    return;
+  }
+  _retry.start(_options.retryDelay, [this] { attempt(); });
+}
+
+void FileDownload::setStatus(DownloadStatus status) {
+  _status = status;
+  emit statusChanged(status);
+}

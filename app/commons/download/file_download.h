@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QFile>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+
+#include "commons/utils/clock_timer.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// How a download stands. Only the last three end it.
+enum class DownloadStatus { enqueued, running, complete, notFound, failed };
+
+// One file fetched in the background into a folder: over HTTPS only (an address of another
+// scheme fails at once, and so does a redirect away from HTTPS), written to "<name>.part" and
+// renamed to its name once complete, so an interrupted download never looks like a finished
+// one. A transport failure or a server error is tried again, up to `retries` more times; a 404
+// answer is "not found" at once. Progress is reported as a fraction, or -1 while the size is
+// unknown. All on the UI thread's event loop.
+class FileDownload : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    int retries = 5;
+    std::chrono::milliseconds retryDelay{1000};
+  };
+
+  FileDownload(QUrl url, QString folder, QString fileName, Options options,
+               QObject* parent = nullptr);
+  ~FileDownload() override;
+
+  void start();
+  DownloadStatus status() const { return _status; }
+  // The finished file's path.
+  QString targetPath() const;
+  int attempts() const { return _attempts; }
+
+  // Certificates to trust besides the system's (tests serve HTTPS with their own).
+  static void setExtraCaCertificates(QList<QSslCertificate> certificates);
+
+ signals:
+  void statusChanged(DownloadStatus status);
+  void progress(double fraction);
+
+ private:
+  void attempt();
+  void finished();
+  void setStatus(DownloadStatus status);
+  void retryOrFail();
+
+  QUrl _url;
+  QString _folder;
+  QString _fileName;
+  Options _options;
+  DownloadStatus _status = DownloadStatus::enqueued;
+  int _attempts = 0;
+  std::unique_ptr<QFile> _part;
+  QPointer<QNetworkReply> _reply;
+  ClockTimer _retry;
+};

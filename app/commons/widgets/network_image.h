@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QNetworkReply;
+
+// A picture from a web address, scaled to fit the widget; the placeholder asset is shown while
+// it loads and when it cannot be loaded. Only http and https addresses are fetched, and only
+// pictures up to maxBytes; loaded pictures are kept for the rest of the run.
+class NetworkImage : public QWidget {
+  Q_OBJECT
+
+ public:
+  NetworkImage(const QString& placeholderAsset, QSize size, QWidget* parent = nullptr);
+  ~NetworkImage() override;
+
+  // Shows the picture at `url` ("" shows the placeholder).
+  void setUrl(const QString& url);
+  QString url() const { return _url; }
+  // Whether the loaded picture (not the placeholder) is shown.
+  bool showsPicture() const { return !_picture.isNull(); }
+
+  static constexpr qint64 maxBytes = 2 * 1024 * 1024;
+
+ signals:
+  // The load of the current address ended, with the picture or without.
+  void loadFinished(bool loaded);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void finished(QNetworkReply* reply);
+
+  QString _placeholder;
+  QString _url;
+  QImage _picture;
+  QPointer<QNetworkReply> _reply;
+};

@@ -1,0 +1,46 @@
+#include "provider/app_session_services.h"
+
+#include "commons/detached_task.h"
+#include "commons/global.h"
+#include "commons/native/windows_manager_channel.h"
+#include "commons/network/request/utils/user_module.h"
+#include "database/app_database.h"
+#include "provider/home_page.h"
+#include "provider/provider_container.h"
+
+QCoro::Task<void> AppSessionServices::showDevicePage() {
+  auto switching = _container.read<HomePageNotifier>().switchActivePage(
+      HomePageSelector(QStringLiteral("device")));
+  co_await std::move(switching);
+}
+
+QCoro::Task<void> AppSessionServices::resetDeviceTree() { co_return; }
+
+QCoro::Task<void> AppSessionServices::cleanDeviceData() { co_return; }
+
+QCoro::Task<void> AppSessionServices::clearDevicesData() {
+  auto clearing = Global::database().clearDevicesData();
+  co_await std::move(clearing);
+}
+
+QCoro::Task<void> AppSessionServices::clearCloudFileSelection() { co_return; }
+
+QCoro::Task<void> AppSessionServices::clearSelectedDeviceCloudIds() { co_return; }
+
+namespace {
+
+QCoro::Task<void> sendSwitchUser(QString mobile) {
+  auto reply = WindowsManagerChannel::initialize().switchUser(mobile);
+  co_await std::move(reply);  // the runner's answer carries nothing
+}
+
+}  // namespace
+
+void AppSessionServices::tellRunnerUser(const QString& mobile) {
+  startDetached(sendSwitchUser(mobile));
+}
+
+QCoro::Task<void> AppSessionServices::requestLogout() {
+  auto request = user_module::logout();
+  co_await std::move(request);  // the answer does not matter
+}

@@ -1,0 +1,31 @@
+#include "shell/app_window.h"
+
+#include "commons/global.h"
+#include "commons/log/brix_logs.h"
+#include "engine/plugins/window_frame.h"
+#include "settings/persistent_data.h"
+#include "store.h"
+
+void flushBeforeExit() {
+  if (Global::persistentDataBox) Global::persistentDataBox->flush();
+  BrixLogs::flush();
+}
+
+void FrameAppWindow::show() { _frame->show(); }
+
+void FrameAppWindow::hide() { _frame->hide(); }
+
+void FrameAppWindow::close() {
+  flushBeforeExit();
+  _frame->close();
+}
+
+void FrameAppWindow::minimize() { _frame->minimize(); }
+
+void FrameAppWindow::maximize() { _frame->maximize(); }
+
+void FrameAppWindow::restore() { _frame->restore(); }
+
+bool FrameAppWindow::isMaximized() const { return _frame->isMaximized(); }
+
+void FrameAppWindow::startDragging() { _frame->startDragging(); }

@@ -1,0 +1,164 @@
+// The automatic login after the home frame's first frame, against the loopback service: no
+// remembered login, a valid token (the session filled and the devices synced into
+// "cache.dll"), an expired session (401), a refusal (500) and an unreachable service.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QStackedWidget>
+#include <QTcpServer>
+
+#include "commons/network/http/http.h"
+#include "commons/utils/overlay/overlay_host.h"
+#include "commons/widgets/varno_dialog_builder.h"
+#include "database/app_database.h"
+#include "database_file.h"
+#include "fake_service.h"
+#include "provider/home_page.h"
+#include "provider/user_data.h"
+#include "run_task.h"
+#include "screen/home_auto_login.h"
+#include "session_fakes.h"
+#include "settings_fixture.h"
+#include "shell_fakes.h"
+
+namespace {
+
+using fake_service::Reply;
+
+const QString kAccount = QStringLiteral("13800000002");
+
+class AutoLogin : public testing::Test {
+ protected:
+  void SetUp() override {
+    QDir(folder.app.path()).mkpath(QStringLiteral("logs"));
+    service.start();
+    Global::apiBase = QString::fromStdString(service.baseUrl());
+    folder.openWith(
+        {.rememberMe = true,
+         .loginList = std::make_shared<TextMap>(TextMap{
+             {QStringLiteral("13800000001"), QStringLiteral("old")}, {kAccount, "tok-2"}})});
+    shell_test::installRecordingNeighbours(container, calls);
+    container.overrideWith<UserSessionServices>(
+        [this](ProviderContainer&) { return std::make_unique<fakes::SessionServicesLog>(calls); });
+    container.read<GlobalDataNotifier>();  // the request headers read the session through it
+    container.read<HomePageNotifier>().pageController().attach(&pageView);
+    for (int i = 0; i < 5; ++i) pageView.addWidget(new QWidget());
+    host.resize(800, 600);
+    host.show();
+    OverlayHost::instance().install(&host);
+  }
+  void TearDown() override {
+    OverlayHost::instance().install(nullptr);
+    Global::apiBase.clear();
+    Global::closeDatabase();
+  }
+
+  void run() { test_support::runTask(autoLogin(&container, nullptr)); }
+
+  std::optional<QString> storedToken() const {
+    const SettingValue token = Global::getPersistentData(QStringLiteral("userToken"), kAccount);
+    const QString* text = token.get<QString>();
+    return text ? std::optional<QString>(*text) : std::nullopt;
+  }
+  UserDataNotifier& session() { return container.read<UserDataNotifier>(); }
+  void answerUserInfo(Reply reply) {
+    reply.headers.emplace_back("Connection", "close");
+    service.reply("GET", "/api/user/info", std::move(reply));
+  }
+
+  fixtures::SettingsFolder folder;
+  fake_service::FakeService service;
+  QStringList calls;
+  QStringList dialogs;
+  fakes::DialogLog dialogLog{dialogs};
+  QWidget host;
+  QStackedWidget pageView;
+  ProviderContainer container;
+};
+
+TEST_F(AutoLogin, WithoutARememberedLoginOpensTheLoginDialogWithoutAnOverlay) {
+  for (const auto& logins :
+       {TextMap{}, TextMap{{kAccount, std::nullopt}}, TextMap{{kAccount, ""}}}) {
+    dialogs.clear();
+    Global::setPersistentData(QStringLiteral("loginList"), std::make_shared<TextMap>(logins));
+    run();
+    EXPECT_EQ(dialogs, QStringList({"show loginDialog"})) << logins.size();
+  }
+  EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(AutoLogin, AnAcceptedTokenFillsTheSessionAndSyncsTheDevices) {
+  answerUserInfo(Reply::envelope(200, {{"mobile", kAccount.toStdString()}, {"userNick", "小王"}}));
+  service.reply("GET", "/api/mobileGroup/list",
+                Reply::envelope(200, Json::array({{{"id", "1"},
+                                                   {"name", "默认分组"},
+                                                   {"supplierCode", "lumoyun"},
+                                                   {"isDefault", 1}}})));
+  service.reply(
+      "GET", "/api/userProduct/rewShiftList",
+      Reply::envelope(
+          200, Json::array({{{"id", "101"}, {"groupId", "1"}, {"supplierCode", "lumoyun"}},
+                            {{"id", "102"}, {"groupId", "1"}, {"supplierCode", "lumoyun"}}})));
+  run();
+
+  EXPECT_TRUE(session().state().isLoggedIn());
+  EXPECT_EQ(session().state().token, "tok-2");  // the most recent login's
+  EXPECT_EQ(session().state().mobile(), kAccount);
+  const auto requests = service.requests();
+  ASSERT_GE(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/api/user/info");
+  EXPECT_EQ(requests[0].header("Authorization"), "tok-2");
+  EXPECT_EQ(database_file::queryInt(folder.app.file("cache.dll"), "SELECT COUNT(*) FROM devices"),
+            2);
+  EXPECT_EQ(
+      database_file::queryInt(folder.app.file("cache.dll"), "SELECT COUNT(*) FROM device_groups"),
+      1);
+  EXPECT_EQ(dialogs,
+            QStringList({"showLoading 正在自动登录...", "showLoading 自动登录更新用户数据...",
+                         "showLoading 同步云机数据...", "closeLoading", "closeLoading"}));
+  // The session is cleared first, then the sync runs to its end, then the promotion task.
+  EXPECT_LT(calls.indexOf("clearSelectedDeviceCloudIds done"), calls.indexOf("SwitchUser "));
+  const qsizetype synced = calls.indexOf("syncDevicesData done");
+  ASSERT_GE(synced, 0);
+  EXPECT_GT(calls.indexOf("startTask activity"), synced);
+  EXPECT_EQ(storedToken(), "tok-2");
+}
+
+TEST_F(AutoLogin, AnExpiredSessionKeepsTheTokenAndAsksToLogInAgain) {
+  answerUserInfo(Reply::envelope(401, nullptr, "token expired"));
+  run();
+  EXPECT_EQ(shell_test::shownToast(), "会话已过期，请重新登录");
+  EXPECT_EQ(dialogs,
+            QStringList({"showLoading 正在自动登录...", "showLoading 自动登录更新用户数据...",
+                         "closeLoading", "show loginDialog"}));
+  EXPECT_EQ(storedToken(), "tok-2");
+  EXPECT_FALSE(session().state().isLoggedIn());
+  EXPECT_FALSE(calls.contains("startTask activity"));
+}
+
+TEST_F(AutoLogin, ARefusalOrAnUnreachableServiceForgetsTheTokenAndShowsWhy) {
+  answerUserInfo(Reply::envelope(500, nullptr, "服务繁忙"));
+  run();
+  EXPECT_EQ(shell_test::shownToast(), "服务繁忙");
+  EXPECT_EQ(storedToken(), std::nullopt);
+  EXPECT_EQ(Global::getPersistentData(QStringLiteral("userToken")),
+            SettingValue(QStringLiteral("old")));  // the other account's login stays
+  EXPECT_EQ(dialogs.last(), "closeLoading");
+  EXPECT_FALSE(calls.contains("syncDevicesData withDetail=true"));
+
+  // The next start finds no token for this account.
+  Global::setPersistentData(QStringLiteral("userToken"),
+                            SettingValue::map({{"user", kAccount}, {"token", "tok-3"}}));
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  Global::apiBase = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+  closed.close();
+  OverlayHost::instance().install(nullptr);  // the earlier toast goes
+  OverlayHost::instance().install(&host);
+  run();
+  EXPECT_EQ(storedToken(), std::nullopt);
+  EXPECT_EQ(shell_test::shownToast(), "连接异常");
+  EXPECT_EQ(dialogs.last(), "closeLoading");
+}
+
+}  // namespace

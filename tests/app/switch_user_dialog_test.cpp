@@ -1,0 +1,109 @@
+// The switch-user dialog: which remembered accounts it offers, a switch by stored token with the
+// new order of the remembered logins, a refused token, and the add row.
+#include "screen/dialog/switch_user_dialog.h"
+#include "account_fixture.h"
+#include "screen/user/account/account_login.h"
+
+namespace {
+
+using namespace account_test;
+
+const QString kTag = QString::fromLatin1(SwitchUserDialog::tag);
+
+class SwitchUserTest : public AccountTest {
+ protected:
+  SwitchUserDialog* openSwitch() {
+    ProviderContainer* owner = &container();
+    auto* shown = show<SwitchUserDialog>([owner] { return new SwitchUserDialog(*owner); }, kTag);
+    settle();
+    return shown;
+  }
+  // The rows in order: "add" for the add row, else the account.
+  static QStringList rows(SwitchUserDialog* dialog) {
+    QStringList names;
+    for (auto* row : dialog->findChildren<TappableWidget*>()) {
+      if (!row->isVisibleTo(dialog)) continue;
+      if (qobject_cast<AddUserItem*>(row)) names << "add";
+      if (auto* item = qobject_cast<SwitchUserItem*>(row)) names << item->account();
+    }
+    return names;
+  }
+  void switchTo(SwitchUserDialog* dialog, const QString& account) {
+    tap(dialog->findChild<SwitchUserItem*>(account));
+    waitUntil([] { return !tags().contains(kTag) || !toast().isEmpty(); });
+    settle();
+  }
+};
+
+TEST_F(SwitchUserTest, NewestLoginIsNotOffered) {
+  struct Case {
+    const char* name;
+    SharedTextMap logins;
+    QStringList rows;
+  };
+  const Case cases[] = {
+      {"none", entries({}), {"add"}},
+      {"one", entries({{"13800000001", "tok-a"}}), {"add"}},
+      {"three",
+       entries({{"13800000001", "tok-a"}, {"13800000002", "tok-b"}, {"13800000003", "tok-c"}}),
+       {"add", "13800000002", "13800000001"}},
+  };
+  for (const Case& c : cases) {
+    open({.loginList = c.logins}, QStringLiteral("13800000003"));
+    EXPECT_EQ(rows(openSwitch()), c.rows) << c.name;
+    reset();
+  }
+}
+
+TEST_F(SwitchUserTest, SwitchLogsInWithTheStoredTokenAndMakesItTheNewest) {
+  open({.loginList =
+            entries({{"13800000001", "tok-a"}, {"13800000002", "tok-b"}, {"13800000003", "tok-c"}}),
+        .autoLogin = false},
+       QStringLiteral("13800000003"));
+  answer("GET", "/api/user/info", 200, userRecord("13800000001"));
+  SwitchUserDialog* dialog = openSwitch();
+  switchTo(dialog, "13800000001");
+  EXPECT_EQ(received(), std::vector<std::string>({"GET /api/user/info"}));
+  EXPECT_EQ(authorizationOf("/api/user/info"), "tok-a");
+  EXPECT_EQ(toast(), "更新用户数据成功");
+  EXPECT_TRUE(tags().isEmpty());
+  EXPECT_FALSE(loading());
+  EXPECT_TRUE(user().state().isLoggedIn());
+  EXPECT_EQ(user().state().mobile(), "13800000001");
+  // Remembered whatever "autoLogin" says: the order is now B, C, A.
+  EXPECT_EQ(logins(), "13800000002=tok-b,13800000003=tok-c,13800000001=tok-a");
+  const QStringList& log = calls();
+  EXPECT_LT(log.indexOf("clearSelectedDeviceCloudIds done"), log.indexOf("SwitchUser "));
+  EXPECT_TRUE(log.contains("syncDevicesData done"));
+  EXPECT_FALSE(log.contains("startActivityTask"));  // no task of its own
+  EXPECT_EQ(rows(openSwitch()), QStringList({"add", "13800000003", "13800000002"}));
+}
+
+TEST_F(SwitchUserTest, RefusedTokenRemovesTheAccount) {
+  open({.loginList = entries(
+            {{"13800000001", "tok-a"}, {"13800000002", "tok-b"}, {"13800000003", "tok-c"}})},
+       QStringLiteral("13800000003"));
+  answer("GET", "/api/user/info", 1004, nullptr, "token失效");
+  SwitchUserDialog* dialog = openSwitch();
+  switchTo(dialog, "13800000002");
+  EXPECT_EQ(toast(), "获取用户信息失败: token失效");
+  EXPECT_EQ(toastIcon(), "assets/svg/toast_failure.svg");
+  EXPECT_EQ(tags(), QStringList({kTag}));
+  EXPECT_EQ(logins(), "13800000001=tok-a,13800000003=tok-c");
+  EXPECT_EQ(rows(dialog), QStringList({"add", "13800000001"}));  // the list follows at once
+  EXPECT_EQ(user().state().token, "tok-b");
+  EXPECT_FALSE(user().state().isLoggedIn());
+  EXPECT_FALSE(loading());
+}
+
+TEST_F(SwitchUserTest, AddRowOpensTheLoginDialog) {
+  open({.loginList = entries({{"13800000001", "tok-a"}})}, QStringLiteral("13800000001"));
+  SwitchUserDialog* dialog = openSwitch();
+  tap(dialog->findChild<AddUserItem*>());
+  settle();
+  EXPECT_EQ(tags(), QStringList({"loginDialog"}));
+  ASSERT_NE(AccountTest::dialog<AccountLogin>("loginDialog"), nullptr);
+  EXPECT_EQ(AccountTest::dialog<AccountLogin>("loginDialog")->loginType(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The PC-client upgrade: the version check against the loopback service, the package's file
+// name, the dialog's download over HTTPS with its retries, and the start of the updater.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSslCertificate>
+#include <QTcpServer>
+#include <QTest>
+
+#include "commons/download/download_file_name.h"
+#include "commons/utils/overlay/overlay_host.h"
+#include "commons/widgets/varno_dialog_builder.h"
+#include "fake_service.h"
+#include "provider/pc_upgrade_provider.h"
+#include "run_task.h"
+#include "screen/dialog/pc_upgrading_dialog.h"
+#include "session_fakes.h"
+#include "settings_fixture.h"
+#include "shell_fakes.h"
+
+namespace {
+
+using fake_service::Reply;
+using namespace std::chrono_literals;
+
+// A package file as the download server answers it.
+Reply package(std::string body) {
+  Reply reply;
+  reply.body = std::move(body);
+  reply.contentType = "application/octet-stream";
+  return reply;
+}
+
+class Upgrade : public testing::Test {
+ protected:
+  void SetUp() override {
+    QDir(folder.app.path()).mkpath(QStringLiteral("logs"));
+    folder.start();
+    host.resize(800, 600);
+    host.show();
+    OverlayHost::instance().install(&host);
+  }
+  void TearDown() override {
+    OverlayHost::instance().install(nullptr);
+    Global::apiBase.clear();
+  }
+
+  // Clears the toasts and notices of an earlier step.
+  void resetOverlays() {
+    OverlayHost::instance().install(nullptr);
+    OverlayHost::instance().install(&host);
+  }
+
+  fixtures::SettingsFolder folder;
+  QWidget host;
+};
+
+class VersionCheck : public Upgrade {
+ protected:
+  void SetUp() override {
+    Upgrade::SetUp();
+    service.start();
+    Global::apiBase = QString::fromStdString(service.baseUrl());
+  }
+  void check() {
+    test_support::runTask(container.read<PcUpgradeNotifier>().getPcUpgradingInformation());
+  }
+  const PcUpgradeInfo& newest() { return container.read<PcUpgradeNotifier>().state().now; }
+
+  fake_service::FakeService service;
+  QStringList dialogs;
+  fakes::DialogLog dialogLog{dialogs};
+  ProviderContainer container;
+};
+
+TEST_F(VersionCheck, UpToDateShowsTheNoticeAndANewerVersionBecomesTheState) {
+  service.reply("GET", "/api/getVersion", Reply::envelope(200, {{"now", nullptr}}));
+  check();
+  EXPECT_EQ(shell_test::shownNotice(), "您当前使用的已是最新版本");
+  EXPECT_FALSE(newest().versionCode.has_value());
+  EXPECT_EQ(dialogs, QStringList({"showLoading 正在获取后台的PC版本...", "closeLoading"}));
+  EXPECT_EQ(service.requests().at(0).query, "packageType=3&code=pc");
+
+  resetOverlays();
+  service.reply("GET", "/api/getVersion",
+                Reply::envelope(200, {{"now",
+                                       {{"versionCode", "125"},
+                                        {"versionName", "2.0.0"},
+                                        {"url", "https://example.invalid/pkg/client.exe"}}}}));
+  check();
+  EXPECT_EQ(newest().versionCode, 125);
+  EXPECT_EQ(newest().versionName, "2.0.0");
+  EXPECT_EQ(shell_test::shownNotice(), "");
+}
+
+TEST_F(VersionCheck, AFailedCheckShowsWhyAndKeepsTheVersion) {
+  service.reply("GET", "/api/getVersion", Reply::envelope(500, nullptr, "  busy  "));
+  check();
+  EXPECT_EQ(shell_test::shownToast(), "获取PC版本失败：busy");
+
+  resetOverlays();
+  service.reply("GET", "/api/getVersion", Reply::json({{"code", 200}, {"data", {{"now", 7}}}}));
+  check();  // an answer that does not decode
+  EXPECT_EQ(shell_test::shownToast(), "获取PC版本失败");
+
+  resetOverlays();
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  Global::apiBase = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+  closed.close();
+  check();
+  EXPECT_EQ(shell_test::shownToast(), "获取PC版本失败");
+  EXPECT_FALSE(newest().versionCode.has_value());
+  EXPECT_EQ(dialogs.count("closeLoading"), 3);
+}
+
+TEST(DownloadFileName, TakesTheLastSegmentWithoutQueryAndRefusesNamesThatLeaveTheFolder) {
+  const struct {
+    const char* url;
+    std::optional<QString> name;
+  } cases[] = {
+      {"https://cdn.example/pc/Veyra-2.0.exe", "Veyra-2.0.exe"},
+      {"https://cdn.example/pc/Veyra-2.0.exe?sign=a/b&t=1#top", "Veyra-2.0.exe"},
+      {"Veyra.exe", "Veyra.exe"},  // no "/": the whole address
+      {"", std::nullopt},
+      {"https://cdn.example/pc/", std::nullopt},
+      {"https://cdn.example/pc/..", std::nullopt},
+      {"https://cdn.example/pc/.", std::nullopt},
+      {"https://cdn.example/pc/..\\..\\evil.exe", std::nullopt},
+      {"https://cdn.example/pc/a\tb.exe", std::nullopt},
+      {"https://cdn.example/pc/%2E%2E%2Fx.exe", "%2E%2E%2Fx.exe"},  // not decoded: one name
+  };
+  for (const auto& c : cases) EXPECT_EQ(downloadFileName(c.url), c.name) << c.url;
+}
+
+class UpgradeDialog : public Upgrade {
+ protected:
+  void SetUp() override {
+    Upgrade::SetUp();
+    secure.start();
+    FileDownload::setExtraCaCertificates(
+        QSslCertificate::fromData(QByteArray::fromStdString(secure.certificatePem())));
+    PcUpgradingDialog::downloadOptions() = {.retries = 5, .retryDelay = 1ms};
+    PcUpgradingDialog::processExit() = [this](int code) { exits << code; };
+  }
+  void TearDown() override {
+    delete dialog;
+    FileDownload::setExtraCaCertificates({});
+    PcUpgradingDialog::downloadOptions() = {};
+    Upgrade::TearDown();
+  }
+
+  QString url(const std::string& path) const {
+    return QString::fromStdString(secure.baseUrl() + path);
+  }
+  void open(const QString& address, const QString& fileName) {
+    dialog = new PcUpgradingDialog(QStringLiteral("2.0"), QStringLiteral("修复若干问题"), address,
+                                   QStringLiteral("125"), fileName);
+    dialog->show();
+  }
+  // Presses "一键升级" and waits until the download has ended one way or the other.
+  void upgrade() {
+    QTest::mouseClick(dialog->upgradeButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return dialog->finished() || !dialog->downloading(); }, 10000));
+  }
+  void installUpdater() {
+    folder.app.write(
+        QStringLiteral("Solvard/Solvard"),
+        "#!/bin/sh\nprintf '%s\\n%s\\n' \"$1\" \"$2\" > \"$(dirname \"$0\")/args.tmp\"\n"
+        "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/received.txt\"\n");
+    QFile(folder.app.file("Solvard/Solvard"))
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QString received() const {
+    QFile file(folder.app.file("Solvard/received.txt"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  fake_service::FakeService secure{fake_service::FakeService::Options{.tls = true}};
+  PcUpgradingDialog* dialog = nullptr;
+  QList<int> exits;
+};
+
+TEST_F(UpgradeDialog, DownloadsIntoTheUpdatersFolderThenStartsItAndEnds) {
+  secure.reply("GET", "/pkg/client-2.0.exe", package("the package"));
+  open(url("/pkg/client-2.0.exe"), QStringLiteral("client-2.0.exe"));
+  EXPECT_EQ(dialog->title(), "2.0版本更新！");
+  EXPECT_TRUE(dialog->upgradeButton()->isVisible());
+  EXPECT_TRUE(dialog->ignoreLink()->isVisible());
+
+  upgrade();
+  ASSERT_TRUE(dialog->finished());
+  EXPECT_TRUE(dialog->restartButton()->isVisible());
+  EXPECT_FALSE(dialog->upgradeButton()->isVisible());
+  EXPECT_EQ(dialog->progressText(), "100%");
+  QFile downloaded(folder.app.file("Solvard/client-2.0.exe"));
+  ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+  EXPECT_EQ(downloaded.readAll(), "the package");
+  EXPECT_FALSE(QFile::exists(folder.app.file("Solvard/client-2.0.exe.part")));
+
+  // A setting changed just before: its save must be on disk when the client ends.
+  installUpdater();
+  Global::setPersistentData(QStringLiteral("quitOnClose"), true);
+  bool savedBeforeExit = false;
+  PcUpgradingDialog::processExit() = [this, &savedBeforeExit](int code) {
+    exits << code;
+    kvstore::Store store(folder.app.path().toStdString());
+    store.registerAdapter(std::make_shared<PersistentDataAdapter>());
+    savedBeforeExit = store.openBox<PersistentData>("cache")->get("persistentData")->quitOnClose();
+  };
+  QTest::mouseClick(dialog->restartButton(), Qt::LeftButton);
+  EXPECT_EQ(exits, QList<int>({0}));
+  EXPECT_TRUE(savedBeforeExit);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !received().isEmpty(); }, 10000));
+  EXPECT_EQ(received(), "125\nclient-2.0.exe\n");  // the name, not the address
+}
+
+TEST_F(UpgradeDialog, ProgressIsShownAsAWholePercentage) {
+  open(url("/pkg/x.exe"), QStringLiteral("x.exe"));
+  const struct {
+    double report;
+    const char* text;
+  } cases[] = {{0.376, "38%"}, {-0.5, "0%"}, {0.004, "0%"}, {0.995, "100%"}, {1.0, "100%"}};
+  for (const auto& c : cases) {
+    dialog->onProgress(c.report);
+    EXPECT_EQ(dialog->progressText(), c.text) << c.report;
+  }
+}
+
+TEST_F(UpgradeDialog, ServerErrorsAreTriedAgainUpToFiveTimes) {
+  int answered = 0;
+  secure.route("GET", "/pkg/flaky.exe", [&answered](const fake_service::RecordedRequest&) {
+    return ++answered <= 2 ? Reply::json({}, 503) : package("ok");
+  });
+  open(url("/pkg/flaky.exe"), QStringLiteral("flaky.exe"));
+  upgrade();
+  EXPECT_TRUE(dialog->finished());
+  EXPECT_EQ(secure.requestCount(), 3u);
+
+  delete dialog;
+  secure.clearRequests();
+  secure.reply("GET", "/pkg/broken.exe", Reply::json({}, 500));
+  open(url("/pkg/broken.exe"), QStringLiteral("broken.exe"));
+  upgrade();
+  EXPECT_EQ(secure.requestCount(), 6u);  // the first try and five more
+  EXPECT_EQ(shell_test::shownToast(), "[broken.exe]下载失败");
+  EXPECT_FALSE(dialog->downloading());  // the choice is offered again
+  EXPECT_TRUE(dialog->upgradeButton()->isVisible());
+  EXPECT_EQ(dialog->progressText(), "0%");
+  EXPECT_FALSE(QFile::exists(folder.app.file("Solvard/broken.exe")));
+  EXPECT_FALSE(QFile::exists(folder.app.file("Solvard/broken.exe.part")));
+}
+
+TEST_F(UpgradeDialog, AMissingFileAnAddressThatIsNotHttpsOrABadNameOfferTheChoiceAgain) {
+  open(url("/pkg/missing.exe"), QStringLiteral("missing.exe"));
+  upgrade();
+  EXPECT_EQ(shell_test::shownToast(), "[missing.exe]远程文件不存在");
+  EXPECT_EQ(secure.requestCount(), 1u);  // not found is not tried again
+  EXPECT_TRUE(dialog->upgradeButton()->isVisible());
+
+  const struct {
+    QString address;
+    QString name;
+    const char* toast;
+  } refused[] = {
+      {QString::fromStdString("http://127.0.0.1:" + std::to_string(secure.port()) + "/pkg/a.exe"),
+       "a.exe", "[a.exe]下载失败"},
+      {url("/pkg/"), "", "[]下载失败"},
+      {url("/pkg/b.exe"), "../b.exe", "[../b.exe]下载失败"},
+  };
+  for (const auto& c : refused) {
+    delete dialog;
+    resetOverlays();
+    secure.clearRequests();
+    open(c.address, c.name);
+    upgrade();
+    EXPECT_EQ(shell_test::shownToast(), c.toast);
+    EXPECT_FALSE(dialog->downloading());
+    EXPECT_EQ(secure.requestCount(), 0u);
+  }
+}
+
+TEST_F(UpgradeDialog, AnUpdaterThatCannotStartLeavesTheClientRunning) {
+  EXPECT_THROW(PcUpgradingDialog::openSolvard(QStringLiteral("125"), QStringLiteral("x.exe")),
+               std::runtime_error);
+  EXPECT_TRUE(exits.isEmpty());
+}
+
+}  // namespace
