@@ -4,6 +4,8 @@
 #include <QMenu>
 
 #include "commons/global.h"
+#include "commons/utils/overlay/overlay_host.h"
+#include "database/device_group.h"
 #include "device_screen_fixture.h"
 #include "screen/device/control_devices_item.h"
 

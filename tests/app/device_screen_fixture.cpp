@@ -6,6 +6,7 @@
 #include "commons/utils/varno_dialog.h"
 #include "provider/device_dialog_args.h"
 #include "screen/user/login_dialog.h"
+#include "session_fakes.h"
 
 namespace device_screen_test {
 
@@ -27,6 +28,9 @@ QString describe(const std::any& args) {
 void DeviceScreens::SetUp() {
   DeviceStates::SetUp();
   folder.openWith({});
+  providers.container.overrideWith<UserSessionServices>([this](ProviderContainer&) {
+    return std::make_unique<fakes::SessionServicesLog>(sessionCalls);
+  });
   login_dialog::setBuilder([this] {
     logins << "login";
     return new QLabel("login");

@@ -37,6 +37,7 @@ class DeviceScreens : public DeviceStates {
   test_support::FakeClock clock;
   QStringList opened;  // "tag argument" of every recorded dialog built
   QStringList logins;
+  QStringList sessionCalls;  // the session services asked by a login
 };
 
 // A short text of a recorded dialog's argument.

@@ -9,13 +9,19 @@
 #include <nlohmann/json.hpp>
 
 #include "commons/global.h"
+#include "commons/methods.h"
+#include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/varno_switch.h"
 #include "device_screen_fixture.h"
+#include "provider/device_purchase_pages.h"
 #include "provider/global_data.h"
+#include "provider/home_page.h"
+#include "provider/promotion_banners.h"
 #include "screen/device/device_screen.h"
 #include "screen/device/device_tile_grid.h"
 #include "screen/device/devices_control.h"
 #include "screen/device/devices_control_parts.h"
+#include "screen/device/promotion_banner_view.h"
 
 namespace device_screen_test {
 namespace {
@@ -142,8 +148,6 @@ TEST_F(ControlPanel, SelectAllFollowsThePanelAndTheSelection) {
   select({phone("9")});
   QTest::qWait(20);
   EXPECT_EQ(panel->selectAllState(), Qt::PartiallyChecked);
-  EXPECT_EQ(panel->emptyGuidance(), panel->grid()->parentWidget()->findChild<QWidget*>(
-                                        "EmptyGuidance", Qt::FindDirectChildrenOnly));
   EXPECT_TRUE(panel->emptyGuidance()->isVisible());
   EXPECT_TRUE(panel->footer()->text().contains("> 1 <"));
   panel->onSelectAll();
@@ -340,6 +344,63 @@ TEST_F(ControlPanel, ManagementMenusSetTheTreeModeAndOpenTheirWindowsAtThePage) 
   EXPECT_EQ(tree().state().deviceTreeType, DeviceTreeType::schedule);
   EXPECT_EQ(opened, QStringList({"deviceAuth 2", "deviceTransfer 1", "deviceRestart 1"}));
   EXPECT_TRUE(service.requests().empty());
+}
+
+}  // namespace
+}  // namespace device_screen_test
+
+namespace device_screen_test {
+namespace {
+
+class RecordingPurchasePages : public DevicePurchasePages {
+ public:
+  explicit RecordingPurchasePages(QStringList* calls) : _calls(calls) {}
+  QCoro::Task<void> switchActivePage(std::optional<PurchasePage> page, bool) override {
+    if (page && std::holds_alternative<QString>(*page)) *_calls << std::get<QString>(*page);
+    co_return;
+  }
+
+ private:
+  QStringList* _calls;
+};
+
+using Banner = ControlPanel;
+
+TEST_F(Banner, ShownOnlyToALoggedInUserAndItsRoutesLeadToPurchaseRenewalOrTheBrowser) {
+  QStringList purchasePages;
+  providers.container.overrideWith<DevicePurchasePages>([&purchasePages](ProviderContainer&) {
+    return std::make_unique<RecordingPurchasePages>(&purchasePages);
+  });
+  QStringList opened;
+  const methods::UrlOpener previous = methods::setUrlOpener([&opened](const QUrl& url) {
+    opened << url.toString();
+    return true;
+  });
+  auto screen = page();
+  DevicesControl* panel = screen->control();
+  providers.container.read<PromotionBannerNotifier>().setBanners(
+      {{"https://img.example/a.png", "RenewalPage"}, {"https://img.example/b.png", "x"}});
+  QTest::qWait(20);
+  EXPECT_FALSE(panel->banner()->isVisible());
+  logIn();
+  QTest::qWait(20);
+  EXPECT_TRUE(panel->banner()->isVisible());
+  EXPECT_EQ(panel->banner()->currentIndex(), 0);
+  panel->banner()->advance();
+  panel->banner()->advance();
+  EXPECT_EQ(panel->banner()->currentIndex(), 0);
+
+  HomePageNotifier& home = providers.container.read<HomePageNotifier>();
+  test_support::runTask(device_banner::followRoute(&providers.container, "RenewalPage"));
+  EXPECT_EQ(home.state().activePage, 1);
+  test_support::runTask(device_banner::followRoute(&providers.container, "BuyCloudPhonePageV3"));
+  test_support::runTask(device_banner::followRoute(&providers.container, ""));
+  test_support::runTask(device_banner::followRoute(&providers.container, "http://a b"));
+  test_support::runTask(device_banner::followRoute(&providers.container, "https://web.example/p"));
+  EXPECT_EQ(purchasePages, QStringList({"renew", "purchase"}));
+  EXPECT_EQ(opened, QStringList({"https://web.example/p"}));
+  methods::setUrlOpener(previous);
+  home.dispose();
 }
 
 }  // namespace

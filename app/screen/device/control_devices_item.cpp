@@ -341,8 +341,8 @@ void ControlDevicesItem::onTap() {
     const bool agreed = authed.get<bool>() != nullptr && *authed.get<bool>();
     if (!agreed && authType != 0) {
       DeviceOperationConsentArgs args{authType, device, std::nullopt};
-      startDetached(container.read<DeviceDialogBuilders>().show(
-          QStringLiteral("deviceOperationConfirmationDialog"), std::any(std::move(args))));
+      device_actions::openDialog(&container, QStringLiteral("deviceOperationConfirmationDialog"),
+                                 std::any(std::move(args)));
       return;
     }
     startDetached(container.read<DeviceManagerNotifier>().popupDevices(device));
@@ -354,8 +354,7 @@ QMenu* ControlDevicesItem::buildContextMenu() {
   ProviderContainer* container = &_container;
   const Device device = _device;
   auto showDialog = [container, device](const char* tag) {
-    startDetached(container->read<DeviceDialogBuilders>().show(QString::fromUtf8(tag),
-                                                               std::any(device)));
+    device_actions::openDialog(container, QString::fromUtf8(tag), std::any(device));
   };
   menu->addAction(QStringLiteral("移除设备"), [container, device] {
     startDetached(container->read<DeviceDataNotifier>().selectDevices({device}, false));
@@ -379,8 +378,8 @@ QMenu* ControlDevicesItem::buildContextMenu() {
                     [showDialog] { showDialog("deviceReplaceConfirmationDialog"); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("查看剪贴板"), [container, device] {
-      startDetached(container->read<DeviceDialogBuilders>().show(
-          QStringLiteral("clipboardDialog"), std::any(device.id.value_or(QString()))));
+      device_actions::openDialog(container, QStringLiteral("clipboardDialog"),
+                                 std::any(device.id.value_or(QString())));
     });
   }
   menu->addAction(QStringLiteral("复制ID"), [device] {

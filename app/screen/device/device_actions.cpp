@@ -23,6 +23,11 @@ QString withMessage(QString text, const std::optional<QString>& msg, const QStri
 
 void failureToast(QString text) { startDetached(VarnoDialog::showToast(std::move(text), false)); }
 
+QCoro::Task<void> showing(ProviderContainer* container, QString tag, std::any args) {
+  auto shown = container->read<DeviceDialogBuilders>().show(std::move(tag), std::move(args));
+  co_await std::move(shown);
+}
+
 }  // namespace
 
 QCoro::Task<void> moveGroup(ProviderContainer* container, std::vector<QString> deviceIds,
@@ -63,8 +68,8 @@ QCoro::Task<void> changeDeviceBrand(ProviderContainer* container, std::vector<QS
     startDetached(VarnoDialog::closeLoading());
     if (!answer.isError() && answer.data && answer.data->code == 200) {
       DeviceBrandDialogArgs args{*answer.data, std::move(cloudIds)};
-      startDetached(container->read<DeviceDialogBuilders>().show(
-          QStringLiteral("deviceBatchCustomConfirmationDialog"), std::any(std::move(args))));
+      openDialog(container, QStringLiteral("deviceBatchCustomConfirmationDialog"),
+                 std::any(std::move(args)));
     } else {
       const std::optional<QString> msg = answer.data ? answer.data->msg : std::nullopt;
       failureToast(withMessage(QStringLiteral("获取品牌数据失败"), msg, QStringLiteral("：")));
@@ -76,6 +81,10 @@ QCoro::Task<void> changeDeviceBrand(ProviderContainer* container, std::vector<QS
     failureToast(QString::fromUtf8(error.what()));
   }
   startDetached(VarnoDialog::closeLoading());
+}
+
+void openDialog(ProviderContainer* container, QString tag, std::any args) {
+  startDetached(showing(container, std::move(tag), std::move(args)));
 }
 
 void showLoginDialog() {

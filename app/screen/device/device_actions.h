@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <any>
 #include <vector>
 
 #include "commons/network/model/json_reader.h"
@@ -24,6 +25,9 @@ QCoro::Task<void> moveGroup(ProviderContainer* container, std::vector<QString> d
 // "：" and the trimmed msg when there is one. The overlay is closed in every case.
 QCoro::Task<void> changeDeviceBrand(ProviderContainer* container, std::vector<QString> cloudIds,
                                     bool zijie);
+
+// Opens the dialog under `tag` with `args` through DeviceDialogBuilders, without waiting for it.
+void openDialog(ProviderContainer* container, QString tag, std::any args = {});
 
 // Shows the login dialog, when the account screens have installed it.
 void showLoginDialog();

@@ -66,6 +66,11 @@ QLabel* text(const QString& content, int size, bool bold, QRgb color) {
   return label;
 }
 
+QCoro::Task<void> tellLandscapeMode(bool landscape) {
+  auto telling = WindowsManagerChannel::initialize().setLandscapeMode(landscape);
+  co_await std::move(telling);
+}
+
 }  // namespace
 
 const QStringList& DevicesControl::zoomLevels() {
@@ -80,7 +85,7 @@ DevicesControl::DevicesControl(ProviderContainer& container, QWidget* parent)
   _isLandscape = settingFlag("landscapeMode");
   // The runner learns the tiles' orientation; the answer is not waited for.
   try {
-    startDetached(WindowsManagerChannel::initialize().setLandscapeMode(_isLandscape));
+    startDetached(tellLandscapeMode(_isLandscape));
   } catch (const std::exception&) {
     // No runner to tell (the screen shown on its own).
   }
@@ -372,8 +377,7 @@ bool DevicesControl::requireLogin() {
 
 void DevicesControl::onClear() {
   if (!requireLogin()) return;
-  startDetached(_container.read<DeviceDialogBuilders>().show(
-      QStringLiteral("devicesClearConfirmationDialog"), std::any()));
+  device_actions::openDialog(&_container, QStringLiteral("devicesClearConfirmationDialog"));
 }
 
 void DevicesControl::onSelectAll() {
@@ -400,8 +404,7 @@ void DevicesControl::onInvert() {
 void DevicesControl::onFirstN(const QString& entry) {
   if (!requireLogin()) return;
   if (entry == QStringLiteral("自定义")) {
-    startDetached(_container.read<DeviceDialogBuilders>().show(
-        QStringLiteral("deviceNumberInputDialog"), std::any()));
+    device_actions::openDialog(&_container, QStringLiteral("deviceNumberInputDialog"));
     return;
   }
   startDetached(_container.read<DeviceManagerNotifier>().selectNumberDevices(entry.toLongLong()));

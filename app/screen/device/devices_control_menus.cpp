@@ -259,13 +259,12 @@ QCoro::Task<void> DevicesControl::_inkWellSubMenu(QString name, int type) {
   auto hint = passViewOnlyHint();
   const bool goOn = co_await std::move(hint);
   if (!goOn || !*alive) co_return;
-  DeviceDialogBuilders& dialogs = container->read<DeviceDialogBuilders>();
   if (name == QStringLiteral("重启")) {
-    startDetached(dialogs.show(QStringLiteral("deviceBatchRestartConfirmationDialog")));
+    device_actions::openDialog(container, QStringLiteral("deviceBatchRestartConfirmationDialog"));
   } else if (name == QStringLiteral("恢复出厂")) {
-    startDetached(dialogs.show(QStringLiteral("deviceBatchResetConfirmationDialog")));
+    device_actions::openDialog(container, QStringLiteral("deviceBatchResetConfirmationDialog"));
   } else if (name == QStringLiteral("随机")) {
-    startDetached(dialogs.show(QStringLiteral("deviceBatchRandomConfirmationDialog")));
+    device_actions::openDialog(container, QStringLiteral("deviceBatchRandomConfirmationDialog"));
   } else if (name == QStringLiteral("自定义")) {
     auto changing = _changeDeviceBrand();
     co_await std::move(changing);
@@ -273,12 +272,12 @@ QCoro::Task<void> DevicesControl::_inkWellSubMenu(QString name, int type) {
              name == QStringLiteral("停止应用")) {
     const QString command = name.left(2);
     devices_control::setAppControlCommand(command);
-    startDetached(dialogs.show(QStringLiteral("deviceBatchAppControlConfirmationDialog"),
-                               std::any(command)));
+    device_actions::openDialog(container, QStringLiteral("deviceBatchAppControlConfirmationDialog"),
+                               std::any(command));
   } else if (name == QStringLiteral("安装应用") || name == QStringLiteral("推送文件") ||
              name == QStringLiteral("卸载应用")) {
     container->read<CloudFileSelection>().clearSelected();
-    startDetached(dialogs.show(QStringLiteral("cloudFileSelect")));
+    device_actions::openDialog(container, QStringLiteral("cloudFileSelect"));
   } else if (name == QStringLiteral("一键root")) {
     std::vector<QString> ids;
     for (const Device& device : selectedOperableDevices()) {
@@ -363,8 +362,7 @@ void DevicesControl::rename() {
     failureToast(kChooseDevices);
     return;
   }
-  startDetached(_container.read<DeviceDialogBuilders>().show(
-      QStringLiteral("deviceBatchRenameConfirmationDialog")));
+  device_actions::openDialog(&_container, QStringLiteral("deviceBatchRenameConfirmationDialog"));
 }
 
 void DevicesControl::forcedRefresh() {
@@ -390,8 +388,7 @@ QCoro::Task<void> DevicesControl::_showRestartClockingDialog(int page) {
   }
   container->read<DeviceTreeNotifier>().setDeviceTreeType(DeviceTreeType::schedule);
   if (!*alive) co_return;
-  startDetached(
-      container->read<DeviceDialogBuilders>().show(QStringLiteral("deviceRestart"), std::any(page)));
+  device_actions::openDialog(container, QStringLiteral("deviceRestart"), std::any(page));
 }
 
 QCoro::Task<void> DevicesControl::_showAuthorizationDialog(int page) {

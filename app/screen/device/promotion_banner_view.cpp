@@ -88,8 +88,12 @@ QCoro::Task<void> followRoute(ProviderContainer* container, QString route) {
   }
   const QUrl uri(route, QUrl::StrictMode);
   if (!uri.isValid()) co_return;
-  auto opening = methods::launchOuterUrl(route);
-  co_await std::move(opening);
+  try {
+    auto opening = methods::launchOuterUrl(route);
+    co_await std::move(opening);
+  } catch (const std::exception&) {
+    // An address the system cannot open: the banner does nothing.
+  }
 }
 
 }  // namespace device_banner
