@@ -32,6 +32,8 @@
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
 #include "screen/device/device_actions.h"
+#include "screen/device/device_group_move.h"
+#include "screen/device/group_name.h"
 
 using namespace std::chrono_literals;
 
@@ -47,13 +49,6 @@ std::optional<qint64> entryNumber(const std::optional<Json>& entry, const char* 
   if (found->is_number_float()) return static_cast<qint64>(found->get<double>());
   if (found->is_number_unsigned()) return static_cast<qint64>(found->get<std::uint64_t>());
   return found->get<qint64>();
-}
-
-// The group name up to its first "*".
-QString groupLabel(const std::optional<QString>& name) {
-  const QString text = name.value_or(QString());
-  const qsizetype star = text.indexOf('*');
-  return star < 0 ? text : text.left(star);
 }
 
 }  // namespace
@@ -340,7 +335,7 @@ void ControlDevicesItem::onTap() {
         Global::getPersistentData(QStringLiteral("isAuthed"), mobile.value_or(QString()));
     const bool agreed = authed.get<bool>() != nullptr && *authed.get<bool>();
     if (!agreed && authType != 0) {
-      DeviceOperationConsentArgs args{authType, device, std::nullopt};
+      DeviceOperationConfirmationArgs args{authType, device, std::nullopt};
       device_actions::openDialog(&container, QStringLiteral("deviceOperationConfirmationDialog"),
                                  std::any(std::move(args)));
       return;
@@ -412,11 +407,10 @@ void ControlDevicesItem::fillGroupMenu(QMenu* menu) {
     for (const DeviceGroupInfo& info : infos) {
       const QString groupId = info.group.id.value_or(QString());
       const bool current = groupId == device.groupId.value_or(QString());
-      QString label = groupLabel(info.group.name);
+      QString label = displayedGroupName(info.group.name);
       if (current) label += QStringLiteral("(当前组)");
       QAction* action = target->addAction(label, [container, device, groupId] {
-        startDetached(device_actions::moveGroup(container, {device.id.value_or(QString())},
-                                                Json(groupId.toStdString())));
+        startDetached(device_group_move::moveGroup(container, device, groupId));
       });
       action->setEnabled(!current);
     }

@@ -8,13 +8,7 @@
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
 #include "screen/device/devices_control.h"
-
-DevicesLeftListPlaceholder::DevicesLeftListPlaceholder(ProviderContainer&, QWidget* parent)
-    : QWidget(parent) {
-  setObjectName(QStringLiteral("DevicesLeftList"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-}
+#include "screen/device/list/devices_left_list.h"
 
 DeviceScreen::DeviceScreen(ProviderContainer& container, QWidget* parent)
     : PageFrame(QStringLiteral("设备"), parent), _container(container) {
@@ -58,7 +52,7 @@ void DeviceScreen::setColumnWidth(int width) {
   _leftColumn->setFixedWidth(width);
   const int normal = deviceListWidths.at(0);
   if (width >= normal && _leftList == nullptr) {
-    _leftList = new DevicesLeftListPlaceholder(_container);
+    _leftList = new DevicesLeftList(_container);
     _leftColumn->layout()->addWidget(_leftList);
   } else if (width < normal && _leftList != nullptr) {
     delete _leftList.data();

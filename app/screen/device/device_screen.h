@@ -11,14 +11,6 @@ class DevicesControl;
 class ProviderContainer;
 class QHBoxLayout;
 
-// Stands where the device list goes until the list itself is part of the page.
-class DevicesLeftListPlaceholder : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit DevicesLeftListPlaceholder(ProviderContainer& container, QWidget* parent = nullptr);
-};
-
 // The device page of the home frame, titled "设备": the device list on the left, in a column
 // whose width follows the session's width status over 300 ms, a 1-wide divider, and the control
 // panel. The list is built only while its column is at least the normal width wide. The page
