@@ -102,8 +102,7 @@ TEST_F(Tile, ClicksAreThrottledPerPhoneAndOpenOnlyConnectedPhones) {
   QTest::qWait(50);
   EXPECT_EQ(runnerCalls().filter("StartControl").size(), 1);
   ASSERT_TRUE(bridge_test::eventually([&] { return !service.requests().empty(); }));
-  EXPECT_EQ(nlohmann::ordered_json::parse(service.requests()[0].body)["upIds"],
-            Json::array({"2"}));
+  EXPECT_EQ(nlohmann::ordered_json::parse(service.requests()[0].body)["upIds"], Json::array({"2"}));
   run(300);
   first->onTap();
   QTest::qWait(50);

@@ -161,12 +161,13 @@ TEST_F(ControlPanel, SelectAllFollowsThePanelAndTheSelection) {
   EXPECT_EQ(panel->selectAllState(), Qt::PartiallyChecked);
   EXPECT_TRUE(bridge_test::eventually([&] { return panel->grid()->isVisible(); }));
   panel->onSelectAll();  // mixed: everything leaves the selection
-  EXPECT_TRUE(bridge_test::eventually([&] { return manager().state().selectedDeviceIds.isEmpty(); }));
+  EXPECT_TRUE(
+      bridge_test::eventually([&] { return manager().state().selectedDeviceIds.isEmpty(); }));
   QTest::qWait(20);
   EXPECT_EQ(panel->selectAllState(), Qt::Unchecked);
   panel->onSelectAll();  // empty: every panel phone is ticked
-  EXPECT_TRUE(bridge_test::eventually(
-      [&] { return manager().state().selectedDeviceIds.size() == 3; }));
+  EXPECT_TRUE(
+      bridge_test::eventually([&] { return manager().state().selectedDeviceIds.size() == 3; }));
   QTest::qWait(20);
   EXPECT_EQ(panel->selectAllState(), Qt::Checked);
   EXPECT_TRUE(panel->footer()->text().contains("> 3 <"));
@@ -243,8 +244,8 @@ TEST_F(ControlPanel, DispatcherGatesOnTheSelectionAndAsksTheHintOncePerAction) {
     EXPECT_EQ(opened, expected) << step.name;
     for (const QString& tag : openDialogs()) answer(tag, {});
   }
-  EXPECT_EQ(shown(), QStringList({"toast ✗ 请选择需允许操作的云机",
-                                  "toast ✗ 请选择需允许操作的云机"}));
+  EXPECT_EQ(shown(),
+            QStringList({"toast ✗ 请选择需允许操作的云机", "toast ✗ 请选择需允许操作的云机"}));
   EXPECT_TRUE(service.requests().empty());
 
   // Once "不再提示" was stored no action asks again.
@@ -313,7 +314,8 @@ TEST_F(ControlPanel, MoveToGroupAndRefreshActOnTheSelection) {
   const QString target = QString::fromStdString(service.requests()[0].target);
   EXPECT_TRUE(target.contains("userProductIds")) << target.toStdString();
   EXPECT_TRUE(target.contains("userMobileGroupId=7")) << target.toStdString();
-  EXPECT_EQ(shown(), QStringList({"toast ✗ 请选择需要移动的云机", "toast ✗ 移动云机失败：分组不存在"}));
+  EXPECT_EQ(shown(),
+            QStringList({"toast ✗ 请选择需要移动的云机", "toast ✗ 移动云机失败：分组不存在"}));
   EXPECT_EQ(OverlayHost::instance().loadingContent(), nullptr);
 
   // The forced refresh asks fresh connection data for the selected panel phones only.

@@ -53,8 +53,7 @@ std::optional<qint64> entryNumber(const std::optional<Json>& entry, const char* 
 
 }  // namespace
 
-ControlDevicesItem::ControlDevicesItem(ProviderContainer& container, Device device,
-                                       QWidget* parent)
+ControlDevicesItem::ControlDevicesItem(ProviderContainer& container, Device device, QWidget* parent)
     : QWidget(parent), _container(container), _device(std::move(device)) {
   setObjectName(QStringLiteral("ControlDevicesItem"));
   setMouseTracking(true);
@@ -301,8 +300,7 @@ void ControlDevicesItem::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ControlDevicesItem::toggleSelected() {
-  startDetached(
-      _container.read<DeviceManagerNotifier>().selectDevices({_device}, !isSelected()));
+  startDetached(_container.read<DeviceManagerNotifier>().selectDevices({_device}, !isSelected()));
 }
 
 void ControlDevicesItem::onTap() {

@@ -39,7 +39,8 @@ DeviceScreen::DeviceScreen(ProviderContainer& container, QWidget* parent)
   _subscriptions.push_back(
       container.read<UserDataNotifier>().listen([this](const UserDataState& state) {
         const int target = state.deviceListWidth();
-        if (target == _leftColumn->width() && _widthAnimation.state() != QAbstractAnimation::Running)
+        if (target == _leftColumn->width() &&
+            _widthAnimation.state() != QAbstractAnimation::Running)
           return;
         _widthAnimation.stop();
         _widthAnimation.setStartValue(_leftColumn->width());

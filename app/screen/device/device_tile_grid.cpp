@@ -74,9 +74,9 @@ void DeviceTileGrid::layoutTiles() {
       } else {
         tile->setDevice(device);
       }
-      tile->setGeometry(QRectF(column * (cell.width() + spacing), row * rowStep, cell.width(),
-                               cell.height())
-                            .toRect());
+      tile->setGeometry(
+          QRectF(column * (cell.width() + spacing), row * rowStep, cell.width(), cell.height())
+              .toRect());
       tile->show();
       shown.insert(id);
     }

@@ -201,9 +201,9 @@ QList<OrrinMenuItemPtr> DevicesControl::_makePhoneManager() {
     };
   };
   QList<OrrinMenuItemPtr> children{
-      branch(QStringLiteral("授权云手机"), {leaf(QStringLiteral("授权云手机"), auth(0)),
-                                            leaf(QStringLiteral("授权中"), auth(1)),
-                                            leaf(QStringLiteral("授权历史"), auth(2))}),
+      branch(QStringLiteral("授权云手机"),
+             {leaf(QStringLiteral("授权云手机"), auth(0)), leaf(QStringLiteral("授权中"), auth(1)),
+              leaf(QStringLiteral("授权历史"), auth(2))}),
       branch(QStringLiteral("转移云手机"), {leaf(QStringLiteral("转移云手机"), transfer(0)),
                                             leaf(QStringLiteral("转移记录"), transfer(1))})};
   return {top(QStringLiteral("云手机管理"), _widthStatus == 1, children)};
@@ -237,7 +237,7 @@ QCoro::Task<bool> DevicesControl::passViewOnlyHint() {
   auto asking = _container.read<DeviceDialogBuilders>().show(
       QStringLiteral("deviceBatchHintConfirmationDialog"), std::any());
   const QVariant answer = co_await std::move(asking);
-  co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+  co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
 }
 
 QCoro::Task<bool> DevicesControl::_judgeAccessDevice() {
@@ -296,10 +296,10 @@ QCoro::Task<void> DevicesControl::_inkWellSubMenu(QString name, int type) {
       if (answer.isError()) {
         failureToast(answer.message->msg().value_or(answer.message->toString()));
       } else if (answer.data->isSuccess()) {
-        startDetached(VarnoDialog::showToast(
-            (type == 1 ? QStringLiteral("启用") : QStringLiteral("关闭")) +
-                QStringLiteral("root权限成功"),
-            true));
+        startDetached(
+            VarnoDialog::showToast((type == 1 ? QStringLiteral("启用") : QStringLiteral("关闭")) +
+                                       QStringLiteral("root权限成功"),
+                                   true));
       } else {
         failureToast(answer.data->msg.value_or(QString()));
       }
