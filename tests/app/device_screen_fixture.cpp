@@ -1,0 +1,81 @@
+#include "device_screen_fixture.h"
+
+#include <QLabel>
+
+#include "commons/utils/overlay/overlay_host.h"
+#include "commons/utils/varno_dialog.h"
+#include "provider/device_dialog_args.h"
+#include "screen/user/login_dialog.h"
+#include "session_fakes.h"
+
+namespace device_screen_test {
+
+QString describe(const std::any& args) {
+  if (!args.has_value()) return "-";
+  if (const auto* page = std::any_cast<int>(&args)) return QString::number(*page);
+  if (const auto* text = std::any_cast<QString>(&args)) return *text;
+  if (const auto* device = std::any_cast<Device>(&args)) return "device " + device->id.value_or("");
+  if (const auto* brand = std::any_cast<DeviceBrandDialogArgs>(&args)) {
+    QStringList ids(brand->cloudIds.begin(), brand->cloudIds.end());
+    return "brands " + ids.join(",");
+  }
+  if (const auto* consent = std::any_cast<DeviceOperationConfirmationArgs>(&args)) {
+    return QString("consent %1 %2").arg(consent->authType).arg(consent->device.id.value_or(""));
+  }
+  return "?";
+}
+
+void DeviceScreens::SetUp() {
+  DeviceStates::SetUp();
+  folder.openWith({});
+  providers.container.overrideWith<UserSessionServices>([this](ProviderContainer&) {
+    return std::make_unique<fakes::SessionServicesLog>(sessionCalls);
+  });
+  login_dialog::setBuilder([this] {
+    logins << "login";
+    return new QLabel("login");
+  });
+}
+
+void DeviceScreens::TearDown() {
+  login_dialog::setBuilder({});
+  DeviceStates::TearDown();
+}
+
+void DeviceScreens::recordDialogs(const QStringList& tags) {
+  auto& builders = providers.container.read<DeviceDialogBuilders>();
+  for (const QString& tag : tags) {
+    builders.add(tag, [this, tag](const std::any& args) {
+      opened << tag + " " + describe(args);
+      return new QLabel(tag);
+    });
+  }
+}
+
+void DeviceScreens::logIn() {
+  UserInfoData user;
+  user.id = "u1";
+  user.mobile = "13800000000";
+  providers.container.read<UserDataNotifier>().login({.token = "token", .data = user});
+  QTest::qWait(20);
+}
+
+void DeviceScreens::run(int ms) {
+  for (int step = 0; step < ms; step += 50) {
+    clock.advance(std::chrono::milliseconds(50));
+    QCoreApplication::processEvents();
+  }
+}
+
+QStringList DeviceScreens::shown() {
+  run(3000);
+  return messages.drain();
+}
+
+QStringList DeviceScreens::openDialogs() const { return OverlayHost::instance().dialogTags(); }
+
+void DeviceScreens::answer(const QString& tag, const QVariant& result) {
+  test_support::runTask(VarnoDialog::dismiss(tag, result));
+}
+
+}  // namespace device_screen_test

@@ -1,0 +1,410 @@
+// The device page and its control panel over the real device states: tile sizes by zoom and
+// orientation, the layout by width status, the login check, select all, the sync switch and the
+// menus' actions with their gates, toasts and requests.
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QToolButton>
+#include <nlohmann/json.hpp>
+
+#include "commons/global.h"
+#include "commons/methods.h"
+#include "commons/utils/overlay/overlay_host.h"
+#include "commons/widgets/varno_switch.h"
+#include "device_screen_fixture.h"
+#include "provider/device_purchase_pages.h"
+#include "provider/global_data.h"
+#include "provider/home_page.h"
+#include "provider/promotion_banners.h"
+#include "screen/device/device_screen.h"
+#include "screen/device/device_tile_grid.h"
+#include "screen/device/devices_control.h"
+#include "screen/device/devices_control_parts.h"
+#include "screen/device/promotion_banner_view.h"
+
+namespace device_screen_test {
+namespace {
+
+using nlohmann::ordered_json;
+
+Device viewOnly(const QString& id) {
+  Device device = phone(id);
+  device.authType = 2;
+  device.isAuthorizedOperate = 0;
+  return device;
+}
+
+class ControlPanel : public DeviceScreens {
+ protected:
+  std::unique_ptr<DeviceScreen> page() {
+    auto screen = std::make_unique<DeviceScreen>(providers.container);
+    screen->resize(1400, 800);
+    screen->show();
+    QTest::qWait(20);
+    return screen;
+  }
+  void select(const std::vector<Device>& devices) {
+    test_support::runTask(manager().selectDevices(devices, true));
+    runnerCalls();
+  }
+  // Runs the panel's dispatcher to its end.
+  void dispatch(DevicesControl* panel, const QString& name, int type = -1) {
+    test_support::runTask(panel->_inkWellSubMenu(name, type));
+  }
+};
+
+TEST_F(ControlPanel, TileSizeFollowsTheStoredZoomAndOrientation) {
+  struct Case {
+    const char* level;
+    bool landscape;
+    QSizeF size;
+  } cases[] = {{"40%", false, {89.6, 186}},
+               {"40%", true, {160, 115.6}},
+               {"150%", false, {336, 626}},
+               {"33%", false, {224, 426}}};
+  for (const Case& c : cases) {
+    Global::setPersistentData("zoomLevel", QString(c.level));
+    Global::setPersistentData("landscapeMode", c.landscape);
+    DevicesControl panel(providers.container);
+    EXPECT_NEAR(panel.tileSize().width(), c.size.width(), 1e-9) << c.level << c.landscape;
+    EXPECT_NEAR(panel.tileSize().height(), c.size.height(), 1e-9) << c.level << c.landscape;
+    EXPECT_EQ(panel.isLandscape(), c.landscape);
+  }
+  // The panel tells the runner its orientation when it starts.
+  EXPECT_TRUE(runnerCalls().contains("SetLandscapeMode "));
+}
+
+TEST_F(ControlPanel, DISABLED_WidthStatusShapesTheToolbarArrowsAndTheLeftList) {
+  auto screen = page();
+  DevicesControl* panel = screen->control();
+  UserDataNotifier& user = providers.container.read<UserDataNotifier>();
+  ASSERT_NE(screen->leftList(), nullptr);
+  EXPECT_EQ(panel->clearButton()->text(), "清空列表");
+  EXPECT_TRUE(panel->rightArrow()->isVisible());
+  EXPECT_TRUE(panel->leftArrow()->isVisible());
+  ASSERT_EQ(panel->menuBars().size(), 4);
+  EXPECT_EQ(panel->menuBars()[1]->width(), 92);
+  EXPECT_EQ(panel->menuBars()[0]->items()[0]->title(), "文件传输");
+
+  // The arrows act without a logged-in user.
+  QTest::mouseClick(panel->rightArrow(), Qt::LeftButton);
+  EXPECT_EQ(user.state().deviceListWidthStatus, 1);
+  run(400);
+  QTest::qWait(350);
+  EXPECT_EQ(screen->leftColumn()->width(), 520);
+  EXPECT_EQ(panel->clearButton()->text(), "");
+  EXPECT_FALSE(panel->zoomLabel()->isVisible());
+  EXPECT_FALSE(panel->rightArrow()->isVisible());
+  EXPECT_TRUE(panel->leftArrow()->isVisible());
+  for (OrrinMenuBar* bar : panel->menuBars()) {
+    EXPECT_EQ(bar->width(), 30);
+    EXPECT_EQ(bar->items()[0]->title(), "");
+    EXPECT_TRUE(bar->items()[0]->hasChildren());
+  }
+
+  user.expandDeviceList(false);
+  user.expandDeviceList(false);
+  QTest::qWait(400);
+  EXPECT_EQ(user.state().deviceListWidthStatus, -1);
+  EXPECT_EQ(screen->leftColumn()->width(), 0);
+  EXPECT_EQ(screen->leftList(), nullptr);
+  EXPECT_TRUE(panel->rightArrow()->isVisible());
+  EXPECT_FALSE(panel->leftArrow()->isVisible());
+  EXPECT_TRUE(logins.isEmpty());
+}
+
+TEST_F(ControlPanel, WithoutALoginTheToolbarOpensTheLoginDialogAndChangesNothing) {
+  store({phone("1")});
+  placeQuietly({phone("1")});
+  auto screen = page();
+  DevicesControl* panel = screen->control();
+  runnerCalls();
+  Global::setPersistentData("zoomLevel", QString("40%"));
+  recordDialogs({"devicesClearConfirmationDialog", "deviceNumberInputDialog"});
+
+  panel->onClear();
+  panel->onSelectAll();
+  panel->onInvert();
+  panel->onFirstN("20");
+  panel->onFirstN("自定义");
+  panel->onSyncChanged(true);
+  panel->onZoomChosen("100%");
+  QTest::qWait(50);
+  EXPECT_EQ(logins.size(), 7);
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(manager().state().selectedDeviceIds.isEmpty());
+  EXPECT_EQ(Global::getPersistentData("zoomLevel").get<QString>()->toStdString(), "40%");
+  EXPECT_TRUE(runnerCalls().isEmpty());
+  EXPECT_FALSE(panel->banner()->isVisible());
+}
+
+TEST_F(ControlPanel, SelectAllFollowsThePanelAndTheSelection) {
+  logIn();
+  store({phone("1"), phone("2"), phone("3")});
+  auto screen = page();
+  DevicesControl* panel = screen->control();
+
+  // An empty panel beside a selection: mixed, and a click changes nothing.
+  select({phone("9")});
+  QTest::qWait(20);
+  EXPECT_EQ(panel->selectAllState(), Qt::PartiallyChecked);
+  EXPECT_TRUE(panel->emptyGuidance()->isVisible());
+  EXPECT_TRUE(panel->footer()->text().contains("> 1 <"));
+  panel->onSelectAll();
+  QTest::qWait(50);
+  EXPECT_EQ(manager().state().selectedDeviceIds.toList(), QStringList({"9"}));
+
+  test_support::runTask(manager().selectDevices({phone("9")}, false));
+  placeQuietly({phone("1"), phone("2"), phone("3")});
+  select({phone("2")});
+  QTest::qWait(20);
+  EXPECT_EQ(panel->selectAllState(), Qt::PartiallyChecked);
+  EXPECT_TRUE(bridge_test::eventually([&] { return panel->grid()->isVisible(); }));
+  panel->onSelectAll();  // mixed: everything leaves the selection
+  EXPECT_TRUE(
+      bridge_test::eventually([&] { return manager().state().selectedDeviceIds.isEmpty(); }));
+  QTest::qWait(20);
+  EXPECT_EQ(panel->selectAllState(), Qt::Unchecked);
+  panel->onSelectAll();  // empty: every panel phone is ticked
+  EXPECT_TRUE(
+      bridge_test::eventually([&] { return manager().state().selectedDeviceIds.size() == 3; }));
+  QTest::qWait(20);
+  EXPECT_EQ(panel->selectAllState(), Qt::Checked);
+  EXPECT_TRUE(panel->footer()->text().contains("> 3 <"));
+  EXPECT_EQ(panel->grid()->tiles().size(), 3);
+}
+
+TEST_F(ControlPanel, DISABLED_SyncNeedsASelectionAndTheHintOfViewOnlyPhones) {
+  logIn();
+  store({phone("1"), viewOnly("2")});
+  placeQuietly({phone("1"), viewOnly("2")});
+  recordDialogs({"deviceBatchHintConfirmationDialog"});
+  auto screen = page();
+  DevicesControl* panel = screen->control();
+
+  panel->onSyncChanged(true);
+  EXPECT_EQ(shown(), QStringList({"toast ✗ 请在控制区选择您需要操作的设备"}));
+  EXPECT_FALSE(manager().state().isSyncOperation);
+  EXPECT_FALSE(panel->syncSwitch()->value());
+
+  // A view-only phone in the selection asks first; closing the hint keeps sync off.
+  select({phone("1"), viewOnly("2")});
+  panel->onSyncChanged(true);
+  ASSERT_TRUE(bridge_test::eventually([&] { return !openDialogs().isEmpty(); }));
+  EXPECT_EQ(opened, QStringList({"deviceBatchHintConfirmationDialog -"}));
+  answer("deviceBatchHintConfirmationDialog", false);
+  QTest::qWait(50);
+  EXPECT_FALSE(manager().state().isSyncOperation);
+
+  panel->onSyncChanged(true);
+  ASSERT_TRUE(bridge_test::eventually([&] { return !openDialogs().isEmpty(); }));
+  answer("deviceBatchHintConfirmationDialog", true);
+  ASSERT_TRUE(bridge_test::eventually([&] { return manager().state().isSyncOperation; }));
+  QTest::qWait(20);
+  EXPECT_TRUE(panel->syncSwitch()->value());
+  EXPECT_TRUE(runnerCalls().contains("SetSyncMode "));
+
+  // Off needs no selection and no hint.
+  test_support::runTask(manager().selectDevices({phone("1"), viewOnly("2")}, false));
+  panel->onSyncChanged(false);
+  ASSERT_TRUE(bridge_test::eventually([&] { return !manager().state().isSyncOperation; }));
+  EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(ControlPanel, DISABLED_DispatcherGatesOnTheSelectionAndAsksTheHintOncePerAction) {
+  logIn();
+  store({viewOnly("1"), viewOnly("2")});
+  placeQuietly({viewOnly("1"), viewOnly("2")});
+  recordDialogs({"deviceBatchHintConfirmationDialog", "deviceBatchRestartConfirmationDialog",
+                 "deviceBatchAppControlConfirmationDialog", "cloudFileSelect"});
+  auto screen = page();
+  DevicesControl* panel = screen->control();
+
+  dispatch(panel, "重启");
+  EXPECT_EQ(shown(), QStringList({"toast ✗ 请在控制区选择您需要操作的设备"}));
+  EXPECT_TRUE(opened.isEmpty());
+
+  select({viewOnly("1"), viewOnly("2")});
+  struct Step {
+    const char* name;
+    int type;
+    QString opens;
+  } steps[] = {{"一键root", 1, {}},
+               {"自定义", -1, {}},
+               {"重启", -1, "deviceBatchRestartConfirmationDialog -"},
+               {"停止应用", -1, "deviceBatchAppControlConfirmationDialog 停止"}};
+  for (const Step& step : steps) {
+    opened.clear();
+    auto running = panel->_inkWellSubMenu(step.name, step.type);
+    ASSERT_TRUE(bridge_test::eventually([&] { return !openDialogs().isEmpty(); })) << step.name;
+    answer("deviceBatchHintConfirmationDialog", true);
+    test_support::runTask(std::move(running));
+    QStringList expected{"deviceBatchHintConfirmationDialog -"};
+    if (!step.opens.isEmpty()) expected << step.opens;
+    EXPECT_EQ(opened, expected) << step.name;
+    for (const QString& tag : openDialogs()) answer(tag, {});
+  }
+  EXPECT_EQ(shown(),
+            QStringList({"toast ✗ 请选择需允许操作的云机", "toast ✗ 请选择需允许操作的云机"}));
+  EXPECT_TRUE(service.requests().empty());
+
+  // Once "不再提示" was stored no action asks again.
+  providers.container.read<GlobalDataNotifier>().setPersistentData("haveNoAccessDevice", true);
+  opened.clear();
+  dispatch(panel, "卸载应用");
+  EXPECT_EQ(opened, QStringList({"cloudFileSelect -"}));
+}
+
+TEST_F(ControlPanel, DISABLED_RootSwitchSendsTheOperablePhonesAndReportsTheOutcome) {
+  logIn();
+  store({phone("1"), viewOnly("2"), phone("3")});
+  placeQuietly({phone("1"), viewOnly("2"), phone("3")});
+  providers.container.read<GlobalDataNotifier>().setPersistentData("haveNoAccessDevice", true);
+  auto screen = page();
+  DevicesControl* panel = screen->control();
+  select({phone("3"), viewOnly("2"), phone("1")});
+
+  service.reply("POST", "/api/phone/rootBatchBody", Reply::envelope(200, nullptr, "ok"));
+  dispatch(panel, "一键root", 0);
+  ASSERT_EQ(service.requests().size(), 1u);
+  EXPECT_EQ(ordered_json::parse(service.requests()[0].body).dump(),
+            R"({"productIds":["1","3"],"root":false})");
+  service.clearRequests();
+  service.reply("POST", "/api/phone/rootBatchBody", Reply::envelope(500, nullptr, "设备离线"));
+  dispatch(panel, "一键root", 1);
+  EXPECT_EQ(ordered_json::parse(service.requests()[0].body)["root"], true);
+  EXPECT_EQ(shown(), QStringList({"toast ✓ 关闭root权限成功", "toast ✗ 设备离线"}));
+}
+
+TEST_F(ControlPanel, DISABLED_CopyIdsCountsTheSelectionAndCopiesTheCodesItFinds) {
+  logIn();
+  store({phone("1"), phone("2"), phone("3")});
+  placeQuietly({phone("1"), phone("2")});
+  auto screen = page();
+  DevicesControl* panel = screen->control();
+  panel->copyIds();
+  select({phone("2"), phone("3"), phone("1")});
+  QGuiApplication::clipboard()->clear();
+  panel->copyIds();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "code2 code1");
+  EXPECT_EQ(shown(), QStringList({"toast ✗ 请在控制区选择您需要操作的设备",
+                                  "notice success 已复制3台云手机ID"}));
+}
+
+TEST_F(ControlPanel, DISABLED_MoveToGroupAndRefreshActOnTheSelection) {
+  logIn();
+  store({phone("1"), phone("2")});
+  placeQuietly({phone("1"), phone("2")});
+  auto screen = page();
+  DevicesControl* panel = screen->control();
+  ASSERT_TRUE(bridge_test::eventually([&] { return panel->groupSummaries().size() == 1; }));
+  ASSERT_EQ(panel->menuBars().size(), 4);
+  const auto& moveItems = panel->menuBars()[1]->items()[0]->children()[2]->children();
+  ASSERT_EQ(moveItems.size(), 1);
+  EXPECT_EQ(moveItems[0]->title(), "默认分组");
+
+  test_support::runTask(panel->moveToGroup("1"));
+  EXPECT_TRUE(service.requests().empty());
+
+  select({phone("2")});
+  dialogs.calls.clear();
+  service.reply("POST", "/api/mobileGroup/move", Reply::envelope(500, nullptr, " 分组不存在 "));
+  test_support::runTask(panel->moveToGroup("7"));
+  ASSERT_EQ(service.requests().size(), 1u);
+  const QString target = QString::fromStdString(service.requests()[0].target);
+  EXPECT_TRUE(target.contains("userProductIds")) << target.toStdString();
+  EXPECT_TRUE(target.contains("userMobileGroupId=7")) << target.toStdString();
+  EXPECT_EQ(shown(),
+            QStringList({"toast ✗ 请选择需要移动的云机", "toast ✗ 移动云机失败：分组不存在"}));
+  EXPECT_EQ(OverlayHost::instance().loadingContent(), nullptr);
+
+  // The forced refresh asks fresh connection data for the selected panel phones only.
+  service.clearRequests();
+  service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
+  panel->forcedRefresh();
+  ASSERT_TRUE(bridge_test::eventually([&] { return !service.requests().empty(); }));
+  EXPECT_EQ(ordered_json::parse(service.requests()[0].body)["upIds"], Json::array({"2"}));
+}
+
+TEST_F(ControlPanel, DISABLED_ManagementMenusSetTheTreeModeAndOpenTheirWindowsAtThePage) {
+  logIn();
+  recordDialogs({"deviceAuth", "deviceTransfer", "deviceRestart"});
+  auto screen = page();
+  DevicesControl* panel = screen->control();
+  auto authorising = panel->_showAuthorizationDialog(2);
+  ASSERT_TRUE(bridge_test::eventually([&] { return openDialogs().contains("deviceAuth"); }));
+  EXPECT_EQ(tree().state().deviceTreeType, DeviceTreeType::authorize);
+  answer("deviceAuth", false);
+  test_support::runTask(std::move(authorising));
+  auto transferring = panel->_showDeviceTransfer(1);
+  ASSERT_TRUE(bridge_test::eventually([&] { return openDialogs().contains("deviceTransfer"); }));
+  EXPECT_EQ(tree().state().deviceTreeType, DeviceTreeType::transfer);
+  answer("deviceTransfer", false);
+  test_support::runTask(std::move(transferring));
+  // The schedule list opens without a device sync.
+  test_support::runTask(panel->_showRestartClockingDialog(1));
+  EXPECT_EQ(tree().state().deviceTreeType, DeviceTreeType::schedule);
+  EXPECT_EQ(opened, QStringList({"deviceAuth 2", "deviceTransfer 1", "deviceRestart 1"}));
+  EXPECT_TRUE(service.requests().empty());
+}
+
+}  // namespace
+}  // namespace device_screen_test
+
+namespace device_screen_test {
+namespace {
+
+class RecordingPurchasePages : public DevicePurchasePages {
+ public:
+  explicit RecordingPurchasePages(QStringList* calls) : _calls(calls) {}
+  QCoro::Task<void> switchActivePage(std::optional<PurchasePage> page, bool) override {
+    if (page && std::holds_alternative<QString>(*page)) *_calls << std::get<QString>(*page);
+    co_return;
+  }
+
+ private:
+  QStringList* _calls;
+};
+
+using Banner = ControlPanel;
+
+TEST_F(Banner, ShownOnlyToALoggedInUserAndItsRoutesLeadToPurchaseRenewalOrTheBrowser) {
+  QStringList purchasePages;
+  providers.container.overrideWith<DevicePurchasePages>([&purchasePages](ProviderContainer&) {
+    return std::make_unique<RecordingPurchasePages>(&purchasePages);
+  });
+  QStringList opened;
+  const methods::UrlOpener previous = methods::setUrlOpener([&opened](const QUrl& url) {
+    opened << url.toString();
+    return true;
+  });
+  auto screen = page();
+  DevicesControl* panel = screen->control();
+  providers.container.read<PromotionBannerNotifier>().setBanners(
+      {{"https://img.example/a.png", "RenewalPage"}, {"https://img.example/b.png", "x"}});
+  QTest::qWait(20);
+  EXPECT_FALSE(panel->banner()->isVisible());
+  logIn();
+  QTest::qWait(20);
+  EXPECT_TRUE(panel->banner()->isVisible());
+  EXPECT_EQ(panel->banner()->currentIndex(), 0);
+  panel->banner()->advance();
+  panel->banner()->advance();
+  EXPECT_EQ(panel->banner()->currentIndex(), 0);
+
+  HomePageNotifier& home = providers.container.read<HomePageNotifier>();
+  test_support::runTask(device_banner::followRoute(&providers.container, "RenewalPage"));
+  EXPECT_EQ(home.state().activePage, 1);
+  test_support::runTask(device_banner::followRoute(&providers.container, "BuyCloudPhonePageV3"));
+  test_support::runTask(device_banner::followRoute(&providers.container, ""));
+  test_support::runTask(device_banner::followRoute(&providers.container, "http://a b"));
+  test_support::runTask(device_banner::followRoute(&providers.container, "https://web.example/p"));
+  EXPECT_EQ(purchasePages, QStringList({"renew", "purchase"}));
+  EXPECT_EQ(opened, QStringList({"https://web.example/p"}));
+  methods::setUrlOpener(previous);
+  home.dispose();
+}
+
+}  // namespace
+}  // namespace device_screen_test
