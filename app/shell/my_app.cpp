@@ -5,9 +5,11 @@
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/varno_style.h"
 #include "l10n/app_localizations.h"
+#include "provider/device_dialog_builders.h"
 #include "provider/global_data.h"
 #include "provider/neighbour_defaults.h"
 #include "provider/provider_container.h"
+#include "screen/device/device_ownership_dialogs.h"
 #include "screen/home_screen.h"
 #include "screen/user/account_dialogs.h"
 #include "screen/user/login_dialog.h"
@@ -29,6 +31,8 @@ MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray
   if (overrides) overrides(*_container);
   // "loginDialog" and the other account forms, over this container.
   account_dialogs::install(*_container);
+  // The windows that the device screens open by tag.
+  registerDeviceOwnershipDialogs(_container->read<DeviceDialogBuilders>(), *_container);
   // The settings notifier makes the container the one that code outside the screens reads
   // (the request headers' token among it), so it exists from the start.
   _container->read<GlobalDataNotifier>();

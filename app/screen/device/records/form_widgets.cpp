@@ -1,0 +1,90 @@
+#include "screen/device/records/form_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "commons/detached_task.h"
+#include "commons/utils/varno_dialog.h"
+#include "commons/widgets/varno_circle_checkbox.h"
+#include "commons/widgets/varno_text_field/normal_varno_text_field.h"
+#include "commons/widgets/varno_text_field/password_varno_text_field.h"
+#include "screen/device/records/record_actions.h"
+#include "screen/user/security_code_dialog.h"
+
+namespace form_widgets {
+
+QLabel* heading(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setStyleSheet(QStringLiteral("color:#333333;font-size:14px;font-weight:bold;"));
+  return label;
+}
+
+QWidget* headingRow(const QString& text, QWidget* trailing, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->addWidget(heading(text, row));
+  line->addStretch();
+  trailing->setParent(row);
+  line->addWidget(trailing);
+  return row;
+}
+
+NormalVarnoTextField* accountField(const QString& hint,
+                                   std::function<void(bool, const QString&)> onChanged,
+                                   QWidget* parent) {
+  VarnoTextFieldOptions options;
+  options.hint = hint;
+  options.clearIcon = VarnoTextField::standardClearIcon;
+  options.validationRules = {
+      ValidationRule::pattern(QStringLiteral("^[0-9a-zA-Z]{2,}$"), QStringLiteral("请输入有效账号"))};
+  options.onChanged = std::move(onChanged);
+  auto* field = new NormalVarnoTextField(std::move(options), parent);
+  field->setObjectName(QStringLiteral("account"));
+  return field;
+}
+
+PasswordVarnoTextField* securityCodeField(std::function<void(bool, const QString&)> onChanged,
+                                          QWidget* parent) {
+  VarnoTextFieldOptions options;
+  options.hint = QStringLiteral("请输入安全码");
+  options.clearIcon = VarnoTextField::standardClearIcon;
+  options.validationRules = {ValidationRule::pattern(QStringLiteral("^[0-9a-zA-Z]{6}$"),
+                                                     QStringLiteral("安全码必须为6位数字或字母"))};
+  options.onChanged = std::move(onChanged);
+  auto* field = new PasswordVarnoTextField(std::move(options), false, parent);
+  field->setObjectName(QStringLiteral("securityCode"));
+  return field;
+}
+
+QWidget* securityCodeLink(ProviderContainer& container, QWidget* parent) {
+  QWidget* made = record_actions::link(
+      QStringLiteral("设置安全码"),
+      [&container] {
+        startDetached([](ProviderContainer* owner) -> QCoro::Task<void> {
+          auto shown = VarnoDialog::show([owner] { return new SecurityCodeDialog(*owner); },
+                                         QString::fromLatin1(SecurityCodeDialog::tag));
+          co_await std::move(shown);
+        }(&container));
+      },
+      parent);
+  made->setObjectName(QStringLiteral("setSecurityCode"));
+  return made;
+}
+
+}  // namespace form_widgets
+
+CircleChoice::CircleChoice(const QString& text, bool value, std::function<void()> onTap,
+                           QWidget* parent)
+    : TappableWidget(parent), _text(text), _onTap(std::move(onTap)) {
+  auto* line = new QHBoxLayout(this);
+  line->setContentsMargins(0, 0, 0, 0);
+  _box = new VarnoCircleCheckbox(value, new QLabel(text), this);
+  _box->setAttribute(Qt::WA_TransparentForMouseEvents);
+  line->addWidget(_box);
+  setCursor(Qt::PointingHandCursor);
+}
+
+bool CircleChoice::value() const { return _box->value(); }
+
+void CircleChoice::setValue(bool value) { _box->setValue(value); }

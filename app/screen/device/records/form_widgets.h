@@ -1,0 +1,54 @@
+#pragma once
+
+// The pieces that the authorisation and transfer forms share: headings, the account and
+// security-code fields, the link to the security-code dialog and the round choice boxes.
+
+#include <QString>
+#include <functional>
+
+#include "commons/widgets/tappable_widget.h"
+
+class NormalVarnoTextField;
+class PasswordVarnoTextField;
+class ProviderContainer;
+class QLabel;
+class VarnoCircleCheckbox;
+
+namespace form_widgets {
+
+QLabel* heading(const QString& text, QWidget* parent = nullptr);
+// The heading with `trailing` at its right end.
+QWidget* headingRow(const QString& text, QWidget* trailing, QWidget* parent = nullptr);
+
+// The receiving account: letters and digits, at least two ("^[0-9a-zA-Z]{2,}$", else
+// "请输入有效账号").
+NormalVarnoTextField* accountField(const QString& hint,
+                                   std::function<void(bool, const QString&)> onChanged,
+                                   QWidget* parent = nullptr);
+// The security code: six letters or digits, masked ("安全码必须为6位数字或字母").
+PasswordVarnoTextField* securityCodeField(std::function<void(bool, const QString&)> onChanged,
+                                          QWidget* parent = nullptr);
+// "设置安全码": opens the security-code dialog under "SecurityCodeDialog".
+QWidget* securityCodeLink(ProviderContainer& container, QWidget* parent = nullptr);
+
+}  // namespace form_widgets
+
+// A round check box with its label that reports taps; the owner decides the value.
+class CircleChoice : public TappableWidget {
+  Q_OBJECT
+
+ public:
+  CircleChoice(const QString& text, bool value, std::function<void()> onTap,
+               QWidget* parent = nullptr);
+  bool value() const;
+  void setValue(bool value);
+  QString text() const { return _text; }
+
+ protected:
+  void onTap() override { _onTap(); }
+
+ private:
+  QString _text;
+  VarnoCircleCheckbox* _box;
+  std::function<void()> _onTap;
+};
