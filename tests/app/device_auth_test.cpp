@@ -7,6 +7,7 @@
 #include "commons/widgets/paged_table/paged_table_model.h"
 #include "commons/widgets/varno_checkbox.h"
 #include "commons/widgets/varno_image_button.h"
+#include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "commons/widgets/varno_text_field/numeric_varno_text_field.h"
 #include "device_ownership_fixture.h"
 #include "provider/device_dialog_builders.h"

@@ -1,6 +1,7 @@
 #include "device_ownership_fixture.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 
 #include "commons/utils/dialog_service.h"
 
@@ -60,7 +61,7 @@ void OwnershipTest::type(QWidget* parent, const QString& field, const QString& t
 
 namespace {
 
-QCoro::Task<void> store(QCoro::Task<QVariant> task, std::shared_ptr<std::optional<QVariant>> slot) {
+QCoro::Task<void> keepResult(QCoro::Task<QVariant> task, std::shared_ptr<std::optional<QVariant>> slot) {
   *slot = co_await std::move(task);
 }
 
@@ -68,7 +69,7 @@ QCoro::Task<void> store(QCoro::Task<QVariant> task, std::shared_ptr<std::optiona
 
 std::shared_ptr<std::optional<QVariant>> OwnershipTest::collect(QCoro::Task<QVariant> task) {
   auto slot = std::make_shared<std::optional<QVariant>>();
-  startDetached(store(std::move(task), slot));
+  startDetached(keepResult(std::move(task), slot));
   return slot;
 }
 

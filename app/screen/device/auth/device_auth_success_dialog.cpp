@@ -12,7 +12,7 @@
 
 namespace {
 
-void close() { account_flow::dismiss(QString::fromLatin1(DeviceAuthSuccessDialog::tag)); }
+void closeSuccess() { account_flow::dismiss(QString::fromLatin1(DeviceAuthSuccessDialog::tag)); }
 
 }  // namespace
 
@@ -29,7 +29,7 @@ DeviceAuthSuccessDialog::DeviceAuthSuccessDialog(QWidget* parent) : QWidget(pare
   header->addStretch();
   auto* closeIcon = new VarnoCloseButton(QColor::fromRgba(0xFF999999), 20, this);
   closeIcon->setObjectName(QStringLiteral("close"));
-  connect(closeIcon, &TappableWidget::tapped, this, [] { close(); });
+  connect(closeIcon, &TappableWidget::tapped, this, [] { closeSuccess(); });
   header->addWidget(closeIcon);
   column->addLayout(header);
 
@@ -46,7 +46,7 @@ DeviceAuthSuccessDialog::DeviceAuthSuccessDialog(QWidget* parent) : QWidget(pare
   VarnoTextButtonOptions options;
   options.width = 120;
   options.height = 32;
-  options.onPressed = [] { close(); };
+  options.onPressed = [] { closeSuccess(); };
   auto* ok = new VarnoTextButton(QStringLiteral("我知道了"), options, this);
   ok->setObjectName(QStringLiteral("ok"));
   column->addWidget(ok, 0, Qt::AlignHCenter);

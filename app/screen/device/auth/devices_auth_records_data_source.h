@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "commons/widgets/paged_table/paged_table_types.h"
+#include "commons/widgets/paged_table/varno_paged_table.h"
 #include "screen/device/records/record_page_source.h"
 
-class VarnoPagedTable;
+
 
 // The rows of the authorisation records, fetched one server page at a time: in force (record
 // type 1) or past (-1), granted by this account (direction 0, "已授权") or to it (1, "被授权"),

@@ -8,9 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "commons/widgets/paged_table/varno_paged_table.h"
 #include "screen/device/records/record_rows.h"
 
-class VarnoPagedTable;
+
 
 // One page of record rows with the total of every page.
 struct RecordsPageData {

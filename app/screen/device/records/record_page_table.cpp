@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "commons/widgets/paged_table/paged_table_model.h"
 #include "screen/device/records/record_page_source.h"
 
 namespace {
