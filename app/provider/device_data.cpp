@@ -1,6 +1,7 @@
 #include "provider/device_data.h"
 
 #include "commons/detached_task.h"
+#include "commons/global.h"
 #include "commons/native/windows_manager_channel.h"
 #include "commons/network/app_exception.h"
 #include "commons/utils/dialog_service.h"
@@ -130,8 +131,7 @@ QCoro::Task<std::vector<DeviceGroupInfo>> DeviceDataState::getDeviceGroupInfoLis
 }
 
 DeviceDataNotifier::DeviceDataNotifier(ProviderContainer& container)
-    : StateNotifier(
-          DeviceDataState{.container = &container, .database = &container.read<AppDatabase>()}),
+    : StateNotifier(DeviceDataState{.container = &container, .database = &Global::database()}),
       _container(container) {}
 
 void DeviceDataNotifier::init() {

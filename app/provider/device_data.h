@@ -53,7 +53,7 @@ struct OrderedDevicesArgs {
 // expiring phones; and the queries that read the device tables in that order and filter.
 struct DeviceDataState {
   ProviderContainer* container = nullptr;
-  AppDatabase* database = nullptr;
+  AppDatabase* database = nullptr;        // the application's one, Global::database()
   int deviceTabIndex = 0;                 // 0 all devices, 1 groups
   std::vector<Device> selectedDevices{};  // the panel list, in placing order
   QString sortField{};                    // of the all-devices tab

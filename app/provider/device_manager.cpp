@@ -10,10 +10,18 @@
 #include "commons/utils/dialog_service.h"
 #include "commons/utils/varno_dialog.h"
 #include "provider/device_data.h"
+#include "provider/device_dialog_builders.h"
 #include "provider/device_manager_services.h"
 #include "provider/provider_container.h"
 
 namespace {
+
+// The notice for a phone past its expiry, from the module that registered it.
+QCoro::Task<void> showOverExpireNotice(DeviceDialogBuilders* builders, Device device) {
+  auto shown =
+      builders->show(QStringLiteral("deviceOverExpireConfirmationDialog"), std::any{device});
+  co_await std::move(shown);
+}
 
 const QString kTokensLoading =
     QStringLiteral("首次加载的设备将初始化拉流参数，请耐心等待，建议分组选择200台以内...");
@@ -318,9 +326,7 @@ QCoro::Task<void> DeviceManagerNotifier::popupDevices(Device device) {
   const std::optional<Json> entry = state().entry(idOf(device));
   if (!entry) co_return;
   if (integerAt(*entry, "state") == kExpired) {
-    DeviceOperationDialogs& dialogs = _container.read<DeviceOperationDialogs>();
-    DialogService::instance().show([&dialogs, device] { return dialogs.overExpireDialog(device); },
-                                   QStringLiteral("deviceOverExpireConfirmationDialog"));
+    startDetached(showOverExpireNotice(&_container.read<DeviceDialogBuilders>(), device));
     co_return;
   }
   PodRecord record = podRecordOf(*entry, device);

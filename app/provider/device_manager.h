@@ -16,7 +16,6 @@
 #include "provider/state_notifier.h"
 
 class ProviderContainer;
-class QWidget;
 
 // A phone's connection entry: {"podId", "connectUrl", "connectPort", "connectToken", "state",
 // "textureId"} or {"state"} alone. One entry is shared by consecutive states and updated in
@@ -52,14 +51,6 @@ struct DeviceManagerState {
   std::optional<Json> entry(const QString& deviceId) const;
 };
 
-// The dialogs of the device operations that the device manager opens.
-class DeviceOperationDialogs {
- public:
-  virtual ~DeviceOperationDialogs() = default;
-  // DeviceOverExpireConfirmationDialog: the notice for a phone past its expiry.
-  virtual QWidget* overExpireDialog(const Device& device) = 0;
-};
-
 // The only place that asks the server for connection data, starts and ends previews in the
 // runner, opens control windows and keeps the runner's sync group in step with the ticks.
 class DeviceManagerNotifier : public StateNotifier<DeviceManagerState> {
@@ -78,7 +69,8 @@ class DeviceManagerNotifier : public StateNotifier<DeviceManagerState> {
   // The ids in the control area's display order; rows gone or not matching the device list's
   // keyword are left out.
   QCoro::Task<QStringList> getOrderedDeviceIds(OrderedIdSet ids);
-  // Opens the phone's control window.
+  // Opens the phone's control window; for a phone past its expiry, the dialog registered under
+  // "deviceOverExpireConfirmationDialog" (with the Device) instead.
   QCoro::Task<void> popupDevices(Device device);
   void modifyDeviceToken(const QString& deviceId, const Json& update);
   void onControllerVisible(const QString& deviceId, bool shown);

@@ -1,6 +1,7 @@
 #include "provider/device_tree.h"
 
 #include "commons/device_item_status.h"
+#include "commons/global.h"
 #include "database/app_database.h"
 #include "provider/device_data.h"
 #include "provider/provider_container.h"
@@ -47,8 +48,7 @@ QCoro::Task<std::vector<Device>> DeviceTreeState::getDevicesInGroup() const {
 }
 
 DeviceTreeNotifier::DeviceTreeNotifier(ProviderContainer& container)
-    : StateNotifier(
-          DeviceTreeState{.container = &container, .database = &container.read<AppDatabase>()}),
+    : StateNotifier(DeviceTreeState{.container = &container, .database = &Global::database()}),
       _container(container) {}
 
 void DeviceTreeNotifier::setDeviceTreeType(std::optional<DeviceTreeType> type, bool reset) {

@@ -25,7 +25,7 @@ struct DeviceTreeChanges {
 // device page's control area) and its own name filter, with the queries it reads.
 struct DeviceTreeState {
   ProviderContainer* container = nullptr;
-  AppDatabase* database = nullptr;
+  AppDatabase* database = nullptr;  // the application's one, Global::database()
   DeviceTreeType deviceTreeType = DeviceTreeType::unset;
   std::vector<Device> selectedDevices{};  // in tick order, without repeats
   QString searchKeyword{};

@@ -2,40 +2,32 @@
 
 #include <memory>
 
-#include "commons/detached_task.h"
-#include "commons/global.h"
-#include "commons/network/app_exception.h"
-#include "commons/utils/dialog_service.h"
-#include "commons/utils/varno_dialog.h"
-#include "database/app_database.h"
 #include "provider/app_session_services.h"
+#include "provider/device_data.h"
 #include "provider/device_data_sync.h"
+#include "provider/device_manager.h"
 #include "provider/device_purchase_pages.h"
 #include "provider/provider_container.h"
 #include "provider/scheduled_task_starter.h"
 
 namespace {
 
-// The device tables refreshed from the server under the loading overlay. The device selection
-// that the device management keeps comes with it; until then there is none to re-read.
+// The device tables refreshed from the server through the device page's data state, which also
+// re-reads the phones placed in the control area.
 class AppDeviceDataSync : public DeviceDataSync {
  public:
+  explicit AppDeviceDataSync(ProviderContainer& container) : _container(container) {}
+
   QCoro::Task<void> syncDevicesData(std::optional<QString> groupId, bool withDetail,
                                     std::optional<int> withScheduledTaskStatus) override {
-    DialogService::instance().showLoading(QStringLiteral("同步云机数据..."));
-    try {
-      const std::optional<qint64> taskStatus =
-          withScheduledTaskStatus ? std::optional<qint64>(*withScheduledTaskStatus) : std::nullopt;
-      auto syncing = Global::database().syncDevicesData(std::move(groupId), withDetail, taskStatus);
-      co_await std::move(syncing);
-    } catch (const AppException& error) {
-      startDetached(VarnoDialog::showToast(error.msg().value_or(error.toString()), false));
-    } catch (const std::exception& error) {
-      startDetached(VarnoDialog::showToast(
-          QStringLiteral("云机数据同步失败: ") + QString::fromUtf8(error.what()), false));
-    }
-    DialogService::instance().closeLoading();
+    SyncDevicesArgs args{.groupId = std::move(groupId), .withDetail = withDetail};
+    if (withScheduledTaskStatus) args.withScheduledTaskStatus = *withScheduledTaskStatus;
+    auto syncing = _container.read<DeviceDataNotifier>().syncDevicesData(std::move(args));
+    co_await std::move(syncing);
   }
+
+ private:
+  ProviderContainer& _container;
 };
 
 // Until the purchase page provides its sub-pages.
@@ -52,15 +44,17 @@ class NoScheduledTasks : public ScheduledTaskStarter {
 
 }  // namespace
 
-std::unique_ptr<DeviceDataSync> makeAppDeviceDataSync() {
-  return std::make_unique<AppDeviceDataSync>();
+std::unique_ptr<DeviceDataSync> makeAppDeviceDataSync(ProviderContainer& container) {
+  return std::make_unique<AppDeviceDataSync>(container);
 }
 
 void installNeighbourDefaults(ProviderContainer& container) {
   container.overrideWith<UserSessionServices>(
       [](ProviderContainer& c) { return std::make_unique<AppSessionServices>(c); });
   container.overrideWith<DeviceDataSync>(
-      [](ProviderContainer&) { return makeAppDeviceDataSync(); });
+      [](ProviderContainer& c) { return makeAppDeviceDataSync(c); });
+  // The runner's manager channel asks the device manager through these.
+  device_manager::provideServices(container);
   container.overrideWith<DevicePurchasePages>(
       [](ProviderContainer&) { return std::make_unique<NoPurchasePages>(); });
   container.overrideWith<ScheduledTaskStarter>(

@@ -3,6 +3,7 @@
 // ticks, control windows and sync mode.
 #include <nlohmann/json.hpp>
 
+#include "commons/utils/varno_dialog.h"
 #include "device_state_fixture.h"
 #include "provider/device_manager_services.h"
 
@@ -151,8 +152,8 @@ TEST_F(DeviceManager, PopupOpensOnlyPhonesWithEntriesAndExpiredOnesShowTheNotice
 
   manager().modifyDeviceToken("1", Json{{"state", -5}});
   test_support::runTask(manager().popupDevices(phone("1")));
-  EXPECT_EQ(dialogs.calls, QStringList({"show deviceOverExpireConfirmationDialog"}));
-  EXPECT_EQ(operationDialogs->built, QStringList({"1"}));
+  EXPECT_EQ(overExpireNotices, QStringList({"1"}));
+  test_support::runTask(VarnoDialog::dismiss("deviceOverExpireConfirmationDialog", {}));
   EXPECT_TRUE(runnerCalls().isEmpty());
 
   manager().modifyDeviceToken("2", Json{{"state", 2}, {"textureId", 7}});

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "commons/utils/overlay/overlay_host.h"
 #include "database/device_group.h"
 #include "engine/codec/encodable_value_text.h"
 
@@ -47,19 +48,19 @@ void DeviceStates::SetUp() {
   Global::apiBase = QString::fromStdString(service.baseUrl());
   Http::instance().setTimeouts({.connect = 2s, .idle = 2s});
   DialogService::install(&dialogs);
-  const QString file = folder.app.path() + "/devices.db";
-  providers.container.overrideWith<AppDatabase>(
-      [file](ProviderContainer&) { return std::make_unique<AppDatabase>(file); });
-  providers.container.overrideWith<DeviceOperationDialogs>([this](ProviderContainer&) {
-    auto made = std::make_unique<FakeOperationDialogs>();
-    operationDialogs = made.get();
-    return made;
-  });
+  OverlayHost::instance().install(&overlayHost);
+  providers.container.read<DeviceDialogBuilders>().add(
+      "deviceOverExpireConfirmationDialog", [this](const std::any& args) {
+        overExpireNotices << std::any_cast<Device>(args).id.value_or("-");
+        return new QLabel("expired");
+      });
   device_manager::provideServices(providers.container);
 }
 
 void DeviceStates::TearDown() {
   QTest::qWait(50);  // lets detached channel calls finish
+  Global::closeDatabase();
+  OverlayHost::instance().install(nullptr);
   DialogService::install(nullptr);
   Http::instance().setTimeouts({});
   Global::apiBase.clear();
@@ -67,13 +68,8 @@ void DeviceStates::TearDown() {
 }
 
 void DeviceStates::store(const std::vector<Device>& devices) {
-  AppDatabase& database = providers.container.read<AppDatabase>();
-  DeviceGroup group;
-  group.id = "1";
-  group.name = "默认分组";
-  group.supplierCode = "lumoyun";
-  group.isDefault = 0;
-  std::vector<SqlWrite> writes{database.deviceGroups.insert(group)};
+  AppDatabase& database = Global::database();
+  std::vector<SqlWrite> writes{database.deviceGroups.insert(group("1", "默认分组"))};
   for (const Device& device : devices) writes.push_back(database.devices.insert(device));
   test_support::runTask(database.batch(std::move(writes)));
 }

@@ -12,8 +12,10 @@
 #include "commons/network/http/http.h"
 #include "commons/utils/dialog_service.h"
 #include "database/app_database.h"
+#include "database/device_group.h"
 #include "fake_service.h"
 #include "provider/device_data.h"
+#include "provider/device_dialog_builders.h"
 #include "provider/device_manager.h"
 #include "provider/device_tree.h"
 #include "run_task.h"
@@ -40,15 +42,6 @@ class RecordingDialogs : public DialogService {
   QStringList calls;
 };
 
-class FakeOperationDialogs : public DeviceOperationDialogs {
- public:
-  QStringList built;
-  QWidget* overExpireDialog(const Device& device) override {
-    built << device.id.value_or("-");
-    return new QLabel("expired");
-  }
-};
-
 // A phone of the service's own cloud; `id` doubles as its name's stem, its pod id is "p" + id.
 inline Device phone(const QString& id, const QString& group = "1") {
   Device device;
@@ -66,6 +59,16 @@ inline Device phone(const QString& id, const QString& group = "1") {
   return device;
 }
 
+// A group of the service's own cloud.
+inline DeviceGroup group(const QString& id, const QString& name) {
+  DeviceGroup made;
+  made.id = id;
+  made.name = name;
+  made.supplierCode = "lumoyun";
+  made.isDefault = 0;
+  return made;
+}
+
 // The ids of a channel call's {"ids": [...]} argument, or of a list of pod records.
 QStringList idsOf(const EncodableValue& arguments);
 // One text, integer or boolean value of a map as text ("<none>" when absent).
@@ -76,7 +79,7 @@ class DeviceStates : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The rows written into the device table (and group "1").
+  // The rows written into the device table (and group "1", "默认分组").
   void store(const std::vector<Device>& devices);
   // The fake runner's calls so far as "Method ids" (the ids of the argument), then forgotten.
   QStringList runnerCalls();
@@ -94,7 +97,9 @@ class DeviceStates : public testing::Test {
   bridge_test::AppProviders providers;
   fake_service::FakeService service;
   RecordingDialogs dialogs;
-  FakeOperationDialogs* operationDialogs = nullptr;
+  // The ids of the phones whose over-expiry notice was built (shown over `overlayHost`).
+  QStringList overExpireNotices;
+  QWidget overlayHost;
   std::size_t seenCalls = 0;
 };
 

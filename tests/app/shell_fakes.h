@@ -116,8 +116,8 @@ class RecordingScheduledTasks : public ScheduledTaskStarter {
 // Records the sync around the application's own one.
 class RecordingDeviceSync : public DeviceDataSync {
  public:
-  explicit RecordingDeviceSync(QStringList& calls)
-      : _calls(calls), _inner(makeAppDeviceDataSync()) {}
+  RecordingDeviceSync(QStringList& calls, ProviderContainer& container)
+      : _calls(calls), _inner(makeAppDeviceDataSync(container)) {}
   QCoro::Task<void> syncDevicesData(std::optional<QString> groupId, bool withDetail,
                                     std::optional<int> withScheduledTaskStatus) override {
     _calls << QStringLiteral("syncDevicesData withDetail=%1").arg(withDetail ? "true" : "false");
@@ -149,7 +149,7 @@ inline void installRecordingNeighbours(ProviderContainer& container, QStringList
   container.overrideWith<ScheduledTaskStarter>(
       [&calls](ProviderContainer&) { return std::make_unique<RecordingScheduledTasks>(calls); });
   container.overrideWith<DeviceDataSync>(
-      [&calls](ProviderContainer&) { return std::make_unique<RecordingDeviceSync>(calls); });
+      [&calls](ProviderContainer& c) { return std::make_unique<RecordingDeviceSync>(calls, c); });
 }
 
 }  // namespace shell_test

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QWidget>
+
+#include "commons/device_item_status.h"
+#include "database/device.h"
+#include "provider/subscription.h"
+
+class FittedNameLabel;
+class ProviderContainer;
+class QHBoxLayout;
+class QLabel;
+class TreeTickBox;
+class VarnoContextMenu;
+
+// One phone of the device page's left list: its tick box (a grey square for a phone that may not
+// be placed), picture, name, badge, time left and connection dot. A click places the phone in
+// the control area or takes it out, a double click opens its control window, and a right click
+// offers the phone's operations.
+class DevicesItem : public QWidget {
+  Q_OBJECT
+
+ public:
+  DevicesItem(ProviderContainer& container, Device device, QWidget* parent = nullptr);
+
+  const Device& device() const { return _device; }
+  bool isTicked() const { return _ticked; }
+  TreeTickBox* tickBox() const { return _box; }
+  // Where the badge stands for the present width status: none, under or beside the name.
+  enum class BadgePlace { none, under, beside };
+  BadgePlace badgePlace() const { return _badgePlace; }
+  QString timeLeftText() const;
+  QColor timeLeftColor() const;
+  QColor dotColor() const { return _dotColor; }
+
+  // The right-click menu as it opens now (owned by the caller).
+  VarnoContextMenu* buildMenu();
+  // Opens the phone's control window, asking for consent first where that is needed.
+  void open();
+
+  static constexpr int rowHeight = 42;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+  void placeBadge(int widthStatus);
+  void toggle();
+
+  ProviderContainer& _container;
+  Device _device;
+  DeviceItemCheckableAttribute _badge;
+  TreeTickBox* _box = nullptr;
+  QWidget* _nameColumn = nullptr;
+  QWidget* _badgeUnder = nullptr;
+  QWidget* _badgeBeside = nullptr;
+  QLabel* _timeLeft = nullptr;
+  BadgePlace _badgePlace = BadgePlace::none;
+  bool _ticked = false;
+  QColor _dotColor;
+  Subscription _data;
+  Subscription _manager;
+  Subscription _user;
+};

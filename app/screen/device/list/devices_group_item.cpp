@@ -1,0 +1,181 @@
+#include "screen/device/list/devices_group_item.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "commons/detached_task.h"
+#include "commons/utils/assets.h"
+#include "commons/utils/varno_dialog.h"
+#include "commons/widgets/varno_dialog_builder.h"
+#include "provider/device_data.h"
+#include "provider/provider_container.h"
+#include "screen/device/group_name.h"
+#include "screen/device/list/device_item.h"
+#include "screen/device/list/device_list_parts.h"
+#include "screen/device/list/reorder_column.h"
+#include "screen/device/tree/group_title.h"
+#include "screen/device/tree/tree_tick_box.h"
+
+namespace {
+
+QCoro::Task<void> copyGroupIds(QPointer<DevicesGroupItem> item) {
+  if (item) {
+    auto copying = item->copyIds();
+    co_await std::move(copying);
+  }
+}
+
+}  // namespace
+
+DevicesGroupItem::DevicesGroupItem(ProviderContainer& container, DeviceGroupInfo info, bool open,
+                                   std::function<void(const QString&)> onToggle, QWidget* parent)
+    : QWidget(parent),
+      _container(container),
+      _info(std::move(info)),
+      _open(open),
+      _customOrder(container.read<DeviceDataNotifier>().state().groupSortField ==
+                   QStringLiteral("sort")),
+      _onToggle(std::move(onToggle)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  _header = new QWidget(this);
+  _header->setFixedHeight(headerHeight);
+  _header->setAttribute(Qt::WA_StyledBackground);
+  auto* headerRow = new QHBoxLayout(_header);
+  headerRow->setContentsMargins(10, 0, 10, 0);
+  headerRow->setSpacing(6);
+  _box = new TreeTickBox(
+      [this](bool tick) {
+        DeviceDataNotifier& data = _container.read<DeviceDataNotifier>();
+        const TickSummary summary = summarizeTicks(_devices, data.state().selectedDeviceIds());
+        startDetached(data.selectDevices(tick ? summary.unticked : _devices, tick));
+      },
+      _header);
+  headerRow->addWidget(_box);
+  _title = new GroupTitle(_header);
+  connect(_title, &TappableWidget::tapped, this, [this] { _onToggle(groupId()); });
+  headerRow->addWidget(_title, 1);
+  if (!isDefaultGroup() && _customOrder) {
+    auto* handle = new QLabel(_header);
+    QPixmap pixmap = QPixmap::fromImage(
+        assets::render(QStringLiteral("assets/svg/devices_drag.svg"), QSize(16, 16), 2.0));
+    pixmap.setDevicePixelRatio(2.0);
+    handle->setPixmap(pixmap);
+    handle->setCursor(Qt::OpenHandCursor);
+    headerRow->addWidget(handle);
+    _handle = handle;
+  }
+  column->addWidget(_header);
+  _column = new ReorderColumn([this](int from, int to) { dropRow(from, to); }, this);
+  column->addWidget(_column);
+
+  setInfo(_info);
+  _stream = _container.read<DeviceDataNotifier>().state().devicesInGroup(groupId()).listen(
+      [this](const std::vector<Device>& devices) {
+        _devices = devices;
+        showRows();
+        refreshTicks();
+      });
+  _state = _container.read<DeviceDataNotifier>().listen([this](const auto&) { refreshTicks(); });
+}
+
+void DevicesGroupItem::setInfo(DeviceGroupInfo info) {
+  _info = std::move(info);
+  _title->set(displayedGroupName(_info.group.name), _info.dvsCount.value_or(0), _open);
+  refreshTicks();
+}
+
+void DevicesGroupItem::setOpen(bool open) {
+  if (open == _open) return;
+  _open = open;
+  setInfo(_info);
+  showRows();
+}
+
+QString DevicesGroupItem::title() const { return _title->text(); }
+
+QColor DevicesGroupItem::countColor() const { return _title->countColor(); }
+
+std::vector<DevicesItem*> DevicesGroupItem::rows() const {
+  std::vector<DevicesItem*> rows;
+  for (int i = 0; i < _column->rowCount(); ++i) rows.push_back(_column->rowAs<DevicesItem>(i));
+  return rows;
+}
+
+void DevicesGroupItem::tapTitle() { emit _title->tapped(); }
+
+void DevicesGroupItem::refreshTicks() {
+  const TickSummary summary =
+      summarizeTicks(_devices, _container.read<DeviceDataNotifier>().state().selectedDeviceIds());
+  _box->setState(summary.state, _info.dvsCount.value_or(0) >= 1);
+  _shaded = summary.state != TickState::none;
+  _header->setStyleSheet(_shaded ? QStringLiteral("background: #F4F3F8;") : QString());
+}
+
+void DevicesGroupItem::showRows() {
+  std::vector<ReorderColumn::Entry> rows;
+  if (_open) {
+    for (const Device& device : _devices) {
+      rows.push_back(ReorderColumn::handled(new DevicesItem(_container, device), _customOrder));
+    }
+  }
+  _column->setRows(rows);
+  _column->setVisible(_open);
+}
+
+void DevicesGroupItem::dropRow(int from, int to) {
+  _container.read<DeviceDataNotifier>().saveLocalDevicesOrder(
+      device_list::moveForDrop(_devices, from, to));
+}
+
+QMenu* DevicesGroupItem::buildMenu() {
+  auto* menu = new QMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  ProviderContainer* container = &_container;
+  const DeviceGroupInfo info = _info;
+  if (!isDefaultGroup()) {
+    menu->addAction(QStringLiteral("删除分组"), [container, info] {
+      startDetached(device_list::showDialog(container,
+                                            QStringLiteral("groupRemoveConfirmationDialog"), info));
+    });
+    menu->addAction(QStringLiteral("修改分组名称"), [container, info] {
+      startDetached(device_list::showDialog(container,
+                                            QStringLiteral("groupRenameConfirmationDialog"), info));
+    });
+  }
+  QPointer<DevicesGroupItem> self(this);
+  menu->addAction(QStringLiteral("批量复制ID"), [self] { startDetached(copyGroupIds(self)); });
+  return menu;
+}
+
+QCoro::Task<void> DevicesGroupItem::copyIds() {
+  if (_info.dvsCount.value_or(0) == 0) {
+    auto notice = VarnoDialog::showNotify(QStringLiteral("当前组无设备"), NotifyKind::alert);
+    co_await std::move(notice);
+    co_return;
+  }
+  auto reading = _container.read<DeviceDataNotifier>().state().getDevicesInGroup(groupId());
+  const std::vector<Device> devices = co_await std::move(reading);
+  QStringList ids;
+  for (const Device& device : devices) ids << device.id.value_or(QString());
+  QApplication::clipboard()->setText(ids.join(QLatin1Char(' ')));
+  auto notice = VarnoDialog::showNotify(QStringLiteral("已复制%1台云手机ID").arg(devices.size()),
+                                        NotifyKind::success);
+  co_await std::move(notice);
+}
+
+void DevicesGroupItem::contextMenuEvent(QContextMenuEvent* event) {
+  if (!_header->geometry().contains(event->pos())) {
+    QWidget::contextMenuEvent(event);
+    return;
+  }
+  event->accept();
+  buildMenu()->popup(event->globalPos());
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "database/change_stream.h"
+#include "database/device.h"
+#include "database/device_group_info.h"
+#include "provider/subscription.h"
+
+class DevicesItem;
+class GroupTitle;
+class ProviderContainer;
+class QMenu;
+class ReorderColumn;
+class TreeTickBox;
+
+// One group of the left list's groups page: a 32-high header with the group's box, its name
+// and count and the open/close arrow (and a drag handle in the custom order, except for the
+// default group), and while open one device row per phone of the group that matches the search.
+class DevicesGroupItem : public QWidget {
+  Q_OBJECT
+
+ public:
+  DevicesGroupItem(ProviderContainer& container, DeviceGroupInfo info, bool open,
+                   std::function<void(const QString&)> onToggle, QWidget* parent = nullptr);
+
+  QString groupId() const { return _info.group.id.value_or(QString()); }
+  const DeviceGroupInfo& info() const { return _info; }
+  // The default group (isDefault 0) cannot be renamed, removed or moved.
+  bool isDefaultGroup() const { return _info.group.isDefault == 0; }
+  void setInfo(DeviceGroupInfo info);
+  void setOpen(bool open);
+  bool isOpen() const { return _open; }
+
+  TreeTickBox* tickBox() const { return _box; }
+  QString title() const;
+  QColor countColor() const;
+  bool isShaded() const { return _shaded; }
+  // The header's drag handle, none when the group cannot be dragged.
+  QWidget* dragHandle() const { return _handle; }
+  ReorderColumn* rowColumn() const { return _column; }
+  std::vector<DevicesItem*> rows() const;
+  void tapTitle();
+
+  // The header's right-click menu as it opens now (owned by the caller).
+  QMenu* buildMenu();
+  // "批量复制ID": every phone id of the group, whatever the search, on the clipboard.
+  QCoro::Task<void> copyIds();
+
+  static constexpr int headerHeight = 32;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void refreshTicks();
+  void showRows();
+  void dropRow(int from, int to);
+
+  ProviderContainer& _container;
+  DeviceGroupInfo _info;
+  bool _open;
+  bool _shaded = false;
+  bool _customOrder;
+  std::function<void(const QString&)> _onToggle;
+  QWidget* _header = nullptr;
+  TreeTickBox* _box = nullptr;
+  GroupTitle* _title = nullptr;
+  QWidget* _handle = nullptr;
+  ReorderColumn* _column = nullptr;
+  std::vector<Device> _devices;
+  StreamSubscription _stream;
+  Subscription _state;
+};

@@ -1,0 +1,207 @@
+#include "screen/device/list/devices_tree_all.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "commons/detached_task.h"
+#include "commons/global.h"
+#include "commons/native/windows_manager_channel.h"
+#include "commons/widgets/overlay_panel.h"
+#include "commons/widgets/varno_popup_menu.h"
+#include "provider/provider_container.h"
+#include "screen/device/list/device_item.h"
+#include "screen/device/list/device_list_parts.h"
+#include "screen/device/list/devices_tree_expire.h"
+#include "screen/device/list/reorder_column.h"
+#include "screen/device/tree/tree_tick_box.h"
+
+namespace {
+
+// The canvas size of the stored resolution "preset,width,height" (preset 0 to 4); none for
+// anything else.
+std::optional<std::pair<std::int64_t, std::int64_t>> canvasSizeOf(const QString& resolution) {
+  const QStringList parts = resolution.split(QLatin1Char(','));
+  if (parts.size() < 3) return std::nullopt;
+  bool ok = false;
+  const int preset = parts[0].trimmed().toInt(&ok);
+  if (!ok || preset < 0 || preset > 4) return std::nullopt;
+  return std::pair{parts[1].trimmed().toLongLong(), parts[2].trimmed().toLongLong()};
+}
+
+QCoro::Task<void> sendCanvasSize(std::int64_t width, std::int64_t height) {
+  auto sending = WindowsManagerChannel::initialize().setInitCanvasSize(width, height);
+  co_await std::move(sending);
+}
+
+}  // namespace
+
+DevicesTreeAll::DevicesTreeAll(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), _container(container) {
+  for (const SortItem& item : device_data::devicesSortList) {
+    if (item.sortField != QStringLiteral("grpName")) _choices.push_back(item);
+  }
+  const SettingValue stored = Global::getPersistentData(QStringLiteral("resolution"));
+  if (const QString* resolution = stored.get<QString>()) {
+    if (const auto size = canvasSizeOf(*resolution)) {
+      startDetached(sendCanvasSize(size->first, size->second));
+    }
+  }
+
+  _layout = new QVBoxLayout(this);
+  _layout->setContentsMargins(0, 0, 0, 0);
+  _layout->setSpacing(0);
+  _content = new QWidget(this);
+  auto* content = new QVBoxLayout(_content);
+  content->setContentsMargins(0, 0, 0, 0);
+  content->setSpacing(0);
+
+  auto* header = new QWidget(_content);
+  header->setFixedHeight(40);
+  _headerRow = new QHBoxLayout(header);
+  _headerRow->setContentsMargins(10, 0, 10, 0);
+  _headerRow->setSpacing(6);
+  _box = new TreeTickBox(
+      [this](bool tick) {
+        DeviceDataNotifier& data = _container.read<DeviceDataNotifier>();
+        const TickSummary summary = summarizeTicks(_devices, data.state().selectedDeviceIds());
+        startDetached(data.selectDevices(tick ? summary.unticked : _devices, tick));
+      },
+      header);
+  _headerRow->addWidget(_box);
+  _count = new QLabel(header);
+  _headerRow->addWidget(_count);
+  _save = device_list::saveOrderButton(_container, header);
+  _headerRow->addWidget(_save);
+  _headerRow->addStretch(1);
+  _refresh = device_list::iconButton(QStringLiteral("assets/svg/devices_refresh.svg"),
+                                     QStringLiteral("刷新"), header);
+  connect(_refresh, &QPushButton::clicked, this, [this] {
+    device_list::whenLoggedIn(_container, [this] {
+      startDetached(_container.read<DeviceDataNotifier>().syncDevicesData());
+    });
+  });
+  _headerRow->addWidget(_refresh);
+  content->addWidget(header);
+
+  auto* scroll = new QScrollArea(_content);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* scrolled = new QWidget();
+  auto* scrolledColumn = new QVBoxLayout(scrolled);
+  scrolledColumn->setContentsMargins(0, 0, 0, 0);
+  scrolledColumn->setSpacing(0);
+  _column = new ReorderColumn([this](int from, int to) { dropRow(from, to); }, scrolled);
+  scrolledColumn->addWidget(_column);
+  scrolledColumn->addStretch(1);
+  scroll->setWidget(scrolled);
+  content->addWidget(scroll, 1);
+  auto* foot = new QVBoxLayout();
+  content->addLayout(foot);
+  _foot = std::make_unique<DevicesExpireFoot>(_container, foot, _content);
+  _layout->addWidget(_content);
+
+  _state = _container.read<DeviceDataNotifier>().listen([this](const auto&) { onState(); });
+  const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
+  _keyword = state.searchKeyword;
+  _sortField = state.sortField;
+  _sortType = state.sortType;
+  rebuildSortMenu();
+  listen();
+  refreshHeader();
+  _foot->update();
+  showDevices();
+}
+
+DevicesTreeAll::~DevicesTreeAll() = default;
+
+DevicesTreeExpire* DevicesTreeAll::expireList() const { return _foot->panel(); }
+
+QString DevicesTreeAll::countText() const { return _count->text(); }
+
+bool DevicesTreeAll::showsSaveOrder() const { return !_save->isHidden(); }
+
+QString DevicesTreeAll::notFoundText() const {
+  return _notFound != nullptr && !_notFound->isHidden() ? device_list::plainText(_notFound)
+                                                        : QString();
+}
+
+std::vector<DevicesItem*> DevicesTreeAll::rows() const {
+  std::vector<DevicesItem*> rows;
+  for (int i = 0; i < _column->rowCount(); ++i) rows.push_back(_column->rowAs<DevicesItem>(i));
+  return rows;
+}
+
+void DevicesTreeAll::onState() {
+  const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
+  const bool sortChanged = state.sortField != _sortField || state.sortType != _sortType;
+  if (sortChanged || state.searchKeyword != _keyword) {
+    _keyword = state.searchKeyword;
+    _sortField = state.sortField;
+    _sortType = state.sortType;
+    if (sortChanged) rebuildSortMenu();
+    listen();
+  }
+  refreshHeader();
+  _foot->update();
+}
+
+void DevicesTreeAll::listen() {
+  _stream = _container.read<DeviceDataNotifier>()
+                .state()
+                .devicesInGroup(QStringLiteral("all"))
+                .listen([this](const std::vector<Device>& devices) {
+                  _devices = devices;
+                  showDevices();
+                  refreshHeader();
+                });
+}
+
+void DevicesTreeAll::showDevices() {
+  const bool notFound = !_keyword.isEmpty() && _devices.empty();
+  _content->setVisible(!notFound);
+  if (notFound) {
+    if (_notFound != nullptr) _notFound->deleteLater();
+    _notFound = device_list::notFoundLabel(_keyword,
+                                           QStringLiteral("您可修改或者缩短搜索词重新搜索"), this);
+    _layout->addWidget(_notFound, 1);
+  } else if (_notFound != nullptr) {
+    _notFound->hide();
+  }
+  std::vector<ReorderColumn::Entry> rows;
+  for (const Device& device : _devices) {
+    rows.push_back(ReorderColumn::handled(new DevicesItem(_container, device),
+                                          _sortField == QStringLiteral("sort")));
+  }
+  _column->setRows(rows);
+}
+
+void DevicesTreeAll::refreshHeader() {
+  const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
+  _box->setState(summarizeTicks(_devices, state.selectedDeviceIds()).state);
+  _count->setText(QStringLiteral("全部云手机(%1)").arg(_devices.size()));
+  _save->setVisible(state.groupReordered || state.deviceReordered);
+}
+
+void DevicesTreeAll::rebuildSortMenu() {
+  if (_menu != nullptr) {
+    _menu->hide();
+    _menu->deleteLater();
+  }
+  ProviderContainer* container = &_container;
+  _menu = device_list::sortMenu(
+      _choices, _sortField, _sortType,
+      [container](const SortItem& choice) {
+        container->read<DeviceDataNotifier>().sortDeviceList(0, choice.sortField, choice.sortType);
+      },
+      this);
+  _headerRow->addWidget(_menu);
+}
+
+void DevicesTreeAll::dropRow(int from, int to) {
+  _container.read<DeviceDataNotifier>().saveLocalDevicesOrder(
+      device_list::moveForDrop(_devices, from, to));
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "database/change_stream.h"
+#include "database/device.h"
+#include "provider/device_data.h"
+#include "provider/subscription.h"
+
+class DevicesItem;
+class DevicesExpireFoot;
+class DevicesTreeExpire;
+class ProviderContainer;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class ReorderColumn;
+class TreeTickBox;
+class VarnoPopupMenu;
+
+// The left list's "全部" page: every phone matching the search, in the chosen order, with the box
+// that places all of them in the control area or takes them out, the count, the refresh and
+// sort buttons, drag handles in the custom order and the expiring phones' warning at the foot.
+class DevicesTreeAll : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DevicesTreeAll(ProviderContainer& container, QWidget* parent = nullptr);
+  ~DevicesTreeAll() override;
+
+  // The sort choices of this page (without the group orders).
+  const std::vector<SortItem>& sortChoices() const { return _choices; }
+  TreeTickBox* tickBox() const { return _box; }
+  QString countText() const;
+  bool showsSaveOrder() const;
+  // The not-found message while it is shown, else empty.
+  QString notFoundText() const;
+  std::vector<DevicesItem*> rows() const;
+  ReorderColumn* rowColumn() const { return _column; }
+  VarnoPopupMenu* sortMenu() const { return _menu; }
+  QPushButton* refreshButton() const { return _refresh; }
+  DevicesTreeExpire* expireList() const;
+
+ private:
+  void onState();
+  void listen();
+  void showDevices();
+  void refreshHeader();
+  void rebuildSortMenu();
+  void dropRow(int from, int to);
+
+  ProviderContainer& _container;
+  std::vector<SortItem> _choices;
+  std::vector<Device> _devices;
+  // The query's inputs the stream was made with.
+  QString _keyword, _sortField, _sortType;
+
+  QWidget* _content = nullptr;
+  TreeTickBox* _box = nullptr;
+  QLabel* _count = nullptr;
+  QPushButton* _save = nullptr;
+  QPushButton* _refresh = nullptr;
+  QHBoxLayout* _headerRow = nullptr;
+  VarnoPopupMenu* _menu = nullptr;
+  ReorderColumn* _column = nullptr;
+  std::unique_ptr<DevicesExpireFoot> _foot;
+  QLabel* _notFound = nullptr;
+  QVBoxLayout* _layout = nullptr;
+  StreamSubscription _stream;
+  Subscription _state;
+};

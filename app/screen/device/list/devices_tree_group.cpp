@@ -1,0 +1,223 @@
+#include "screen/device/list/devices_tree_group.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "commons/detached_task.h"
+#include "commons/widgets/overlay_panel.h"
+#include "commons/widgets/varno_popup_menu.h"
+#include "provider/provider_container.h"
+#include "screen/device/list/device_list_parts.h"
+#include "screen/device/list/devices_group_item.h"
+#include "screen/device/list/devices_tree_expire.h"
+#include "screen/device/list/reorder_column.h"
+#include "screen/device/tree/tree_tick_box.h"
+
+DevicesTreeGroup::DevicesTreeGroup(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), _container(container) {
+  _layout = new QVBoxLayout(this);
+  _layout->setContentsMargins(0, 0, 0, 0);
+  _layout->setSpacing(0);
+  _content = new QWidget(this);
+  auto* content = new QVBoxLayout(_content);
+  content->setContentsMargins(0, 0, 0, 0);
+  content->setSpacing(0);
+
+  auto* header = new QWidget(_content);
+  header->setFixedHeight(40);
+  _headerRow = new QHBoxLayout(header);
+  _headerRow->setContentsMargins(10, 0, 10, 0);
+  _headerRow->setSpacing(6);
+  _box = new TreeTickBox(
+      [this](bool tick) {
+        DeviceDataNotifier& data = _container.read<DeviceDataNotifier>();
+        const TickSummary summary = summarizeTicks(_all, data.state().selectedDeviceIds());
+        startDetached(data.selectDevices(tick ? summary.unticked : _all, tick));
+      },
+      header);
+  _headerRow->addWidget(_box);
+  _count = new QLabel(header);
+  _headerRow->addWidget(_count);
+  _save = device_list::saveOrderButton(_container, header);
+  _headerRow->addWidget(_save);
+  _headerRow->addStretch(1);
+  _addGroup = device_list::iconButton(QStringLiteral("assets/svg/devices_add_group.svg"),
+                                      QStringLiteral("新建分组"), header);
+  connect(_addGroup, &QPushButton::clicked, this, [this] {
+    device_list::whenLoggedIn(_container, [this] {
+      startDetached(
+          device_list::showDialog(&_container, QStringLiteral("groupCreateConfirmationDialog")));
+    });
+  });
+  _headerRow->addWidget(_addGroup);
+  _refresh = device_list::iconButton(QStringLiteral("assets/svg/devices_refresh.svg"),
+                                     QStringLiteral("刷新"), header);
+  connect(_refresh, &QPushButton::clicked, this, [this] {
+    device_list::whenLoggedIn(_container, [this] {
+      startDetached(_container.read<DeviceDataNotifier>().syncDevicesData());
+    });
+  });
+  _headerRow->addWidget(_refresh);
+  content->addWidget(header);
+
+  auto* scroll = new QScrollArea(_content);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* scrolled = new QWidget();
+  auto* scrolledColumn = new QVBoxLayout(scrolled);
+  scrolledColumn->setContentsMargins(0, 0, 0, 0);
+  scrolledColumn->setSpacing(0);
+  _column = new ReorderColumn([this](int from, int to) { dropGroup(from, to); }, scrolled);
+  scrolledColumn->addWidget(_column);
+  scrolledColumn->addStretch(1);
+  scroll->setWidget(scrolled);
+  content->addWidget(scroll, 1);
+  auto* foot = new QVBoxLayout();
+  content->addLayout(foot);
+  _foot = std::make_unique<DevicesExpireFoot>(_container, foot, _content);
+  _layout->addWidget(_content);
+
+  const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
+  _keyword = state.searchKeyword;
+  _sortField = state.groupSortField;
+  _sortType = state.groupSortType;
+  _state = _container.read<DeviceDataNotifier>().listen([this](const auto&) { onState(); });
+  rebuildSortMenu();
+  listen();
+  refreshHeader();
+  _foot->update();
+}
+
+DevicesTreeGroup::~DevicesTreeGroup() = default;
+
+DevicesTreeExpire* DevicesTreeGroup::expireList() const { return _foot->panel(); }
+
+QString DevicesTreeGroup::countText() const { return _count->text(); }
+
+bool DevicesTreeGroup::showsSaveOrder() const { return !_save->isHidden(); }
+
+QString DevicesTreeGroup::notFoundText() const {
+  return _notFound != nullptr && !_notFound->isHidden() ? device_list::plainText(_notFound)
+                                                        : QString();
+}
+
+std::vector<DevicesGroupItem*> DevicesTreeGroup::groups() const {
+  std::vector<DevicesGroupItem*> groups;
+  for (int i = 0; i < _column->rowCount(); ++i) {
+    groups.push_back(_column->rowAs<DevicesGroupItem>(i));
+  }
+  return groups;
+}
+
+void DevicesTreeGroup::onState() {
+  const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
+  const bool sortChanged = state.groupSortField != _sortField || state.groupSortType != _sortType;
+  if (sortChanged || state.searchKeyword != _keyword) {
+    _keyword = state.searchKeyword;
+    _sortField = state.groupSortField;
+    _sortType = state.groupSortType;
+    if (sortChanged) rebuildSortMenu();
+    listen();
+  }
+  refreshHeader();
+  _foot->update();
+}
+
+void DevicesTreeGroup::listen() {
+  const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
+  // New queries: the group items are made anew with them.
+  _column->setRows({});
+  _groups.clear();
+  _allStream =
+      state.devicesInGroup(QStringLiteral("all")).listen([this](const std::vector<Device>& all) {
+        _all = all;
+        refreshHeader();
+      });
+  _groupStream = state.deviceGroupsInfo().listen(
+      [this](const std::vector<DeviceGroupInfo>& groups) { showGroups(groups); });
+}
+
+void DevicesTreeGroup::showGroups(const std::vector<DeviceGroupInfo>& groups) {
+  qint64 total = 0;
+  for (const DeviceGroupInfo& group : groups) total += group.dvsCount.value_or(0);
+  const bool notFound = !_keyword.isEmpty() && total == 0;
+  _content->setVisible(!notFound);
+  if (_notFound != nullptr) {
+    _notFound->hide();
+    _notFound->deleteLater();
+    _notFound = nullptr;
+  }
+  if (notFound) {
+    _notFound =
+        device_list::notFoundLabel(_keyword, QStringLiteral("您可修改或缩短搜索词重新搜索"), this);
+    _layout->addWidget(_notFound, 1);
+  }
+
+  std::vector<DevicesGroupItem*> present = this->groups();
+  bool same = present.size() == groups.size();
+  for (std::size_t i = 0; same && i < groups.size(); ++i) {
+    same = present[i]->groupId() == groups[i].group.id.value_or(QString());
+  }
+  _groups = groups;
+  if (same) {
+    for (std::size_t i = 0; i < groups.size(); ++i) present[i]->setInfo(groups[i]);
+  } else {
+    std::vector<ReorderColumn::Entry> entries;
+    for (const DeviceGroupInfo& info : groups) {
+      auto* item =
+          new DevicesGroupItem(_container, info, _open.contains(info.group.id.value_or(QString())),
+                               [this](const QString& id) { toggle(id); });
+      entries.push_back({item, item->dragHandle()});
+    }
+    _column->setRows(entries);
+  }
+  refreshHeader();
+}
+
+void DevicesTreeGroup::refreshHeader() {
+  const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
+  _box->setState(summarizeTicks(_all, state.selectedDeviceIds()).state);
+  qint64 total = 0;
+  for (const DeviceGroupInfo& group : _groups) total += group.dvsCount.value_or(0);
+  _count->setText(QStringLiteral("全选(%1)").arg(total));
+  _save->setVisible(state.groupReordered || state.deviceReordered);
+}
+
+void DevicesTreeGroup::rebuildSortMenu() {
+  if (_menu != nullptr) {
+    _menu->hide();
+    _menu->deleteLater();
+  }
+  ProviderContainer* container = &_container;
+  _menu = device_list::sortMenu(
+      device_data::devicesSortList, _sortField, _sortType,
+      [container](const SortItem& choice) {
+        container->read<DeviceDataNotifier>().sortDeviceList(1, choice.sortField, choice.sortType);
+      },
+      this);
+  _headerRow->addWidget(_menu);
+}
+
+void DevicesTreeGroup::toggle(const QString& groupId) {
+  if (!_open.remove(groupId)) _open.insert(groupId);
+  for (DevicesGroupItem* group : groups()) {
+    if (group->groupId() == groupId) group->setOpen(_open.contains(groupId));
+  }
+}
+
+void DevicesTreeGroup::dropGroup(int from, int to) {
+  const int target = device_list::dropTarget(from, to);
+  if (from < 0 || from >= int(_groups.size()) || target < 0 || target >= int(_groups.size())) {
+    return;
+  }
+  if (_groups[std::size_t(target)].group.isDefault == 0) return;
+  std::vector<DeviceGroup> order;
+  for (const DeviceGroupInfo& info : device_list::moveForDrop(_groups, from, to)) {
+    order.push_back(info.group);
+  }
+  _container.read<DeviceDataNotifier>().saveLocalDeviceGroupsOrder(std::move(order));
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QSet>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "database/change_stream.h"
+#include "database/device.h"
+#include "database/device_group_info.h"
+#include "provider/device_data.h"
+#include "provider/subscription.h"
+
+class DevicesGroupItem;
+class DevicesExpireFoot;
+class DevicesTreeExpire;
+class ProviderContainer;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class ReorderColumn;
+class TreeTickBox;
+class VarnoPopupMenu;
+
+// The left list's "分组" page: the groups with the number of their phones matching the search,
+// each opening to its phones; the box for every phone, the count, group creation, refresh and
+// the sort menu in the header; dragging groups and phones in the custom order; the expiring
+// phones' warning at the foot.
+class DevicesTreeGroup : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DevicesTreeGroup(ProviderContainer& container, QWidget* parent = nullptr);
+  ~DevicesTreeGroup() override;
+
+  TreeTickBox* tickBox() const { return _box; }
+  QString countText() const;
+  bool showsSaveOrder() const;
+  QString notFoundText() const;
+  std::vector<DevicesGroupItem*> groups() const;
+  const QSet<QString>& openGroupIds() const { return _open; }
+  ReorderColumn* groupColumn() const { return _column; }
+  VarnoPopupMenu* sortMenu() const { return _menu; }
+  QPushButton* addGroupButton() const { return _addGroup; }
+  QPushButton* refreshButton() const { return _refresh; }
+  DevicesTreeExpire* expireList() const;
+
+  // A group dropped from place `from` at slot `to`; ignored when it would take the default
+  // group's place.
+  void dropGroup(int from, int to);
+
+ private:
+  void onState();
+  void listen();
+  void showGroups(const std::vector<DeviceGroupInfo>& groups);
+  void refreshHeader();
+  void rebuildSortMenu();
+  void toggle(const QString& groupId);
+
+  ProviderContainer& _container;
+  QSet<QString> _open;
+  std::vector<DeviceGroupInfo> _groups;
+  std::vector<Device> _all;
+  QString _keyword, _sortField, _sortType;
+
+  QWidget* _content = nullptr;
+  QVBoxLayout* _layout = nullptr;
+  QHBoxLayout* _headerRow = nullptr;
+  TreeTickBox* _box = nullptr;
+  QLabel* _count = nullptr;
+  QPushButton* _save = nullptr;
+  QPushButton* _addGroup = nullptr;
+  QPushButton* _refresh = nullptr;
+  VarnoPopupMenu* _menu = nullptr;
+  ReorderColumn* _column = nullptr;
+  std::unique_ptr<DevicesExpireFoot> _foot;
+  QLabel* _notFound = nullptr;
+  StreamSubscription _allStream;
+  StreamSubscription _groupStream;
+  Subscription _state;
+};

@@ -1,0 +1,453 @@
+// The device page's left list over a real device database, the fake runner and the loopback
+// service: the row's box, clicks, menus and consent; the two pages' boxes, search, sort and
+// drag reorder; the expiring phones' warning; the tabs and the search of the column.
+#include <QApplication>
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "commons/utils/overlay/overlay_host.h"
+#include "commons/widgets/varno_dialog_builder.h"
+#include "commons/widgets/varno_menu_widget_builder.h"
+#include "commons/widgets/varno_text_field/normal_varno_text_field.h"
+#include "device_state_fixture.h"
+#include "fake_clock.h"
+#include "provider/device_dialog_args.h"
+#include "provider/device_purchase_pages.h"
+#include "provider/user_data.h"
+#include "screen/commons/text_tab.h"
+#include "screen/device/list/device_item.h"
+#include "screen/device/list/devices_group_item.h"
+#include "screen/device/list/devices_left_list.h"
+#include "screen/device/list/devices_tree_all.h"
+#include "screen/device/list/devices_tree_expire.h"
+#include "screen/device/list/devices_tree_group.h"
+#include "screen/device/list/reorder_column.h"
+#include "screen/device/tree/tree_tick_box.h"
+#include "screen/user/login_dialog.h"
+
+namespace device_state_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A phone whose rental ends `days` after its server time.
+Device ending(const QString& id, double days) {
+  Device device = phone(id);
+  device.now = "2025-01-01T00:00:00";
+  device.endTime = QDateTime::fromString("2025-01-01T00:00:00", Qt::ISODate)
+                       .addSecs(qint64(days * 86400))
+                       .toString(Qt::ISODate);
+  return device;
+}
+
+class RecordingPurchasePages : public DevicePurchasePages {
+ public:
+  explicit RecordingPurchasePages(QStringList& pages) : _pages(pages) {}
+  QCoro::Task<void> switchActivePage(std::optional<PurchasePage> page, bool) override {
+    if (page && std::holds_alternative<QString>(*page)) _pages << std::get<QString>(*page);
+    co_return;
+  }
+
+ private:
+  QStringList& _pages;
+};
+
+class DeviceList : public DeviceStates {
+ protected:
+  void SetUp() override {
+    folder.openWith({.resolution = QStringLiteral("2,720,1280")});
+    DeviceStates::SetUp();
+    providers.container.overrideWith<DevicePurchasePages>([this](ProviderContainer&) {
+      return std::make_unique<RecordingPurchasePages>(purchasePages);
+    });
+    for (const char* tag :
+         {"deviceOperationConfirmationDialog", "deviceRenameConfirmationDialog"}) {
+      providers.container.read<DeviceDialogBuilders>().add(tag, [this, tag](const std::any&) {
+        shownDialogs << tag;
+        return new QLabel(tag);
+      });
+    }
+    login_dialog::setBuilder([] { return new QLabel("login"); });
+    overlayHost.resize(800, 600);
+  }
+  void TearDown() override {
+    login_dialog::setBuilder({});
+    DeviceStates::TearDown();
+  }
+
+  void logIn() {
+    providers.container.read<UserDataNotifier>().login(
+        {.token = QStringLiteral("tok"),
+         .data = UserInfoData{.mobile = QStringLiteral("13800000001")}});
+  }
+
+  template <class W>
+  std::unique_ptr<W> shown(std::unique_ptr<W> widget) {
+    widget->resize(400, 600);
+    widget->show();
+    return widget;
+  }
+
+  void click(QWidget* widget, QPoint at = {}) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+    QTest::qWait(30);
+  }
+
+  QStringList panel() {
+    QStringList ids;
+    for (const Device& device : data().state().selectedDevices) ids << *device.id;
+    return ids;
+  }
+
+  static QStringList idsOf(const std::vector<DevicesItem*>& rows) {
+    QStringList ids;
+    for (DevicesItem* row : rows) ids << *row->device().id;
+    return ids;
+  }
+
+  static QStringList entries(QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator()) texts << action->text();
+    }
+    delete menu;
+    return texts;
+  }
+
+  QString notice() {
+    auto* shownNotice = qobject_cast<VarnoNotifyWidget*>(OverlayHost::instance().noticeContent());
+    return shownNotice ? shownNotice->message() : QString();
+  }
+
+  // Sends a drag of the handle from its centre to `y` of the column.
+  static void drag(ReorderColumn* column, QWidget* handle, int y) {
+    const QPointF start = handle->rect().center();
+    const QPointF end = handle->mapFrom(column, QPoint(5, y));
+    QMouseEvent press(QEvent::MouseButtonPress, start, handle->mapToGlobal(start), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QCoreApplication::sendEvent(handle, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, handle->mapToGlobal(end), Qt::LeftButton,
+                        Qt::NoButton, {});
+    QCoreApplication::sendEvent(handle, &release);
+  }
+
+  test_support::FakeClock clock;
+  QStringList purchasePages;
+  QStringList shownDialogs;
+};
+
+TEST_F(DeviceList, RowsOfFrozenAndViewOnlyPhonesOfferOnlyWhatTheyMay) {
+  Device frozen = phone("1");
+  frozen.freezeStatus = 1;
+  Device viewOnly = phone("2");
+  viewOnly.authType = 2;
+  viewOnly.isAuthorizedOperate = 0;
+  store({frozen, viewOnly, phone("3")});
+  DevicesItem frozenRow(providers.container, frozen);
+  frozenRow.show();
+  EXPECT_FALSE(frozenRow.tickBox()->available());
+  click(&frozenRow, {150, 20});
+  QTest::mouseDClick(&frozenRow, Qt::LeftButton, {}, {150, 20});
+  QTest::qWait(30);
+  EXPECT_TRUE(panel().isEmpty());
+  EXPECT_EQ(service.requestCount(), 0u);
+  EXPECT_EQ(entries(frozenRow.buildMenu()), QStringList({"复制ID", "重命名", "移动到分组"}));
+
+  DevicesItem viewOnlyRow(providers.container, viewOnly);
+  EXPECT_EQ(entries(viewOnlyRow.buildMenu()),
+            QStringList({"打开云手机", "复制ID", "重命名", "移动到分组"}));
+  DevicesItem ownRow(providers.container, phone("3"));
+  EXPECT_EQ(entries(ownRow.buildMenu()),
+            QStringList({"打开云手机", "重启云手机", "恢复出厂", "更换云手机", "复制ID", "重命名",
+                         "移动到分组"}));
+
+  QMenu* menu = ownRow.buildMenu();
+  for (QAction* action : menu->actions()) {
+    if (action->text() == "复制ID") action->trigger();
+  }
+  delete menu;
+  EXPECT_EQ(QApplication::clipboard()->text(), "code3");
+  EXPECT_EQ(notice(), "复制成功");
+}
+
+TEST_F(DeviceList, RowClicksWithinHalfASecondToggleOnceWhileTheBoxTogglesEveryTime) {
+  store({phone("1")});
+  service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
+  DevicesItem row(providers.container, phone("1"));
+  row.resize(300, DevicesItem::rowHeight);
+  row.show();
+  click(&row, {150, 20});
+  clock.advance(200ms);
+  click(&row, {150, 20});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 3000));
+  QTest::qWait(50);
+  EXPECT_EQ(panel(), QStringList({"1"}));
+  EXPECT_TRUE(row.isTicked());
+
+  click(row.tickBox());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().isEmpty(); }, 3000));
+  click(row.tickBox());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 3000));
+}
+
+TEST_F(DeviceList, DoubleClickAsksConsentOnlyForLentPhonesOfTheConsentSuppliers) {
+  logIn();
+  Device lentOut = phone("1");
+  lentOut.authType = 1;
+  Device otherCloud = lentOut;
+  otherCloud.supplierCode = "baiduyun";
+  store({lentOut});
+  service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
+  DevicesItem lumoyunRow(providers.container, lentOut);
+  lumoyunRow.show();
+  QTest::mouseDClick(&lumoyunRow, Qt::LeftButton, {}, {150, 20});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return service.requestCount() > 0; }, 3000));
+  EXPECT_TRUE(shownDialogs.isEmpty());
+
+  DevicesItem baiduRow(providers.container, otherCloud);
+  baiduRow.open();
+  baiduRow.open();
+  QTest::qWait(30);
+  EXPECT_EQ(shownDialogs, QStringList({"deviceOperationConfirmationDialog",
+                                       "deviceOperationConfirmationDialog"}));
+}
+
+TEST_F(DeviceList, RowShowsTimeLeftByRightsAndBadgeByListWidth) {
+  Device lent = ending("1", 4.5);
+  lent.authType = 2;
+  const Device own = ending("2", 4.5);
+  DevicesItem lentRow(providers.container, lent);
+  DevicesItem ownRow(providers.container, own);
+  EXPECT_EQ(lentRow.timeLeftColor(), QColor::fromRgba(0xFF999999));
+  EXPECT_EQ(ownRow.timeLeftColor(), QColor::fromRgba(0xFFF53F3F));
+  EXPECT_TRUE(ownRow.timeLeftText().startsWith("4天"));
+
+  // The lent phone carries a badge; where it stands follows the list's width.
+  UserDataNotifier& user = providers.container.read<UserDataNotifier>();
+  EXPECT_EQ(lentRow.badgePlace(), DevicesItem::BadgePlace::under);
+  user.expandDeviceList(true);
+  EXPECT_EQ(lentRow.badgePlace(), DevicesItem::BadgePlace::beside);
+  user.expandDeviceList(false);
+  user.expandDeviceList(false);
+  EXPECT_EQ(lentRow.badgePlace(), DevicesItem::BadgePlace::none);
+}
+
+TEST_F(DeviceList, AllPageBoxTakesEveryListedPhoneOutThenPlacesThemAll) {
+  store({phone("1"), phone("2"), phone("3")});
+  placeQuietly({phone("2")});
+  auto page = shown(std::make_unique<DevicesTreeAll>(providers.container));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() == 3; }, 3000));
+  EXPECT_EQ(page->countText(), "全部云手机(3)");
+  EXPECT_EQ(page->tickBox()->state(), TickState::partial);
+  // The stored resolution's canvas size went to the runner once.
+  bool canvas = false;
+  for (const auto& call : runner.calls) {
+    if (call.method == "SetInitCanvasSize") {
+      canvas =
+          valueOf(call.arguments, "width") == "720" && valueOf(call.arguments, "height") == "1280";
+    }
+  }
+  EXPECT_TRUE(canvas);
+
+  click(page->tickBox());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().isEmpty(); }, 3000));
+  EXPECT_EQ(page->tickBox()->state(), TickState::none);
+  service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
+  click(page->tickBox());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().size() == 3; }, 3000));
+  EXPECT_EQ(page->tickBox()->state(), TickState::all);
+
+  // Not the group orders here.
+  for (const SortItem& item : page->sortChoices()) EXPECT_NE(item.sortField, "grpName");
+  EXPECT_EQ(page->sortChoices().size(), 6u);
+}
+
+TEST_F(DeviceList, AllPageDragsRowsOnlyInTheCustomOrderAndOffersToSaveIt) {
+  Device one = phone("1"), two = phone("2"), three = phone("3");
+  one.sort = 1;
+  two.sort = 2;
+  three.sort = 3;
+  store({one, two, three});
+  auto page = shown(std::make_unique<DevicesTreeAll>(providers.container));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() == 3; }, 3000));
+  EXPECT_EQ(page->rowColumn()->handle(0), nullptr);
+  EXPECT_FALSE(page->showsSaveOrder());
+
+  data().sortDeviceList(0, QStringLiteral("sort"), QStringLiteral("ASC"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowColumn()->handle(0) != nullptr; }, 3000));
+  EXPECT_EQ(idsOf(page->rows()), QStringList({"1", "2", "3"}));
+  ReorderColumn* column = page->rowColumn();
+  QTest::qWait(50);  // laid out
+  drag(column, column->handle(0), column->height() - 2);
+  EXPECT_TRUE(page->showsSaveOrder());
+  EXPECT_TRUE(data().state().deviceReordered);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return idsOf(page->rows()) == QStringList({"2", "3", "1"});
+      },
+      3000));
+}
+
+TEST_F(DeviceList, SearchWithoutMatchShowsOnlyTheMessageOnBothPages) {
+  store({phone("1")});
+  auto all = shown(std::make_unique<DevicesTreeAll>(providers.container));
+  auto groups = shown(std::make_unique<DevicesTreeGroup>(providers.container));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return all->rows().size() == 1; }, 3000));
+  test_support::runTask(data().filterDevices("zz<i>"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !all->notFoundText().isEmpty(); }, 3000));
+  EXPECT_TRUE(all->notFoundText().startsWith("未找到名称为“zz<i>”的云手机"));
+  EXPECT_TRUE(all->notFoundText().endsWith("您可修改或者缩短搜索词重新搜索"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !groups->notFoundText().isEmpty(); }, 3000));
+  EXPECT_TRUE(groups->notFoundText().endsWith("您可修改或缩短搜索词重新搜索"));
+
+  test_support::runTask(data().filterDevices(""));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return all->rows().size() == 1; }, 3000));
+  EXPECT_TRUE(all->notFoundText().isEmpty());
+}
+
+TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
+  Device a = phone("a", "2"), b = phone("b", "2"), c = phone("c", "2");
+  b.name = "other";
+  store({a, b, c});
+  AppDatabase& database = Global::database();
+  DeviceGroup ordinary = group("2", "二组*内部");
+  ordinary.isDefault = 1;
+  DeviceGroup empty = group("3", "空组");
+  empty.isDefault = 1;
+  std::vector<SqlWrite> writes{database.deviceGroups.insert(ordinary),
+                               database.deviceGroups.insert(empty)};
+  test_support::runTask(database.batch(std::move(writes)));
+  data().sortDeviceList(1, QStringLiteral("sort"), QStringLiteral("ASC"));
+  test_support::runTask(data().filterDevices("phone"));  // hides "other"
+
+  auto page = shown(std::make_unique<DevicesTreeGroup>(providers.container));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->groups().size() == 3; }, 3000));
+  std::vector<DevicesGroupItem*> items = page->groups();
+  ASSERT_TRUE(items[0]->isDefaultGroup());
+  EXPECT_EQ(items[0]->dragHandle(), nullptr);
+  EXPECT_EQ(entries(items[0]->buildMenu()), QStringList({"批量复制ID"}));
+  DevicesGroupItem* second = items[1]->groupId() == "2" ? items[1] : items[2];
+  DevicesGroupItem* third = second == items[1] ? items[2] : items[1];
+  EXPECT_EQ(second->title(), "二组 (2)");
+  EXPECT_NE(second->dragHandle(), nullptr);
+  EXPECT_EQ(entries(second->buildMenu()), QStringList({"删除分组", "修改分组名称", "批量复制ID"}));
+  EXPECT_EQ(third->countColor(), QColor::fromRgba(0xFFC5C5C5));
+  EXPECT_FALSE(third->tickBox()->available());
+
+  test_support::runTask(second->copyIds());
+  QStringList copied = QApplication::clipboard()->text().split(' ');
+  copied.sort();
+  EXPECT_EQ(copied, QStringList({"a", "b", "c"}));
+  EXPECT_EQ(notice(), "已复制3台云手机ID");
+  QApplication::clipboard()->setText("kept");
+  test_support::runTask(third->copyIds());
+  EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+
+  // The group's box places only its listed phones not yet placed ("other" is hidden).
+  placeQuietly({b});
+  service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
+  EXPECT_EQ(second->tickBox()->state(), TickState::none);
+  click(second->tickBox());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().size() == 3; }, 3000));
+  EXPECT_EQ(panel(), QStringList({"b", "a", "c"}));
+
+  // Onto the default group's place: nothing moves.
+  page->dropGroup(2, 0);
+  EXPECT_FALSE(data().state().groupReordered);
+  page->dropGroup(2, 1);
+  EXPECT_TRUE(data().state().groupReordered);
+  EXPECT_TRUE(page->showsSaveOrder());
+}
+
+TEST_F(DeviceList, ExpiryLinesCountPhonesByWholeDaysLeftWhileHovered) {
+  const std::vector<Device> expiring = {ending("1", 0.5), ending("2", 1.5), ending("3", 1.9),
+                                        ending("4", -1),  ending("5", 10),  phone("6")};
+  std::vector<Device> withoutTimes = expiring;
+  withoutTimes[5].now.reset();
+  const std::array<int, 7> buckets = expiryBuckets(withoutTimes);
+  EXPECT_EQ(buckets, (std::array<int, 7>{2, 2, 0, 0, 0, 0, 0}));
+
+  DevicesTreeExpire panel(providers.container, withoutTimes);
+  panel.show();
+  const auto send = [&](QEvent::Type type) {
+    if (type == QEvent::Enter) {
+      QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+      QCoreApplication::sendEvent(panel.warningBar(), &enter);
+    } else {
+      QEvent leave(QEvent::Leave);
+      QCoreApplication::sendEvent(panel.warningBar(), &leave);
+    }
+  };
+  send(QEvent::Enter);
+  EXPECT_TRUE(panel.dayLines().isEmpty());
+  clock.advance(200ms);
+  EXPECT_EQ(panel.dayLines(), QStringList({"到期时间小于1天:  2台", "到期时间小于2天:  2台"}));
+  send(QEvent::Leave);
+  clock.advance(200ms);
+  EXPECT_TRUE(panel.dayLines().isEmpty());
+  // A quick pass: shown and hidden again once both waits are over.
+  send(QEvent::Enter);
+  clock.advance(100ms);
+  send(QEvent::Leave);
+  clock.advance(300ms);
+  EXPECT_TRUE(panel.dayLines().isEmpty());
+
+  auto* renew = panel.warningBar()->findChild<QPushButton*>();
+  ASSERT_NE(renew, nullptr);
+  renew->click();
+  QTest::qWait(30);
+  EXPECT_TRUE(purchasePages.contains("renew"));
+}
+
+TEST_F(DeviceList, ColumnFiltersOnceAfterTypingAndSwitchesTabsOnlyForALoggedInUser) {
+  store({phone("1")});
+  auto column = shown(std::make_unique<DevicesLeftList>(providers.container));
+  QStringList keywords;
+  Subscription counting = data().listen([&](const DeviceDataState& state) {
+    if (keywords.isEmpty() || keywords.last() != state.searchKeyword) {
+      keywords << state.searchKeyword;
+    }
+  });
+  auto* input = column->searchField()->findChild<QLineEdit*>();
+  ASSERT_NE(input, nullptr);
+  for (const char* typed : {"a", "b", "c"}) {
+    QTest::keyClicks(input, typed);
+    clock.advance(100ms);
+  }
+  EXPECT_EQ(data().state().searchKeyword, "");
+  clock.advance(500ms);
+  QTest::qWait(30);
+  EXPECT_EQ(data().state().searchKeyword, "abc");
+  EXPECT_EQ(keywords, QStringList({"abc"}));
+
+  // Without a user a tap opens the login dialog and keeps the tab.
+  column->tapTab(1);
+  clock.advance(300ms);
+  EXPECT_EQ(column->currentTab(), 0);
+  EXPECT_TRUE(dialogs.calls.contains("show loginDialog"));
+
+  logIn();
+  column->tapTab(1);
+  clock.advance(100ms);
+  column->tapTab(0);
+  clock.advance(300ms);
+  EXPECT_EQ(column->currentTab(), 0);
+  column->tapTab(1);
+  clock.advance(300ms);
+  EXPECT_EQ(column->currentTab(), 1);
+  EXPECT_EQ(column->tabStrip()->selectedIndex(), 1);
+  EXPECT_EQ(data().state().deviceTabIndex, 1);
+
+  EXPECT_FALSE(column->isWideLayout());
+  providers.container.read<UserDataNotifier>().expandDeviceList(true);
+  EXPECT_TRUE(column->isWideLayout());
+}
+
+}  // namespace
+}  // namespace device_state_test
