@@ -305,7 +305,8 @@ TEST_F(DeviceAuthTest, BatchEndUsesTheTickedRowsThenSyncsAndReloads) {
   startDetached(page->clearSelected());
   ASSERT_TRUE(waitUntil([] { return dialog(ClearAuthTimeConfirmationDialog::tag) != nullptr; }));
   EXPECT_EQ(dialog<ClearAuthTimeConfirmationDialog>(ClearAuthTimeConfirmationDialog::tag)
-                ->options().title,
+                ->options()
+                .title,
             "确认取消授权");
   child<VarnoTextButton>(dialog(ClearAuthTimeConfirmationDialog::tag), "cancel")->click();
   ASSERT_TRUE(waitUntil([] { return dialog(ClearAuthTimeConfirmationDialog::tag) == nullptr; }));
@@ -320,8 +321,9 @@ TEST_F(DeviceAuthTest, BatchEndUsesTheTickedRowsThenSyncsAndReloads) {
   EXPECT_EQ(confirmation->options().title, "确认批量取消授权");
   child<VarnoTextButton>(confirmation, "confirm")->click();
   ASSERT_TRUE(waitUntil([&] { return requestsTo(kRecords).size() == fetched + 1; }));
-  EXPECT_EQ(requestsTo("/api/userProduct/cancelAuthorizeBatch"),
-            QStringList({"POST /api/userProduct/cancelAuthorizeBatch {\"authIds\":[\"1\",\"3\"]}"}));
+  EXPECT_EQ(
+      requestsTo("/api/userProduct/cancelAuthorizeBatch"),
+      QStringList({"POST /api/userProduct/cancelAuthorizeBatch {\"authIds\":[\"1\",\"3\"]}"}));
   EXPECT_FALSE(requestsTo("/api/userProduct/rewShiftList").isEmpty());
   EXPECT_TRUE(table->selectedKeys().isEmpty());
 }
@@ -333,10 +335,10 @@ TEST_F(DeviceAuthTest, ClearTitlesFollowDirectionAndScope) {
     std::size_t count;
     const char* title;
   };
-  for (const Case& c : {Case{0, false, 1, "确认取消授权"}, Case{0, false, 2, "确认批量取消授权"},
-                        Case{0, true, 0, "确认全部取消授权"}, Case{1, false, 1, "确认归还云手机"},
-                        Case{1, false, 3, "确认批量归还云手机"},
-                        Case{1, true, 0, "确认归还全部云手机"}}) {
+  for (const Case& c :
+       {Case{0, false, 1, "确认取消授权"}, Case{0, false, 2, "确认批量取消授权"},
+        Case{0, true, 0, "确认全部取消授权"}, Case{1, false, 1, "确认归还云手机"},
+        Case{1, false, 3, "确认批量归还云手机"}, Case{1, true, 0, "确认归还全部云手机"}}) {
     EXPECT_EQ(ClearAuthTimeConfirmationDialog::titleFor(c.direction, c.all, c.count), c.title);
   }
   service.reply("POST", "/api/userProduct/cancelAll", Reply::envelope(500, nullptr, "不能归还"));
@@ -353,9 +355,9 @@ TEST_F(DeviceAuthTest, ClearTitlesFollowDirectionAndScope) {
 
 TEST_F(DeviceAuthTest, AddTimeSendsTheTypedHoursAndNeedsANonZeroValue) {
   service.reply("POST", "/api/userProduct/authorizeTime", Reply::envelope(200, nullptr));
-  auto result = collect(VarnoDialog::show(
-      [] { return new AddAuthTimeConfirmationDialog("r1", 30h, 18h, 84h); },
-      AddAuthTimeConfirmationDialog::tag));
+  auto result = collect(
+      VarnoDialog::show([] { return new AddAuthTimeConfirmationDialog("r1", 30h, 18h, 84h); },
+                        AddAuthTimeConfirmationDialog::tag));
   auto* box = dialog<AddAuthTimeConfirmationDialog>(AddAuthTimeConfirmationDialog::tag);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(child<QLabel>(box, "maxDuration")->text(), "3天12小时");

@@ -61,7 +61,8 @@ void OwnershipTest::type(QWidget* parent, const QString& field, const QString& t
 
 namespace {
 
-QCoro::Task<void> keepResult(QCoro::Task<QVariant> task, std::shared_ptr<std::optional<QVariant>> slot) {
+QCoro::Task<void> keepResult(QCoro::Task<QVariant> task,
+                             std::shared_ptr<std::optional<QVariant>> slot) {
   *slot = co_await std::move(task);
 }
 

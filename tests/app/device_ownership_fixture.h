@@ -9,13 +9,13 @@
 #include <chrono>
 #include <functional>
 
+#include "commons/detached_task.h"
 #include "commons/utils/overlay/overlay_host.h"
+#include "commons/utils/varno_dialog.h"
 #include "commons/widgets/varno_dialog_builder.h"
 #include "commons/widgets/varno_text_button.h"
 #include "commons/widgets/varno_text_field/varno_text_field.h"
 #include "device_state_fixture.h"
-#include "commons/detached_task.h"
-#include "commons/utils/varno_dialog.h"
 #include "fake_clock.h"
 
 namespace device_ownership_test {

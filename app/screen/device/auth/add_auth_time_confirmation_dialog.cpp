@@ -76,9 +76,9 @@ QWidget* AddAuthTimeConfirmationDialog::body(methods::Duration authDuration,
     _hours = ok ? value : 0;
     _confirm->setDisabledState(_hours == 0);
   };
-  _field = new NumericVarnoTextField(
-      std::move(options), {NumericType::positiveInteger, NumericType::negativeInteger},
-      std::nullopt, std::nullopt, content);
+  _field = new NumericVarnoTextField(std::move(options),
+                                     {NumericType::positiveInteger, NumericType::negativeInteger},
+                                     std::nullopt, std::nullopt, content);
   _field->setObjectName(QStringLiteral("hours"));
   grid->addWidget(_field, 3, 1);
   column->addLayout(grid);

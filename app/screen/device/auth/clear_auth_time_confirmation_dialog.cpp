@@ -42,30 +42,33 @@ QString ClearAuthTimeConfirmationDialog::titleFor(int direction, bool all, std::
     case Scope::all:
       break;
   }
-  return direction == 0 ? QStringLiteral("确认全部取消授权")
-                        : QStringLiteral("确认归还全部云手机");
+  return direction == 0 ? QStringLiteral("确认全部取消授权") : QStringLiteral("确认归还全部云手机");
 }
 
 QString ClearAuthTimeConfirmationDialog::textFor(int direction, bool all, std::size_t count) {
   switch (scopeOf(all, count)) {
     case Scope::one:
       return direction == 0
-                 ? QStringLiteral("取消授权后，被授权者将无法继续使用该云手机，请谨慎操作，"
-                                  "确认取消授权吗？")
+                 ? QStringLiteral(
+                       "取消授权后，被授权者将无法继续使用该云手机，请谨慎操作，"
+                       "确认取消授权吗？")
                  : QStringLiteral("云手机归还后，本账号将无法继续使用此云手机，确认要归还吗？");
     case Scope::batch:
-      return direction == 0
-                 ? QStringLiteral("批量取消授权后，被授权者将无法继续使用对应云手机，请谨慎操作，"
+      return direction == 0 ? QStringLiteral(
+                                  "批量取消授权后，被授权者将无法继续使用对应云手机，请谨慎操作，"
                                   "确认批量取消授权吗？")
-                 : QStringLiteral("批量云手机归还后，本账号将无法继续使用此批云手机，"
+                            : QStringLiteral(
+                                  "批量云手机归还后，本账号将无法继续使用此批云手机，"
                                   "确认要归还吗？");
     case Scope::all:
       break;
   }
-  return direction == 0 ? QStringLiteral("全部取消授权后，被授权者将无法继续使用对应云手机，"
-                                         "请谨慎操作，确认全部取消授权吗？")
-                        : QStringLiteral("全部云手机归还后，本账号将无法继续使用全部被授权的"
-                                         "云手机，确认要归还吗？");
+  return direction == 0 ? QStringLiteral(
+                              "全部取消授权后，被授权者将无法继续使用对应云手机，"
+                              "请谨慎操作，确认全部取消授权吗？")
+                        : QStringLiteral(
+                              "全部云手机归还后，本账号将无法继续使用全部被授权的"
+                              "云手机，确认要归还吗？");
 }
 
 ClearAuthTimeConfirmationDialog::ClearAuthTimeConfirmationDialog(ProviderContainer& container,
@@ -111,8 +114,8 @@ QCoro::Task<void> ClearAuthTimeConfirmationDialog::confirm() {
   const int direction = _direction;
   const bool all = _all;
   const std::vector<QString> ids = _ids;
-  auto step = record_actions::runStep(
-      QStringLiteral("正在结束授权..."), [=]() -> QCoro::Task<void> {
+  auto step =
+      record_actions::runStep(QStringLiteral("正在结束授权..."), [=]() -> QCoro::Task<void> {
         ApiResponse<BaseResponse> response;
         if (all) {
           auto request = device_module::deviceAuthCancelAll(direction + 1);

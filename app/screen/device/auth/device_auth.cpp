@@ -50,6 +50,7 @@ QWidget* DeviceAuth::buildPage(int page) {
     startDetached(container().read<DeviceTreeNotifier>().syncDevicesData());
     return new DeviceAuthCreate(container());
   }
-  if (!_dataSource) _dataSource = std::make_unique<DevicesAuthRecordsDataSource>(recordTypeOf(page));
+  if (!_dataSource)
+    _dataSource = std::make_unique<DevicesAuthRecordsDataSource>(recordTypeOf(page));
   return new DevicesAuthRecords(container(), *_dataSource);
 }

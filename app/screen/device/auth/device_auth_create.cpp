@@ -58,8 +58,8 @@ QWidget* DeviceAuthCreate::form() {
   info->setContentsMargins(0, 0, 0, 0);
   info->setSpacing(4);
   auto* icon = new QLabel(instructions);
-  icon->setPixmap(QPixmap::fromImage(
-      assets::render(QStringLiteral("assets/svg/auth_info.svg"), QSize(16, 16), devicePixelRatioF())));
+  icon->setPixmap(QPixmap::fromImage(assets::render(QStringLiteral("assets/svg/auth_info.svg"),
+                                                    QSize(16, 16), devicePixelRatioF())));
   info->addWidget(icon);
   QWidget* instructionsLink = record_actions::link(QStringLiteral("授权说明"), [] {
     startDetached([]() -> QCoro::Task<void> {
@@ -185,9 +185,9 @@ QWidget* DeviceAuthCreate::footer() {
       bar);
   _agreement->setObjectName(QStringLiteral("agreement"));
   row->addWidget(_agreement);
-  QWidget* agreementLink =
-      record_actions::link(QStringLiteral("《Veyra云手机授权协议》"),
-                           [] { record_actions::openPage(record_actions::authAgreementUrl()); });
+  QWidget* agreementLink = record_actions::link(QStringLiteral("《Veyra云手机授权协议》"), [] {
+    record_actions::openPage(record_actions::authAgreementUrl());
+  });
   agreementLink->setObjectName(QStringLiteral("agreementLink"));
   row->addWidget(agreementLink);
   row->addStretch();
@@ -201,9 +201,7 @@ QWidget* DeviceAuthCreate::footer() {
   return bar;
 }
 
-bool DeviceAuthCreate::_timeValid() const {
-  return !_customDuration || _days * 24 + _hours >= 24;
-}
+bool DeviceAuthCreate::_timeValid() const { return !_customDuration || _days * 24 + _hours >= 24; }
 
 void DeviceAuthCreate::refresh() {
   _custom->setValue(_customDuration);

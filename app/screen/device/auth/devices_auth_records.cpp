@@ -2,9 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QTableView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "commons/detached_task.h"
@@ -134,10 +134,10 @@ QWidget* DevicesAuthRecords::topBar() {
   VarnoTextFieldOptions options;
   options.width = 240;
   options.height = 30;
-  options.hint = QStringLiteral("请输入") +
-                 (_source.authType() == 1 ? QStringLiteral("授权者账号")
-                                          : QStringLiteral("被授权账号")) +
-                 QStringLiteral("或云手机名称");
+  options.hint =
+      QStringLiteral("请输入") +
+      (_source.authType() == 1 ? QStringLiteral("授权者账号") : QStringLiteral("被授权账号")) +
+      QStringLiteral("或云手机名称");
   auto* icon = new QLabel(QStringLiteral("⌕"));
   options.prefix = icon;
   options.onChanged = [this](bool, const QString& text) {

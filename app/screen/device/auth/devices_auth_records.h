@@ -44,8 +44,8 @@ class DevicesAuthRecords : public QWidget {
 
  private:
   static QCoro::Task<PagedTablePage> loadPage(QPointer<DevicesAuthRecords> self,
-                                              DevicesAuthRecordsDataSource* source,
-                                              int startIndex, int count);
+                                              DevicesAuthRecordsDataSource* source, int startIndex,
+                                              int count);
   void build();
   QWidget* topBar();
   QWidget* buildFrame();

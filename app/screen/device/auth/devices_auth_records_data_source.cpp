@@ -85,8 +85,8 @@ QCoro::Task<RecordsPageData> DevicesAuthRecordsDataSource::getRows(int startInde
     const std::int64_t pageNum = _firstPage ? 1 : startIndex / std::max(count, 1) + 1;
     const int recordType = _recordType;
     const int authType = _authType;
-    auto fetch = device_module::deviceAuthRecord(authType + 1, _filterKey, pageNum, count,
-                                                 recordType);
+    auto fetch =
+        device_module::deviceAuthRecord(authType + 1, _filterKey, pageNum, count, recordType);
     QPointer<DevicesAuthRecordsDataSource> self(this);
     const ApiResponse<DeviceAuthRecordResponse> response = co_await std::move(fetch);
     if (!self) co_return RecordsPageData{};  // the window went meanwhile
@@ -96,8 +96,7 @@ QCoro::Task<RecordsPageData> DevicesAuthRecordsDataSource::getRows(int startInde
     }
     const DeviceAuthRecordResponse& page = *response.data;
     if (page.code != 200) {
-      throw AppException(page.code ? std::optional<int>(int(*page.code)) : std::nullopt,
-                         page.msg);
+      throw AppException(page.code ? std::optional<int>(int(*page.code)) : std::nullopt, page.msg);
     }
     // The rows are read with the request's direction, whatever changed meanwhile.
     std::vector<RecordRow> rows;

@@ -14,8 +14,6 @@
 #include "commons/widgets/paged_table/varno_paged_table.h"
 #include "screen/device/records/record_page_source.h"
 
-
-
 // The rows of the authorisation records, fetched one server page at a time: in force (record
 // type 1) or past (-1), granted by this account (direction 0, "已授权") or to it (1, "被授权"),
 // filtered by a keyword. Owned by the authorisation window; the page on show attaches its

@@ -36,8 +36,8 @@ NormalVarnoTextField* accountField(const QString& hint,
   VarnoTextFieldOptions options;
   options.hint = hint;
   options.clearIcon = VarnoTextField::standardClearIcon;
-  options.validationRules = {
-      ValidationRule::pattern(QStringLiteral("^[0-9a-zA-Z]{2,}$"), QStringLiteral("请输入有效账号"))};
+  options.validationRules = {ValidationRule::pattern(QStringLiteral("^[0-9a-zA-Z]{2,}$"),
+                                                     QStringLiteral("请输入有效账号"))};
   options.onChanged = std::move(onChanged);
   auto* field = new NormalVarnoTextField(std::move(options), parent);
   field->setObjectName(QStringLiteral("account"));

@@ -13,9 +13,9 @@ class ProviderContainer;
 
 // The frame of the authorisation and transfer windows: a dialog box 1200 × 700 with its title
 // and close icon, the page tabs in a column 120 wide on the left and the active page on the
-// right (built once the window calls start). A tab click is debounced under `debounceKey` (300 ms); a click on the active tab does
-// nothing; otherwise the page is made anew by `buildPage`. The close icon closes the window
-// under `tag` with false and puts the dialog tree back to no mode.
+// right (built once the window calls start). A tab click is debounced under `debounceKey` (300 ms);
+// a click on the active tab does nothing; otherwise the page is made anew by `buildPage`. The close
+// icon closes the window under `tag` with false and puts the dialog tree back to no mode.
 class OperationWindow : public VarnoDialogBox {
   Q_OBJECT
 

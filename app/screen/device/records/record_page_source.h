@@ -11,8 +11,6 @@
 #include "commons/widgets/paged_table/varno_paged_table.h"
 #include "screen/device/records/record_rows.h"
 
-
-
 // One page of record rows with the total of every page.
 struct RecordsPageData {
   int total = 0;
@@ -27,8 +25,8 @@ class RecordPageSource : public QObject {
 
  public:
   // Fetches page `pageNum` of `pageSize` rows; throws on failure.
-  using Fetch = std::function<QCoro::Task<RecordsPageData>(std::int64_t pageNum,
-                                                           std::int64_t pageSize)>;
+  using Fetch =
+      std::function<QCoro::Task<RecordsPageData>(std::int64_t pageNum, std::int64_t pageSize)>;
 
   explicit RecordPageSource(Fetch fetch, QObject* parent = nullptr);
 

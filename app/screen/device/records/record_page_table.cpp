@@ -29,8 +29,7 @@ QCoro::Task<PagedTablePage> loadPage(QPointer<RecordPageSource> source,
 }
 
 RecordTableFrameOptions frameOptions(RecordPageSource& source, QList<PagedTableColumn> columns,
-                                     RecordPageTable::CellOf cellOf,
-                                     std::optional<QString> note) {
+                                     RecordPageTable::CellOf cellOf, std::optional<QString> note) {
   RecordTableFrameOptions options;
   options.columns = columns;
   options.note = std::move(note);
@@ -60,8 +59,7 @@ RecordPageTable::RecordPageTable(RecordPageSource& source, QList<PagedTableColum
   connect(shown, &VarnoPagedTable::headerTapped, this,
           [&source](const QString& key) { source.refresh(key); });
   connect(shown, &VarnoPagedTable::pageChanged, this, [&source](int) { source.dropSort(); });
-  connect(shown, &VarnoPagedTable::rowsPerPageChanged, this,
-          [&source](int) { source.dropSort(); });
+  connect(shown, &VarnoPagedTable::rowsPerPageChanged, this, [&source](int) { source.dropSort(); });
   // The header icons follow every reorder.
   connect(shown->model(), &QAbstractItemModel::modelReset, this,
           [shown] { shown->view()->horizontalHeader()->viewport()->update(); });

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "screen/device/records/record_table_frame.h"
 #include "screen/device/records/record_rows.h"
+#include "screen/device/records/record_table_frame.h"
 
 class RecordPageSource;
 

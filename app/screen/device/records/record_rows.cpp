@@ -73,8 +73,8 @@ bool RecordSort::apply(const std::optional<QString>& requested) {
     return true;
   }
   if (!requested) return false;
-  direction = direction == SortDirection::ascending ? SortDirection::descending
-                                                    : SortDirection::ascending;
+  direction =
+      direction == SortDirection::ascending ? SortDirection::descending : SortDirection::ascending;
   sortOnly = true;
   return true;
 }

@@ -27,8 +27,8 @@ RecordTableFrame::RecordTableFrame(RecordTableFrameOptions options, QWidget* par
     note->setObjectName(QStringLiteral("pagerNote"));
     note->setStyleSheet(QStringLiteral("color:#737689;font-size:12px;"));
   }
-  _pager = new VarnoDataTablePager(_table->controller(), rowsPerPageChoices, note, std::nullopt,
-                                   this);
+  _pager =
+      new VarnoDataTablePager(_table->controller(), rowsPerPageChoices, note, std::nullopt, this);
   _pager->setFixedHeight(64);
 
   auto* column = new QVBoxLayout(this);

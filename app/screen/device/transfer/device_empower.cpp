@@ -73,8 +73,9 @@ QWidget* DeviceEmpower::form() {
       column);
   layout->addWidget(_codeField);
 
-  _resetChoice = new CircleChoice(QStringLiteral("转移后恢复出厂设置"), false,
-                                  [this] { startDetached(chooseReset()); }, column);
+  _resetChoice = new CircleChoice(
+      QStringLiteral("转移后恢复出厂设置"), false, [this] { startDetached(chooseReset()); },
+      column);
   _resetChoice->setObjectName(QStringLiteral("reset"));
   layout->addWidget(_resetChoice);
 

@@ -69,8 +69,8 @@ DevicesTransferDetailDialog::DevicesTransferDetailDialog(QString id)
       _dataSource(new DevicesTransferDetailDataSource(std::move(id), this)) {
   auto* layout = new QVBoxLayout(child());
   layout->setContentsMargins(20, 8, 20, 12);
-  _frame = new RecordPageTable(*_dataSource, devicesTransferDetailColumns(), &cellOf,
-                               std::nullopt, child());
+  _frame = new RecordPageTable(*_dataSource, devicesTransferDetailColumns(), &cellOf, std::nullopt,
+                               child());
   layout->addWidget(_frame);
 }
 

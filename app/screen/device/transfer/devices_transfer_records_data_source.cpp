@@ -46,9 +46,7 @@ DevicesTransferRecordsDataSource::DevicesTransferRecordsDataSource(QObject* pare
     : RecordPageSource(&transfers, parent) {}
 
 DevicesTransferDetailDataSource::DevicesTransferDetailDataSource(QString id, QObject* parent)
-    : RecordPageSource(
-          [id](std::int64_t pageNum, std::int64_t pageSize) {
-            return phones(id, pageNum, pageSize);
-          },
-          parent),
+    : RecordPageSource([id](std::int64_t pageNum,
+                            std::int64_t pageSize) { return phones(id, pageNum, pageSize); },
+                       parent),
       _id(std::move(id)) {}
