@@ -10,6 +10,7 @@
 #include "commons/widgets/varno_bubble_container.h"
 #include "commons/widgets/varno_text_button.h"
 #include "commons/widgets/varno_text_field/numeric_varno_text_field.h"
+#include "screen/device/records/form_widgets.h"
 #include "screen/device/records/record_actions.h"
 #include "screen/user/account/account_flow.h"
 
@@ -93,27 +94,10 @@ QWidget* AddAuthTimeConfirmationDialog::body(methods::Duration authDuration,
   column->addWidget(new VarnoBubbleContainer(hint, bubble, content));
   column->addStretch();
 
-  auto* row = new QHBoxLayout;
-  row->setSpacing(20);
-  row->addStretch();
-  VarnoTextButtonOptions cancel;
-  cancel.type = ButtonType::normal;
-  cancel.width = 88;
-  cancel.height = 32;
-  cancel.onPressed = [] { account_flow::dismiss(kTag); };
-  auto* cancelButton = new VarnoTextButton(QStringLiteral("取消"), cancel, content);
-  cancelButton->setObjectName(QStringLiteral("cancel"));
-  row->addWidget(cancelButton);
-  VarnoTextButtonOptions confirm;
-  confirm.width = 88;
-  confirm.height = 32;
-  confirm.disabled = true;
-  confirm.onPressed = [this] { startDetached(this->confirm()); };
-  _confirm = new VarnoTextButton(QStringLiteral("确认"), confirm, content);
-  _confirm->setObjectName(QStringLiteral("confirm"));
-  row->addWidget(_confirm);
-  row->addStretch();
-  column->addLayout(row);
+  _confirm = form_widgets::confirmationButtons(
+      column, QStringLiteral("确认"), [] { account_flow::dismiss(kTag); },
+      [this] { startDetached(this->confirm()); }, content);
+  _confirm->setDisabledState(true);
   return content;
 }
 

@@ -9,6 +9,7 @@
 #include "commons/widgets/varno_text_button.h"
 #include "provider/device_data.h"
 #include "provider/provider_container.h"
+#include "screen/device/records/form_widgets.h"
 #include "screen/device/records/record_actions.h"
 #include "screen/user/account/account_flow.h"
 
@@ -87,26 +88,9 @@ ClearAuthTimeConfirmationDialog::ClearAuthTimeConfirmationDialog(ProviderContain
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text, 1);
 
-  auto* row = new QHBoxLayout;
-  row->setSpacing(20);
-  row->addStretch();
-  VarnoTextButtonOptions cancel;
-  cancel.type = ButtonType::normal;
-  cancel.width = 88;
-  cancel.height = 32;
-  cancel.onPressed = [] { account_flow::dismiss(kTag); };
-  auto* cancelButton = new VarnoTextButton(QStringLiteral("取消"), cancel, child());
-  cancelButton->setObjectName(QStringLiteral("cancel"));
-  row->addWidget(cancelButton);
-  VarnoTextButtonOptions confirm;
-  confirm.width = 88;
-  confirm.height = 32;
-  confirm.onPressed = [this] { startDetached(this->confirm()); };
-  auto* confirmButton = new VarnoTextButton(QStringLiteral("确认"), confirm, child());
-  confirmButton->setObjectName(QStringLiteral("confirm"));
-  row->addWidget(confirmButton);
-  row->addStretch();
-  column->addLayout(row);
+  form_widgets::confirmationButtons(
+      column, QStringLiteral("确认"), [] { account_flow::dismiss(kTag); },
+      [this] { startDetached(this->confirm()); }, child());
 }
 
 QCoro::Task<void> ClearAuthTimeConfirmationDialog::confirm() {

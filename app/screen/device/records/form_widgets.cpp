@@ -6,6 +6,7 @@
 #include "commons/detached_task.h"
 #include "commons/utils/varno_dialog.h"
 #include "commons/widgets/varno_circle_checkbox.h"
+#include "commons/widgets/varno_text_button.h"
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "commons/widgets/varno_text_field/password_varno_text_field.h"
 #include "screen/device/records/record_actions.h"
@@ -70,6 +71,32 @@ QWidget* securityCodeLink(ProviderContainer& container, QWidget* parent) {
       parent);
   made->setObjectName(QStringLiteral("setSecurityCode"));
   return made;
+}
+
+VarnoTextButton* confirmationButtons(QBoxLayout* column, const QString& confirmText,
+                                     std::function<void()> onCancel,
+                                     std::function<void()> onConfirm, QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(20);
+  row->addStretch();
+  VarnoTextButtonOptions cancel;
+  cancel.type = ButtonType::normal;
+  cancel.width = 88;
+  cancel.height = 32;
+  cancel.onPressed = std::move(onCancel);
+  auto* cancelButton = new VarnoTextButton(QStringLiteral("取消"), cancel, parent);
+  cancelButton->setObjectName(QStringLiteral("cancel"));
+  row->addWidget(cancelButton);
+  VarnoTextButtonOptions confirm;
+  confirm.width = 88;
+  confirm.height = 32;
+  confirm.onPressed = std::move(onConfirm);
+  auto* confirmButton = new VarnoTextButton(confirmText, confirm, parent);
+  confirmButton->setObjectName(QStringLiteral("confirm"));
+  row->addWidget(confirmButton);
+  row->addStretch();
+  column->addLayout(row);
+  return confirmButton;
 }
 
 }  // namespace form_widgets

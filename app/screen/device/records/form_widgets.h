@@ -10,6 +10,8 @@
 
 class NormalVarnoTextField;
 class PasswordVarnoTextField;
+class QBoxLayout;
+class VarnoTextButton;
 class ProviderContainer;
 class QLabel;
 class VarnoCircleCheckbox;
@@ -30,6 +32,12 @@ PasswordVarnoTextField* securityCodeField(std::function<void(bool, const QString
                                           QWidget* parent = nullptr);
 // "设置安全码": opens the security-code dialog under "SecurityCodeDialog".
 QWidget* securityCodeLink(ProviderContainer& container, QWidget* parent = nullptr);
+
+// The buttons of a confirmation: "取消" (normal, named "cancel") and the primary `confirmText`
+// (named "confirm"), 88 × 32, centred. Answers the confirm button.
+VarnoTextButton* confirmationButtons(QBoxLayout* column, const QString& confirmText,
+                                     std::function<void()> onCancel,
+                                     std::function<void()> onConfirm, QWidget* parent);
 
 }  // namespace form_widgets
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "commons/widgets/varno_text_button.h"
+#include "screen/device/records/form_widgets.h"
 #include "screen/device/records/record_actions.h"
 #include "screen/user/account/account_flow.h"
 
@@ -17,28 +18,11 @@ VarnoDialogBoxOptions boxOptions(const QString& title, const QString& tag) {
   return options;
 }
 
-// "取消" (false) and the primary `confirm` (true), centred.
-QHBoxLayout* buttons(const QString& tag, const QString& confirm, QWidget* parent) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(20);
-  row->addStretch();
-  VarnoTextButtonOptions cancel;
-  cancel.type = ButtonType::normal;
-  cancel.width = 88;
-  cancel.height = 32;
-  cancel.onPressed = [tag] { account_flow::dismiss(tag, false); };
-  auto* cancelButton = new VarnoTextButton(QStringLiteral("取消"), cancel, parent);
-  cancelButton->setObjectName(QStringLiteral("cancel"));
-  row->addWidget(cancelButton);
-  VarnoTextButtonOptions agree;
-  agree.width = 88;
-  agree.height = 32;
-  agree.onPressed = [tag] { account_flow::dismiss(tag, true); };
-  auto* agreeButton = new VarnoTextButton(confirm, agree, parent);
-  agreeButton->setObjectName(QStringLiteral("confirm"));
-  row->addWidget(agreeButton);
-  row->addStretch();
-  return row;
+// "取消" closes with false, `confirm` with true.
+void buttons(QBoxLayout* column, const QString& tag, const QString& confirm, QWidget* parent) {
+  form_widgets::confirmationButtons(
+      column, confirm, [tag] { account_flow::dismiss(tag, false); },
+      [tag] { account_flow::dismiss(tag, true); }, parent);
 }
 
 const QString kAgreementTag = QString::fromLatin1(DevicesTransferConfirmationDialog::tag);
@@ -65,7 +49,7 @@ DevicesTransferConfirmationDialog::DevicesTransferConfirmationDialog()
   connect(text, &QLabel::linkActivated, text,
           [](const QString&) { record_actions::openPage(record_actions::transferAgreementUrl()); });
   column->addWidget(text, 1);
-  column->addLayout(buttons(kAgreementTag, QStringLiteral("同意并转移"), child()));
+  buttons(column, kAgreementTag, QStringLiteral("同意并转移"), child());
 }
 
 DeviceTransferResetConfirmationDialog::DeviceTransferResetConfirmationDialog()
@@ -80,5 +64,5 @@ DeviceTransferResetConfirmationDialog::DeviceTransferResetConfirmationDialog()
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text, 1);
-  column->addLayout(buttons(kResetTag, QStringLiteral("恢复出厂"), child()));
+  buttons(column, kResetTag, QStringLiteral("恢复出厂"), child());
 }
