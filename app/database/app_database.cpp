@@ -65,8 +65,9 @@ QCoro::Task<void> AppDatabase::batch(std::vector<SqlWrite> statements) {
 }
 
 QCoro::Task<void> AppDatabase::clearDevicesData() {
-  auto groups = write(deviceGroups.deleteAll());
-  co_await groups;
-  auto devicesDelete = write(devices.deleteAll());
-  co_await devicesDelete;
+  // One transaction, so that nothing of this object is used after the wait: the database may
+  // be closed (at logout or shutdown) before the worker answers.
+  std::vector<SqlWrite> deletes{deviceGroups.deleteAll(), devices.deleteAll()};
+  auto clearing = batch(std::move(deletes));
+  co_await std::move(clearing);
 }

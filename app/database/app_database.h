@@ -79,8 +79,8 @@ class AppDatabase {
   // a failed batch is rolled back, reports nothing and fails with the statement's error.
   QCoro::Task<void> batch(std::vector<SqlWrite> statements);
 
-  // Deletes every row of "device_groups", then of "devices", each committed and reported on its
-  // own; when the first delete fails, "devices" is not touched and the error is passed on.
+  // Deletes every row of "device_groups", then of "devices", in one transaction reported once;
+  // when the first delete fails, "devices" is not touched and the error is passed on.
   QCoro::Task<void> clearDevicesData();
 
   // --- The device lists (device_queries.cpp; the filter is explained in device_queries.h) ---

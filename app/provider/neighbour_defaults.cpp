@@ -2,12 +2,21 @@
 
 #include <memory>
 
+#include "commons/detached_task.h"
+#include "commons/global.h"
+#include "commons/network/app_exception.h"
+#include "commons/utils/dialog_service.h"
+#include "commons/utils/varno_dialog.h"
+#include "database/app_database.h"
+#include "provider/app_purchase_services.h"
 #include "provider/app_session_services.h"
 #include "provider/device_data.h"
 #include "provider/device_data_sync.h"
 #include "provider/device_manager.h"
+#include "provider/device_purchase.h"
 #include "provider/device_purchase_pages.h"
 #include "provider/provider_container.h"
+#include "provider/scheduled_task.h"
 #include "provider/scheduled_task_starter.h"
 
 namespace {
@@ -30,16 +39,28 @@ class AppDeviceDataSync : public DeviceDataSync {
   ProviderContainer& _container;
 };
 
-// Until the purchase page provides its sub-pages.
-class NoPurchasePages : public DevicePurchasePages {
+// The purchase page's sub-pages, chosen through the purchase state.
+class AppPurchasePages : public DevicePurchasePages {
  public:
-  QCoro::Task<void> switchActivePage(std::optional<PurchasePage>, bool) override { co_return; }
+  explicit AppPurchasePages(ProviderContainer& container) : _container(container) {}
+  QCoro::Task<void> switchActivePage(std::optional<PurchasePage> page, bool animate) override {
+    return _container.read<DevicePurchaseNotifier>().switchActivePage(std::move(page), animate);
+  }
+
+ private:
+  ProviderContainer& _container;
 };
 
-// Until the purchase subsystem provides its recurring tasks.
-class NoScheduledTasks : public ScheduledTaskStarter {
+// The recurring tasks of the promotions.
+class AppScheduledTasks : public ScheduledTaskStarter {
  public:
-  void startTask(std::set<ScheduledTask>) override {}
+  explicit AppScheduledTasks(ProviderContainer& container) : _container(container) {}
+  void startTask(std::set<ScheduledTask> tasks) override {
+    _container.read<ScheduledTaskNotifier>().startTask(std::move(tasks));
+  }
+
+ private:
+  ProviderContainer& _container;
 };
 
 }  // namespace
@@ -56,7 +77,9 @@ void installNeighbourDefaults(ProviderContainer& container) {
   // The runner's manager channel asks the device manager through these.
   device_manager::provideServices(container);
   container.overrideWith<DevicePurchasePages>(
-      [](ProviderContainer&) { return std::make_unique<NoPurchasePages>(); });
+      [](ProviderContainer& c) { return std::make_unique<AppPurchasePages>(c); });
   container.overrideWith<ScheduledTaskStarter>(
-      [](ProviderContainer&) { return std::make_unique<NoScheduledTasks>(); });
+      [](ProviderContainer& c) { return std::make_unique<AppScheduledTasks>(c); });
+  container.overrideWith<PurchaseServices>(
+      [](ProviderContainer& c) { return std::make_unique<AppPurchaseServices>(c); });
 }

@@ -11,7 +11,8 @@ std::unique_ptr<DeviceDataSync> makeAppDeviceDataSync(ProviderContainer& contain
 
 // Registers the application's implementations of the services that the core asks of the
 // subsystems around it (UserSessionServices, DeviceDataSync, DevicePurchasePages,
-// ScheduledTaskStarter) and the device manager's services for the runner's manager channel
-// (DeviceManagerServices). Where the subsystem behind a service is not part of the application
-// yet, its operations complete at once without effect.
+// ScheduledTaskStarter), the device manager's services for the runner's manager channel
+// (DeviceManagerServices) and the services that the purchase screens ask of theirs
+// (PurchaseServices). Where the subsystem behind a service is not part of the application yet,
+// its operations complete at once without effect.
 void installNeighbourDefaults(ProviderContainer& container);

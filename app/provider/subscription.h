@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 // A listener's registration with a notifier. Destroying (or cancelling) it unsubscribes; it
 // is safe whether or not the notifier still exists.

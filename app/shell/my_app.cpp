@@ -11,6 +11,7 @@
 #include "provider/provider_container.h"
 #include "screen/device/device_ownership_dialogs.h"
 #include "screen/home_screen.h"
+#include "screen/purchase/purchase_dialogs.h"
 #include "screen/user/account_dialogs.h"
 #include "screen/user/login_dialog.h"
 #include "shell/app_window.h"
@@ -31,7 +32,8 @@ MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray
   if (overrides) overrides(*_container);
   // "loginDialog" and the other account forms, over this container.
   account_dialogs::install(*_container);
-  // The windows that the device screens open by tag.
+  // The dialogs and windows that the device screens open by tag.
+  registerPurchaseDialogs(_container->read<DeviceDialogBuilders>(), *_container);
   registerDeviceOwnershipDialogs(_container->read<DeviceDialogBuilders>(), *_container);
   // The settings notifier makes the container the one that code outside the screens reads
   // (the request headers' token among it), so it exists from the start.

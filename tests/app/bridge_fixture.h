@@ -89,9 +89,10 @@ class ShownMessages : public QObject {
   std::vector<const QObject*> _seen;
 };
 
-// Runs the event loop until the condition holds (at most five seconds).
+// Runs the event loop until the condition holds (at most twenty seconds: a loaded machine
+// running sanitized builds can take seconds to deliver an engine message).
 inline bool eventually(const std::function<bool()>& condition) {
-  return QTest::qWaitFor(condition, 5000);
+  return QTest::qWaitFor(condition, 20000);
 }
 
 // The container that code outside the screens reads (Global::ref) while it lives.

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QPainterPath>
 #include <QUrl>
 
 #include "commons/utils/assets.h"
@@ -81,6 +82,11 @@ void NetworkImage::finished(QNetworkReply* reply) {
   emit loadFinished(!picture.isNull());
 }
 
+void NetworkImage::setCornerRadius(qreal radius) {
+  _radius = radius;
+  update();
+}
+
 void NetworkImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -88,6 +94,12 @@ void NetworkImage::paintEvent(QPaintEvent*) {
     const QSize fitted = _picture.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
                        fitted);
+    if (_radius > 0) {
+      painter.setRenderHint(QPainter::Antialiasing);
+      QPainterPath clip;
+      clip.addRoundedRect(QRectF(target), _radius, _radius);
+      painter.setClipPath(clip);
+    }
     painter.drawImage(target, _picture);
     return;
   }

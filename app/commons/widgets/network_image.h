@@ -22,6 +22,8 @@ class NetworkImage : public QWidget {
   QString url() const { return _url; }
   // Whether the loaded picture (not the placeholder) is shown.
   bool showsPicture() const { return !_picture.isNull(); }
+  // Rounds the corners of the loaded picture (0, the default, leaves them square).
+  void setCornerRadius(qreal radius);
 
   static constexpr qint64 maxBytes = 2 * 1024 * 1024;
 
@@ -38,5 +40,6 @@ class NetworkImage : public QWidget {
   QString _placeholder;
   QString _url;
   QImage _picture;
+  qreal _radius = 0;
   QPointer<QNetworkReply> _reply;
 };
