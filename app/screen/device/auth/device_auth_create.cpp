@@ -176,29 +176,13 @@ QWidget* DeviceAuthCreate::durationRow() {
 }
 
 QWidget* DeviceAuthCreate::footer() {
-  auto* bar = new QWidget(this);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
-  _agreement = new VarnoCheckbox(
-      false, [this](bool value) { _agreed = value; }, new QLabel(QStringLiteral("已阅读并同意")),
-      bar);
-  _agreement->setObjectName(QStringLiteral("agreement"));
-  row->addWidget(_agreement);
-  QWidget* agreementLink = record_actions::link(QStringLiteral("《Veyra云手机授权协议》"), [] {
-    record_actions::openPage(record_actions::authAgreementUrl());
-  });
-  agreementLink->setObjectName(QStringLiteral("agreementLink"));
-  row->addWidget(agreementLink);
-  row->addStretch();
-  VarnoTextButtonOptions confirm;
-  confirm.width = 88;
-  confirm.height = 32;
-  confirm.onPressed = [this] { startDetached(_authDevice()); };
-  _confirm = new VarnoTextButton(QStringLiteral("确认授权"), confirm, bar);
-  _confirm->setObjectName(QStringLiteral("confirm"));
-  row->addWidget(_confirm);
-  return bar;
+  const form_widgets::AgreementFooter made = form_widgets::agreementFooter(
+      QStringLiteral("《Veyra云手机授权协议》"), record_actions::authAgreementUrl(),
+      QStringLiteral("确认授权"), [this](bool value) { _agreed = value; },
+      [this] { startDetached(_authDevice()); }, this);
+  _agreement = made.agreement;
+  _confirm = made.confirm;
+  return made.bar;
 }
 
 bool DeviceAuthCreate::_timeValid() const { return !_customDuration || _days * 24 + _hours >= 24; }

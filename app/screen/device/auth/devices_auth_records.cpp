@@ -319,49 +319,36 @@ QCoro::Task<void> DevicesAuthRecords::addTime(RecordRow row) {
 }
 
 QCoro::Task<void> DevicesAuthRecords::clearOne(QString id) {
-  QPointer<DevicesAuthRecords> self(this);
-  ProviderContainer* container = &_container;
-  const int direction = _source.authType();
-  auto shown = VarnoDialog::show(
-      [=] { return new ClearAuthTimeConfirmationDialog(*container, direction, false, {id}); },
-      QString::fromLatin1(ClearAuthTimeConfirmationDialog::tag));
-  const QVariant result = co_await std::move(shown);
-  if (!self || !account_flow::isTrue(result)) co_return;
-  if (VarnoPagedTable* table = self->_source.table()) {
-    table->setSelected(id, false);
-    table->reload();
-  }
+  auto clearing = clear(false, {id});
+  co_await std::move(clearing);
 }
 
 QCoro::Task<void> DevicesAuthRecords::clearSelected() {
   const QSet<QString>& keys = _frame->table()->selectedKeys();
   std::vector<QString> ids(keys.begin(), keys.end());
   std::sort(ids.begin(), ids.end());
-  QPointer<DevicesAuthRecords> self(this);
-  ProviderContainer* container = &_container;
-  const int direction = _source.authType();
-  auto shown = VarnoDialog::show(
-      [=] { return new ClearAuthTimeConfirmationDialog(*container, direction, false, ids); },
-      QString::fromLatin1(ClearAuthTimeConfirmationDialog::tag));
-  const QVariant result = co_await std::move(shown);
-  if (!self || !account_flow::isTrue(result)) co_return;
-  if (VarnoPagedTable* table = self->_source.table()) {
-    table->clearSelection();
-    table->reload();
-  }
+  auto clearing = clear(false, std::move(ids));
+  co_await std::move(clearing);
 }
 
 QCoro::Task<void> DevicesAuthRecords::clearAll() {
+  auto clearing = clear(true, {});
+  co_await std::move(clearing);
+}
+
+// Asks to end the records; once ended they are unticked and the page is loaded again.
+QCoro::Task<void> DevicesAuthRecords::clear(bool all, std::vector<QString> ids) {
   QPointer<DevicesAuthRecords> self(this);
   ProviderContainer* container = &_container;
   const int direction = _source.authType();
   auto shown = VarnoDialog::show(
-      [=] { return new ClearAuthTimeConfirmationDialog(*container, direction, true, {}); },
+      [=] { return new ClearAuthTimeConfirmationDialog(*container, direction, all, ids); },
       QString::fromLatin1(ClearAuthTimeConfirmationDialog::tag));
   const QVariant result = co_await std::move(shown);
   if (!self || !account_flow::isTrue(result)) co_return;
   if (VarnoPagedTable* table = self->_source.table()) {
-    table->clearSelection();
+    for (const QString& id : ids) table->setSelected(id, false);
+    if (all || ids.size() > 1) table->clearSelection();
     table->reload();
   }
 }

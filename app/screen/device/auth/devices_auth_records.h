@@ -39,6 +39,7 @@ class DevicesAuthRecords : public QWidget {
   QCoro::Task<void> clearOne(QString id);
   QCoro::Task<void> clearSelected();
   QCoro::Task<void> clearAll();
+  QCoro::Task<void> clear(bool all, std::vector<QString> ids);
 
   static constexpr const char* filterKeyDebounce = "dataSource.filterKey";
 

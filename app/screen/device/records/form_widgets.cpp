@@ -5,6 +5,7 @@
 
 #include "commons/detached_task.h"
 #include "commons/utils/varno_dialog.h"
+#include "commons/widgets/varno_checkbox.h"
 #include "commons/widgets/varno_circle_checkbox.h"
 #include "commons/widgets/varno_text_button.h"
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
@@ -97,6 +98,32 @@ VarnoTextButton* confirmationButtons(QBoxLayout* column, const QString& confirmT
   row->addStretch();
   column->addLayout(row);
   return confirmButton;
+}
+
+AgreementFooter agreementFooter(const QString& linkText, const QString& url,
+                                const QString& confirmText, std::function<void(bool)> onAgreed,
+                                std::function<void()> onConfirm, QWidget* parent) {
+  auto* bar = new QWidget(parent);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  auto* agreement = new VarnoCheckbox(false, std::move(onAgreed),
+                                      new QLabel(QStringLiteral("已阅读并同意")), bar);
+  agreement->setObjectName(QStringLiteral("agreement"));
+  row->addWidget(agreement);
+  QWidget* agreementLink = record_actions::link(
+      linkText, [url] { record_actions::openPage(url); }, bar);
+  agreementLink->setObjectName(QStringLiteral("agreementLink"));
+  row->addWidget(agreementLink);
+  row->addStretch();
+  VarnoTextButtonOptions confirm;
+  confirm.width = 88;
+  confirm.height = 32;
+  confirm.onPressed = std::move(onConfirm);
+  auto* confirmButton = new VarnoTextButton(confirmText, confirm, bar);
+  confirmButton->setObjectName(QStringLiteral("confirm"));
+  row->addWidget(confirmButton);
+  return {bar, agreement, confirmButton};
 }
 
 }  // namespace form_widgets

@@ -11,6 +11,7 @@
 class NormalVarnoTextField;
 class PasswordVarnoTextField;
 class QBoxLayout;
+class VarnoCheckbox;
 class VarnoTextButton;
 class ProviderContainer;
 class QLabel;
@@ -38,6 +39,17 @@ QWidget* securityCodeLink(ProviderContainer& container, QWidget* parent = nullpt
 VarnoTextButton* confirmationButtons(QBoxLayout* column, const QString& confirmText,
                                      std::function<void()> onCancel,
                                      std::function<void()> onConfirm, QWidget* parent);
+
+// The footer of a form: "已阅读并同意" (the agreed flag, named "agreement"), the agreement's
+// link that opens `url` in the browser, and the primary `confirmText` button (named "confirm").
+struct AgreementFooter {
+  QWidget* bar;
+  VarnoCheckbox* agreement;
+  VarnoTextButton* confirm;
+};
+AgreementFooter agreementFooter(const QString& linkText, const QString& url,
+                                const QString& confirmText, std::function<void(bool)> onAgreed,
+                                std::function<void()> onConfirm, QWidget* parent);
 
 }  // namespace form_widgets
 
