@@ -38,6 +38,7 @@ class DeviceAuthTest : public OwnershipTest {
     registerDeviceOwnershipDialogs(builders, providers.container);
     collect(builders.show(kWindow, std::any{page}));
     EXPECT_TRUE(waitUntil([] { return dialog<DeviceAuth>(kWindow) != nullptr; }));
+    EXPECT_TRUE(waitUntil([] { return !loading(); }));  // the tree's sync on the form page
     return dialog<DeviceAuth>(kWindow);
   }
   DeviceAuthCreate* form(DeviceAuth* window) {

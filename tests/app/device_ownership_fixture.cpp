@@ -55,8 +55,14 @@ void OwnershipTest::type(QWidget* parent, const QString& field, const QString& t
   auto* named = child<QWidget>(parent, field);
   auto* input = qobject_cast<VarnoTextField*>(named);
   if (input == nullptr) input = named->findChild<VarnoTextField*>();
-  input->controller()->clear();
-  QTest::keyClicks(input->input(), text);
+  // As the user would: select everything, then type over it (or delete it).
+  input->input()->setFocus();
+  input->input()->selectAll();
+  if (text.isEmpty()) {
+    QTest::keyClick(input->input(), Qt::Key_Backspace);
+  } else {
+    QTest::keyClicks(input->input(), text);
+  }
 }
 
 namespace {

@@ -33,6 +33,7 @@ class DeviceTransferTest : public OwnershipTest {
     registerDeviceOwnershipDialogs(builders, providers.container);
     collect(builders.show(kWindow, std::any{page}));
     EXPECT_TRUE(waitUntil([] { return dialog<DeviceTransfer>(kWindow) != nullptr; }));
+    EXPECT_TRUE(waitUntil([] { return !loading(); }));  // the tree's sync on the form page
     return dialog<DeviceTransfer>(kWindow);
   }
   DeviceEmpower* form(DeviceTransfer* window) {

@@ -140,9 +140,15 @@ QWidget* DevicesAuthRecords::topBar() {
       QStringLiteral("或云手机名称");
   auto* icon = new QLabel(QStringLiteral("⌕"));
   options.prefix = icon;
+  // A rebuilt bar starts with the source's keyword, which is no edit.
+  options.text = _source.filterKey();
   options.onChanged = [this](bool, const QString& text) {
-    Debounce::debounce(QString::fromLatin1(filterKeyDebounce), std::chrono::milliseconds(500),
-                       [this, text] { _source.refresh({.filterKey = text}); });
+    const QString key = QString::fromLatin1(filterKeyDebounce);
+    if (text == _source.filterKey() && !Debounce::isPending(key)) return;
+    QPointer<DevicesAuthRecords> self(this);
+    Debounce::debounce(key, std::chrono::milliseconds(500), [self, text] {
+      if (self) self->_source.refresh({.filterKey = text});
+    });
   };
   _search = new NormalVarnoTextField(std::move(options), bar);
   _search->setObjectName(QStringLiteral("search"));
