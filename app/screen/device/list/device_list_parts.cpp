@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextDocumentFragment>
+#include <QVBoxLayout>
 
 #include "commons/detached_task.h"
 #include "commons/utils/assets.h"
@@ -14,6 +16,7 @@
 #include "provider/device_dialog_builders.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
+#include "screen/device/tree/tree_tick_box.h"
 #include "screen/user/login_dialog.h"
 
 namespace device_list {
@@ -123,6 +126,67 @@ VarnoPopupMenu* sortMenu(const std::vector<SortItem>& choices, const QString& fi
   }
   auto* anchor = iconButton(QStringLiteral("assets/svg/devices_sort.svg"), QString(), nullptr);
   return new VarnoPopupMenu(anchor, std::move(options), parent);
+}
+
+ListPageFrame buildListPageFrame(QWidget* owner, ProviderContainer& container,
+                                 std::function<void(bool)> onTick, ReorderColumn::OnDrop onDrop) {
+  ListPageFrame frame;
+  frame.layout = new QVBoxLayout(owner);
+  frame.layout->setContentsMargins(0, 0, 0, 0);
+  frame.layout->setSpacing(0);
+  frame.content = new QWidget(owner);
+  auto* content = new QVBoxLayout(frame.content);
+  content->setContentsMargins(0, 0, 0, 0);
+  content->setSpacing(0);
+
+  auto* header = new QWidget(frame.content);
+  header->setFixedHeight(40);
+  frame.headerRow = new QHBoxLayout(header);
+  frame.headerRow->setContentsMargins(10, 0, 10, 0);
+  frame.headerRow->setSpacing(6);
+  frame.box = new TreeTickBox(std::move(onTick), header);
+  frame.headerRow->addWidget(frame.box);
+  frame.count = new QLabel(header);
+  frame.headerRow->addWidget(frame.count);
+  frame.save = saveOrderButton(container, header);
+  frame.headerRow->addWidget(frame.save);
+  frame.headerRow->addStretch(1);
+  content->addWidget(header);
+
+  auto* scroll = new QScrollArea(frame.content);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* scrolled = new QWidget();
+  auto* scrolledColumn = new QVBoxLayout(scrolled);
+  scrolledColumn->setContentsMargins(0, 0, 0, 0);
+  scrolledColumn->setSpacing(0);
+  frame.column = new ReorderColumn(std::move(onDrop), scrolled);
+  scrolledColumn->addWidget(frame.column);
+  scrolledColumn->addStretch(1);
+  scroll->setWidget(scrolled);
+  content->addWidget(scroll, 1);
+  frame.foot = new QVBoxLayout();
+  content->addLayout(frame.foot);
+  frame.layout->addWidget(frame.content);
+  return frame;
+}
+
+void placeOrTakeOut(ProviderContainer& container, const std::vector<Device>& listed, bool tick) {
+  DeviceDataNotifier& data = container.read<DeviceDataNotifier>();
+  const TickSummary summary = summarizeTicks(listed, data.state().selectedDeviceIds());
+  startDetached(data.selectDevices(tick ? summary.unticked : listed, tick));
+}
+
+QPushButton* refreshButton(ProviderContainer& container, QWidget* parent) {
+  QPushButton* button =
+      iconButton(QStringLiteral("assets/svg/devices_refresh.svg"), QStringLiteral("刷新"), parent);
+  QObject::connect(button, &QPushButton::clicked, button, [&container] {
+    whenLoggedIn(container, [&container] {
+      startDetached(container.read<DeviceDataNotifier>().syncDevicesData());
+    });
+  });
+  return button;
 }
 
 int dropTarget(int from, int to) { return from < to ? to - 1 : to; }

@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "provider/device_data.h"
+#include "screen/device/list/reorder_column.h"
 
 class ProviderContainer;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
+class TreeTickBox;
 class VarnoPopupMenu;
 
 // Pieces shared by the two pages of the device page's left list.
@@ -29,6 +33,29 @@ QCoro::Task<void> showDialog(ProviderContainer* container, QString tag, std::any
 
 // Runs `action` when a user is logged in; otherwise opens the login dialog instead.
 void whenLoggedIn(ProviderContainer& container, const std::function<void()>& action);
+
+// The frame both pages share, laid into `owner`: a 40-high header (the placement box, the count,
+// "保存排序", a stretch; each page adds its own buttons behind), the scrolled column of
+// reorderable rows and the foot for the expiring phones' warning.
+struct ListPageFrame {
+  QVBoxLayout* layout = nullptr;  // owner's: the content, or the not-found message instead
+  QWidget* content = nullptr;
+  QHBoxLayout* headerRow = nullptr;
+  TreeTickBox* box = nullptr;
+  QLabel* count = nullptr;
+  QPushButton* save = nullptr;
+  ReorderColumn* column = nullptr;
+  QVBoxLayout* foot = nullptr;
+};
+ListPageFrame buildListPageFrame(QWidget* owner, ProviderContainer& container,
+                                 std::function<void(bool)> onTick, ReorderColumn::OnDrop onDrop);
+
+// What a placement box does for the listed phones: ticked, places those not placed yet;
+// otherwise takes them all out.
+void placeOrTakeOut(ProviderContainer& container, const std::vector<Device>& listed, bool tick);
+
+// The refresh button: reloads the device tables (the login dialog without a user).
+QPushButton* refreshButton(ProviderContainer& container, QWidget* parent);
 
 // A square icon button of the list header.
 QPushButton* iconButton(const QString& asset, const QString& toolTip, QWidget* parent);

@@ -52,12 +52,7 @@ DevicesGroupItem::DevicesGroupItem(ProviderContainer& container, DeviceGroupInfo
   headerRow->setContentsMargins(10, 0, 10, 0);
   headerRow->setSpacing(6);
   _box = new TreeTickBox(
-      [this](bool tick) {
-        DeviceDataNotifier& data = _container.read<DeviceDataNotifier>();
-        const TickSummary summary = summarizeTicks(_devices, data.state().selectedDeviceIds());
-        startDetached(data.selectDevices(tick ? summary.unticked : _devices, tick));
-      },
-      _header);
+      [this](bool tick) { device_list::placeOrTakeOut(_container, _devices, tick); }, _header);
   headerRow->addWidget(_box);
   _title = new GroupTitle(_header);
   connect(_title, &TappableWidget::tapped, this, [this] { _onToggle(groupId()); });

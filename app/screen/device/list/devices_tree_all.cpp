@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "commons/detached_task.h"
@@ -50,59 +49,20 @@ DevicesTreeAll::DevicesTreeAll(ProviderContainer& container, QWidget* parent)
     }
   }
 
-  _layout = new QVBoxLayout(this);
-  _layout->setContentsMargins(0, 0, 0, 0);
-  _layout->setSpacing(0);
-  _content = new QWidget(this);
-  auto* content = new QVBoxLayout(_content);
-  content->setContentsMargins(0, 0, 0, 0);
-  content->setSpacing(0);
-
-  auto* header = new QWidget(_content);
-  header->setFixedHeight(40);
-  _headerRow = new QHBoxLayout(header);
-  _headerRow->setContentsMargins(10, 0, 10, 0);
-  _headerRow->setSpacing(6);
-  _box = new TreeTickBox(
-      [this](bool tick) {
-        DeviceDataNotifier& data = _container.read<DeviceDataNotifier>();
-        const TickSummary summary = summarizeTicks(_devices, data.state().selectedDeviceIds());
-        startDetached(data.selectDevices(tick ? summary.unticked : _devices, tick));
-      },
-      header);
-  _headerRow->addWidget(_box);
-  _count = new QLabel(header);
-  _headerRow->addWidget(_count);
-  _save = device_list::saveOrderButton(_container, header);
-  _headerRow->addWidget(_save);
-  _headerRow->addStretch(1);
-  _refresh = device_list::iconButton(QStringLiteral("assets/svg/devices_refresh.svg"),
-                                     QStringLiteral("刷新"), header);
-  connect(_refresh, &QPushButton::clicked, this, [this] {
-    device_list::whenLoggedIn(_container, [this] {
-      startDetached(_container.read<DeviceDataNotifier>().syncDevicesData());
-    });
-  });
+  device_list::ListPageFrame frame = device_list::buildListPageFrame(
+      this, _container,
+      [this](bool tick) { device_list::placeOrTakeOut(_container, _devices, tick); },
+      [this](int from, int to) { dropRow(from, to); });
+  _layout = frame.layout;
+  _content = frame.content;
+  _headerRow = frame.headerRow;
+  _box = frame.box;
+  _count = frame.count;
+  _save = frame.save;
+  _column = frame.column;
+  _refresh = device_list::refreshButton(_container, _content);
   _headerRow->addWidget(_refresh);
-  content->addWidget(header);
-
-  auto* scroll = new QScrollArea(_content);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* scrolled = new QWidget();
-  auto* scrolledColumn = new QVBoxLayout(scrolled);
-  scrolledColumn->setContentsMargins(0, 0, 0, 0);
-  scrolledColumn->setSpacing(0);
-  _column = new ReorderColumn([this](int from, int to) { dropRow(from, to); }, scrolled);
-  scrolledColumn->addWidget(_column);
-  scrolledColumn->addStretch(1);
-  scroll->setWidget(scrolled);
-  content->addWidget(scroll, 1);
-  auto* foot = new QVBoxLayout();
-  content->addLayout(foot);
-  _foot = std::make_unique<DevicesExpireFoot>(_container, foot, _content);
-  _layout->addWidget(_content);
+  _foot = std::make_unique<DevicesExpireFoot>(_container, frame.foot, _content);
 
   _state = _container.read<DeviceDataNotifier>().listen([this](const auto&) { onState(); });
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
