@@ -150,13 +150,13 @@ QCoro::Task<void> DeviceEmpower::_authDevice() {
     co_return;
   }
   const DeviceTransferOther body = request(std::move(ids));
+  ProviderContainer* container = &_container;  // the form may go while the agreement is asked
   if (!_agreed) {
     auto asked = VarnoDialog::show([] { return new DevicesTransferConfirmationDialog; },
                                    QString::fromLatin1(DevicesTransferConfirmationDialog::tag));
     const QVariant agreed = co_await std::move(asked);
     if (!account_flow::isTrue(agreed)) co_return;
   }
-  ProviderContainer* container = &_container;
   auto step = record_actions::runStep(
       QStringLiteral("正在转移设备..."), [container, body]() -> QCoro::Task<void> {
         auto sending = device_module::deviceTransfer(body);
