@@ -88,16 +88,14 @@ QWidget* DeviceAuthCreate::form() {
   _durationError->setStyleSheet(QStringLiteral("color:#FF0000;font-size:12px;"));
   layout->addWidget(_durationError);
 
-  layout->addWidget(form_widgets::headingRow(QStringLiteral("安全码"),
-                                             form_widgets::securityCodeLink(_container), column));
-  _codeField = form_widgets::securityCodeField(
+  _codeField = form_widgets::securityCodeSection(
+      _container, layout,
       [this](bool valid, const QString& text) {
         _code = text;
         _codeValid = valid;
         refresh();
       },
       column);
-  layout->addWidget(_codeField);
 
   layout->addWidget(form_widgets::heading(QStringLiteral("云手机权限"), column));
   auto* rights = new QHBoxLayout;

@@ -59,6 +59,15 @@ PasswordVarnoTextField* securityCodeField(std::function<void(bool, const QString
   return field;
 }
 
+PasswordVarnoTextField* securityCodeSection(ProviderContainer& container, QBoxLayout* column,
+                                            std::function<void(bool, const QString&)> onChanged,
+                                            QWidget* parent) {
+  column->addWidget(headingRow(QStringLiteral("安全码"), securityCodeLink(container), parent));
+  PasswordVarnoTextField* field = securityCodeField(std::move(onChanged), parent);
+  column->addWidget(field);
+  return field;
+}
+
 QWidget* securityCodeLink(ProviderContainer& container, QWidget* parent) {
   QWidget* made = record_actions::link(
       QStringLiteral("设置安全码"),

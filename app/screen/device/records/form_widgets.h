@@ -31,6 +31,10 @@ NormalVarnoTextField* accountField(const QString& hint,
 // The security code: six letters or digits, masked ("安全码必须为6位数字或字母").
 PasswordVarnoTextField* securityCodeField(std::function<void(bool, const QString&)> onChanged,
                                           QWidget* parent = nullptr);
+// The heading "安全码" with its link "设置安全码" and the field under it, added to `column`.
+PasswordVarnoTextField* securityCodeSection(ProviderContainer& container, QBoxLayout* column,
+                                            std::function<void(bool, const QString&)> onChanged,
+                                            QWidget* parent);
 // "设置安全码": opens the security-code dialog under "SecurityCodeDialog".
 QWidget* securityCodeLink(ProviderContainer& container, QWidget* parent = nullptr);
 

@@ -62,16 +62,14 @@ QWidget* DeviceEmpower::form() {
       column);
   layout->addWidget(_accountField);
 
-  layout->addWidget(form_widgets::headingRow(QStringLiteral("安全码"),
-                                             form_widgets::securityCodeLink(_container), column));
-  _codeField = form_widgets::securityCodeField(
+  _codeField = form_widgets::securityCodeSection(
+      _container, layout,
       [this](bool valid, const QString& text) {
         _code = text;
         _codeValid = valid;
         refresh();
       },
       column);
-  layout->addWidget(_codeField);
 
   _resetChoice = new CircleChoice(
       QStringLiteral("转移后恢复出厂设置"), false, [this] { startDetached(chooseReset()); },
