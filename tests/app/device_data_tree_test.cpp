@@ -77,11 +77,11 @@ TEST_F(DeviceData, SortsAndOrderFlagsPublishOnlyChanges) {
   EXPECT_EQ(published, 3);
   data().sortDeviceList(0, QString("name"), QString("ASC"));
   data().sortDeviceList(0, QString("name"), QString("ASC"));
-  EXPECT_EQ(published, 5);  // the tab, then the sort once
+  EXPECT_EQ(published, 4);  // the tab with its sort, once
   EXPECT_EQ(data().state().sortField, "name");
 
   data().setReordered(false, false);
-  EXPECT_EQ(published, 5);
+  EXPECT_EQ(published, 4);
   data().setReordered(true);
   EXPECT_TRUE(data().state().deviceReordered);
   EXPECT_FALSE(data().state().groupReordered);

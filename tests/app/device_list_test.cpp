@@ -17,6 +17,7 @@
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "device_state_fixture.h"
 #include "fake_clock.h"
+#include "provider/app_session_services.h"
 #include "provider/device_dialog_args.h"
 #include "provider/device_purchase_pages.h"
 #include "provider/user_data.h"
@@ -74,6 +75,8 @@ class DeviceList : public DeviceStates {
       });
     }
     login_dialog::setBuilder([] { return new QLabel("login"); });
+    providers.container.overrideWith<UserSessionServices>(
+        [](ProviderContainer& c) { return std::make_unique<AppSessionServices>(c); });
     overlayHost.resize(800, 600);
   }
   void TearDown() override {
@@ -312,7 +315,7 @@ TEST_F(DeviceList, SearchWithoutMatchShowsOnlyTheMessageOnBothPages) {
 }
 
 TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
-  Device a = phone("a", "2"), b = phone("b", "2"), c = phone("c", "2");
+  Device a = phone("11", "2"), b = phone("12", "2"), c = phone("13", "2");
   b.name = "other";
   store({a, b, c});
   AppDatabase& database = Global::database();
@@ -340,13 +343,22 @@ TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
   EXPECT_EQ(third->countColor(), QColor::fromRgba(0xFFC5C5C5));
   EXPECT_FALSE(third->tickBox()->available());
 
-  test_support::runTask(second->copyIds());
+  // Each copy completes once its notice has gone (on the test's clock).
+  QApplication::clipboard()->setText("kept");
+  auto copying = second->copyIds();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() != "kept"; }, 3000));
   QStringList copied = QApplication::clipboard()->text().split(' ');
   copied.sort();
-  EXPECT_EQ(copied, QStringList({"a", "b", "c"}));
+  EXPECT_EQ(copied, QStringList({"11", "12", "13"}));
   EXPECT_EQ(notice(), "已复制3台云手机ID");
+  clock.advance(5s);
+  test_support::runTask(std::move(copying));
   QApplication::clipboard()->setText("kept");
-  test_support::runTask(third->copyIds());
+  auto copyingEmpty = third->copyIds();
+  QTest::qWait(30);
+  EXPECT_EQ(notice(), "当前组无设备");
+  clock.advance(5s);
+  test_support::runTask(std::move(copyingEmpty));
   EXPECT_EQ(QApplication::clipboard()->text(), "kept");
 
   // The group's box places only its listed phones not yet placed ("other" is hidden).
@@ -355,7 +367,7 @@ TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
   EXPECT_EQ(second->tickBox()->state(), TickState::none);
   click(second->tickBox());
   ASSERT_TRUE(QTest::qWaitFor([&] { return panel().size() == 3; }, 3000));
-  EXPECT_EQ(panel(), QStringList({"b", "a", "c"}));
+  EXPECT_EQ(panel(), QStringList({"12", "11", "13"}));
 
   // Onto the default group's place: nothing moves.
   page->dropGroup(2, 0);

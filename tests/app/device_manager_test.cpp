@@ -203,7 +203,8 @@ TEST_F(DeviceManager, ShakeCommandClosesItsOverlayAndReportsARefusalWithTheServe
   placeQuietly({phone("1")});
   service.reply("POST", kCommand, Reply::envelope(500, nullptr, "离线"));
   manager().setPhoneSwipe("1", 201);
-  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(5)));
+  // The request goes out from this thread's event loop.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.requestCount() >= 1; }, 5000));
   EXPECT_EQ(shown.drain(1), QStringList({"toast ✗ 执行摇一摇指令失败: 离线"}));
   EXPECT_EQ(dialogs.calls, QStringList({"loading 正在执行停止摇一摇指令...", "close"}));
   const Json body = ordered_json::parse(service.requests()[0].body);

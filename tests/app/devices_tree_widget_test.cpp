@@ -122,13 +122,15 @@ TEST_F(DevicesTree, SearchWithoutMatchShowsTheKeywordAndAnEmptyGroupHasNoBox) {
   empty.reset();
 
   store({phone("1")});
-  std::vector<SqlWrite> writes{Global::database().deviceGroups.insert(group("2", "空组*旧名"))};
+  DeviceGroup emptyGroup = group("2", "空组*旧名");
+  emptyGroup.isDefault = 1;  // listed after the default group
+  std::vector<SqlWrite> writes{Global::database().deviceGroups.insert(emptyGroup)};
   test_support::runTask(Global::database().batch(std::move(writes)));
   auto widget = open(DeviceTreeType::netdisk, 2, 1);
-  DevicesTreeCommonGroup* emptyGroup = widget->groups()[1];
-  EXPECT_EQ(emptyGroup->title(), "空组 (0)");
-  EXPECT_EQ(emptyGroup->countColor(), QColor::fromRgba(0xFFC5C5C5));
-  EXPECT_FALSE(emptyGroup->tickBox()->available());
+  DevicesTreeCommonGroup* shownEmpty = widget->groups()[1];
+  EXPECT_EQ(shownEmpty->title(), "空组 (0)");
+  EXPECT_EQ(shownEmpty->countColor(), QColor::fromRgba(0xFFC5C5C5));
+  EXPECT_FALSE(shownEmpty->tickBox()->available());
 
   auto* input = widget->searchField()->findChild<QLineEdit*>();
   ASSERT_NE(input, nullptr);
