@@ -12,6 +12,7 @@
 #include "screen/cloud/cloud_device_dialogs.h"
 #include "screen/device/operation/device_operation_dialogs.h"
 #include "screen/device/device_tool_dialogs.h"
+#include "screen/device/device_ownership_dialogs.h"
 #include "screen/home_screen.h"
 #include "screen/purchase/purchase_dialogs.h"
 #include "screen/user/account_dialogs.h"
@@ -40,6 +41,8 @@ MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray
   registerCloudDiskDialogs(_container->read<DeviceDialogBuilders>(), *_container);
   // The scheduled restarts, groups, preview clearing and clipboard that the device screens open.
   registerDeviceToolDialogs(_container->read<DeviceDialogBuilders>(), *_container);
+  // The authorisation and transfer windows that the control panel opens.
+  registerDeviceOwnershipDialogs(_container->read<DeviceDialogBuilders>(), *_container);
   // The settings notifier makes the container the one that code outside the screens reads
   // (the request headers' token among it), so it exists from the start.
   _container->read<GlobalDataNotifier>();
