@@ -369,8 +369,19 @@ class RecordingPurchasePages : public DevicePurchasePages {
 
 using Banner = ControlPanel;
 
+// The promotion task with its banners set by the test instead of fetched.
+class BannerTasks : public ScheduledTaskNotifier {
+ public:
+  using ScheduledTaskNotifier::ScheduledTaskNotifier;
+  void setBanners(std::vector<ActivityInfo> banners) {
+    setState(state().copyWith(std::move(banners)));
+  }
+};
+
 TEST_F(Banner, ShownOnlyToALoggedInUserAndItsRoutesLeadToPurchaseRenewalOrTheBrowser) {
   QStringList purchasePages;
+  providers.container.overrideWith<ScheduledTaskNotifier>(
+      [](ProviderContainer& c) { return std::make_unique<BannerTasks>(c); });
   providers.container.overrideWith<DevicePurchasePages>([&purchasePages](ProviderContainer&) {
     return std::make_unique<RecordingPurchasePages>(&purchasePages);
   });
@@ -381,8 +392,9 @@ TEST_F(Banner, ShownOnlyToALoggedInUserAndItsRoutesLeadToPurchaseRenewalOrTheBro
   });
   auto screen = page();
   DevicesControl* panel = screen->control();
-  providers.container.read<PromotionBannerNotifier>().setBanners(
-      {{"https://img.example/a.png", "RenewalPage"}, {"https://img.example/b.png", "x"}});
+  static_cast<BannerTasks&>(providers.container.read<ScheduledTaskNotifier>())
+      .setBanners({{.imageUrl = "https://img.example/a.png", .routeStr = "RenewalPage"},
+                   {.imageUrl = "https://img.example/b.png", .routeStr = "x"}});
   QTest::qWait(20);
   EXPECT_FALSE(panel->banner()->isVisible());
   logIn();

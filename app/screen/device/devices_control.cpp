@@ -148,7 +148,7 @@ DevicesControl::DevicesControl(ProviderContainer& container, QWidget* parent)
   _subscriptions.push_back(container.read<DeviceDataNotifier>().listen(rebuild));
   _subscriptions.push_back(container.read<DeviceManagerNotifier>().listen(rebuild));
   _subscriptions.push_back(container.read<UserDataNotifier>().listen(rebuild));
-  _subscriptions.push_back(container.read<PromotionBannerNotifier>().listen(rebuild));
+  _subscriptions.push_back(container.read<ScheduledTaskNotifier>().listen(rebuild));
   build();
 }
 
@@ -303,7 +303,7 @@ void DevicesControl::build() {
                        .arg(QColor(VarnoColors::accent).name())
                        .arg(manager.selectedDeviceIds.size()));
 
-  const auto& banners = _container.read<PromotionBannerNotifier>().state().banners;
+  const auto& banners = _container.read<ScheduledTaskNotifier>().state().list;
   const bool showBanner = user.isLoggedIn() && !banners.empty();
   _banner->setBanners(showBanner ? banners : std::vector<PromotionBanner>{});
   _banner->setVisible(showBanner);

@@ -91,7 +91,7 @@ QCoro::Task<> DeviceBatchCustomConfirmationDialog::confirm() {
   const std::optional<MobileBrandList>& chosen =
       _container.read<DeviceManagerNotifier>().state().selectedBrandInfo;
   if (!chosen) co_return;
-  QStringList podIds(_args.podIds.begin(), _args.podIds.end());
+  QStringList podIds(_args.cloudIds.begin(), _args.cloudIds.end());
   const Json query{{"podIds", podIds.join(QLatin1Char(',')).toStdString()},
                    {"brandId", chosen->paasBrandId.value_or(QString()).toStdString()}};
   ProviderContainer* container = &_container;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commons/network/model/device_brand_response.h"
+#include "provider/device_dialog_args.h"
 #include "provider/subscription.h"
 #include "screen/device/operation/operation_dialog.h"
 
@@ -11,11 +12,8 @@ class ProviderContainer;
 class QVBoxLayout;
 
 // What the custom model change is opened with: the server's brand list and the pod ids of the
-// phones to change.
-struct DeviceBatchCustomArgs {
-  DeviceBrandResponse response;
-  std::vector<QString> podIds;
-};
+// phones to change (the control panel's menus pass the same record).
+using DeviceBatchCustomArgs = DeviceBrandDialogArgs;
 
 // Changes the phones to one model that the user picks from the brand list: one brand row
 // expanded at a time with its models as radio buttons. The chosen model is the device
