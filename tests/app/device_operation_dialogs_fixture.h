@@ -17,6 +17,7 @@
 #include "provider/user_data.h"
 #include "screen/device/operation/device_operation_dialogs.h"
 #include "session_fakes.h"
+#include "type_text.h"
 
 namespace device_operation_test {
 
@@ -96,7 +97,7 @@ class OperationDialogsTest : public DeviceStates {
     QCoreApplication::processEvents();  // the field's first frame
     input->input()->selectAll();
     QTest::keyClick(input->input(), Qt::Key_Backspace);
-    if (!text.isEmpty()) QTest::keyClicks(input->input(), text);
+    test_support::typeText(input->input(), text);
   }
   static void tap(QWidget* widget) {
     settle();

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "commons/utils/dialog_service.h"
+#include "type_text.h"
 
 namespace device_ownership_test {
 
@@ -61,7 +62,7 @@ void OwnershipTest::type(QWidget* parent, const QString& field, const QString& t
   if (text.isEmpty()) {
     QTest::keyClick(input->input(), Qt::Key_Backspace);
   } else {
-    QTest::keyClicks(input->input(), text);
+    test_support::typeText(input->input(), text);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "commons/widgets/varno_text_field/varno_text_field.h"
 #include "device_state_fixture.h"
 #include "provider/device_dialog_builders.h"
+#include "type_text.h"
 
 namespace device_tools_test {
 
@@ -92,16 +93,10 @@ class DeviceTools : public device_state_test::DeviceStates {
 
   static void type(QWidget* root, const QString& field, const QString& text) {
     auto* input = child<VarnoTextField>(root, field)->input();
-    // As a user does: select everything and delete it, then type each character (sent as the
-    // key's text, so characters beyond Latin-1 arrive as they are).
+    // As a user does: select everything and delete it, then type each character.
     QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(input, Qt::Key_Backspace);
-    for (const QChar character : text) {
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
-      QCoreApplication::sendEvent(input, &press);
-      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
-      QCoreApplication::sendEvent(input, &release);
-    }
+    test_support::typeText(input, text);
   }
 
   static void press(QWidget* root, const QString& button) {
