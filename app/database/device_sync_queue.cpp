@@ -3,9 +3,10 @@
 #include "database/worker_call.h"
 
 QCoro::Task<void> DeviceSyncQueue::run(DeviceSyncRequest request) {
+  const std::shared_ptr<State> state = _state;  // `this` may be gone when the sync resumes
   std::shared_ptr<Turn> turn;
-  if (_running) {
-    for (const auto& waiting : _waiting) {
+  if (state->running) {
+    for (const auto& waiting : state->waiting) {
       if (waiting->request == request) {
         const Completion<std::exception_ptr> done = waiting->done;
         const std::exception_ptr error = co_await done;
@@ -14,16 +15,16 @@ QCoro::Task<void> DeviceSyncQueue::run(DeviceSyncRequest request) {
       }
     }
     turn = std::make_shared<Turn>(Turn{request, {}, {}});
-    _waiting.push_back(turn);
+    state->waiting.push_back(turn);
     const Completion<> start = turn->start;
     co_await start;
   } else {
-    _running = true;
+    state->running = true;
   }
 
   std::exception_ptr error;
   try {
-    auto sync = _sync(request);
+    auto sync = state->sync(request);
     co_await std::move(sync);
   } catch (...) {
     error = std::current_exception();
@@ -33,17 +34,17 @@ QCoro::Task<void> DeviceSyncQueue::run(DeviceSyncRequest request) {
     const Completion<std::exception_ptr> done = turn->done;
     postToGuiThread([done, error] { done.complete(error); });
   }
-  next();
+  next(*state);
   if (error) std::rethrow_exception(error);
 }
 
-void DeviceSyncQueue::next() {
-  if (_waiting.empty()) {
-    _running = false;
+void DeviceSyncQueue::next(State& state) {
+  if (state.waiting.empty()) {
+    state.running = false;
     return;
   }
-  const std::shared_ptr<Turn> turn = _waiting.front();
-  _waiting.pop_front();
+  const std::shared_ptr<Turn> turn = state.waiting.front();
+  state.waiting.pop_front();
   // The next sync starts from the event loop, not inside the one that has just ended.
   const Completion<> start = turn->start;
   postToGuiThread([start] { start.complete(); });

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QWidget>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "commons/global.h"
@@ -19,6 +20,7 @@
 #include "database/app_database.h"
 #include "database/database_error.h"
 #include "database/device_sync.h"
+#include "database/device_sync_queue.h"
 #include "database_test_support.h"
 #include "fake_clock.h"
 #include "fake_service.h"
@@ -328,6 +330,25 @@ TEST_F(DeviceSync, OverlappingSyncsRunOneAfterTheOtherAndJoinAWaitingTwin) {
                        }));
   EXPECT_EQ(rows("devices"), (QStringList{"3:b3@1", "4:b4@1", "5:b5@1"}));
   EXPECT_EQ(notice(), QString());
+}
+
+QCoro::Task<void> until(Completion<> released, std::shared_ptr<int> runs) {
+  ++*runs;
+  co_await released;
+}
+
+TEST_F(DeviceSync, SyncsStillRunningWhenTheirQueueGoesFinishInTurn) {
+  Completion<> released;
+  auto runs = std::make_shared<int>(0);
+  auto queue = std::make_unique<DeviceSyncQueue>(
+      [released, runs](DeviceSyncRequest) { return until(released, runs); });
+  QCoro::Task<void> first = queue->run({});
+  QCoro::Task<void> second = queue->run({.withDetail = true});
+  queue.reset();  // the database closed while its syncs run
+  released.complete();
+  await(std::move(first));
+  await(std::move(second));
+  EXPECT_EQ(*runs, 2);
 }
 
 TEST_F(DeviceSync, ServerOrderSendsTheSortedRowsGroupsFirst) {

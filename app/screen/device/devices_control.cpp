@@ -11,6 +11,7 @@
 #include <any>
 
 #include "commons/detached_task.h"
+#include "commons/log/brix_logs.h"
 #include "commons/global.h"
 #include "commons/native/windows_manager_channel.h"
 #include "commons/utils/assets.h"
@@ -66,9 +67,14 @@ QLabel* text(const QString& content, int size, bool bold, QRgb color) {
   return label;
 }
 
+// A runner that cannot be told keeps its previous orientation: logged, not reported.
 QCoro::Task<void> tellLandscapeMode(bool landscape) {
-  auto telling = WindowsManagerChannel::initialize().setLandscapeMode(landscape);
-  co_await std::move(telling);
+  try {
+    auto telling = WindowsManagerChannel::initialize().setLandscapeMode(landscape);
+    co_await std::move(telling);
+  } catch (const std::exception& error) {
+    BrixLogs::error(QStringLiteral("landscape mode not sent"), QString::fromUtf8(error.what()));
+  }
 }
 
 }  // namespace
@@ -84,11 +90,7 @@ DevicesControl::DevicesControl(ProviderContainer& container, QWidget* parent)
   setObjectName(QStringLiteral("DevicesControl"));
   _isLandscape = settingFlag("landscapeMode");
   // The runner learns the tiles' orientation; the answer is not waited for.
-  try {
-    startDetached(tellLandscapeMode(_isLandscape));
-  } catch (const std::exception&) {
-    // No runner to tell (the screen shown on its own).
-  }
+  startDetached(tellLandscapeMode(_isLandscape));
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

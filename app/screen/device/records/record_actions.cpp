@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "commons/detached_task.h"
 #include "commons/global.h"
 #include "commons/network/app_exception.h"
 #include "commons/utils/varno_dialog.h"
@@ -15,8 +16,8 @@ void requireSuccess(const ApiResponse<BaseResponse>& response) {
 }
 
 QCoro::Task<bool> runStep(QString loadingText, std::function<QCoro::Task<void>()> step) {
-  auto loading = VarnoDialog::showLoading(std::move(loadingText));
-  co_await std::move(loading);
+  // The loading overlay's task ends when it closes: it is started, not awaited.
+  startDetached(VarnoDialog::showLoading(std::move(loadingText)));
   bool succeeded = true;
   try {
     auto running = step();

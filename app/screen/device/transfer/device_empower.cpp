@@ -160,8 +160,7 @@ QCoro::Task<void> DeviceEmpower::_authDevice() {
         auto sending = device_module::deviceTransfer(body);
         const ApiResponse<BaseResponse> response = co_await std::move(sending);
         record_actions::requireSuccess(response);
-        auto updating = VarnoDialog::showLoading(QStringLiteral("正在更新设备数据..."));
-        co_await std::move(updating);
+        startDetached(VarnoDialog::showLoading(QStringLiteral("正在更新设备数据...")));
         container->read<DeviceTreeNotifier>().setDeviceTreeType(DeviceTreeType::transfer, true);
         auto sync = container->read<DeviceDataNotifier>().syncDevicesData();
         co_await std::move(sync);
