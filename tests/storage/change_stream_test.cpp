@@ -143,8 +143,8 @@ TEST_F(ChangeStreams, ClearingReportsEachTableOnItsOwn) {
   settle(database);
   EXPECT_EQ(devices.emissions, (std::vector<QStringList>{{"a"}, {}}));
   EXPECT_EQ(groups.emissions, (std::vector<QStringList>{{"g"}, {}}));
-  // First the groups' delete (the join then finds no group), then the devices' delete.
-  EXPECT_EQ(summary.emissions, (std::vector<QStringList>{{"g:1"}, {}, {}}));
+  // Both deletes are one transaction, so the join hears of them once.
+  EXPECT_EQ(summary.emissions, (std::vector<QStringList>{{"g:1"}, {}}));
 }
 
 TEST_F(ChangeStreams, EndedSubscriptionHearsNothingMore) {
