@@ -2,6 +2,7 @@
 // table, the records pages over the fake service, and the add-time and end dialogs.
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 
 #include "commons/widgets/paged_table/paged_table_model.h"
@@ -10,6 +11,7 @@
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "commons/widgets/varno_text_field/numeric_varno_text_field.h"
 #include "device_ownership_fixture.h"
+#include "type_text.h"
 #include "provider/device_dialog_builders.h"
 #include "screen/commons/page_left_tab.h"
 #include "screen/device/auth/add_auth_time_confirmation_dialog.h"
@@ -362,9 +364,13 @@ TEST_F(DeviceAuthTest, AddTimeSendsTheTypedHoursAndNeedsANonZeroValue) {
   auto* box = dialog<AddAuthTimeConfirmationDialog>(AddAuthTimeConfirmationDialog::tag);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(child<QLabel>(box, "maxDuration")->text(), "3天12小时");
-  type(box, "hours", "-");
+  type(box, "hours", "-");  // a lone minus is no number: cleared
   EXPECT_FALSE(box->confirmButton()->isEnabled());
-  type(box, "hours", "-3");
+  // A negative value takes its minus in front of the digits.
+  type(box, "hours", "3");
+  QWidget* input = box->findChild<VarnoTextField*>()->input();
+  QTest::keyClick(input, Qt::Key_Home);
+  test_support::typeText(input, "-");
   EXPECT_TRUE(box->confirmButton()->isEnabled());
   box->confirmButton()->click();
   ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));

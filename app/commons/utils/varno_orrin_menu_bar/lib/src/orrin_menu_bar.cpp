@@ -31,7 +31,8 @@ OrrinMenuBar::OrrinMenuBar(QList<OrrinMenuItemPtr> items, int width, OrrinMenuBa
     layout->addWidget(widget);
     _widgets.append(widget);
   }
-  row->adjustSize();
+  // Its natural width: adjustSize() would widen a parentless row with stretches to 200.
+  row->resize(row->sizeHint().width(), height);
   row->setFixedHeight(height);
   _scroll->setWidget(row);
   row->setAutoFillBackground(false);  // the bar shows what lies under it
