@@ -160,7 +160,7 @@ TEST_F(Tile, LentPhonesAskConsentDecidedByTheFirstLentPhoneOfTheSyncGroup) {
 }
 
 TEST_F(Tile,
-       DISABLED_ContextMenuOffersLessForViewOnlyPhonesAndListsGroupsWithTheCurrentOneDisabled) {
+       ContextMenuOffersLessForViewOnlyPhonesAndListsGroupsWithTheCurrentOneDisabled) {
   Device lentIn = phone("1");
   lentIn.authType = 2;
   lentIn.isAuthorizedOperate = 0;

@@ -27,6 +27,9 @@ QString describe(const std::any& args) {
 
 void DeviceScreens::SetUp() {
   DeviceStates::SetUp();
+  // Toasts and notices are shown, and so seen by `messages`, only over a visible host.
+  overlayHost.resize(1000, 700);
+  overlayHost.show();
   folder.openWith({});
   providers.container.overrideWith<UserSessionServices>([this](ProviderContainer&) {
     return std::make_unique<fakes::SessionServicesLog>(sessionCalls);
@@ -38,6 +41,11 @@ void DeviceScreens::SetUp() {
 }
 
 void DeviceScreens::TearDown() {
+  // The overlays' timers run on `clock`, which goes before the base fixture's host: the overlays
+  // go first.
+  OverlayHost::instance().install(nullptr);
+  overlayHost.hide();
+  qDeleteAll(overlayHost.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
   login_dialog::setBuilder({});
   DeviceStates::TearDown();
 }

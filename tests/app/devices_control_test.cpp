@@ -75,7 +75,7 @@ TEST_F(ControlPanel, TileSizeFollowsTheStoredZoomAndOrientation) {
   EXPECT_TRUE(runnerCalls().contains("SetLandscapeMode "));
 }
 
-TEST_F(ControlPanel, DISABLED_WidthStatusShapesTheToolbarArrowsAndTheLeftList) {
+TEST_F(ControlPanel, WidthStatusShapesTheToolbarArrowsAndTheLeftList) {
   auto screen = page();
   DevicesControl* panel = screen->control();
   UserDataNotifier& user = providers.container.read<UserDataNotifier>();
@@ -256,7 +256,7 @@ TEST_F(ControlPanel, DISABLED_DispatcherGatesOnTheSelectionAndAsksTheHintOncePer
   EXPECT_EQ(opened, QStringList({"cloudFileSelect -"}));
 }
 
-TEST_F(ControlPanel, DISABLED_RootSwitchSendsTheOperablePhonesAndReportsTheOutcome) {
+TEST_F(ControlPanel, RootSwitchSendsTheOperablePhonesAndReportsTheOutcome) {
   logIn();
   store({phone("1"), viewOnly("2"), phone("3")});
   placeQuietly({phone("1"), viewOnly("2"), phone("3")});
@@ -277,7 +277,7 @@ TEST_F(ControlPanel, DISABLED_RootSwitchSendsTheOperablePhonesAndReportsTheOutco
   EXPECT_EQ(shown(), QStringList({"toast ✓ 关闭root权限成功", "toast ✗ 设备离线"}));
 }
 
-TEST_F(ControlPanel, DISABLED_CopyIdsCountsTheSelectionAndCopiesTheCodesItFinds) {
+TEST_F(ControlPanel, CopyIdsCountsTheSelectionAndCopiesTheCodesItFinds) {
   logIn();
   store({phone("1"), phone("2"), phone("3")});
   placeQuietly({phone("1"), phone("2")});
@@ -292,7 +292,7 @@ TEST_F(ControlPanel, DISABLED_CopyIdsCountsTheSelectionAndCopiesTheCodesItFinds)
                                   "notice success 已复制3台云手机ID"}));
 }
 
-TEST_F(ControlPanel, DISABLED_MoveToGroupAndRefreshActOnTheSelection) {
+TEST_F(ControlPanel, MoveToGroupAndRefreshActOnTheSelection) {
   logIn();
   store({phone("1"), phone("2")});
   placeQuietly({phone("1"), phone("2")});

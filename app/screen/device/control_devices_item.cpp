@@ -39,7 +39,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kFrameAsset = QStringLiteral("assets/images/bg_phone.png");
+const QString kFrameAsset = QStringLiteral("assets/svg/bg_phone.svg");
 
 // The value under `key` of a connection entry as a whole number, none otherwise.
 std::optional<qint64> entryNumber(const std::optional<Json>& entry, const char* key) {

@@ -172,7 +172,7 @@ QWidget* DevicesControl::buildToolbar() {
   _clear->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   _clear->setAutoRaise(true);
   _clear->setIcon(QIcon(QPixmap::fromImage(
-      assets::render(QStringLiteral("assets/images/ic_clear.png"), QSize(16, 16)))));
+      assets::render(QStringLiteral("assets/svg/ic_clear.svg"), QSize(16, 16)))));
   connect(_clear, &QToolButton::clicked, this, &DevicesControl::onClear);
   row->addWidget(_clear);
 
@@ -242,12 +242,12 @@ QWidget* DevicesControl::buildEmptyGuidance() {
   pictures->addStretch();
   ProviderContainer* container = &_container;
   pictures->addWidget(
-      tappablePicture(QStringLiteral("assets/images/phone_shop.png"), {276, 140}, [container] {
+      tappablePicture(QStringLiteral("assets/svg/phone_shop.svg"), {276, 140}, [container] {
         startDetached(device_banner::followRoute(container, "BuyCloudPhonePageV3"));
       }));
   pictures->addSpacing(50);
   pictures->addWidget(
-      tappablePicture(QStringLiteral("assets/images/help_center.png"), {276, 140}, [container] {
+      tappablePicture(QStringLiteral("assets/svg/help_center.svg"), {276, 140}, [container] {
         startDetached(container->read<HomePageNotifier>().switchActivePage(
             HomePageSelector(QStringLiteral("customer"))));
       }));

@@ -110,9 +110,9 @@ std::function<void()> panelAction(DevicesControl* panel, void (DevicesControl::*
 QList<OrrinMenuItemPtr> DevicesControl::_makeFileMenus() {
   QList<OrrinMenuItemPtr> children;
   const std::pair<const char*, const char*> entries[] = {
-      {"安装应用", "assets/images/subMenu_installApp.png"},
-      {"推送文件", "assets/images/subMenu_postApp.png"},
-      {"卸载应用", "assets/images/subMenu_uninstallApp.png"}};
+      {"安装应用", "assets/svg/subMenu_installApp.svg"},
+      {"推送文件", "assets/svg/subMenu_postApp.svg"},
+      {"卸载应用", "assets/svg/subMenu_uninstallApp.svg"}};
   for (const auto& [name, icon] : entries) {
     const QString title = QString::fromUtf8(name);
     children << leaf(
