@@ -48,6 +48,15 @@ class ControlPanel : public DeviceScreens {
     test_support::runTask(manager().selectDevices(devices, true));
     runnerCalls();
   }
+  // Lets the width animation run (the clock and the event loop) until the column is `width`
+  // wide; a loaded machine may need more than the animation's own time.
+  bool widthSettles(QWidget* column, int width) {
+    for (int step = 0; step < 200 && column->width() != width; ++step) {
+      run(50);
+      QTest::qWait(10);
+    }
+    return column->width() == width;
+  }
   // Runs the panel's dispatcher to its end.
   void dispatch(DevicesControl* panel, const QString& name, int type = -1) {
     test_support::runTask(panel->_inkWellSubMenu(name, type));
@@ -90,9 +99,7 @@ TEST_F(ControlPanel, WidthStatusShapesTheToolbarArrowsAndTheLeftList) {
   // The arrows act without a logged-in user.
   QTest::mouseClick(panel->rightArrow(), Qt::LeftButton);
   EXPECT_EQ(user.state().deviceListWidthStatus, 1);
-  run(400);
-  QTest::qWait(350);
-  EXPECT_EQ(screen->leftColumn()->width(), 520);
+  EXPECT_TRUE(widthSettles(screen->leftColumn(), 520));
   EXPECT_EQ(panel->clearButton()->text(), "");
   EXPECT_FALSE(panel->zoomLabel()->isVisible());
   EXPECT_FALSE(panel->rightArrow()->isVisible());
@@ -105,9 +112,8 @@ TEST_F(ControlPanel, WidthStatusShapesTheToolbarArrowsAndTheLeftList) {
 
   user.expandDeviceList(false);
   user.expandDeviceList(false);
-  QTest::qWait(400);
   EXPECT_EQ(user.state().deviceListWidthStatus, -1);
-  EXPECT_EQ(screen->leftColumn()->width(), 0);
+  EXPECT_TRUE(widthSettles(screen->leftColumn(), 0));
   EXPECT_EQ(screen->leftList(), nullptr);
   EXPECT_TRUE(panel->rightArrow()->isVisible());
   EXPECT_FALSE(panel->leftArrow()->isVisible());
