@@ -1,7 +1,9 @@
 #include "device_screen_fixture.h"
 
 #include <QLabel>
+#include <memory>
 
+#include "commons/detached_task.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/utils/varno_dialog.h"
 #include "provider/device_dialog_args.h"
@@ -82,8 +84,20 @@ QStringList DeviceScreens::shown() {
 
 QStringList DeviceScreens::openDialogs() const { return OverlayHost::instance().dialogTags(); }
 
+namespace {
+
+QCoro::Task<void> dismissed(QString tag, QVariant result, std::shared_ptr<bool> done) {
+  co_await VarnoDialog::dismiss(tag, result);
+  *done = true;
+}
+
+}  // namespace
+
 void DeviceScreens::answer(const QString& tag, const QVariant& result) {
-  test_support::runTask(VarnoDialog::dismiss(tag, result));
+  // The dialog fades away on the hand-driven clock: it runs until the dismissal is over.
+  auto done = std::make_shared<bool>(false);
+  startDetached(dismissed(tag, result, done));
+  for (int step = 0; step < 100 && !*done; ++step) run(50);
 }
 
 }  // namespace device_screen_test

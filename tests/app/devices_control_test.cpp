@@ -181,7 +181,7 @@ TEST_F(ControlPanel, SelectAllFollowsThePanelAndTheSelection) {
   EXPECT_EQ(panel->grid()->tiles().size(), 3);
 }
 
-TEST_F(ControlPanel, DISABLED_SyncNeedsASelectionAndTheHintOfViewOnlyPhones) {
+TEST_F(ControlPanel, SyncNeedsASelectionAndTheHintOfViewOnlyPhones) {
   logIn();
   store({phone("1"), viewOnly("2")});
   placeQuietly({phone("1"), viewOnly("2")});
@@ -218,7 +218,7 @@ TEST_F(ControlPanel, DISABLED_SyncNeedsASelectionAndTheHintOfViewOnlyPhones) {
   EXPECT_EQ(opened.size(), 2);
 }
 
-TEST_F(ControlPanel, DISABLED_DispatcherGatesOnTheSelectionAndAsksTheHintOncePerAction) {
+TEST_F(ControlPanel, DispatcherGatesOnTheSelectionAndAsksTheHintOncePerAction) {
   logIn();
   store({viewOnly("1"), viewOnly("2")});
   placeQuietly({viewOnly("1"), viewOnly("2")});
@@ -251,8 +251,8 @@ TEST_F(ControlPanel, DISABLED_DispatcherGatesOnTheSelectionAndAsksTheHintOncePer
     EXPECT_EQ(opened, expected) << step.name;
     for (const QString& tag : openDialogs()) answer(tag, {});
   }
-  EXPECT_EQ(shown(),
-            QStringList({"toast ✗ 请选择需允许操作的云机", "toast ✗ 请选择需允许操作的云机"}));
+  EXPECT_EQ(shown(), QStringList({"toast ✗ 请在控制区选择您需要操作的设备",  // all shown so far
+                                  "toast ✗ 请选择需允许操作的云机", "toast ✗ 请选择需允许操作的云机"}));
   EXPECT_TRUE(service.requests().empty());
 
   // Once "不再提示" was stored no action asks again.
@@ -333,7 +333,7 @@ TEST_F(ControlPanel, MoveToGroupAndRefreshActOnTheSelection) {
   EXPECT_EQ(ordered_json::parse(service.requests()[0].body)["upIds"], Json::array({"2"}));
 }
 
-TEST_F(ControlPanel, DISABLED_ManagementMenusSetTheTreeModeAndOpenTheirWindowsAtThePage) {
+TEST_F(ControlPanel, ManagementMenusSetTheTreeModeAndOpenTheirWindowsAtThePage) {
   logIn();
   recordDialogs({"deviceAuth", "deviceTransfer", "deviceRestart"});
   auto screen = page();
