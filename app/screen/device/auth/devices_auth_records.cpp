@@ -71,6 +71,29 @@ class DirectionTab : public QLabel {
   std::function<void()> _onTap;
 };
 
+// One image button of a record's operation cell; its pictures are `icon` and `icon`_hover.
+struct RecordAction {
+  QString text;
+  QString icon;
+  QString name;
+  std::function<void()> onTap;
+};
+
+QWidget* actionButtons(const std::vector<RecordAction>& actions) {
+  auto* box = new QWidget;
+  auto* line = new QHBoxLayout(box);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setAlignment(Qt::AlignCenter);
+  for (const RecordAction& action : actions) {
+    const QString picture = QStringLiteral("assets/images/") + action.icon;
+    auto* button = new VarnoImageButton(action.text, action.onTap, picture + ".png",
+                                        picture + "_hover.png", box);
+    button->setObjectName(action.name);
+    line->addWidget(button);
+  }
+  return box;
+}
+
 }  // namespace
 
 // A page of the table: the source's rows made into table rows by the page, while it lives.
@@ -227,48 +250,23 @@ PagedTableCell DevicesAuthRecords::cell(const QString& key, const RecordRow& row
   if (key == QLatin1String("operation")) {
     QPointer<DevicesAuthRecords> self(this);
     const QString id = record_rows::textOf(row, QStringLiteral("id")).value_or(QString());
+    const auto clearOne = [self, id] {
+      if (self) startDetached(self->clearOne(id));
+    };
     if (_source.authType() == 1) {
-      made.widget = [self, id] {
-        auto* box = new QWidget;
-        auto* line = new QHBoxLayout(box);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setAlignment(Qt::AlignCenter);
-        auto* giveBack = new VarnoImageButton(
-            QStringLiteral("提前归还"),
-            [self, id] {
-              if (self) startDetached(self->clearOne(id));
-            },
-            QStringLiteral("assets/images/return_auth_time.png"),
-            QStringLiteral("assets/images/return_auth_time_hover.png"), box);
-        giveBack->setObjectName(QStringLiteral("returnAuth"));
-        line->addWidget(giveBack);
-        return box;
+      made.widget = [clearOne] {
+        return actionButtons({{QStringLiteral("提前归还"), QStringLiteral("return_auth_time"),
+                               QStringLiteral("returnAuth"), clearOne}});
       };
     } else {
-      made.widget = [self, id, row] {
-        auto* box = new QWidget;
-        auto* line = new QHBoxLayout(box);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setAlignment(Qt::AlignCenter);
-        auto* add = new VarnoImageButton(
-            QStringLiteral("追加时间"),
-            [self, row] {
-              if (self) startDetached(self->addTime(row));
-            },
-            QStringLiteral("assets/images/add_auth_time.png"),
-            QStringLiteral("assets/images/add_auth_time_hover.png"), box);
-        add->setObjectName(QStringLiteral("addAuthTime"));
-        line->addWidget(add);
-        auto* clear = new VarnoImageButton(
-            QStringLiteral("取消授权"),
-            [self, id] {
-              if (self) startDetached(self->clearOne(id));
-            },
-            QStringLiteral("assets/images/clear_auth_time.png"),
-            QStringLiteral("assets/images/clear_auth_time_hover.png"), box);
-        clear->setObjectName(QStringLiteral("clearAuthTime"));
-        line->addWidget(clear);
-        return box;
+      const auto addTime = [self, row] {
+        if (self) startDetached(self->addTime(row));
+      };
+      made.widget = [clearOne, addTime] {
+        return actionButtons({{QStringLiteral("追加时间"), QStringLiteral("add_auth_time"),
+                               QStringLiteral("addAuthTime"), addTime},
+                              {QStringLiteral("取消授权"), QStringLiteral("clear_auth_time"),
+                               QStringLiteral("clearAuthTime"), clearOne}});
       };
     }
   } else if (key == QLatin1String("status")) {

@@ -49,20 +49,13 @@ DevicesTreeAll::DevicesTreeAll(ProviderContainer& container, QWidget* parent)
     }
   }
 
-  device_list::ListPageFrame frame = device_list::buildListPageFrame(
+  _frame = device_list::buildListPageFrame(
       this, _container,
       [this](bool tick) { device_list::placeOrTakeOut(_container, _devices, tick); },
       [this](int from, int to) { dropRow(from, to); });
-  _layout = frame.layout;
-  _content = frame.content;
-  _headerRow = frame.headerRow;
-  _box = frame.box;
-  _count = frame.count;
-  _save = frame.save;
-  _column = frame.column;
-  _refresh = device_list::refreshButton(_container, _content);
-  _headerRow->addWidget(_refresh);
-  _foot = std::make_unique<DevicesExpireFoot>(_container, frame.foot, _content);
+  _refresh = device_list::refreshButton(_container, _frame.content);
+  _frame.headerRow->addWidget(_refresh);
+  _foot = std::make_unique<DevicesExpireFoot>(_container, _frame.foot, _frame.content);
 
   _state = _container.read<DeviceDataNotifier>().listen([this](const auto&) { onState(); });
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
@@ -80,9 +73,9 @@ DevicesTreeAll::~DevicesTreeAll() = default;
 
 DevicesTreeExpire* DevicesTreeAll::expireList() const { return _foot->panel(); }
 
-QString DevicesTreeAll::countText() const { return _count->text(); }
+QString DevicesTreeAll::countText() const { return _frame.count->text(); }
 
-bool DevicesTreeAll::showsSaveOrder() const { return !_save->isHidden(); }
+bool DevicesTreeAll::showsSaveOrder() const { return !_frame.save->isHidden(); }
 
 QString DevicesTreeAll::notFoundText() const {
   return _notFound != nullptr && !_notFound->isHidden() ? device_list::plainText(_notFound)
@@ -91,7 +84,8 @@ QString DevicesTreeAll::notFoundText() const {
 
 std::vector<DevicesItem*> DevicesTreeAll::rows() const {
   std::vector<DevicesItem*> rows;
-  for (int i = 0; i < _column->rowCount(); ++i) rows.push_back(_column->rowAs<DevicesItem>(i));
+  for (int i = 0; i < _frame.column->rowCount(); ++i)
+    rows.push_back(_frame.column->rowAs<DevicesItem>(i));
   return rows;
 }
 
@@ -122,12 +116,12 @@ void DevicesTreeAll::listen() {
 
 void DevicesTreeAll::showDevices() {
   const bool notFound = !_keyword.isEmpty() && _devices.empty();
-  _content->setVisible(!notFound);
+  _frame.content->setVisible(!notFound);
   if (notFound) {
     if (_notFound != nullptr) _notFound->deleteLater();
     _notFound = device_list::notFoundLabel(_keyword,
                                            QStringLiteral("您可修改或者缩短搜索词重新搜索"), this);
-    _layout->addWidget(_notFound, 1);
+    _frame.layout->addWidget(_notFound, 1);
   } else if (_notFound != nullptr) {
     _notFound->hide();
   }
@@ -136,14 +130,14 @@ void DevicesTreeAll::showDevices() {
     rows.push_back(ReorderColumn::handled(new DevicesItem(_container, device),
                                           _sortField == QStringLiteral("sort")));
   }
-  _column->setRows(rows);
+  _frame.column->setRows(rows);
 }
 
 void DevicesTreeAll::refreshHeader() {
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
-  _box->setState(summarizeTicks(_devices, state.selectedDeviceIds()).state);
-  _count->setText(QStringLiteral("全部云手机(%1)").arg(_devices.size()));
-  _save->setVisible(state.groupReordered || state.deviceReordered);
+  _frame.box->setState(summarizeTicks(_devices, state.selectedDeviceIds()).state);
+  _frame.count->setText(QStringLiteral("全部云手机(%1)").arg(_devices.size()));
+  _frame.save->setVisible(state.groupReordered || state.deviceReordered);
 }
 
 void DevicesTreeAll::rebuildSortMenu() {
@@ -158,7 +152,7 @@ void DevicesTreeAll::rebuildSortMenu() {
         container->read<DeviceDataNotifier>().sortDeviceList(0, choice.sortField, choice.sortType);
       },
       this);
-  _headerRow->addWidget(_menu);
+  _frame.headerRow->addWidget(_menu);
 }
 
 void DevicesTreeAll::dropRow(int from, int to) {

@@ -9,6 +9,7 @@
 #include "database/device.h"
 #include "provider/device_data.h"
 #include "provider/subscription.h"
+#include "screen/device/list/device_list_parts.h"
 
 class DevicesItem;
 class DevicesExpireFoot;
@@ -35,13 +36,13 @@ class DevicesTreeAll : public QWidget {
 
   // The sort choices of this page (without the group orders).
   const std::vector<SortItem>& sortChoices() const { return _choices; }
-  TreeTickBox* tickBox() const { return _box; }
+  TreeTickBox* tickBox() const { return _frame.box; }
   QString countText() const;
   bool showsSaveOrder() const;
   // The not-found message while it is shown, else empty.
   QString notFoundText() const;
   std::vector<DevicesItem*> rows() const;
-  ReorderColumn* rowColumn() const { return _column; }
+  ReorderColumn* rowColumn() const { return _frame.column; }
   VarnoPopupMenu* sortMenu() const { return _menu; }
   QPushButton* refreshButton() const { return _refresh; }
   DevicesTreeExpire* expireList() const;
@@ -60,17 +61,11 @@ class DevicesTreeAll : public QWidget {
   // The query's inputs the stream was made with.
   QString _keyword, _sortField, _sortType;
 
-  QWidget* _content = nullptr;
-  TreeTickBox* _box = nullptr;
-  QLabel* _count = nullptr;
-  QPushButton* _save = nullptr;
+  device_list::ListPageFrame _frame;  // the page's parts, built once
   QPushButton* _refresh = nullptr;
-  QHBoxLayout* _headerRow = nullptr;
   VarnoPopupMenu* _menu = nullptr;
-  ReorderColumn* _column = nullptr;
   std::unique_ptr<DevicesExpireFoot> _foot;
   QLabel* _notFound = nullptr;
-  QVBoxLayout* _layout = nullptr;
   StreamSubscription _stream;
   Subscription _state;
 };

@@ -17,28 +17,21 @@
 
 DevicesTreeGroup::DevicesTreeGroup(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _container(container) {
-  device_list::ListPageFrame frame = device_list::buildListPageFrame(
+  _frame = device_list::buildListPageFrame(
       this, _container, [this](bool tick) { device_list::placeOrTakeOut(_container, _all, tick); },
       [this](int from, int to) { dropGroup(from, to); });
-  _layout = frame.layout;
-  _content = frame.content;
-  _headerRow = frame.headerRow;
-  _box = frame.box;
-  _count = frame.count;
-  _save = frame.save;
-  _column = frame.column;
   _addGroup = device_list::iconButton(QStringLiteral("assets/svg/devices_add_group.svg"),
-                                      QStringLiteral("新建分组"), _content);
+                                      QStringLiteral("新建分组"), _frame.content);
   connect(_addGroup, &QPushButton::clicked, this, [this] {
     device_list::whenLoggedIn(_container, [this] {
       startDetached(
           device_list::showDialog(&_container, QStringLiteral("groupCreateConfirmationDialog")));
     });
   });
-  _headerRow->addWidget(_addGroup);
-  _refresh = device_list::refreshButton(_container, _content);
-  _headerRow->addWidget(_refresh);
-  _foot = std::make_unique<DevicesExpireFoot>(_container, frame.foot, _content);
+  _frame.headerRow->addWidget(_addGroup);
+  _refresh = device_list::refreshButton(_container, _frame.content);
+  _frame.headerRow->addWidget(_refresh);
+  _foot = std::make_unique<DevicesExpireFoot>(_container, _frame.foot, _frame.content);
 
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
   _keyword = state.searchKeyword;
@@ -55,9 +48,9 @@ DevicesTreeGroup::~DevicesTreeGroup() = default;
 
 DevicesTreeExpire* DevicesTreeGroup::expireList() const { return _foot->panel(); }
 
-QString DevicesTreeGroup::countText() const { return _count->text(); }
+QString DevicesTreeGroup::countText() const { return _frame.count->text(); }
 
-bool DevicesTreeGroup::showsSaveOrder() const { return !_save->isHidden(); }
+bool DevicesTreeGroup::showsSaveOrder() const { return !_frame.save->isHidden(); }
 
 QString DevicesTreeGroup::notFoundText() const {
   return _notFound != nullptr && !_notFound->isHidden() ? device_list::plainText(_notFound)
@@ -66,8 +59,8 @@ QString DevicesTreeGroup::notFoundText() const {
 
 std::vector<DevicesGroupItem*> DevicesTreeGroup::groups() const {
   std::vector<DevicesGroupItem*> groups;
-  for (int i = 0; i < _column->rowCount(); ++i) {
-    groups.push_back(_column->rowAs<DevicesGroupItem>(i));
+  for (int i = 0; i < _frame.column->rowCount(); ++i) {
+    groups.push_back(_frame.column->rowAs<DevicesGroupItem>(i));
   }
   return groups;
 }
@@ -89,7 +82,7 @@ void DevicesTreeGroup::onState() {
 void DevicesTreeGroup::listen() {
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
   // New queries: the group items are made anew with them.
-  _column->setRows({});
+  _frame.column->setRows({});
   _groups.clear();
   _allStream =
       state.devicesInGroup(QStringLiteral("all")).listen([this](const std::vector<Device>& all) {
@@ -104,7 +97,7 @@ void DevicesTreeGroup::showGroups(const std::vector<DeviceGroupInfo>& groups) {
   qint64 total = 0;
   for (const DeviceGroupInfo& group : groups) total += group.dvsCount.value_or(0);
   const bool notFound = !_keyword.isEmpty() && total == 0;
-  _content->setVisible(!notFound);
+  _frame.content->setVisible(!notFound);
   if (_notFound != nullptr) {
     _notFound->hide();
     _notFound->deleteLater();
@@ -113,7 +106,7 @@ void DevicesTreeGroup::showGroups(const std::vector<DeviceGroupInfo>& groups) {
   if (notFound) {
     _notFound =
         device_list::notFoundLabel(_keyword, QStringLiteral("您可修改或缩短搜索词重新搜索"), this);
-    _layout->addWidget(_notFound, 1);
+    _frame.layout->addWidget(_notFound, 1);
   }
 
   std::vector<DevicesGroupItem*> present = this->groups();
@@ -132,18 +125,18 @@ void DevicesTreeGroup::showGroups(const std::vector<DeviceGroupInfo>& groups) {
                                [this](const QString& id) { toggle(id); });
       entries.push_back({item, item->dragHandle()});
     }
-    _column->setRows(entries);
+    _frame.column->setRows(entries);
   }
   refreshHeader();
 }
 
 void DevicesTreeGroup::refreshHeader() {
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
-  _box->setState(summarizeTicks(_all, state.selectedDeviceIds()).state);
+  _frame.box->setState(summarizeTicks(_all, state.selectedDeviceIds()).state);
   qint64 total = 0;
   for (const DeviceGroupInfo& group : _groups) total += group.dvsCount.value_or(0);
-  _count->setText(QStringLiteral("全选(%1)").arg(total));
-  _save->setVisible(state.groupReordered || state.deviceReordered);
+  _frame.count->setText(QStringLiteral("全选(%1)").arg(total));
+  _frame.save->setVisible(state.groupReordered || state.deviceReordered);
 }
 
 void DevicesTreeGroup::rebuildSortMenu() {
@@ -158,7 +151,7 @@ void DevicesTreeGroup::rebuildSortMenu() {
         container->read<DeviceDataNotifier>().sortDeviceList(1, choice.sortField, choice.sortType);
       },
       this);
-  _headerRow->addWidget(_menu);
+  _frame.headerRow->addWidget(_menu);
 }
 
 void DevicesTreeGroup::toggle(const QString& groupId) {

@@ -10,6 +10,7 @@
 #include "database/device_group_info.h"
 #include "provider/device_data.h"
 #include "provider/subscription.h"
+#include "screen/device/list/device_list_parts.h"
 
 class DevicesGroupItem;
 class DevicesExpireFoot;
@@ -34,13 +35,13 @@ class DevicesTreeGroup : public QWidget {
   explicit DevicesTreeGroup(ProviderContainer& container, QWidget* parent = nullptr);
   ~DevicesTreeGroup() override;
 
-  TreeTickBox* tickBox() const { return _box; }
+  TreeTickBox* tickBox() const { return _frame.box; }
   QString countText() const;
   bool showsSaveOrder() const;
   QString notFoundText() const;
   std::vector<DevicesGroupItem*> groups() const;
   const QSet<QString>& openGroupIds() const { return _open; }
-  ReorderColumn* groupColumn() const { return _column; }
+  ReorderColumn* groupColumn() const { return _frame.column; }
   VarnoPopupMenu* sortMenu() const { return _menu; }
   QPushButton* addGroupButton() const { return _addGroup; }
   QPushButton* refreshButton() const { return _refresh; }
@@ -64,16 +65,10 @@ class DevicesTreeGroup : public QWidget {
   std::vector<Device> _all;
   QString _keyword, _sortField, _sortType;
 
-  QWidget* _content = nullptr;
-  QVBoxLayout* _layout = nullptr;
-  QHBoxLayout* _headerRow = nullptr;
-  TreeTickBox* _box = nullptr;
-  QLabel* _count = nullptr;
-  QPushButton* _save = nullptr;
+  device_list::ListPageFrame _frame;  // the page's parts, built once
   QPushButton* _addGroup = nullptr;
   QPushButton* _refresh = nullptr;
   VarnoPopupMenu* _menu = nullptr;
-  ReorderColumn* _column = nullptr;
   std::unique_ptr<DevicesExpireFoot> _foot;
   QLabel* _notFound = nullptr;
   StreamSubscription _allStream;
