@@ -12,6 +12,8 @@
 #include <ctime>
 #include <string>
 
+#include "app/crash_clock.h"
+#include "app/thread_signal_stack.h"
 #include "stack_trace.h"
 #include "utils/app_path.h"
 
@@ -20,9 +22,9 @@ namespace {
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // Everything the handler needs is prepared at installation: it may neither allocate nor take
-// locks, so it cannot build paths or ask the C library for the local time zone.
+// locks, so it cannot build paths or ask the C library for the local time zone (the crash clock
+// keeps the offsets from UTC worked out beforehand).
 char g_folder[4096];
-long g_utc_offset_seconds = 0;
 std::atomic<bool> g_writing{false};
 alignas(16) char g_alternate_stack[256 * 1024];
 
@@ -133,7 +135,8 @@ void WriteMiniDump(int signal, siginfo_t* info, void*) {
   }
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const Text path = DumpPath(static_cast<long long>(now.tv_sec) + g_utc_offset_seconds);
+  const Text path =
+      DumpPath(static_cast<long long>(now.tv_sec) + crash_clock::OffsetAt(now.tv_sec));
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd >= 0) {
     Text header;
@@ -181,10 +184,7 @@ void InstallCrashDumpWriter() {
   if (folder.size() >= sizeof g_folder) return;
   std::memcpy(g_folder, folder.c_str(), folder.size() + 1);
 
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  g_utc_offset_seconds = local.tm_gmtoff;
+  crash_clock::Refresh();
 
   // Loaded here, not in the handler: the unwinder (backtrace loads it on first use) and the
   // shared state of the symbolising trace.
@@ -192,7 +192,9 @@ void InstallCrashDumpWriter() {
   ::backtrace(warm_up, 1);
   stacktrace::PrepareSignalSafeTrace();
 
-  // A stack overflow leaves no stack to run the handler on.
+  // A stack overflow leaves no stack to run the handler on: this thread uses a stack set aside
+  // here, every thread started from now on one of its own.
+  EnableThreadSignalStacks();
   stack_t alternate{};
   alternate.ss_sp = g_alternate_stack;
   alternate.ss_size = sizeof g_alternate_stack;

@@ -1,8 +1,11 @@
 // Entry point of lumo_mobile, the runner that hosts the UI application in its main window.
 #include <QApplication>
+#include <QTimer>
+#include <chrono>
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/crash_clock.h"
 #include "app/crash_dump.h"
 #include "app/debugger.h"
 #include "app/platform_init.h"
@@ -26,6 +29,11 @@ int main(int argc, char* argv[]) {
   const std::unique_ptr<QApplication> application = InitializePlatform(argc, argv, "初始化错误", 1);
 
   initLog();
+
+  // The crash dump is named in local time: its table of offsets follows time-zone changes.
+  QTimer crash_clock_refresh;
+  crash_clock_refresh.callOnTimeout([] { crash_clock::Refresh(); });
+  crash_clock_refresh.start(std::chrono::hours(1));
 
   if (ShowRunningInstanceWindow(IsDebuggerAttached())) return 0;
 

@@ -143,6 +143,12 @@ void ControlInput::KeyPress(const QKeyEvent& event) {
   Character(text.toStdString());
 }
 
+void ControlInput::InputMethod(const QInputMethodEvent& event) {
+  const QString text = event.commitString();
+  if (text.isEmpty()) return;  // still composing: the phone sees only what is committed
+  Character(text.toStdString());
+}
+
 void ControlInput::VirtualKey(std::int32_t virtual_key) {
   _pacer.Run([this, virtual_key] {
     brix_item* session = _window.session();

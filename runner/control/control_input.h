@@ -10,6 +10,7 @@
 
 class CDialogLumoForm;
 class PodRegistry;
+class QInputMethodEvent;
 class QKeyEvent;
 
 // A touch as the phone's client gets it: the point on the upright phone canvas and that
@@ -50,6 +51,9 @@ class ControlInput {
   // Key presses offered by the message hook: keys of the key map, then the typed text or a
   // paste.
   void KeyPress(const QKeyEvent& event);
+  // Text an input method committed (pinyin, kana, any composed text): sent as typed text is.
+  // A pre-edit alone sends nothing.
+  void InputMethod(const QInputMethodEvent& event);
   void SideButton(SideKey key);
   // Drops input still waiting (the window goes).
   void Cancel() { _pacer.Cancel(); }

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWheelEvent>
 
 #include "control/image_button.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr char kSkinFolder[] = "resources/themes/default/public/button/";
 constexpr std::chrono::milliseconds kTakeoverPoll{100};
 constexpr std::chrono::milliseconds kRestoreDelay{100};
+constexpr std::chrono::milliseconds kFrameWait{1000};
 
 struct ButtonSpec {
   CDialogLumoForm::ControlId id;
@@ -75,6 +77,19 @@ CDialogLumoForm::~CDialogLumoForm() = default;
 
 void CDialogLumoForm::SetInitialSize(int width, int height) { _initialSize = {width, height}; }
 
+void CDialogLumoForm::ResizeOuter(QSize outer) {
+  _pendingOuterSize = outer;
+  ApplyOuterSize();
+}
+
+void CDialogLumoForm::ApplyOuterSize() {
+  if (_pendingOuterSize.isEmpty()) return;
+  const QSize frame = frameGeometry().size() - geometry().size();
+  resize((_pendingOuterSize - frame).expandedTo(QSize(1, 1)));
+  // Until the window is shown and framed, the frame reads as nothing: try again then.
+  if (isVisible() && (frame.width() > 0 || frame.height() > 0)) _pendingOuterSize = QSize();
+}
+
 void CDialogLumoForm::Create() {
   setWindowTitle(QStringLiteral("Dialog"));
   _picture = new PictureArea(_frame, this);
@@ -83,14 +98,15 @@ void CDialogLumoForm::Create() {
   const QSize size =
       _initialSize.width() > 100 && _initialSize.height() > 100 ? _initialSize : this->size();
   move(0, 0);
-  resize(size);
+  ResizeOuter(size);
   LayOut();
   _initialized = true;
   setAcceptDrops(true);
 }
 
 void CDialogLumoForm::CreateButtons() {
-  const std::string folder = MakeAppPath({kSkinFolder}, false);
+  // The skins ship with the program: beside the executable, not among the user's files.
+  const std::string folder = MakeProgramPath({kSkinFolder});
   for (std::size_t slot = 0; slot < _buttons.size(); ++slot) {
     const ButtonSpec& spec = kButtons[slot];
     auto* button = new CImageButton(this);
@@ -243,6 +259,7 @@ void CDialogLumoForm::SwapProportions(bool centre_on_screen) {
   const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
   if (next.width() + frame.width() >= available.width() - 2 ||
       next.height() + frame.height() >= available.height() - 2) {
+    _pendingOuterSize = QSize();
     showMaximized();
     return;
   }
@@ -250,6 +267,8 @@ void CDialogLumoForm::SwapProportions(bool centre_on_screen) {
                current.y() + static_cast<int>((current.height() - next.height()) * 0.5),
                next.width(), next.height());
   if (centre_on_screen) target.moveCenter(available.center());
+  // A window not framed yet keeps the turned size for when its frame comes.
+  if (!_pendingOuterSize.isEmpty()) _pendingOuterSize = next + frame;
   setGeometry(target);
   show();
 }
@@ -326,17 +345,21 @@ QSize CDialogLumoForm::picture_size() const {
 bool CDialogLumoForm::IsActive() const { return !_destroyed && isActiveWindow(); }
 
 bool CDialogLumoForm::PreTranslateMessage(const WindowMessage& message) {
-  if (_destroyed || message.event == nullptr || message.event->type() != QEvent::KeyPress) {
-    return true;
-  }
+  if (_destroyed || message.event == nullptr) return true;
+  const QEvent::Type type = message.event->type();
+  if (type != QEvent::KeyPress && type != QEvent::InputMethod) return true;
   // A key event travels from the focus widget up to its parents; it counts once, where it is
-  // first delivered.
+  // first delivered. Input-method text goes to the focus widget only.
   auto* target = qobject_cast<QWidget*>(message.target);
   QWidget* focus = QApplication::focusWidget();
   if (target == nullptr || target->window() != this || target != (focus ? focus : this)) {
     return true;
   }
-  _input.KeyPress(*static_cast<QKeyEvent*>(message.event));
+  if (type == QEvent::KeyPress) {
+    _input.KeyPress(*static_cast<QKeyEvent*>(message.event));
+  } else {
+    _input.InputMethod(*static_cast<QInputMethodEvent*>(message.event));
+  }
   return true;
 }
 
@@ -376,6 +399,21 @@ void CDialogLumoForm::changeEvent(QEvent* event) {
       if (_landscapeFrame && width() < height()) FitRotatedWindow();
     });
   }
+}
+
+void CDialogLumoForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ApplyOuterSize();
+  if (!_pendingOuterSize.isEmpty()) {
+    // Some window systems frame the window a moment after it is shown (the move that follows
+    // applies the size); where no frame ever comes, the size stands as it is.
+    QTimer::singleShot(kFrameWait, this, [this] { _pendingOuterSize = QSize(); });
+  }
+}
+
+void CDialogLumoForm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  ApplyOuterSize();
 }
 
 void CDialogLumoForm::mousePressEvent(QMouseEvent* event) {

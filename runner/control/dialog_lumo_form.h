@@ -45,8 +45,11 @@ class CDialogLumoForm : public QWidget {
   CDialogLumoForm(PodRegistry* registry, SessionHost& host);
   ~CDialogLumoForm() override;
 
-  // The size the window takes when it is created.
+  // The size the window takes when it is created, frame included.
   void SetInitialSize(int width, int height);
+  // Gives the window this outer size, frame included. The frame is known only once the window
+  // system has framed the window, so the size is applied again as soon as it is.
+  void ResizeOuter(QSize outer);
   // Builds the controls, loads the button skins, places the window at the screen's top-left
   // corner with its initial size and lays the controls out.
   void Create();
@@ -111,6 +114,8 @@ class CDialogLumoForm : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -133,6 +138,8 @@ class CDialogLumoForm : public QWidget {
   void FitRotatedWindow();
   void SetRotated(bool rotated);
   void RepaintCanvas();
+  // Applies the pending outer size with the frame as now known.
+  void ApplyOuterSize();
 
   PodRegistry* _registry;
   SessionHost& _host;
@@ -141,6 +148,8 @@ class CDialogLumoForm : public QWidget {
   std::string _name;
   std::string _code;
   QSize _initialSize{kDefaultWidth, kDefaultHeight};
+  // The outer size still to be applied once the frame is known; empty when none.
+  QSize _pendingOuterSize;
 
   std::atomic<std::int32_t> _qualityIndex;
   std::atomic<bool> _screenshotPending{false};

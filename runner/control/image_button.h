@@ -48,6 +48,9 @@ class CImageButton : public QAbstractButton {
   // The picture the next paint draws.
   State CurrentState() const;
   bool hovering() const { return _hovering; }
+  // Whether a normal (and an alternate) picture was loaded: without one the button is blank.
+  bool has_picture() const { return _normal && _normal->loaded(); }
+  bool has_alternate_picture() const { return _alternate && _alternate->loaded(); }
 
   QSize sizeHint() const override;
 

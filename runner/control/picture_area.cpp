@@ -1,14 +1,22 @@
 #include "control/picture_area.h"
 
+#include <QInputMethodEvent>
 #include <QPainter>
 
 #include "control/frame_store.h"
+
+namespace {
+
+constexpr int kCaretInset = 8;
+
+}  // namespace
 
 PictureArea::PictureArea(const FrameStore& frame, QWidget* parent)
     : QWidget(parent), _frame(frame) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
 }
 
 void PictureArea::SetRotated(bool rotated) {
@@ -33,4 +41,28 @@ void PictureArea::paintEvent(QPaintEvent*) {
       painter.drawImage(QRect(0, 0, width, height), frame);
     }
   });
+}
+
+void PictureArea::inputMethodEvent(QInputMethodEvent* event) { event->accept(); }
+
+QVariant PictureArea::inputMethodQuery(Qt::InputMethodQuery query) const {
+  switch (query) {
+    case Qt::ImEnabled:
+      return true;
+    case Qt::ImCursorRectangle:
+      // A caret at the picture's top-left corner: the candidate window opens just below it,
+      // over the phone's screen.
+      return QRect(kCaretInset, kCaretInset, 1, fontMetrics().height());
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+      // The phone's text field is not known here.
+      return QString();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+      return 0;
+    default:
+      return QWidget::inputMethodQuery(query);
+  }
 }

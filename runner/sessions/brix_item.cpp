@@ -114,6 +114,7 @@ void brix_item::UnregisterTexture(std::function<void()> released) {
 }
 
 void brix_item::DeleteClient() {
+  _discarded = true;
   IUniBrixClient* client = _client.exchange(nullptr);
   if (client != nullptr) delete_IUniBrixClient(client);
 }
@@ -187,11 +188,13 @@ void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std:
   if (pixels == nullptr || width <= 0 || height <= 0) return;
 
   if (!_firstFrameSeen.exchange(true)) {
-    if (IUniBrixClient* client = _client.load()) {
-      std::int32_t mode = _displayMode.load();
-      client->getDisplayMode(&mode);
-      _displayMode = mode;
-    }
+    // Asked on the main thread, ahead of the report below, which reaches the app through the
+    // same queue: the mode is known before the app can open a window for the phone.
+    CallClientOnMainThread([](brix_item& self, IUniBrixClient& client) {
+      std::int32_t mode = self._displayMode.load();
+      client.getDisplayMode(&mode);
+      self._displayMode = mode;
+    });
     const Texts now = texts();
     _host.NotifyConnectionState(now.id, now.code, now.name, kStatusStreaming, _textureId);
   }
@@ -204,7 +207,7 @@ void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std:
       // A failure leaves the request pending, so the next full-size frame is tried instead.
       SaveScreenshot(pixels, width, height, now.name, now.code);
       _screenshotPending = false;
-      ReturnToPreviewLevel();
+      CallClientOnMainThread([](brix_item& self, IUniBrixClient&) { self.ReturnToPreviewLevel(); });
       return;
     }
     PublishPreviewFrame(lock, pixels, width, height);
@@ -221,7 +224,10 @@ void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std:
     controller = _controller;
     if (controller == nullptr) return;
     controller->ClearScreenshotPending();
-    if (IUniBrixClient* client = _client.load()) client->setQuality(controller->quality_index());
+    // The window's quality as it is when the call is made; none once the window is gone.
+    CallClientOnMainThread([](brix_item& self, IUniBrixClient& client) {
+      if (CDialogLumoForm* window = self.controller()) client.setQuality(window->quality_index());
+    });
   }
   FollowOrientation(controller, width, height);
   controller->StoreFrame(width, height, pixels);
@@ -264,6 +270,16 @@ void brix_item::ReturnToPreviewLevel() {
   }
 }
 
+void brix_item::CallClientOnMainThread(std::function<void(brix_item&, IUniBrixClient&)> call) {
+  ui_framework::ThreadManager::PostTask(ui_framework::kThreadUI,
+                                        [weak = weak_from_this(), call = std::move(call)] {
+                                          const std::shared_ptr<brix_item> self = weak.lock();
+                                          if (!self || self->discarded()) return;
+                                          if (IUniBrixClient* client = self->_client.load())
+                                            call(*self, *client);
+                                        });
+}
+
 const engine::PixelBuffer* brix_item::CopyPixelBuffer() {
   // Held until the engine has copied the pixels (ReleasePixelBuffer).
   _mutex.lock();
@@ -304,7 +320,9 @@ void brix_item::onEvent(const std::int32_t* event) {
     // main thread, which must never be waited for here: it may be joining this very thread.
     ui_framework::ThreadManager::PostTask(ui_framework::kThreadUI, [weak = weak_from_this()] {
       const std::shared_ptr<brix_item> session = weak.lock();
-      if (!session) return;
+      // A session discarded meanwhile (previews ended with reconnect, or cleared) has nothing
+      // left to close or lose; it may live on only until the engine lets go of its texture.
+      if (!session || session->discarded()) return;
       if (CDialogLumoForm* controller = session->controller()) controller->close();
       const Texts now = session->texts();
       session->_host.NotifyConnectionState(now.id, now.code, now.name, kStatusFailed, -1);

@@ -43,8 +43,10 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   // Unregisters the texture; `released` runs on the main thread once the engine will not read
   // the session's pixels again.
   void UnregisterTexture(std::function<void()> released);
-  // Deletes the client (no sink call follows). Main thread.
+  // Deletes the client (no sink call follows) and marks the session discarded: what its
+  // callbacks queued for the main thread before is dropped. Main thread.
   void DeleteClient();
+  bool discarded() const { return _discarded.load(); }
 
   IUniBrixClient* client() const { return _client.load(); }
   std::string supplier_code() const { return _supplierCode; }
@@ -63,6 +65,7 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   void ClearFirstFrameSeen() { _firstFrameSeen = false; }
   // A screenshot is taken of the next full-size preview frame.
   void RequestScreenshot() { _screenshotPending = true; }
+  bool screenshot_pending() const { return _screenshotPending.load(); }
 
   // The link to the phone's control window; the registry clears it before either side goes.
   void LinkController(CDialogLumoForm* controller);
@@ -95,7 +98,13 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
                            std::int32_t width, std::int32_t height);
   // Under the lock.
   void FollowOrientation(CDialogLumoForm* controller, std::int32_t width, std::int32_t height);
+  // Main thread.
   void ReturnToPreviewLevel();
+  // Frame threads never call the client: the client is deleted on the main thread, which waits
+  // for the frame thread to leave the sink, so a call from there could meet a client halfway
+  // through its destruction. The call is queued to the main thread instead and made there
+  // while the session still has its client; once the session is discarded it is dropped.
+  void CallClientOnMainThread(std::function<void(brix_item&, IUniBrixClient&)> call);
   const engine::PixelBuffer* CopyPixelBuffer();
   static void ReleasePixelBuffer(void* session);
 
@@ -103,6 +112,7 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   std::atomic<IUniBrixClient*> _client{nullptr};
   std::atomic<bool> _firstFrameSeen{false};
   std::atomic<bool> _screenshotPending{false};
+  std::atomic<bool> _discarded{false};
   std::atomic<std::int32_t> _displayMode{2};
   std::atomic<std::int32_t> _rotation{0};
 

@@ -119,7 +119,7 @@ void PodRegistry::RaiseController(CDialogLumoForm& window, const ControlRequest&
   const std::int32_t height = _host.initial_canvas_height();
   if (width > kSmallestInitialSide && height > kSmallestInitialSide) {
     window.SetInitialSize(width, height);
-    window.resize(width, height);
+    window.ResizeOuter(QSize(width, height));
     window.move(0, 0);
     window.update();
     if (const QScreen* screen = window.screen()) {

@@ -22,8 +22,7 @@ std::string FolderPart(const std::string& path) {
   return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string path = AppFolder();
+std::string Joined(std::string path, const std::vector<std::string>& parts) {
   for (const auto& part : parts) path += part;
   return path;
 }
@@ -35,6 +34,16 @@ std::string WithForwardSlashes(std::string path) {
 
 }  // namespace
 
+std::string ProgramFolder() {
+  std::string folder = ExecutableFolder();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string MakeProgramPath(const std::vector<std::string>& parts) {
+  return WithForwardSlashes(Joined(ProgramFolder(), parts));
+}
+
 std::string AppFolder() {
   const char* configured = std::getenv("VEYRA_APP_DIR");
   std::string folder =
@@ -44,7 +53,7 @@ std::string AppFolder() {
 }
 
 std::string MakeAppPath(const std::vector<std::string>& parts, bool create_folder) {
-  std::string path = Joined(parts);
+  std::string path = Joined(AppFolder(), parts);
   if (create_folder) {
     const std::string folder = WithForwardSlashes(FolderPart(path));
     if (!folder.empty()) ::mkdir(folder.c_str(), 0755);  // one level only, as documented
@@ -53,7 +62,7 @@ std::string MakeAppPath(const std::vector<std::string>& parts, bool create_folde
 }
 
 std::string MakeAppPathW(const std::vector<std::string>& parts, bool create_folder) {
-  std::string path = Joined(parts);
+  std::string path = Joined(AppFolder(), parts);
   if (create_folder) {
     const std::string folder = WithForwardSlashes(FolderPart(path));
     std::error_code ignored;

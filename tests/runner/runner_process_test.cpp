@@ -40,18 +40,17 @@ class RunnerInstall {
   QString file(const QString& relative) const { return _dir.filePath(relative); }
 
   // Starts the runner with its own folder as the application folder.
-  std::unique_ptr<QProcess> start(const QStringList& arguments = {}) const {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("VEYRA_APP_DIR");
-    environment.insert("XDG_RUNTIME_DIR", file("runtime"));
-    environment.insert("LD_LIBRARY_PATH", RUNNER_LIBRARY_DIR);
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
-    process->setWorkingDirectory(_dir.path());
-    process->start(file("lumo_mobile"), arguments);
-    EXPECT_TRUE(process->waitForStarted());
-    return process;
+  std::unique_ptr<QProcess> start(const QStringList& arguments = {},
+                                  const QProcessEnvironment& extra = {}) const {
+    return launch(file("lumo_mobile"), arguments, extra);
+  }
+
+  // Starts the runner through `launcher` (a program and the arguments that come before the
+  // runner's path), as a debugger or a changed personality starts it.
+  std::unique_ptr<QProcess> startThrough(const QStringList& launcher,
+                                         const QStringList& arguments = {},
+                                         const QProcessEnvironment& extra = {}) const {
+    return launch(launcher.first(), launcher.mid(1) << file("lumo_mobile") << arguments, extra);
   }
 
   // The lines the test application wrote to window_events.txt so far.
@@ -72,6 +71,22 @@ class RunnerInstall {
   }
 
  private:
+  std::unique_ptr<QProcess> launch(const QString& program, const QStringList& arguments,
+                                   const QProcessEnvironment& extra) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("VEYRA_APP_DIR");
+    environment.insert("XDG_RUNTIME_DIR", file("runtime"));
+    environment.insert("LD_LIBRARY_PATH", RUNNER_LIBRARY_DIR);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert(extra);
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(_dir.path());
+    process->start(program, arguments);
+    EXPECT_TRUE(process->waitForStarted());
+    return process;
+  }
+
   QTemporaryDir _dir;
 };
 
@@ -111,6 +126,54 @@ TEST(RunnerProcess, ASecondStartWhileTheFirstWindowIsHiddenEndsWithCodeOneAndSho
   EXPECT_TRUE(install.waitForEvent("shown"));
   EXPECT_EQ(install.events().count("started"), 1);
   Stop(*first);
+}
+
+TEST(RunnerProcess, UnderADebuggerOnlyTheInstanceListedLastIsSearched) {
+  // A tracer makes the runner see a debugger; the leak checker cannot run under one.
+  const QStringList debugger = {"strace", "-o", "/dev/null", "-e", "trace=none"};
+  QProcessEnvironment traced;
+  traced.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
+  {
+    // Alone, the list holds this process only: no search, an ordinary start (and close).
+    RunnerInstall install;
+    auto alone = install.startThrough(debugger, {"close"}, traced);
+    ASSERT_TRUE(alone->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(alone->exitCode(), 0) << alone->readAllStandardError().toStdString();
+    EXPECT_EQ(install.events().count("started"), 1);
+  }
+  RunnerInstall install;
+  auto first = install.start();
+  ASSERT_TRUE(install.waitForEvent("shown"));
+
+  // Without a debugger a second start finds the visible first window and ends with code 0.
+  // Under one, the search looks at the process listed last, the new one, which has no window
+  // yet; the single-instance lock then shows the first window and the start ends with code 1.
+  auto second = install.startThrough(debugger, {}, traced);
+  ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 1) << second->readAllStandardError().toStdString();
+  EXPECT_TRUE(install.waitForEvent("shown", 2));
+  EXPECT_EQ(install.events().count("started"), 1);
+  Stop(*first);
+}
+
+TEST(RunnerProcess, AThirtyTwoBitSystemIsRefusedBeforeAnythingStarts) {
+  RunnerInstall install;
+  // The machine as a 32-bit system reports itself.
+  auto runner = install.startThrough({"setarch", "i686"});
+  // The refusal also goes to standard error, before its box waits for the user.
+  QByteArray errors;
+  QDeadlineTimer deadline(kTimeoutMs);
+  while (!errors.contains("目前只兼容 64 位 Win7+ 系统") && !deadline.hasExpired() &&
+         runner->state() == QProcess::Running) {
+    runner->waitForReadyRead(100);
+    errors += runner->readAllStandardError();
+  }
+  EXPECT_TRUE(errors.contains("目前只兼容 64 位 Win7+ 系统")) << errors.toStdString();
+  EXPECT_EQ(runner->state(), QProcess::Running) << "no box waited for the user";
+  EXPECT_TRUE(install.events().isEmpty()) << "the application was started";
+  EXPECT_FALSE(QDir(install.file("logs")).exists()) << "the log was set up";
+  Stop(*runner);
 }
 
 TEST(RunnerProcess, TheLockOfAnInstanceThatIsGoneDoesNotBlockANewStart) {
@@ -197,6 +260,31 @@ TEST(RunnerProcess, AFatalSignalLeavesOneDumpWithABacktrace) {
   EXPECT_TRUE(text.contains("\nbacktrace:\n#0 0x")) << text.toStdString();
   // The main thread was in its event loop when the signal came.
   EXPECT_TRUE(text.contains("exec")) << text.toStdString();
+}
+
+TEST(RunnerProcess, AStackOverflowOffTheMainThreadLeavesADumpWithItsSignalAndBacktrace) {
+  RunnerInstall install;
+  // The address sanitiser gives its threads alternate signal stacks of its own; switched off
+  // here, so the dump can only come from the stacks the runner gives every thread.
+  QProcessEnvironment extra;
+  extra.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":use_sigaltstack=0");
+  auto runner = install.start({"overflow-thread"}, extra);
+  ASSERT_TRUE(runner->waitForFinished(kTimeoutMs));
+  EXPECT_EQ(runner->exitStatus(), QProcess::CrashExit);
+
+  const QStringList dumps = QDir(install.file(".")).entryList({"*.dmp"}, QDir::Files);
+  ASSERT_EQ(dumps.size(), 1) << runner->readAllStandardError().toStdString();
+  QFile dump(install.file(dumps.first()));
+  ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(dump.readAll());
+  EXPECT_TRUE(text.contains("signal 11 (SIGSEGV)")) << text.toStdString();
+  // Written on the thread that overflowed, not on the main thread.
+  const QRegularExpressionMatch ids =
+      QRegularExpression("\\nprocess (\\d+), thread (\\d+)\\n").match(text);
+  ASSERT_TRUE(ids.hasMatch()) << text.toStdString();
+  EXPECT_NE(ids.captured(1), ids.captured(2));
+  EXPECT_TRUE(text.contains("\nbacktrace:\n#0 0x")) << text.toStdString();
+  EXPECT_TRUE(text.contains("OverflowTheStack")) << text.toStdString();
 }
 
 TEST(RunnerProcess, AMissingApplicationEndsTheStartWithCodeOne) {

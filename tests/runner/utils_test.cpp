@@ -7,12 +7,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
+#include <optional>
 
+#include "app/crash_clock.h"
 #include "app/debugger.h"
+#include "scoped_env.h"
 #include "temp_app_dir.h"
 #include "utils/app_path.h"
 #include "utils/delete_files.h"
@@ -142,6 +147,13 @@ TEST(AppPath, JoinsThePartsUnderTheApplicationFolderAndCreatesTheFolderPart) {
     }
   }
   EXPECT_EQ(AppFolder(), root);
+
+  // What ships with the program stays beside the executable, wherever the user's files go.
+  const std::string program =
+      QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).absolutePath().toStdString() + "/";
+  ASSERT_NE(program, root);
+  EXPECT_EQ(ProgramFolder(), program);
+  EXPECT_EQ(MakeProgramPath({"resources\\themes/", "a.png"}), program + "resources/themes/a.png");
 }
 
 TEST(FormatNow, FormatsTheLocalTimeWithOptionalMilliseconds) {
@@ -156,6 +168,35 @@ TEST(FormatNow, FormatsTheLocalTimeWithOptionalMilliseconds) {
   const QString with_ms = QString::fromStdString(FormatNow("%Y-%m-%d-%H-%M-%S", true));
   EXPECT_TRUE(QRegularExpression("^\\d{4}(-\\d{2}){5}\\.\\d{3}$").match(with_ms).hasMatch())
       << with_ms.toStdString();
+}
+
+TEST(CrashClock, GivesTheLocalOffsetOfEveryMomentAcrossDaylightSavingChanges) {
+  // Central European time; summer time from 2026-03-29 01:00 to 2026-10-25 01:00 UTC.
+  std::optional<test_support::ScopedEnv> zone(std::in_place, "TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+  constexpr std::int64_t kSummerStarts = 1774746000;
+  constexpr std::int64_t kSummerEnds = 1792890000;
+  // Built a week before the change, as at a start-up in winter.
+  crash_clock::RefreshAround(kSummerStarts - 7 * 86400);
+
+  struct Case {
+    std::int64_t utc;
+    std::int64_t offset;
+  };
+  for (const Case c : {Case{kSummerStarts - 1, 3600}, Case{kSummerStarts, 7200},
+                       Case{kSummerStarts + 100 * 86400, 7200}, Case{kSummerEnds - 1, 7200},
+                       Case{kSummerEnds, 3600}}) {
+    EXPECT_EQ(crash_clock::OffsetAt(c.utc), c.offset) << c.utc;
+  }
+  // Hour by hour over the span, the C library's own answer.
+  for (std::int64_t utc = kSummerStarts - 7 * 86400; utc < kSummerStarts + 390 * 86400;
+       utc += 3600) {
+    const std::time_t at = static_cast<std::time_t>(utc);
+    std::tm local{};
+    ASSERT_NE(localtime_r(&at, &local), nullptr);
+    ASSERT_EQ(crash_clock::OffsetAt(utc), local.tm_gmtoff) << utc;
+  }
+  zone.reset();
+  tzset();  // the other tests see the machine's own zone again
 }
 
 TEST(ProcessSearch, FindsProcessesByExecutableNameWithoutRegardToCase) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -58,6 +59,8 @@ class ControlInputTest : public ::testing::Test {
     CDialogLumoForm* window = WindowOf(phone.id);
     EXPECT_NE(window, nullptr);
     if (window == nullptr) return nullptr;
+    // A client area of 442 × 732, whatever frame the platform draws around it.
+    window->resize(442, 732);
     EXPECT_EQ(window->picture_size(), QSize(400, 700));
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
@@ -262,6 +265,48 @@ TEST_F(ControlInputTest, InputIsMirroredOnceToTheOtherControllablePhonesOfTheSyn
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 20));
   EXPECT_EQ(ArgsOf(NewCalls(kOne), 3), touches);
   EXPECT_TRUE(NewCalls(kTwo).empty());
+}
+
+TEST_F(ControlInputTest, InputMethodTextReachesEveryPhoneOfTheSyncGroupOnceCommitted) {
+  // Three controllable phones on both stacks; the window belongs to the first.
+  Preview({kOne, kTwo, kBaidu});
+  app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1", "dev-2", "dev-4"})}}));
+  app.Success("SetSyncMode", Map({{"sync", true}}));
+  CDialogLumoForm* window = Control(kOne);
+  ASSERT_NE(window, nullptr);
+  for (const Phone& phone : {kOne, kTwo, kBaidu}) NewCalls(phone);
+  PictureArea* canvas = window->picture_area();
+
+  // The picture area is an input-method client whose candidate window opens over the picture.
+  EXPECT_TRUE(canvas->testAttribute(Qt::WA_InputMethodEnabled));
+  EXPECT_TRUE(canvas->inputMethodQuery(Qt::ImEnabled).toBool());
+  const QRect caret = canvas->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  EXPECT_TRUE(canvas->rect().contains(caret)) << "caret outside the picture area";
+
+  // Composing: pre-edit text only, then the commit of the chosen words.
+  const QString composing = QStringLiteral("nihaoshijie");
+  QInputMethodEvent preedit(
+      composing, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, composing.size(), 1)});
+  QApplication::sendEvent(canvas, &preedit);
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("你好世界"));
+  QApplication::sendEvent(canvas, &commit);
+
+  const std::string text = "你好世界";
+  EXPECT_EQ(ArgsOf(NewCalls(kOne), 5),
+            (std::vector<nlohmann::json>{{{"text", text}, {"flag", true}}}));
+  EXPECT_EQ(ArgsOf(NewCalls(kTwo), 5),
+            (std::vector<nlohmann::json>{{{"text", text}, {"flag", true}}}));
+  EXPECT_EQ(ArgsOf(NewCalls(kBaidu), "sendInputString"),
+            (std::vector<nlohmann::json>{{{"text", text}, {"mode", 1}}}));
+
+  // A pre-edit that is dropped without a commit sends nothing to anyone.
+  QApplication::sendEvent(canvas, &preedit);
+  QInputMethodEvent cancel;
+  QApplication::sendEvent(canvas, &cancel);
+  for (const Phone& phone : {kOne, kTwo, kBaidu}) {
+    EXPECT_TRUE(NewCalls(phone).empty()) << phone.id << " got text that was never committed";
+  }
 }
 
 TEST_F(ControlInputTest, AViewOnlyPhoneTakesTheVolumeKeysOnly) {

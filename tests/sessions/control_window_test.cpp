@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QScreen>
 #include <QTest>
 
@@ -49,7 +50,7 @@ TEST(ControlWindow, ControlsFollowTheWindowsSize) {
   SetCanvasSize(app, 300, 400);
   CDialogLumoForm* window = OpenUnbound(app, podsim);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->size(), QSize(300, 400));
+  EXPECT_EQ(window->frameGeometry().size(), QSize(300, 400));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Phone Seven"));
   ASSERT_TRUE(app.WaitForEvent(ControllerVisible("dev-7", true)));
 
@@ -75,18 +76,64 @@ TEST(ControlWindow, ControlsFollowTheWindowsSize) {
             CImageButton::State::kAlternate);
 }
 
+TEST(ControlWindow, FindsItsButtonSkinsBesideTheProgramWhileTheAppFolderIsElsewhere) {
+  // The tests run with VEYRA_APP_DIR naming a fresh folder that holds no skins.
+  ASSERT_NE(qgetenv("VEYRA_APP_DIR"), QByteArray());
+  ASSERT_FALSE(QDir(QString::fromStdString(AppFolder()) + "resources").exists());
+  PodsimProcess podsim(PodsOf({kUnbound}));
+  AppSide app;
+  CDialogLumoForm* window = OpenUnbound(app, podsim);
+  ASSERT_NE(window, nullptr);
+  for (const auto id : {CDialogLumoForm::kVolumeUpButton, CDialogLumoForm::kVolumeDownButton,
+                        CDialogLumoForm::kRotateButton, CDialogLumoForm::kKeyboardButton,
+                        CDialogLumoForm::kScreenshotButton, CDialogLumoForm::kBackButton,
+                        CDialogLumoForm::kHomeButton, CDialogLumoForm::kAppSwitchButton}) {
+    EXPECT_TRUE(window->button(id)->has_picture()) << id << " has no picture";
+  }
+  EXPECT_TRUE(window->button(CDialogLumoForm::kRotateButton)->has_alternate_picture());
+  EXPECT_TRUE(window->button(CDialogLumoForm::kKeyboardButton)->has_alternate_picture());
+  // Drawn: the keyboard button shows its alternate skin, not an empty face.
+  const QImage face = window->button(CDialogLumoForm::kKeyboardButton)->grab().toImage();
+  const QRgb first = face.pixel(0, 0);
+  bool varied = false;
+  for (int y = 0; y < face.height() && !varied; ++y) {
+    for (int x = 0; x < face.width() && !varied; ++x) varied = face.pixel(x, y) != first;
+  }
+  EXPECT_TRUE(varied) << "the keyboard button is drawn in one colour";
+}
+
 TEST(ControlWindow, InitialCanvasSizesOfOneHundredOrLessAreNotApplied) {
   PodsimProcess podsim(PodsOf({kUnbound}));
   AppSide app;
   SetCanvasSize(app, 100, 800);
   CDialogLumoForm* window = OpenUnbound(app, podsim);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->size(), QSize(CDialogLumoForm::kDefaultWidth, CDialogLumoForm::kDefaultHeight));
+  EXPECT_EQ(window->frameGeometry().size(),
+            QSize(CDialogLumoForm::kDefaultWidth, CDialogLumoForm::kDefaultHeight));
   // Raising the open window applies a size that qualifies, centred on the screen.
   SetCanvasSize(app, 320, 420);
   app.Success("StartControl", PodRecordOf(podsim, kUnbound));
-  EXPECT_EQ(window->size(), QSize(320, 420));
-  EXPECT_EQ(Centre(window->geometry()), Centre(window->screen()->availableGeometry()));
+  EXPECT_EQ(window->frameGeometry().size(), QSize(320, 420));
+  EXPECT_LE((Centre(window->frameGeometry()) - Centre(window->screen()->availableGeometry()))
+                .manhattanLength(),
+            2);
+}
+
+TEST(ControlWindow, TheInitialSizeIsTheOuterSizeFrameIncluded) {
+  // The offscreen platform frames its windows with a thin border of its own, so the outer
+  // frame (frameGeometry) and the client area (geometry) differ, as on a desktop: the size
+  // asked for must be the outer one, and the client area is smaller by the frame.
+  PodsimProcess podsim(PodsOf({kUnbound}));
+  AppSide app;
+  SetCanvasSize(app, 330, 460);
+  CDialogLumoForm* window = OpenUnbound(app, podsim);
+  ASSERT_NE(window, nullptr);
+  const QSize frame = window->frameGeometry().size() - window->geometry().size();
+  ASSERT_TRUE(frame.width() > 0 && frame.height() > 0)
+      << "the platform reports no frame, so outer and inner size cannot be told apart";
+  EXPECT_EQ(window->frameGeometry().size(), QSize(330, 460));
+  EXPECT_EQ(window->size(), QSize(330, 460) - frame);
+  EXPECT_EQ(window->picture_size(), QSize(330 - 42, 460 - 32) - frame);
 }
 
 TEST(ControlWindow, TakesThePhonesFramesOverAtItsQualityAndShowsTheKeptFrameAtOnce) {
@@ -168,12 +215,13 @@ TEST(ControlWindow, TurningTheViewSwapsItsProportionsAndTurnsBack) {
   const QRect start = window->geometry();
   CImageButton* rotate = window->button(CDialogLumoForm::kRotateButton);
 
+  const QSize picture = window->picture_size();
   QTest::mouseClick(rotate, Qt::LeftButton);
   EXPECT_TRUE(window->rotated());
   EXPECT_TRUE(window->picture_area()->rotated());
-  EXPECT_EQ(window->size(), QSize(410, 290));
+  EXPECT_EQ(window->size(), QSize(start.height() + 10, start.width() - 10));
   // The picture area keeps its size with width and height exchanged.
-  EXPECT_EQ(window->picture_size(), QSize(368, 258));
+  EXPECT_EQ(window->picture_size(), picture.transposed());
   EXPECT_LE((Centre(window->geometry()) - Centre(start)).manhattanLength(), 2);
 
   QTest::mouseClick(rotate, Qt::LeftButton);
@@ -206,15 +254,19 @@ TEST(ControlWindow, FollowsTheOrientationOfTheFramesAndOfThePhone) {
   SetCanvasSize(app, 300, 400);
   CDialogLumoForm* window = OpenUnbound(app, podsim);
   ASSERT_NE(window, nullptr);
+  // The client area: the size asked for less the frame. Turned, the picture area keeps its
+  // size with width and height exchanged.
+  const QSize upright = window->size();
+  const QSize turned(upright.height() + 10, upright.width() - 10);
 
   // Landscape frames turn the window's proportions without turning the view.
   window->OnFrameOrientation(1280, 720);
   EXPECT_TRUE(window->landscape_frame());
   EXPECT_FALSE(window->rotated());
-  EXPECT_EQ(window->size(), QSize(410, 290));
+  EXPECT_EQ(window->size(), turned);
   window->OnFrameOrientation(720, 1280);
   EXPECT_FALSE(window->landscape_frame());
-  EXPECT_EQ(window->size(), QSize(300, 400));
+  EXPECT_EQ(window->size(), upright);
 
   // While the view is turned, a landscape report only notes it; the next portrait one turns
   // the window back.
@@ -223,11 +275,11 @@ TEST(ControlWindow, FollowsTheOrientationOfTheFramesAndOfThePhone) {
   window->OnFrameOrientation(1280, 720);
   EXPECT_TRUE(window->landscape_frame());
   EXPECT_TRUE(window->rotated());
-  EXPECT_EQ(window->size(), QSize(410, 290));
+  EXPECT_EQ(window->size(), turned);
   window->OnFrameOrientation(720, 1280);
   EXPECT_FALSE(window->rotated());
   EXPECT_FALSE(window->landscape_frame());
-  EXPECT_EQ(window->size(), QSize(300, 400));
+  EXPECT_EQ(window->size(), upright);
 
   // The phone's own rotation: 1 turns the view, anything else turns it back; an upright view
   // stays upright.
@@ -237,7 +289,7 @@ TEST(ControlWindow, FollowsTheOrientationOfTheFramesAndOfThePhone) {
   EXPECT_FALSE(window->rotated());
   window->OnRemoteRotation(0);
   EXPECT_FALSE(window->rotated());
-  EXPECT_EQ(window->size(), QSize(300, 400));
+  EXPECT_EQ(window->size(), upright);
 }
 
 TEST(ControlWindow, ATurnedPhoneGivesItsWindowLandscapeProportions) {
@@ -246,9 +298,13 @@ TEST(ControlWindow, ATurnedPhoneGivesItsWindowLandscapeProportions) {
   SetCanvasSize(app, 300, 400);
   CDialogLumoForm* window = OpenControlled(app, podsim, kOne);
   ASSERT_NE(window, nullptr);
+  // The client area: the size asked for less the frame. Turned, the picture area keeps its
+  // size with width and height exchanged.
+  const QSize upright = window->size();
+  const QSize turned(upright.height() + 10, upright.width() - 10);
   ASSERT_EQ(podsim.ctl({"rotate", "p1", "1"}), 0);
   EXPECT_TRUE(WaitUntil([&] { return window->landscape_frame(); }));
-  EXPECT_EQ(window->size(), QSize(410, 290));
+  EXPECT_EQ(window->size(), turned);
   EXPECT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(768, 432); }));
 }
 

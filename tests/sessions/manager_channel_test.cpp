@@ -3,9 +3,11 @@
 // back on the main thread.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "channels/velt_manager_channel.h"
+#include "lumo_client_dll.h"
 #include "sessions/phone_manager.h"
 #include "sessions_fixture.h"
 
@@ -173,15 +175,29 @@ TEST(ManagerChannel, ConnectionEventsCarryTheTextureIdOnlyWhenStreamingInPosting
   EXPECT_EQ(events[2].arguments, Map({{"deviceId", "dev-1"}, {"shown", true}}));
 }
 
-TEST(ManagerChannel, ArrangeControllersKeepsOnePhoneManager) {
+TEST(ManagerChannel, ArrangeControllersKeepsOnePhoneManagerThatStartsTheClientLogOnce) {
+  // The test runs in the application folder: the client library logs to "./logs".
+  const std::filesystem::path log = "logs/brix_client.log";
   AppSide app;
   app.Success("ArrangeControllers");
   PhoneManager* first = PhoneManager::GetInstance();
+  EXPECT_TRUE(std::filesystem::exists(log));
+
+  // With the log stopped and its file gone, a second "ArrangeControllers" keeps the manager
+  // and does not start the log again.
+  destroy_UniLog("lumoyun");
+  std::filesystem::remove(log);
   app.Success("ArrangeControllers");
   EXPECT_EQ(PhoneManager::GetInstance(), first);
+  EXPECT_FALSE(std::filesystem::exists(log)) << "the client log was started again";
+
+  // Released, the manager stops the log; the next one starts it.
   PhoneManager::ReleaseInstance();
+  app.Success("ArrangeControllers");
   EXPECT_NE(PhoneManager::GetInstance(), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(log));
   PhoneManager::ReleaseInstance();
+  initialize_UniLog("lumoyun");  // as the registry keeps it
 }
 
 }  // namespace

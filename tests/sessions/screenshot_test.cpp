@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -145,6 +147,48 @@ TEST(Screenshot, ABatchCapturesEveryPreviewedPhoneOfTheSyncGroupAtFullSize) {
               (nlohmann::json{{"width", 288}, {"height", 512}, {"bitrate", 128000}, {"fps", 8}}));
   }
   EXPECT_EQ(app.textures().LatestFrame(SessionOf("dev-1")->texture_id()).size(), QSize(288, 512));
+}
+
+TEST(Screenshot, AFailedWriteKeepsTheRequestAndTheFullSizeStreamForTheNextFrame) {
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
+  app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1"})}}));
+  // A file where the folder should be: no screenshot can be written.
+  const QString folder = ScreenshotFolder().path();
+  struct Restore {
+    QString path;
+    ~Restore() {
+      if (QFileInfo(path).isFile()) QFile::remove(path);
+      QDir().mkpath(path);
+    }
+  } restore{folder};
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  {
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  app.Success("BatchScreenshot", Map({{"ids", Texts({"dev-1"})}}));
+  brix_item* session = SessionOf("dev-1");
+  ASSERT_NE(session, nullptr);
+  EXPECT_TRUE(session->screenshot_pending());
+  const nlohmann::json full{{"width", 720}, {"height", 1280}, {"bitrate", 2048000}, {"fps", 25}};
+  const nlohmann::json preview{{"width", 288}, {"height", 512}, {"bitrate", 128000}, {"fps", 8}};
+  ASSERT_TRUE(WaitForCalls(podsim, "p1", 8, 1));
+  Pump(600ms);  // full-size frames arrive at 25 a second, and every write fails
+
+  EXPECT_TRUE(session->screenshot_pending()) << "a failed write cleared the request";
+  EXPECT_EQ(ArgsOf(SettledCalls(podsim, kOne), 8), std::vector<nlohmann::json>{full})
+      << "the stream left the screenshot level without a screenshot";
+
+  // With the folder back, the next full-size frame is written and the preview level returns.
+  ASSERT_TRUE(QFile::remove(folder));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(WaitForCalls(podsim, "p1", 8, 2, 8000ms));
+  EXPECT_FALSE(session->screenshot_pending());
+  EXPECT_EQ(ArgsOf(SettledCalls(podsim, kOne), 8), (std::vector<nlohmann::json>{full, preview}));
+  EXPECT_EQ(Screenshots().size(), 1);
+  EmptyScreenshotFolder();
 }
 
 TEST(Screenshot, ABatchOverAnEmptySyncGroupOnlyShowsTheFolder) {

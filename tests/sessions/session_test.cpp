@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "control/dialog_lumo_form.h"
 #include "engine/textures/texture_registrar.h"
@@ -161,6 +167,88 @@ TEST(Session, ACloseRequestOfThePhoneClosesItsWindowBeforeTheLossIsReported) {
   EXPECT_EQ(WindowOf("dev-1"), nullptr);
   EXPECT_NE(SessionOf("dev-1"), nullptr);
   EXPECT_TRUE(SessionOf("dev-1")->preview_mode());
+}
+
+TEST(Session, ACloseRequestQueuedBeforeTheSessionIsDiscardedReportsNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(PodRegistry&)> end;
+    bool reported;  // the session lives on, so its loss is reported
+  };
+  const Case cases[] = {
+      {"EndPreview with reconnect",
+       [](PodRegistry& registry) { registry.EndPreviews({"dev-1"}, true); }, false},
+      {"ClearPreviewers", [](PodRegistry& registry) { registry.Clear(); }, false},
+      {"EndPreview without reconnect",
+       [](PodRegistry& registry) { registry.EndPreviews({"dev-1"}, false); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PodsimProcess podsim(PodsOf({kOne}));
+    AppSide app;
+    ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
+    app.Success("StartControl", PodRecordOf(podsim, kOne));
+    ASSERT_TRUE(app.WaitForEvent(ControllerVisible("dev-1", true)));
+
+    // The phone asks to close its window, as the vendor library delivers it, and the previews
+    // end before the main thread has taken the request up.
+    const std::int32_t close_request[2] = {5, 0};
+    SessionOf("dev-1")->onEvent(close_request);
+    c.end(*app.registry());
+    app.ClearEvents();
+    // Two round trips over the channel: whatever the request reports has arrived by then.
+    for (int i = 0; i < 2; ++i) app.Success("GetScreenIsScale");
+    const std::vector<Event> events = app.events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), ConnectionChanged("dev-1", -4)),
+              c.reported ? 1 : 0);
+    app.Success("ClearPreviewers");
+  }
+}
+
+// Frames keep arriving, and a handled frame calls back into the client (a screenshot returns the
+// stream to the preview level), while the session is discarded and its client deleted. No
+// frame's handling may reach that client: a call made during the deletion would meet a client
+// halfway through its destruction, one made later a client that is gone. Also run under
+// ThreadSanitizer (scripts/tsan).
+TEST(Session, DiscardedWhileFramesFlowNoFrameCallsTheDeletedClient) {
+  for (const Phone& phone : {kOne, kTwo}) {
+    SCOPED_TRACE(phone.supplier);
+    PodsimProcess podsim(PodsOf({phone}));
+    AppSide app;
+    ASSERT_TRUE(StartStreaming(app, podsim, {phone}));
+    brix_item* session = SessionOf(phone.id);
+    ASSERT_NE(session, nullptr);
+    const QDir shots(QString::fromStdString(AppFolder() + "screenshot"));
+    ASSERT_TRUE(QDir().mkpath(shots.path()));
+    const auto written = [&] {
+      return shots.entryList({QString::fromStdString(phone.name + "@*.png")}, QDir::Files).size();
+    };
+    const qsizetype before = written();
+
+    // Full-size frames, the next one to be saved; the session is discarded as soon as the
+    // frame's thread has begun to write it.
+    session->client()->sendStreamLevel(720, 1280, 2048000, 25);
+    session->RequestScreenshot();
+    // Polled without running the event loop: nothing the frame's thread queues for the main
+    // thread can run before the discard.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (written() == before && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_GT(written(), before) << "no screenshot was begun";
+    app.registry()->EndPreviews({phone.id}, true);
+    EXPECT_EQ(SessionOf(phone.id), nullptr);
+    Pump(300ms);
+
+    if (phone.supplier == "lumoyun") {
+      // The screenshot level was asked for; going back to the preview level was not: it was
+      // due only after the deletion had begun.
+      const auto levels = CallsOf(podsim, phone.pod, 8);
+      ASSERT_FALSE(levels.empty());
+      EXPECT_EQ(levels.back()["width"], 720) << levels.back().dump();
+    }
+    for (const QString& name : shots.entryList(QDir::Files)) QFile::remove(shots.filePath(name));
+  }
 }
 
 TEST(Session, UpdatedPodDataRetitlesTheWindowOrReconnectsWhenTheConnectionChanged) {

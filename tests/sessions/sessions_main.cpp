@@ -1,6 +1,6 @@
-// The sessions tests run in one application folder with the runner's button skins, on the
-// offscreen platform, with the main thread registered as framework thread 0 and the desktop's
-// file manager replaced by a recorder.
+// The sessions tests run in one application folder (the button skins lie beside the test
+// program, where the runner finds what ships with it), on the offscreen platform, with the main
+// thread registered as framework thread 0 and the desktop's file manager replaced by a recorder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -38,11 +38,6 @@ int main(int argc, char** argv) {
   test_support::ScopedEnv app_dir("VEYRA_APP_DIR", QFile::encodeName(folder.path()));
   // The client library's logs go to "./logs".
   if (::chdir(QFile::encodeName(folder.path()).constData()) != 0) return 2;
-  const QString skins = QStringLiteral("resources/themes/default/public/button/");
-  QDir().mkpath(folder.filePath(skins));
-  for (const QString& name : QDir(SKIN_SOURCE_DIR).entryList({"*.png"}, QDir::Files)) {
-    QFile::copy(QStringLiteral(SKIN_SOURCE_DIR "/") + name, folder.filePath(skins + name));
-  }
   SetFolderOpener([](const std::string& path) {
     std::lock_guard lock(sessions_test::g_opened_mutex);
     sessions_test::g_opened.push_back(path);

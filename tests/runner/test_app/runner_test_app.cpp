@@ -1,7 +1,8 @@
 // A small UI application that the runner's process tests install as data/app.so. It writes
 // "started" to window_events.txt in the application folder when it starts, and "shown" or
 // "hidden" each time the main window is shown or hidden. Entry arguments: "hidden" leaves the
-// window hidden; "close" writes an info line to the runner's log and then closes the window.
+// window hidden; "close" writes an info line to the runner's log and then closes the window;
+// "overflow-thread" overflows the stack of a thread it starts once the window is shown.
 #include <spdlog/spdlog.h>
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <algorithm>
+#include <thread>
 
 #include "engine/host/engine_context.h"
 #include "engine/plugins/window_frame.h"
@@ -38,6 +40,14 @@ class VisibilityRecorder : public QObject {
   }
 };
 
+// Recurses until the thread's stack is gone; the frames are kept by the use of their buffers.
+volatile bool g_recurse = true;
+__attribute__((noinline)) int OverflowTheStack(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return g_recurse ? OverflowTheStack(depth + 1) + frame[0] : 0;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int app_main(engine::EngineContext* context) {
@@ -52,13 +62,15 @@ extern "C" __attribute__((visibility("default"))) int app_main(engine::EngineCon
   engine::WindowFrame* frame = context->windowFrame();
   const bool hidden = given("hidden");
   const bool close = given("close");
-  frame->whenReady([frame, hidden, close] {
+  const bool overflow = given("overflow-thread");
+  frame->whenReady([frame, hidden, close, overflow] {
     frame->window()->installEventFilter(new VisibilityRecorder(frame->window()));
     if (!hidden) frame->show();
     if (close) {
       spdlog::info("runner test app closes the main window");
       frame->close();
     }
+    if (overflow) std::thread([] { OverflowTheStack(0); }).detach();
   });
   return 0;
 }
