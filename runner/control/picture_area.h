@@ -16,12 +16,15 @@ class PictureArea : public QWidget {
   void SetRotated(bool rotated);
   bool rotated() const { return _rotated; }
 
+  // What the input method asks of its client: enabled, and a caret at the picture's top-left
+  // corner, so the candidate window opens over the picture.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   // The committed text reaches the phone through the main thread's message hook, as typed
   // characters do; here it is only accepted.
   void inputMethodEvent(QInputMethodEvent* event) override;
-  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
   const FrameStore& _frame;

@@ -15,6 +15,7 @@
 
 #include "control/dialog_lumo_form.h"
 #include "engine/textures/texture_registrar.h"
+#include "i_uni_brix_client.h"
 #include "phone_screen.h"
 #include "sessions/brix_item.h"
 #include "sessions/pod_registry.h"
