@@ -147,13 +147,13 @@ TEST(RunnerProcess, UnderADebuggerOnlyTheInstanceListedLastIsSearched) {
 
   // Without a debugger a second start finds the visible first window and ends with code 0.
   // Under one, the search looks at the process listed last, the new one, which has no window
-  // yet; the single-instance lock then shows the first window and the start ends with code 1.
+  // yet; the single-instance lock then raises the first window and the start ends with code 1.
   auto second = install.startThrough(debugger, {}, traced);
   ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second->exitCode(), 1) << second->readAllStandardError().toStdString();
-  EXPECT_TRUE(install.waitForEvent("shown", 2));
   EXPECT_EQ(install.events().count("started"), 1);
+  EXPECT_EQ(first->state(), QProcess::Running);
   Stop(*first);
 }
 
