@@ -206,14 +206,17 @@ TEST(Session, ACloseRequestQueuedBeforeTheSessionIsDiscardedReportsNothing) {
   }
 }
 
-// Frames keep arriving, and a handled frame calls back into the client (a screenshot returns the
-// stream to the preview level), while the session is discarded and its client deleted. No
-// frame's handling may reach that client: a call made during the deletion would meet a client
-// halfway through its destruction, one made later a client that is gone. Also run under
-// ThreadSanitizer (scripts/tsan).
+// Frames keep arriving, and a handled frame needs the client (a screenshot returns the stream to
+// the preview level), while the session is discarded and its client deleted. The client is
+// deleted on the main thread, which waits there for the frame's thread to leave the session; a
+// call from that thread could meet a client halfway through its destruction. So a frame's
+// thread never calls the client: it hands the call to the main thread, where it is dropped once
+// the session is discarded. Also run under ThreadSanitizer (scripts/tsan).
 TEST(Session, DiscardedWhileFramesFlowNoFrameCallsTheDeletedClient) {
+  const nlohmann::json preview{{"width", 288}, {"height", 512}, {"bitrate", 128000}, {"fps", 8}};
   for (const Phone& phone : {kOne, kTwo}) {
     SCOPED_TRACE(phone.supplier);
+    const bool journaled = phone.supplier == "lumoyun";  // the vendor stack journals levels
     PodsimProcess podsim(PodsOf({phone}));
     AppSide app;
     ASSERT_TRUE(StartStreaming(app, podsim, {phone}));
@@ -221,33 +224,47 @@ TEST(Session, DiscardedWhileFramesFlowNoFrameCallsTheDeletedClient) {
     ASSERT_NE(session, nullptr);
     const QDir shots(QString::fromStdString(AppFolder() + "screenshot"));
     ASSERT_TRUE(QDir().mkpath(shots.path()));
-    const auto written = [&] {
-      return shots.entryList({QString::fromStdString(phone.name + "@*.png")}, QDir::Files).size();
+    for (const QString& name : shots.entryList(QDir::Files)) QFile::remove(shots.filePath(name));
+    // A screenshot file written to its end (a PNG ends with its IEND chunk and that chunk's
+    // checksum).
+    const auto saved = [&] {
+      for (const QString& name : shots.entryList(QDir::Files)) {
+        QFile file(shots.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = file.readAll();
+        if (bytes.size() > 12 && bytes.mid(bytes.size() - 8, 4) == "IEND") return true;
+      }
+      return false;
     };
-    const qsizetype before = written();
+    const auto returned = [&] {
+      const auto levels = CallsOf(podsim, phone.pod, 8);
+      return std::find(levels.begin(), levels.end(), preview) != levels.end();
+    };
 
-    // Full-size frames, the next one to be saved; the session is discarded as soon as the
-    // frame's thread has begun to write it.
+    // Full-size frames, the next one to be saved. Everything below up to the discard runs
+    // without the main thread's event loop: what a frame's thread hands over waits.
     session->client()->sendStreamLevel(720, 1280, 2048000, 25);
     session->RequestScreenshot();
-    // Polled without running the event loop: nothing the frame's thread queues for the main
-    // thread can run before the discard.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (written() == before && std::chrono::steady_clock::now() < deadline) {
+    while (!saved() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(1ms);
     }
-    ASSERT_GT(written(), before) << "no screenshot was begun";
+    ASSERT_TRUE(saved()) << "no screenshot was written";
+    if (journaled) {
+      // A frame's thread that called the client itself would have asked for the preview level
+      // by now.
+      const auto settle = std::chrono::steady_clock::now() + 1s;
+      while (!returned() && std::chrono::steady_clock::now() < settle) {
+        std::this_thread::sleep_for(10ms);
+      }
+      EXPECT_FALSE(returned()) << "the frame's thread called the client";
+    }
+
+    // Discarded while frames keep coming: the handed-over call finds no session to serve.
     app.registry()->EndPreviews({phone.id}, true);
     EXPECT_EQ(SessionOf(phone.id), nullptr);
     Pump(300ms);
-
-    if (phone.supplier == "lumoyun") {
-      // The screenshot level was asked for; going back to the preview level was not: it was
-      // due only after the deletion had begun.
-      const auto levels = CallsOf(podsim, phone.pod, 8);
-      ASSERT_FALSE(levels.empty());
-      EXPECT_EQ(levels.back()["width"], 720) << levels.back().dump();
-    }
+    if (journaled) EXPECT_FALSE(returned()) << "a call reached the deleted client";
     for (const QString& name : shots.entryList(QDir::Files)) QFile::remove(shots.filePath(name));
   }
 }
