@@ -264,7 +264,9 @@ TEST(Session, DiscardedWhileFramesFlowNoFrameCallsTheDeletedClient) {
     app.registry()->EndPreviews({phone.id}, true);
     EXPECT_EQ(SessionOf(phone.id), nullptr);
     Pump(300ms);
-    if (journaled) EXPECT_FALSE(returned()) << "a call reached the deleted client";
+    if (journaled) {
+      EXPECT_FALSE(returned()) << "a call reached the deleted client";
+    }
     for (const QString& name : shots.entryList(QDir::Files)) QFile::remove(shots.filePath(name));
   }
 }
