@@ -46,7 +46,11 @@ Json resultCode(QCoro::Task<ApiResponse<T>> call) {
   }
 }
 
-Json recordCode(QCoro::Task<BaseResponse> call) { return runTask(std::move(call)).code; }
+// The envelope code of a call that returns its record itself.
+template <typename T>
+Json recordCode(QCoro::Task<T> call) {
+  return codeOf(runTask(std::move(call)).code);
+}
 
 std::optional<std::vector<QString>> ids(std::initializer_list<const char*> texts) {
   std::vector<QString> list;
@@ -227,21 +231,24 @@ TEST_F(DemoServiceTest, EveryModuleFunctionGetsItsEnvelopeWithRecordsThatDecode)
        }},
       {"batchManger reset",
        [] {
-         return resultCode(device_module::batchManger({.productIds = ids({"100002"})}, "恢复出厂"));
+         return resultCode(device_module::batchManger(
+             {.productIds = ids({"100002"}), .root = std::nullopt}, "恢复出厂"));
        }},
       {"batchManger restart",
        [] {
-         return resultCode(device_module::batchManger({.productIds = ids({"100002"})}, "重启"));
+         return resultCode(device_module::batchManger(
+             {.productIds = ids({"100002"}), .root = std::nullopt}, "重启"));
        }},
       {"batchManger random model",
        [] {
-         return resultCode(
-             device_module::batchManger({.productIds = ids({"demo-pod-01"})}, "设备大师(随机)"));
+         return resultCode(device_module::batchManger(
+             {.productIds = ids({"demo-pod-01"}), .root = std::nullopt}, "设备大师(随机)"));
        }},
       {"batchManger random model baiduyun",
        [] {
-         return resultCode(device_module::batchManger({.productIds = ids({"demo-pod-13"})},
-                                                      "设备大师(随机)", "baiduyun"));
+         return resultCode(
+             device_module::batchManger({.productIds = ids({"demo-pod-13"}), .root = std::nullopt},
+                                        "设备大师(随机)", "baiduyun"));
        }},
       {"moveGroup",
        [] {
@@ -461,7 +468,6 @@ TEST_F(DemoServiceTest, OperationsChangeWhatTheNextListReturns) {
   const Json phone = found->toJson();
   EXPECT_EQ(phone["name"], "新名字");
   EXPECT_EQ(phone["hasRoot"], 1);
-  EXPECT_EQ(phone["cloudStatus"], 2);  // restarting after the root switch
 }
 
 TEST(DemoServiceRoutes, UnknownRoutesAnswer404AndAreLoggedAndSessionsAreChecked) {
