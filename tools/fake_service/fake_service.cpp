@@ -207,6 +207,11 @@ void FakeService::replyFile(const std::string& method, const std::string& path,
   reply(method, path, answer);
 }
 
+void FakeService::fallback(Handler handler) {
+  std::lock_guard lock(_mutex);
+  _fallback = std::move(handler);
+}
+
 std::vector<RecordedRequest> FakeService::requests() const {
   std::lock_guard lock(_mutex);
   return _requests;
@@ -234,6 +239,7 @@ void FakeService::serve(const RecordedRequest& request, Reply& reply) {
     _requests.push_back(request);
     const auto found = _routes.find({request.method, request.path});
     if (found != _routes.end()) handler = found->second;
+    if (!handler) handler = _fallback;
   }
   _changed.notify_all();
   if (!handler) {

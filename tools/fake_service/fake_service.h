@@ -81,6 +81,9 @@ class FakeService {
   void reply(const std::string& method, const std::string& path, Reply reply);
   // Answers with the contents of a JSON fixture file.
   void replyFile(const std::string& method, const std::string& path, const std::string& file);
+  // Answers every request that no route matches (instead of the plain 404), for services whose
+  // paths carry values or that report what they do not know.
+  void fallback(Handler handler);
 
   std::vector<RecordedRequest> requests() const;
   std::size_t requestCount() const;
@@ -103,6 +106,7 @@ class FakeService {
   mutable std::mutex _mutex;
   mutable std::condition_variable _changed;
   std::map<std::pair<std::string, std::string>, Handler> _routes;
+  Handler _fallback;
   std::vector<RecordedRequest> _requests;
   bool _stopping = false;
 };

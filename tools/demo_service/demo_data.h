@@ -1,0 +1,31 @@
+#pragma once
+
+// The demo service's starting data: two accounts, their groups and phones in every state the
+// device page draws, the goods catalogue, the model lists and the help texts.
+
+#include <string>
+
+#include "demo_state.h"
+
+namespace demo_service {
+
+inline constexpr const char* kDemoMobile = "13800000001";
+inline constexpr const char* kSecondMobile = "13800000002";
+inline constexpr const char* kDemoPassword = "demo1234";
+
+State seedState();
+
+// A phone record with all 47 keys of the device list.
+Json phoneRecord(const std::string& id, const std::string& name, const std::string& podId,
+                 const std::string& supplierCode, const std::string& aliasSupplierCode,
+                 const std::string& model, const std::string& groupId,
+                 const std::string& categoryId, Clock::time_point endTime);
+
+// A group record with all 13 keys of the group list.
+Json groupRecord(const std::string& id, const std::string& name, const std::string& userId,
+                 long long sort, bool isDefault);
+
+// A random lower-case hexadecimal text of `bytes` random bytes.
+std::string randomHex(int bytes);
+
+}  // namespace demo_service
