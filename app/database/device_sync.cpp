@@ -1,6 +1,10 @@
 #include "database/device_sync.h"
 
+#include <algorithm>
+#include <exception>
 #include <iterator>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "commons/detached_task.h"
@@ -24,12 +28,38 @@ bool succeeded(const ApiResponse<Record>& answer) {
 }
 
 // Each server record through its JSON map into a row; a value that does not fit the row's
-// types fails the whole list.
+// types fails the whole list with the error of the first such record.
 template <typename Row, typename Data>
 std::vector<Row> rowsOf(const std::vector<Data>& records) {
-  std::vector<Row> rows;
-  rows.reserve(records.size());
-  for (const Data& record : records) rows.push_back(Row::fromJson(record.toJson()));
+  std::vector<Row> rows(records.size());
+  // A long list is split into a few runs converted at once, each on a thread of its own.
+  constexpr std::size_t kRecordsPerRun = 1000;
+  const std::size_t runs = std::clamp<std::size_t>(
+      records.size() / kRecordsPerRun, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  std::vector<std::exception_ptr> errors(runs);
+  const auto convert = [&](std::size_t run) {
+    const std::size_t begin = records.size() * run / runs;
+    const std::size_t end = records.size() * (run + 1) / runs;
+    try {
+      for (std::size_t i = begin; i < end; ++i) rows[i] = Row::fromJson(records[i].toJson());
+    } catch (...) {
+      errors[run] = std::current_exception();  // the first error of this run
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t run = 1; run < runs; ++run) {
+    try {
+      helpers.emplace_back(convert, run);
+    } catch (const std::system_error&) {
+      convert(run);  // no thread to spare: this one does the run itself
+    }
+  }
+  convert(0);
+  for (std::thread& helper : helpers) helper.join();
+  // The runs are in list order, so the first run's error is the first record's.
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
   return rows;
 }
 

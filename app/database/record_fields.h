@@ -64,15 +64,21 @@ QString textOf(const std::optional<Number>& value);
 
 void requireObject(const Json& map, const char* record);
 
+// The value under `key` in a map's entries, tried first at `next`, or null; `next` becomes the
+// place after the entry found.
+const Json* memberAt(const Json::object_t& entries, const char* key, std::size_t& next);
+
 // Reads every field from a JSON map: a missing key gives null, a present value must have the
 // field's JSON type; other keys are ignored.
 template <typename Record>
 Record fromJson(const Json& map) {
   requireObject(map, Record::recordName);
   Record record;
+  const auto& entries = map.get_ref<const Json::object_t&>();
+  std::size_t next = 0;  // maps mostly come in field order: the entry after the last one found
   for (const auto& field : Record::fields()) {
-    const auto found = map.find(field.name);
-    if (found == map.end()) continue;
+    const Json* found = memberAt(entries, field.name, next);
+    if (found == nullptr) continue;
     std::visit(
         [&](auto member) {
           using Member = std::remove_reference_t<decltype(record.*member)>;
@@ -89,12 +95,15 @@ Record fromJson(const Json& map) {
   return record;
 }
 
-// Every key in field order, nulls included.
+// Every key in field order, nulls included (appended: a record lists each field once).
 template <typename Record>
 Json toJson(const Record& record) {
   Json map = Json::object();
+  auto& entries = map.get_ref<Json::object_t&>();
+  entries.reserve(Record::fields().size());
   for (const auto& field : Record::fields()) {
-    std::visit([&](auto member) { map[field.name] = toJson(record.*member); }, field.member);
+    std::visit([&](auto member) { entries.emplace_back(field.name, toJson(record.*member)); },
+               field.member);
   }
   return map;
 }

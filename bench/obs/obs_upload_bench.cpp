@@ -1,9 +1,13 @@
 // Multipart upload (the runner's configuration: 5 MiB parts, 9 part tasks, checkpoint on)
 // beside a plain single PUT of the same file with libcurl, both to a loopback s3rver, in the
 // same run. Each also reports the process's peak resident memory during the transfer, which
-// for the multipart upload must not grow with the file's size.
+// for the multipart upload must not grow with the file's size. The multipart upload reports
+// too which share of its time went to the parts and which to the completion, after the last
+// part's bytes were sent (where s3rver reads the parts back and writes the object whole).
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -109,12 +113,25 @@ void measureTransfers(benchmark::State& state, int mebibytes, const std::functio
   state.counters["peak_growth_MiB"] = static_cast<double>(peakGrowthKiB) / 1024;
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct UploadOutcome {
   obs_status status = OBS_STATUS_TRANSFER_FAILED;
+  Clock::time_point started = Clock::now();
+  Clock::time_point allSent{};  // when the last part's bytes had been sent
+  Clock::time_point ended{};
 };
+
+void onProgress(double, uint64_t transferred, uint64_t total, void* data) {
+  auto* outcome = static_cast<UploadOutcome*>(data);
+  if (transferred == total && outcome->allSent == Clock::time_point{}) {
+    outcome->allSent = Clock::now();
+  }
+}
 
 void onResult(obs_status status, const char*, int, const obs_file_part_info*, void* data) {
   static_cast<UploadOutcome*>(data)->status = status;
+  static_cast<UploadOutcome*>(data)->ended = Clock::now();
 }
 
 void multipartUpload(benchmark::State& state) {
@@ -135,13 +152,23 @@ void multipartUpload(benchmark::State& state) {
   obs_upload_file_configuration config{path.c_str(), 5242880, nullptr, 1, 9, &pause, &put};
   obs_server_callback callback;
   init_server_callback(&callback);
-  const obs_upload_file_response_handler handler{{nullptr, nullptr}, onResult, nullptr};
+  const obs_upload_file_response_handler handler{{nullptr, nullptr}, onResult, onProgress};
 
+  double partsSeconds = 0;
+  double completionSeconds = 0;
   measureTransfers(state, mebibytes, [&] {
     UploadOutcome outcome;
     upload_file(&options, "bench/multipart.bin", nullptr, &config, &callback, &handler, &outcome);
+    if (outcome.allSent != Clock::time_point{}) {
+      partsSeconds += std::chrono::duration<double>(outcome.allSent - outcome.started).count();
+      completionSeconds += std::chrono::duration<double>(outcome.ended - outcome.allSent).count();
+    }
     return outcome.status == OBS_STATUS_OK;
   });
+  const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(
+      state.iterations(), 1));
+  state.counters["parts_s"] = partsSeconds / iterations;
+  state.counters["completion_s"] = completionSeconds / iterations;
 }
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
@@ -176,6 +203,8 @@ BENCHMARK(multipartUpload)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// A gibibyte once, for the peak memory: it must be that of the smaller files.
+BENCHMARK(multipartUpload)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(singlePutWithCurl)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

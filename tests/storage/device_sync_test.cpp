@@ -202,6 +202,57 @@ TEST_F(DeviceSync, SuccessfulSyncReplacesBothTablesAndTheListEmitsOnce) {
                                       "GET /api/userProduct/rewShiftList?groupId&isMacroNo"}));
 }
 
+// A list long enough to be converted in several runs at once, its keys in the server's order
+// or in reverse: every row lands as sent; one wrong value anywhere refuses the whole list.
+TEST_F(DeviceSync, LongListsLandWholeOrAreRefusedWhole) {
+  constexpr int kDevices = 2500;
+  const auto longList = [&](int wrongAt) {
+    Json devices = Json::array();
+    for (int i = 0; i < kDevices; ++i) {
+      const std::string id = std::to_string(100000 + i);
+      const std::string name = "n" + std::to_string(i);
+      const Json inOrder = deviceJson(id.c_str(), name.c_str(), i % 2 ? "1" : "2");
+      Json device = Json::object();
+      if (i % 3 == 0) {
+        for (auto it = inOrder.items().begin(); it != inOrder.items().end(); ++it) {
+          device[it.key()] = it.value();
+        }
+      } else {  // keys in reverse order
+        std::vector<std::pair<std::string, Json>> entries;
+        for (const auto& item : inOrder.items()) entries.emplace_back(item.key(), item.value());
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) device[it->first] = it->second;
+      }
+      // A text where the row keeps an integer: the server record takes any value there, the
+      // row refuses it.
+      if (i == wrongAt) device["uphoneId"] = "30001";
+      devices.push_back(std::move(device));
+    }
+    return devices;
+  };
+  answerGroups(Json::array({groupJson("1", "组一"), groupJson("2", "组二")}));
+  answerDevices(longList(-1));
+  sync(std::nullopt, true);
+  const QStringList landed = rows("devices");
+  ASSERT_EQ(landed.size(), kDevices);
+  EXPECT_EQ(landed.front(), "100000:n0@2");
+  EXPECT_EQ(landed.at(1), "100001:n1@1");
+  EXPECT_EQ(landed.back(), "102499:n2499@2");
+  const SqlResult frozen = await(database.select(SqlQuery{
+      QStringLiteral("SELECT COUNT(*) FROM devices WHERE freezeStatus = 0 AND price = 39.9"),
+      {},
+      {}}));
+  EXPECT_EQ(std::get<qint64>(frozen.at(0).values().at(0)), kDevices);
+  EXPECT_EQ(notice(), QString());
+
+  for (const int wrongAt : {0, 1234, kDevices - 1}) {
+    clearOverlays();
+    answerDevices(longList(wrongAt));
+    EXPECT_NO_THROW(sync(std::nullopt, true)) << wrongAt;
+    EXPECT_EQ(rows("devices"), landed) << wrongAt;
+    EXPECT_EQ(notice(), kFailureNotice) << wrongAt;
+  }
+}
+
 TEST_F(DeviceSync, OneGroupSyncReplacesOnlyThatGroupsRows) {
   seedOldRows();
   answerGroups(Json::array({groupJson("1", "新组1")}));

@@ -67,21 +67,30 @@ std::optional<SessionEnd> sessionEndOf(const Json& body) {
   return end;
 }
 
-QCoro::Task<void> handleSessionEnd(Json body) {
-  const std::optional<SessionEnd> end = sessionEndOf(body);
-  if (!end) co_return;
+namespace {
+
+QCoro::Task<void> endSession(SessionEnd end) {
   auto loggingOut = Global::forceLogout();  // named: GCC 12 mishandles co_await temporaries
   co_await std::move(loggingOut);
   // The forced logout ends by opening the login dialog; the notice opens above it.
-  if (end->banned) {
+  if (end.banned) {
     DialogService::instance().show(
-        [end = *end] { return new BanConfirmationDialog(end.remark, end.time); },
+        [end] { return new BanConfirmationDialog(end.remark, end.time); },
         QString::fromLatin1(BanConfirmationDialog::tag));
   } else {
     DialogService::instance().show(
-        [end = *end] {
+        [end] {
           return new OfflineConfirmationDialog(end.outType, end.clientName, end.deviceName);
         },
         QString::fromLatin1(OfflineConfirmationDialog::tag));
   }
+}
+
+}  // namespace
+
+// The answer is only looked at here, never copied: a device list's answer is megabytes.
+QCoro::Task<void> handleSessionEnd(const Json& body) {
+  std::optional<SessionEnd> end = sessionEndOf(body);
+  if (!end) return []() -> QCoro::Task<void> { co_return; }();
+  return endSession(std::move(*end));
 }

@@ -26,5 +26,6 @@ std::optional<SessionEnd> sessionEndOf(const Json& body);
 QString clientNameOf(const Json& clientType);
 
 // Runs the forced logout and then opens the ban or offline notice above the login dialog,
-// when the answer ends the session.
-QCoro::Task<void> handleSessionEnd(Json body);
+// when the answer ends the session. The answer is read before this returns; it need not outlive
+// the task.
+QCoro::Task<void> handleSessionEnd(const Json& body);

@@ -65,8 +65,20 @@ const Json& requireObject(const Json& value, std::string_view what) {
 
 const Json* member(const Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
+  // Records are read key by key in the order the server writes them, so the entry after the
+  // one found last is tried first; a map holds each key once, so a match there is the match.
+  // Without it, each of a record's 47 keys would scan the map from its start.
+  thread_local std::size_t next = 0;
+  const auto& entries = object.get_ref<const Json::object_t&>();
+  const auto first = entries.begin();  // the map hides the list's operator[]
+  if (next < entries.size() && first[next].first == key) return &first[next++].second;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (first[i].first == key) {
+      next = i + 1;
+      return &first[i].second;
+    }
+  }
+  return nullptr;
 }
 
 std::optional<QString> optText(const Json& object, std::string_view key) {

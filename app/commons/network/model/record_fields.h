@@ -113,12 +113,14 @@ Record readRecord(const Json& json, EachField eachField) {
   return record;
 }
 
-// Writes every field that `eachField` names, in its order, nulls included.
+// Writes every field that `eachField` names, in its order, nulls included. A record lists each
+// key once, so the entries are appended without looking for an earlier one.
 template <typename Record, typename EachField>
 Json writeRecord(const Record& record, EachField eachField) {
   Json json = Json::object();
+  auto& entries = json.get_ref<Json::object_t&>();
   eachField(record, [&](std::string_view key, const auto& field) {
-    json[std::string(key)] = record_fields::value(field);
+    entries.emplace_back(std::string(key), record_fields::value(field));
   });
   return json;
 }
