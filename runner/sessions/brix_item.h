@@ -12,9 +12,9 @@
 #include "engine/textures/pixel_buffer_texture.h"
 #include "sessions/pod_record.h"
 
-class CDialogLumoForm;
 class IUniBrixClient;
 class SessionHost;
+class SessionWindow;
 
 // One cloud phone that the runner shows: it owns the phone's client and is that client's sink.
 // While previewing, each 288 × 512 frame is published to the UI application as a pixel-buffer
@@ -65,9 +65,9 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   void RequestScreenshot() { _screenshotPending = true; }
 
   // The link to the phone's control window; the registry clears it before either side goes.
-  void LinkController(CDialogLumoForm* controller);
+  void LinkController(SessionWindow* controller);
   void UnlinkController();
-  CDialogLumoForm* controller() const;
+  SessionWindow* controller() const;
 
   // A copy of the last 288 × 512 (or 512 × 288) preview frame as delivered (BGRA); false while
   // none was kept.
@@ -94,7 +94,7 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   void PublishPreviewFrame(std::unique_lock<std::mutex>& lock, const std::uint8_t* pixels,
                            std::int32_t width, std::int32_t height);
   // Under the lock.
-  void FollowOrientation(CDialogLumoForm* controller, std::int32_t width, std::int32_t height);
+  void FollowOrientation(SessionWindow* controller, std::int32_t width, std::int32_t height);
   void ReturnToPreviewLevel();
   const engine::PixelBuffer* CopyPixelBuffer();
   static void ReleasePixelBuffer(void* session);
@@ -117,7 +117,7 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   Texts _texts;
   bool _controllable;
   bool _previewMode = true;
-  CDialogLumoForm* _controller = nullptr;
+  SessionWindow* _controller = nullptr;
   bool _landscapeFrames = false;  // control mode: the frames arriving are wider than tall
   std::vector<std::uint8_t> _rgbaBuffer;
   std::vector<std::uint8_t> _lastPreviewFrame;

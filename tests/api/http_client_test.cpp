@@ -17,10 +17,10 @@
 #include "commons/utils/dialog_service.h"
 #include "fake_service.h"
 #include "offscreen_app.h"
+#include "provider/login_dialog.h"
 #include "run_task.h"
 #include "screen/dialog/confirmation/ban_confirmation_dialog.h"
 #include "screen/dialog/confirmation/offline_confirmation_dialog.h"
-#include "screen/user/login_dialog.h"
 #include "temp_app_dir.h"
 
 namespace {
