@@ -19,7 +19,11 @@ class ProviderContainer;
 #include "commons/ffi/varno_device_info.h"
 
 // Process-wide statics of the UI application, read by code that runs outside any screen.
-// Never instantiated.
+// Never instantiated. The operations that reach the providers, the settings and the database
+// are defined with the application services in provider/ (global_initialize.cpp,
+// global_settings_start.cpp, global_persistent_data.cpp, global_force_logout.cpp) and data/
+// (global_control_devices.cpp); code below the providers reaches the logout through the
+// installed SessionEndActions.
 class Global {
  public:
   Global() = delete;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commons/native/pod_record.h"
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 
 // The channel record of one controlled device: the pod record sent for it.
 struct RequestChannelDevice {

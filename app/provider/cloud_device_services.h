@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "commons/utils/subscription.h"
 #include "database/device.h"
-#include "provider/subscription.h"
 
 class QWidget;
 

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "commons/native/cloud_disk_tools.h"
+#include "commons/native/device_cloud_services.h"
+#include "commons/native/transfer_data_services.h"
 #include "commons/utils/file_utils.h"
 #include "commons/utils/off_thread.h"
 #include "commons/utils/varno_parser_apk_info/aapt_util.h"
@@ -11,11 +13,9 @@
 #include "commons/utils/varno_parser_apk_info/parser_apk_info_aapt.h"
 #include "provider/cloud_device_services.h"
 #include "provider/device_cloud.h"
-#include "provider/device_cloud_services.h"
+#include "provider/device_dialog_builders.h"
 #include "provider/provider_container.h"
 #include "provider/transfer_data.h"
-#include "provider/transfer_data_services.h"
-#include "screen/cloud/file_upload_process_dialog.h"
 
 namespace {
 
@@ -93,8 +93,9 @@ class AppCloudDiskTools : public CloudDiskTools {
     co_return ApkFacts{
         .name = *apk.packageName, .versionCode = apk.versionCode, .versionName = apk.versionName};
   }
+  // The cloud screens register the dialog (FileUploadProcessDialog) under its tag.
   QWidget* buildUploadProgressDialog() override {
-    return new FileUploadProcessDialog(_container.read<TransferDataNotifier>());
+    return _container.read<DeviceDialogBuilders>().build(QStringLiteral("uploadingFileDialog"));
   }
 
  private:

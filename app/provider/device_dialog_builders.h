@@ -22,6 +22,13 @@ class DeviceDialogBuilders {
   // Registers (or replaces) the builder of the dialog shown under `tag`.
   void add(const QString& tag, Builder builder) { _builders.insert(tag, std::move(builder)); }
   bool contains(const QString& tag) const { return _builders.contains(tag); }
+  // Builds the dialog registered under `tag` without showing it; null when nobody registered
+  // the tag. For dialogs that are shown some other way (an overlay of their own tag, a
+  // channel's progress window).
+  QWidget* build(const QString& tag, const std::any& args = {}) const {
+    const auto found = _builders.constFind(tag);
+    return found == _builders.constEnd() ? nullptr : (*found)(args);
+  }
 
   // Shows the dialog under its tag through VarnoDialog::show and completes with its result;
   // a tag nobody registered shows nothing and completes at once, empty.

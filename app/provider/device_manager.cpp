@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "commons/detached_task.h"
+#include "commons/native/device_manager_services.h"
 #include "commons/native/pod_record.h"
 #include "commons/native/windows_manager_channel.h"
 #include "commons/network/app_exception.h"
@@ -11,7 +12,6 @@
 #include "commons/utils/varno_dialog.h"
 #include "provider/device_data.h"
 #include "provider/device_dialog_builders.h"
-#include "provider/device_manager_services.h"
 #include "provider/provider_container.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "provider/device_tree.h"
 
-#include "commons/device_item_status.h"
 #include "commons/global.h"
 #include "database/app_database.h"
 #include "provider/device_data.h"
+#include "provider/device_item_status.h"
 #include "provider/provider_container.h"
 
 namespace {

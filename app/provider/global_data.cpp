@@ -1,6 +1,7 @@
 #include "provider/global_data.h"
 
 #include "commons/global.h"
+#include "provider/global_ref_readers.h"
 
 double GlobalDataState::zoomValue() const {
   const SettingValue value = Global::getPersistentData(QStringLiteral("zoomValue"));
@@ -20,6 +21,8 @@ QStringList GlobalDataState::userList() const {
 GlobalDataNotifier::GlobalDataNotifier(ProviderContainer& container)
     : StateNotifier(GlobalDataState{}), _container(container) {
   Global::ref = &container;
+  // What code outside the screens reads through the reference.
+  installGlobalRefReaders();
 }
 
 GlobalDataNotifier::~GlobalDataNotifier() {

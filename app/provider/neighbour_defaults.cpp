@@ -13,7 +13,6 @@
 #include "provider/provider_container.h"
 #include "provider/scheduled_task.h"
 #include "provider/scheduled_task_starter.h"
-#include "screen/device/device_cloud_link.h"
 
 namespace {
 
@@ -79,6 +78,4 @@ void installNeighbourDefaults(ProviderContainer& container) {
   container.overrideWith<PurchaseServices>(
       [](ProviderContainer& c) { return std::make_unique<AppPurchaseServices>(c); });
   installCloudDisk(container);
-  // The cloud disk reads the device selections and the dialog tree of the device management.
-  installDeviceCloudServices(container);
 }

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "commons/utils/subscription.h"
 #include "database/device.h"
 #include "provider/device_tree_type.h"
-#include "provider/subscription.h"
 
 class QWidget;
 

@@ -9,10 +9,10 @@
 #include "commons/utils/clock_timer.h"
 #include "commons/utils/overlay_actions.h"
 #include "commons/utils/wall_clock.h"
+#include "provider/device_dialog_builders.h"
 #include "provider/device_purchase.h"
 #include "provider/provider_container.h"
 #include "provider/purchase_services.h"
-#include "screen/dialog/confirmation/sales_promotion_dialog.h"
 
 namespace {
 
@@ -111,7 +111,9 @@ QCoro::Task<void> ScheduledTaskNotifier::refreshActivities() {
     ProviderContainer* container = &_container;
     for (const ActivityInfo& activity : popUps) {
       overlay_actions::show(
-          [container, activity] { return new SalesPromotionDialog(*container, activity); },
+          [container, activity] {
+            return container->read<DeviceDialogBuilders>().build(salesPromotionDialogTag, activity);
+          },
           activity.id);
     }
     Global::setPersistentData(QStringLiteral("previousActivityPopupTime"), wall_clock::now());

@@ -42,6 +42,10 @@ struct ScheduledTaskState {
   }
 };
 
+// The tag under which the screens register the builder of a promotion's pop-up picture
+// (SalesPromotionDialog, built with the ActivityInfo); the pop-up shows under the activity's id.
+inline const QString salesPromotionDialogTag = QStringLiteral("SalesPromotionDialog");
+
 // Runs the periodic tasks that every login starts: the promotions are fetched at once and
 // then every 1800 s for the rest of the run, their banners kept as state and their pop-ups
 // shown at most once a calendar day while the device page is shown.

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 
 // Holds one immutable state value and tells its listeners, synchronously and on the UI
 // thread, each time the state is replaced. Screens subscribe and redraw; they never change

@@ -8,7 +8,7 @@
 #include "commons/utils/file_utils.h"
 #include "commons/utils/off_thread.h"
 #include "commons/utils/varno_dialog.h"
-#include "screen/cloud/cloud_reload_keys.h"
+#include "provider/cloud_reload_keys.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "commons/widgets/network_image.h"
 #include "commons/widgets/varno_style.h"
 #include "provider/home_page.h"
+#include "provider/login_dialog.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
+#include "screen/app_window.h"
 #include "screen/commons/close_windows_button.h"
-#include "screen/user/login_dialog.h"
-#include "shell/app_window.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
+#include "commons/utils/subscription.h"
 #include "commons/widgets/tappable_widget.h"
-#include "provider/subscription.h"
 
 class AppWindow;
 class MyCloseWindowsButton;

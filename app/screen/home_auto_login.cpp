@@ -10,11 +10,11 @@
 #include "commons/utils/varno_dialog.h"
 #include "provider/device_data_sync.h"
 #include "provider/global_data.h"
+#include "provider/login_dialog.h"
 #include "provider/provider_container.h"
 #include "provider/scheduled_task_starter.h"
 #include "provider/user_data.h"
 #include "screen/device/device_expire_confirmation_dialog.h"
-#include "screen/user/login_dialog.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "commons/detached_task.h"
 #include "commons/utils/assets.h"
 #include "provider/home_page.h"
+#include "provider/login_dialog.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
-#include "screen/user/login_dialog.h"
 
 LeftBarTabItem::LeftBarTabItem(const QString& icon, const QString& name, VarnoTextStyle nameStyle,
                                std::optional<QColor> background, std::function<void()> onTap,

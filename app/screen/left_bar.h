@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
+#include "commons/utils/subscription.h"
 #include "commons/widgets/tappable_widget.h"
 #include "commons/widgets/varno_style.h"
-#include "provider/subscription.h"
 
 class ProviderContainer;
 

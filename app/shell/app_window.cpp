@@ -1,15 +1,6 @@
 #include "shell/app_window.h"
 
-#include "commons/global.h"
-#include "commons/log/brix_logs.h"
 #include "engine/plugins/window_frame.h"
-#include "settings/persistent_data.h"
-#include "store.h"
-
-void flushBeforeExit() {
-  if (Global::persistentDataBox) Global::persistentDataBox->flush();
-  BrixLogs::flush();
-}
 
 void FrameAppWindow::show() { _frame->show(); }
 

@@ -7,18 +7,20 @@
 #include "l10n/app_localizations.h"
 #include "provider/device_dialog_builders.h"
 #include "provider/global_data.h"
+#include "provider/login_dialog.h"
 #include "provider/neighbour_defaults.h"
 #include "provider/provider_container.h"
 #include "screen/cloud/cloud_device_dialogs.h"
+#include "screen/device/device_cloud_link.h"
 #include "screen/device/device_ownership_dialogs.h"
 #include "screen/device/device_tool_dialogs.h"
 #include "screen/device/operation/device_operation_dialogs.h"
 #include "screen/home_screen.h"
 #include "screen/purchase/purchase_dialogs.h"
 #include "screen/user/account_dialogs.h"
-#include "screen/user/login_dialog.h"
 #include "shell/app_window.h"
 #include "shell/custom_scroll_behavior.h"
+#include "shell/session_end_install.h"
 #include "shell/system_tray.h"
 
 MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray,
@@ -32,6 +34,10 @@ MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray
       _scrollBehavior(new CustomScrollBehavior(this)) {
   setObjectName(QStringLiteral("MyApp"));
   installNeighbourDefaults(*_container);
+  // The cloud disk reads the device selections and the dialog tree of the device management.
+  installDeviceCloudServices(*_container);
+  // The forced logout and the notices that follow when the server ends the session.
+  installSessionEndActions();
   if (overrides) overrides(*_container);
   // "loginDialog" and the other account forms, over this container.
   account_dialogs::install(*_container);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "channels/manager_arguments.h"
+#include "control/dialog_lumo_form.h"
 #include "engine/messaging/method_channel.h"
 #include "engine/plugins/plugin_registrar.h"
 #include "sessions/phone_manager.h"
@@ -86,7 +87,13 @@ bool VeltManagerChannel::Dispatch(const engine::MethodCall& call,
     result->Success();
   } else if (method == "StartPreview") {
     const std::vector<PodRecord> records = ReadPodRecords(arguments);
-    if (!_registry) _registry = std::make_unique<PodRegistry>(*this);
+    if (!_registry) {
+      // The registry owns the sessions and their control windows and joins them.
+      _registry = std::make_unique<PodRegistry>(
+          *this, [](PodRegistry* registry, SessionHost& host) -> SessionWindow* {
+            return new CDialogLumoForm(registry, host);
+          });
+    }
     _registry->StartPreviews(records);
     result->Success(
         engine::EncodableMap{{Key("started"), false}, {Key("textureId"), std::int32_t{0}}});

@@ -62,7 +62,7 @@ constexpr QSize kQualityBoxSize{80, 24};
 }  // namespace
 
 CDialogLumoForm::CDialogLumoForm(PodRegistry* registry, SessionHost& host)
-    : QWidget(nullptr, Qt::Window),
+    : SessionWindow(nullptr, Qt::Window),
       _registry(registry),
       _host(host),
       _qualityIndex(kDefaultQualityLevel),

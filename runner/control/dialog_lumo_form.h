@@ -10,6 +10,7 @@
 
 #include "control/control_input.h"
 #include "control/frame_store.h"
+#include "sessions/session_window.h"
 
 class CImageButton;
 class PictureArea;
@@ -24,7 +25,7 @@ struct WindowMessage;
 // keys, turn the view and take a screenshot, and a box picks the stream quality. The pod
 // registry creates one per controlled phone, binds it to the phone's session and destroys it
 // when it closes. Main thread, except where an operation says otherwise.
-class CDialogLumoForm : public QWidget {
+class CDialogLumoForm : public SessionWindow {
  public:
   // Control ids of the window's controls.
   enum ControlId {

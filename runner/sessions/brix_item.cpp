@@ -6,12 +6,12 @@
 #include <QGuiApplication>
 #include <cstring>
 
-#include "control/dialog_lumo_form.h"
 #include "engine/messaging/post_invoke.h"
 #include "engine/textures/texture_registrar.h"
 #include "lumo_client_dll.h"
 #include "sessions/screenshot.h"
 #include "sessions/session_host.h"
+#include "sessions/session_window.h"
 #include "sessions/stream_levels.h"
 #include "ui_framework/thread_manager.h"
 
@@ -79,7 +79,7 @@ void brix_item::ConnectClient() {
 }
 
 void brix_item::Update(const PodRecord& record) {
-  CDialogLumoForm* retitle = nullptr;
+  SessionWindow* retitle = nullptr;
   {
     std::lock_guard lock(_mutex);
     _texts.id = record.id;
@@ -143,7 +143,7 @@ void brix_item::SetPreviewMode(bool preview) {
   _previewMode = preview;
 }
 
-void brix_item::LinkController(CDialogLumoForm* controller) {
+void brix_item::LinkController(SessionWindow* controller) {
   std::lock_guard lock(_mutex);
   _controller = controller;
   _landscapeFrames = false;
@@ -154,7 +154,7 @@ void brix_item::UnlinkController() {
   _controller = nullptr;
 }
 
-CDialogLumoForm* brix_item::controller() const {
+SessionWindow* brix_item::controller() const {
   std::lock_guard lock(_mutex);
   return _controller;
 }
@@ -214,7 +214,7 @@ void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std:
     return;
   }
   // Controlled: the window may go only after the link is cleared under this lock.
-  CDialogLumoForm* controller = _controller;
+  SessionWindow* controller = _controller;
   if (controller == nullptr) return;
   if (controller->screenshot_pending() && IsScreenshotFrameSize(width, height)) {
     const Texts now = _texts;
@@ -226,7 +226,7 @@ void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std:
     controller->ClearScreenshotPending();
     // The window's quality as it is when the call is made; none once the window is gone.
     CallClientOnMainThread([](brix_item& self, IUniBrixClient& client) {
-      if (CDialogLumoForm* window = self.controller()) client.setQuality(window->quality_index());
+      if (SessionWindow* window = self.controller()) client.setQuality(window->quality_index());
     });
   }
   FollowOrientation(controller, width, height);
@@ -252,7 +252,7 @@ void brix_item::PublishPreviewFrame(std::unique_lock<std::mutex>& lock, const st
   }
 }
 
-void brix_item::FollowOrientation(CDialogLumoForm* controller, std::int32_t width,
+void brix_item::FollowOrientation(SessionWindow* controller, std::int32_t width,
                                   std::int32_t height) {
   // The window follows the frames between portrait and landscape; square frames change nothing.
   if (!_landscapeFrames && width > height) {
@@ -323,7 +323,7 @@ void brix_item::onEvent(const std::int32_t* event) {
       // A session discarded meanwhile (previews ended with reconnect, or cleared) has nothing
       // left to close or lose; it may live on only until the engine lets go of its texture.
       if (!session || session->discarded()) return;
-      if (CDialogLumoForm* controller = session->controller()) controller->close();
+      if (SessionWindow* controller = session->controller()) controller->close();
       const Texts now = session->texts();
       session->_host.NotifyConnectionState(now.id, now.code, now.name, kStatusFailed, -1);
     });

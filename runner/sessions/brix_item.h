@@ -12,9 +12,9 @@
 #include "engine/textures/pixel_buffer_texture.h"
 #include "sessions/pod_record.h"
 
-class CDialogLumoForm;
 class IUniBrixClient;
 class SessionHost;
+class SessionWindow;
 
 // One cloud phone that the runner shows: it owns the phone's client and is that client's sink.
 // While previewing, each 288 × 512 frame is published to the UI application as a pixel-buffer
@@ -68,9 +68,9 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   bool screenshot_pending() const { return _screenshotPending.load(); }
 
   // The link to the phone's control window; the registry clears it before either side goes.
-  void LinkController(CDialogLumoForm* controller);
+  void LinkController(SessionWindow* controller);
   void UnlinkController();
-  CDialogLumoForm* controller() const;
+  SessionWindow* controller() const;
 
   // A copy of the last 288 × 512 (or 512 × 288) preview frame as delivered (BGRA); false while
   // none was kept.
@@ -97,7 +97,7 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   void PublishPreviewFrame(std::unique_lock<std::mutex>& lock, const std::uint8_t* pixels,
                            std::int32_t width, std::int32_t height);
   // Under the lock.
-  void FollowOrientation(CDialogLumoForm* controller, std::int32_t width, std::int32_t height);
+  void FollowOrientation(SessionWindow* controller, std::int32_t width, std::int32_t height);
   // Main thread.
   void ReturnToPreviewLevel();
   // Frame threads never call the client: the client is deleted on the main thread, which waits
@@ -127,7 +127,7 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   Texts _texts;
   bool _controllable;
   bool _previewMode = true;
-  CDialogLumoForm* _controller = nullptr;
+  SessionWindow* _controller = nullptr;
   bool _landscapeFrames = false;  // control mode: the frames arriving are wider than tall
   std::vector<std::uint8_t> _rgbaBuffer;
   std::vector<std::uint8_t> _lastPreviewFrame;

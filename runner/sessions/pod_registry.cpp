@@ -4,11 +4,11 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "control/dialog_lumo_form.h"
 #include "i_uni_brix_client.h"
 #include "lumo_client_dll.h"
 #include "sessions/brix_item.h"
 #include "sessions/session_host.h"
+#include "sessions/session_window.h"
 #include "sessions/stream_levels.h"
 
 namespace {
@@ -20,7 +20,8 @@ constexpr std::int32_t kSmallestInitialSide = 100;
 
 }  // namespace
 
-PodRegistry::PodRegistry(SessionHost& host) : _host(host) {
+PodRegistry::PodRegistry(SessionHost& host, SessionWindowMaker makeWindow)
+    : _host(host), _makeWindow(std::move(makeWindow)) {
   initialize_UniLog(kBaiduyun);
   initialize_UniLog(kLumoyun);
 }
@@ -97,7 +98,7 @@ void PodRegistry::DiscardSession(Sessions::iterator found) {
 }
 
 void PodRegistry::DiscardController(Controllers::iterator found) {
-  const std::shared_ptr<CDialogLumoForm> window = found->second;
+  const std::shared_ptr<SessionWindow> window = found->second;
   if (const auto session = _sessions.find(found->first); session != _sessions.end()) {
     if (session->second->controller() == window.get()) session->second->UnlinkController();
   }
@@ -114,7 +115,7 @@ void PodRegistry::OpenController(const ControlRequest& request) {
   _host.NotifyControllerVisible(request.id, true);
 }
 
-void PodRegistry::RaiseController(CDialogLumoForm& window, const ControlRequest& request) {
+void PodRegistry::RaiseController(SessionWindow& window, const ControlRequest& request) {
   const std::int32_t width = _host.initial_canvas_width();
   const std::int32_t height = _host.initial_canvas_height();
   if (width > kSmallestInitialSide && height > kSmallestInitialSide) {
@@ -144,8 +145,8 @@ void PodRegistry::RaiseController(CDialogLumoForm& window, const ControlRequest&
 
 void PodRegistry::CreateController(const ControlRequest& request) {
   // Deleted by the event loop: a window may be let go from inside its own close.
-  std::shared_ptr<CDialogLumoForm> window(new CDialogLumoForm(this, _host),
-                                          [](CDialogLumoForm* form) { form->deleteLater(); });
+  std::shared_ptr<SessionWindow> window(_makeWindow(this, _host),
+                                        [](SessionWindow* form) { form->deleteLater(); });
   const std::int32_t width = _host.initial_canvas_width();
   const std::int32_t height = _host.initial_canvas_height();
   if (width > kSmallestInitialSide && height > kSmallestInitialSide) {
@@ -181,7 +182,7 @@ void PodRegistry::CreateController(const ControlRequest& request) {
 void PodRegistry::CloseControllers(const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
     // Kept alive for the close, which ends in CloseController.
-    if (const std::shared_ptr<CDialogLumoForm> window = FindController(id)) window->close();
+    if (const std::shared_ptr<SessionWindow> window = FindController(id)) window->close();
   }
 }
 
@@ -238,7 +239,7 @@ void PodRegistry::MarkForScreenshot(const std::string& id) {
   if (!session) return;
   if (session->preview_mode()) {
     session->RequestScreenshot();
-  } else if (CDialogLumoForm* window = session->controller()) {
+  } else if (SessionWindow* window = session->controller()) {
     window->RequestScreenshot();
   }
 }
@@ -248,7 +249,7 @@ std::shared_ptr<brix_item> PodRegistry::FindItem(const std::string& id) const {
   return found == _sessions.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<CDialogLumoForm> PodRegistry::FindController(const std::string& id) const {
+std::shared_ptr<SessionWindow> PodRegistry::FindController(const std::string& id) const {
   const auto found = _controllers.find(id);
   return found == _controllers.end() ? nullptr : found->second;
 }
@@ -314,7 +315,7 @@ void PodRegistry::BroadcastVolumeDown(const std::string& source) {
 }
 
 void PodRegistry::DispatchToControllers(const WindowMessage& message) {
-  std::vector<std::shared_ptr<CDialogLumoForm>> active;
+  std::vector<std::shared_ptr<SessionWindow>> active;
   for (const auto& [id, window] : _controllers) {
     if (window->IsActive()) active.push_back(window);
   }

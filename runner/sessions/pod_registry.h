@@ -11,8 +11,8 @@
 
 #include "sessions/controller_registry.h"
 #include "sessions/pod_record.h"
+#include "sessions/session_window.h"
 
-class CDialogLumoForm;
 class IUniBrixClient;
 class SessionHost;
 class brix_item;
@@ -26,8 +26,9 @@ class brix_item;
 // other by plain links, which are cleared here before either side goes.
 class PodRegistry : public ControllerRegistry {
  public:
-  // Starts the client library's logs for "baiduyun" and "lumoyun".
-  explicit PodRegistry(SessionHost& host);
+  // Starts the client library's logs for "baiduyun" and "lumoyun". `makeWindow` makes the
+  // window of each newly controlled phone.
+  PodRegistry(SessionHost& host, SessionWindowMaker makeWindow);
   ~PodRegistry() override;
   PodRegistry(const PodRegistry&) = delete;
   PodRegistry& operator=(const PodRegistry&) = delete;
@@ -57,7 +58,7 @@ class PodRegistry : public ControllerRegistry {
   void RequestScreenshots(std::function<void()> done);
 
   std::shared_ptr<brix_item> FindItem(const std::string& id) const;
-  std::shared_ptr<CDialogLumoForm> FindController(const std::string& id) const;
+  std::shared_ptr<SessionWindow> FindController(const std::string& id) const;
   const std::vector<std::string>& sync_ids() const { return _syncIds; }
 
   // Mirroring of a control window's input to the other controllable phones of the sync group;
@@ -79,7 +80,7 @@ class PodRegistry : public ControllerRegistry {
 
  private:
   using Sessions = std::map<std::string, std::shared_ptr<brix_item>>;
-  using Controllers = std::map<std::string, std::shared_ptr<CDialogLumoForm>>;
+  using Controllers = std::map<std::string, std::shared_ptr<SessionWindow>>;
 
   void Resume(brix_item& session);
   void Pause(brix_item& session);
@@ -88,13 +89,14 @@ class PodRegistry : public ControllerRegistry {
   void DiscardSession(Sessions::iterator session);
   // Unlinks, hides and forgets the window.
   void DiscardController(Controllers::iterator controller);
-  void RaiseController(CDialogLumoForm& window, const ControlRequest& request);
+  void RaiseController(SessionWindow& window, const ControlRequest& request);
   void CreateController(const ControlRequest& request);
   void NextScreenshot(std::shared_ptr<std::deque<std::string>> pending, std::function<void()> done);
   void MarkForScreenshot(const std::string& id);
   void Broadcast(const std::string& source, const std::function<void(IUniBrixClient&)>& call);
 
   SessionHost& _host;
+  SessionWindowMaker _makeWindow;
   Controllers _controllers;
   Sessions _sessions;
   std::vector<std::string> _syncIds;

@@ -17,10 +17,11 @@
 #include "commons/utils/dialog_service.h"
 #include "fake_service.h"
 #include "offscreen_app.h"
+#include "provider/login_dialog.h"
 #include "run_task.h"
 #include "screen/dialog/confirmation/ban_confirmation_dialog.h"
 #include "screen/dialog/confirmation/offline_confirmation_dialog.h"
-#include "screen/user/login_dialog.h"
+#include "shell/session_end_install.h"
 #include "temp_app_dir.h"
 
 namespace {
@@ -36,6 +37,7 @@ class RecordingDialogs : public DialogService {
   RecordingDialogs() {
     DialogService::install(this);
     login_dialog::setBuilder([] { return nullptr; });
+    installSessionEndActions();
   }
   ~RecordingDialogs() override {
     DialogService::install(nullptr);

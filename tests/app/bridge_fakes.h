@@ -13,9 +13,9 @@
 #include <stdexcept>
 
 #include "commons/native/cloud_disk_tools.h"
-#include "provider/device_cloud_services.h"
-#include "provider/device_manager_services.h"
-#include "provider/transfer_data_services.h"
+#include "commons/native/device_cloud_services.h"
+#include "commons/native/device_manager_services.h"
+#include "commons/native/transfer_data_services.h"
 
 namespace bridge_test {
 

@@ -16,8 +16,10 @@
 #include "fake_service.h"
 #include "provider/cloud_disk_install.h"
 #include "provider/device_cloud.h"
+#include "provider/device_dialog_builders.h"
 #include "provider/transfer_data.h"
 #include "run_task.h"
+#include "screen/cloud/cloud_device_dialogs.h"
 #include "temp_app_dir.h"
 
 // Readable QStrings in test failures.
@@ -64,6 +66,8 @@ class CloudTest : public testing::Test {
     Global::apiBase = QString::fromStdString(service.baseUrl());
     providers = std::make_unique<bridge_test::AppProviders>();
     installCloudDisk(providers->container);
+    registerCloudDiskDialogs(providers->container.read<DeviceDialogBuilders>(),
+                             providers->container);
   }
   void TearDown() override {
     providers.reset();

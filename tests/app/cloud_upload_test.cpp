@@ -7,7 +7,7 @@
 #include "cloud_fixture.h"
 #include "commons/utils/file_utils.h"
 #include "commons/utils/overlay/overlay_host.h"
-#include "screen/cloud/cloud_reload_keys.h"
+#include "provider/cloud_reload_keys.h"
 #include "screen/cloud/file_select_road.h"
 #include "screen/cloud/file_upload_process_dialog.h"
 

@@ -1,8 +1,8 @@
 // The device data state (the control area's panel list, the sync that takes vanished phones
 // out, the sorts and order flags) and the dialog tree's selection, over a real device database.
 #include "commons/cloud_phone_state.h"
-#include "commons/device_item_status.h"
 #include "device_state_fixture.h"
+#include "provider/device_item_status.h"
 
 namespace device_state_test {
 namespace {

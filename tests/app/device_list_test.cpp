@@ -20,6 +20,7 @@
 #include "provider/app_session_services.h"
 #include "provider/device_dialog_args.h"
 #include "provider/device_purchase_pages.h"
+#include "provider/login_dialog.h"
 #include "provider/user_data.h"
 #include "screen/commons/text_tab.h"
 #include "screen/device/list/device_item.h"
@@ -30,7 +31,6 @@
 #include "screen/device/list/devices_tree_group.h"
 #include "screen/device/list/reorder_column.h"
 #include "screen/device/tree/tree_tick_box.h"
-#include "screen/user/login_dialog.h"
 
 namespace device_state_test {
 namespace {

@@ -3,9 +3,9 @@
 // ticks, control windows and sync mode.
 #include <nlohmann/json.hpp>
 
+#include "commons/native/device_manager_services.h"
 #include "commons/utils/varno_dialog.h"
 #include "device_state_fixture.h"
-#include "provider/device_manager_services.h"
 
 namespace device_state_test {
 namespace {

@@ -7,7 +7,7 @@
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/utils/varno_dialog.h"
 #include "provider/device_dialog_args.h"
-#include "screen/user/login_dialog.h"
+#include "provider/login_dialog.h"
 #include "session_fakes.h"
 
 namespace device_screen_test {

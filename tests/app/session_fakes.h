@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "commons/utils/dialog_service.h"
+#include "provider/login_dialog.h"
 #include "provider/user_session_services.h"
-#include "screen/user/login_dialog.h"
 
 namespace fakes {
 

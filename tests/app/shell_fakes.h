@@ -17,6 +17,7 @@
 #include "provider/neighbour_defaults.h"
 #include "provider/provider_container.h"
 #include "provider/scheduled_task_starter.h"
+#include "screen/device/device_cloud_link.h"
 #include "shell/app_window.h"
 #include "shell/system_tray.h"
 
@@ -144,6 +145,7 @@ inline QString shownNotice() {
 // A container as the application root makes it, with the neighbours replaced by recorders.
 inline void installRecordingNeighbours(ProviderContainer& container, QStringList& calls) {
   installNeighbourDefaults(container);
+  installDeviceCloudServices(container);
   container.overrideWith<DevicePurchasePages>(
       [&calls](ProviderContainer&) { return std::make_unique<RecordingPurchasePages>(calls); });
   container.overrideWith<ScheduledTaskStarter>(

@@ -8,11 +8,13 @@
 #include "commons/utils/varno_dialog.h"
 #include "commons/utils/wall_clock.h"
 #include "commons/widgets/asset_image.h"
+#include "provider/device_dialog_builders.h"
 #include "provider/device_purchase.h"
 #include "provider/scheduled_task.h"
 #include "provider/user_data.h"
 #include "purchase_test_support.h"
 #include "screen/dialog/confirmation/sales_promotion_dialog.h"
+#include "screen/purchase/purchase_dialogs.h"
 #include "session_fakes.h"
 #include "settings_fixture.h"
 
@@ -29,6 +31,7 @@ class PromotionsTest : public PurchaseTest {
     PurchaseTest::SetUp();
     QDir(settings.app.path()).mkpath(QStringLiteral("logs"));
     settings.start();
+    registerPurchaseDialogs(container->read<DeviceDialogBuilders>(), *container);
     container->overrideWith<UserSessionServices>([this](ProviderContainer&) {
       return std::make_unique<fakes::SessionServicesLog>(sessionCalls);
     });

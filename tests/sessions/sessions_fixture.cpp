@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "channels/velt_manager_channel.h"
+#include "control/dialog_lumo_form.h"
 #include "engine/host/engine.h"
 #include "engine/messaging/method_channel.h"
 #include "engine/textures/texture_registrar.h"
@@ -227,7 +228,8 @@ brix_item* SessionOf(const std::string& id) {
 
 CDialogLumoForm* WindowOf(const std::string& id) {
   PodRegistry* registry = VeltManagerChannel::GetInstance()->registry();
-  return registry != nullptr ? registry->FindController(id).get() : nullptr;
+  return registry != nullptr ? static_cast<CDialogLumoForm*>(registry->FindController(id).get())
+                             : nullptr;
 }
 
 std::string AppFolder() { return ::AppFolder(); }

@@ -5,11 +5,11 @@
 #include "commons/detached_task.h"
 #include "commons/global.h"
 #include "commons/native/channel_arguments.h"
+#include "commons/native/device_manager_services.h"
 #include "commons/native/failure_kind.h"
 #include "commons/native/native_messenger.h"
+#include "commons/native/native_services.h"
 #include "commons/native/windows_obs_channel.h"
-#include "provider/device_manager_services.h"
-#include "provider/provider_container.h"
 
 namespace {
 
@@ -27,9 +27,7 @@ engine::EncodableValue idsArgument(const QStringList& ids) {
 }
 
 // The device manager state, none while the provider reference is not set.
-DeviceManagerServices* deviceManager() {
-  return Global::ref != nullptr ? &Global::ref->read<DeviceManagerServices>() : nullptr;
-}
+DeviceManagerServices* deviceManager() { return native_services::deviceManager(); }
 
 // Runs event work that ends in exceptions of the run without a trace; programming errors go on
 // to the handler of uncaught errors.

@@ -9,19 +9,17 @@
 #include "commons/native/cloud_disk_tools.h"
 #include "commons/native/failure_kind.h"
 #include "commons/native/native_messenger.h"
+#include "commons/native/native_services.h"
+#include "commons/native/transfer_data_services.h"
 #include "commons/network/request/utils/cloud_module.h"
 #include "commons/utils/varno_dialog.h"
-#include "provider/provider_container.h"
-#include "provider/transfer_data_services.h"
 
 namespace {
 
 constexpr char kChannelName[] = "com.channel.obs.varno/methods";
 
 // The transfer list, none while the provider reference is not set.
-TransferDataServices* transfers() {
-  return Global::ref != nullptr ? &Global::ref->read<TransferDataServices>() : nullptr;
-}
+TransferDataServices* transfers() { return native_services::transferData(); }
 
 // Bytes to KiB, halves away from zero.
 std::int64_t kibibytes(std::int64_t bytes) {

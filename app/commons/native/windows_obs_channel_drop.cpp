@@ -7,13 +7,13 @@
 #include "commons/global.h"
 #include "commons/native/apk_lookup.h"
 #include "commons/native/cloud_disk_tools.h"
+#include "commons/native/device_cloud_services.h"
+#include "commons/native/native_services.h"
 #include "commons/native/windows_obs_channel.h"
 #include "commons/network/request/api_outcome.h"
 #include "commons/network/request/utils/cloud_module.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/utils/varno_dialog.h"
-#include "provider/device_cloud_services.h"
-#include "provider/provider_container.h"
 
 namespace {
 
@@ -22,9 +22,7 @@ const QString kUploadDialogTag = QStringLiteral("uploadingFileDialog");
 using api_outcome::messageOf;
 using api_outcome::succeeded;
 
-DeviceCloudServices* cloudDisk() {
-  return Global::ref != nullptr ? &Global::ref->read<DeviceCloudServices>() : nullptr;
-}
+DeviceCloudServices* cloudDisk() { return native_services::deviceCloud(); }
 
 CloudDiskTools& tools() {
   CloudDiskTools* installed = CloudDiskTools::installed();

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 
 // A global handle on a list view through which other parts reload it while it is shown: the
 // view attaches its reload when it is built and detaches when it goes.

@@ -7,10 +7,10 @@
 #include "commons/widgets/varno_style.h"
 #include "commons/widgets/varno_text_button.h"
 #include "provider/cloud_device_services.h"
+#include "provider/cloud_reload_keys.h"
 #include "provider/device_cloud.h"
 #include "provider/provider_container.h"
 #include "screen/cloud/cloud_file_requests.h"
-#include "screen/cloud/cloud_reload_keys.h"
 #include "screen/cloud/cloud_widgets.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "commons/network/model/cloud_user_file_response.h"
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 
 class ProviderContainer;
 class DeviceCloudNotifier;

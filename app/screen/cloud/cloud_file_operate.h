@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 
 class ProviderContainer;
 class DeviceCloudNotifier;

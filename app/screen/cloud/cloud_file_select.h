@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "commons/network/model/cloud_user_file_response.h"
+#include "commons/utils/subscription.h"
 #include "commons/widgets/varno_dialog_box.h"
 #include "database/device.h"
-#include "provider/subscription.h"
 
 class ProviderContainer;
 class DeviceCloudNotifier;

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "commons/utils/subscription.h"
 #include "commons/widgets/tappable_widget.h"
-#include "provider/subscription.h"
 #include "screen/commons/page_frame.h"
 
 class ProviderContainer;

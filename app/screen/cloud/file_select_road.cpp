@@ -20,7 +20,7 @@
 #include "commons/utils/varno_parser_apk_info/aapt_util.h"
 #include "commons/utils/varno_parser_apk_info/disable_logger.h"
 #include "commons/utils/varno_parser_apk_info/parser_apk_info_aapt.h"
-#include "screen/cloud/cloud_reload_keys.h"
+#include "provider/cloud_reload_keys.h"
 #include "screen/cloud/file_upload_process_dialog.h"
 
 namespace file_select_road {

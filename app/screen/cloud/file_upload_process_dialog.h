@@ -7,9 +7,9 @@
 
 #include "commons/network/model/file_channels.h"
 #include "commons/network/model/file_progress_channels.h"
+#include "commons/utils/subscription.h"
 #include "commons/widgets/tappable_widget.h"
 #include "commons/widgets/varno_dialog_box.h"
-#include "provider/subscription.h"
 #include "provider/transfer_data.h"
 
 class ProviderContainer;

@@ -13,8 +13,8 @@
 #include "commons/widgets/varno_text_button.h"
 #include "provider/global_data.h"
 #include "provider/provider_container.h"
+#include "screen/app_window.h"
 #include "screen/commons/check_box_state_color.h"
-#include "shell/app_window.h"
 
 namespace {
 

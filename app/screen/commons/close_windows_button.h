@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 #include "screen/commons/window_caption_button.h"
 
 class AppWindow;

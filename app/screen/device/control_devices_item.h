@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "commons/cloud_phone_state.h"
-#include "commons/device_item_status.h"
+#include "commons/utils/subscription.h"
 #include "database/device.h"
-#include "provider/subscription.h"
+#include "provider/device_item_status.h"
 
 class ProviderContainer;
 class QMenu;

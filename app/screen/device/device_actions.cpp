@@ -10,8 +10,8 @@
 #include "provider/device_data.h"
 #include "provider/device_dialog_args.h"
 #include "provider/device_dialog_builders.h"
+#include "provider/login_dialog.h"
 #include "provider/provider_container.h"
-#include "screen/user/login_dialog.h"
 
 namespace device_actions {
 namespace {

@@ -4,7 +4,7 @@
 #include <QVariantAnimation>
 #include <vector>
 
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 #include "screen/commons/page_frame.h"
 
 class DevicesControl;

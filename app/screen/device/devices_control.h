@@ -6,10 +6,10 @@
 #include <QWidget>
 #include <vector>
 
+#include "commons/utils/subscription.h"
 #include "commons/utils/varno_orrin_menu_bar/lib/orrin_menu_bar.h"
 #include "database/device.h"
 #include "database/device_group_info.h"
-#include "provider/subscription.h"
 
 class DeviceTileGrid;
 class PromotionBannerView;

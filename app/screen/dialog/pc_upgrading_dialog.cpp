@@ -22,7 +22,7 @@
 #include "commons/widgets/tappable_widget.h"
 #include "commons/widgets/varno_style.h"
 #include "commons/widgets/varno_text_button.h"
-#include "shell/app_window.h"
+#include "provider/flush_before_exit.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "commons/widgets/varno_style.h"
 #include "provider/device_data_sync.h"
 #include "provider/global_data.h"
+#include "provider/login_dialog.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
 #include "screen/user/account/account_flow.h"
-#include "screen/user/login_dialog.h"
 
 namespace {
 

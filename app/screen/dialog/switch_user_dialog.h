@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "commons/utils/subscription.h"
 #include "commons/widgets/tappable_widget.h"
-#include "provider/subscription.h"
 
 class ProviderContainer;
 class QVBoxLayout;

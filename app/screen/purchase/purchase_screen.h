@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 #include "screen/commons/page_frame.h"
 
 class PageView;

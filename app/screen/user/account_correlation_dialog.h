@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 #include "screen/user/account/account_second_verify.h"
 
 class ProviderContainer;

@@ -1,8 +1,8 @@
 #include "screen/user/account_dialogs.h"
 
 #include "commons/utils/dialog_service.h"
+#include "provider/login_dialog.h"
 #include "screen/user/account_correlation_dialog.h"
-#include "screen/user/login_dialog.h"
 
 namespace account_dialogs {
 

@@ -3,7 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QStringList>
 
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 #include "screen/commons/page_frame.h"
 #include "screen/user/user_settings_panel.h"
 

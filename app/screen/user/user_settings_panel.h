@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 
 class NumericVarnoTextField;
 class ProviderContainer;

@@ -1,10 +1,7 @@
 #include "commons/network/http/session_end.h"
 
-#include "commons/global.h"
 #include "commons/methods.h"
-#include "commons/utils/dialog_service.h"
-#include "screen/dialog/confirmation/ban_confirmation_dialog.h"
-#include "screen/dialog/confirmation/offline_confirmation_dialog.h"
+#include "commons/network/http/session_end_actions.h"
 
 namespace {
 
@@ -70,20 +67,15 @@ std::optional<SessionEnd> sessionEndOf(const Json& body) {
 namespace {
 
 QCoro::Task<void> endSession(SessionEnd end) {
-  auto loggingOut = Global::forceLogout();  // named: GCC 12 mishandles co_await temporaries
-  co_await std::move(loggingOut);
-  // The forced logout ends by opening the login dialog; the notice opens above it.
-  if (end.banned) {
-    DialogService::instance().show(
-        [end] { return new BanConfirmationDialog(end.remark, end.time); },
-        QString::fromLatin1(BanConfirmationDialog::tag));
-  } else {
-    DialogService::instance().show(
-        [end] {
-          return new OfflineConfirmationDialog(end.outType, end.clientName, end.deviceName);
-        },
-        QString::fromLatin1(OfflineConfirmationDialog::tag));
+  // Copied: the actions may be installed again while the logout runs.
+  const SessionEndActions actions = SessionEndActions::installed();
+  if (actions.forceLogout) {
+    auto loggingOut = actions.forceLogout();  // named: GCC 12 mishandles co_await temporaries
+    co_await std::move(loggingOut);
   }
+  // The forced logout ends by opening the login dialog; the notice opens above it.
+  const auto& notice = end.banned ? actions.showBanNotice : actions.showOfflineNotice;
+  if (notice) notice(end);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "commons/network/http/session_identity.h"
 
 #include "commons/global.h"
-#include "provider/provider_container.h"
-#include "provider/user_data.h"
+#include "commons/network/http/session_token.h"
 
 namespace {
 
@@ -11,16 +10,11 @@ QString fact(const char* key) {
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
-QString sessionToken() {
-  if (Global::ref == nullptr) return {};
-  return Global::ref->read<UserDataNotifier>().state().token.value_or(QString());
-}
-
 }  // namespace
 
 ClientIdentity currentClientIdentity() {
   return ClientIdentity{
-      .token = sessionToken(),
+      .token = session_token::current(),
       .platform = Global::platform,
       .channel = Global::channel,
       .devicesId = fact("UUID"),

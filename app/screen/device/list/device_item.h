@@ -2,9 +2,9 @@
 
 #include <QWidget>
 
-#include "commons/device_item_status.h"
+#include "commons/utils/subscription.h"
 #include "database/device.h"
-#include "provider/subscription.h"
+#include "provider/device_item_status.h"
 
 class FittedNameLabel;
 class ProviderContainer;

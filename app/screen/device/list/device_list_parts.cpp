@@ -14,10 +14,10 @@
 #include "commons/widgets/varno_popup_menu.h"
 #include "commons/widgets/varno_style.h"
 #include "provider/device_dialog_builders.h"
+#include "provider/login_dialog.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
 #include "screen/device/tree/tree_tick_box.h"
-#include "screen/user/login_dialog.h"
 
 namespace device_list {
 

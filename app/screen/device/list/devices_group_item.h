@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
+#include "commons/utils/subscription.h"
 #include "database/change_stream.h"
 #include "database/device.h"
 #include "database/device_group_info.h"
-#include "provider/subscription.h"
 
 class DevicesItem;
 class GroupTitle;

@@ -11,13 +11,13 @@
 #include "commons/utils/debounce_throttle.h"
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "provider/device_data.h"
+#include "provider/login_dialog.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
 #include "screen/commons/text_tab.h"
 #include "screen/device/device_search_field.h"
 #include "screen/device/list/devices_tree_all.h"
 #include "screen/device/list/devices_tree_group.h"
-#include "screen/user/login_dialog.h"
 
 using namespace std::chrono_literals;
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 
 class DevicesTreeAll;
 class DevicesTreeGroup;

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "commons/utils/subscription.h"
 #include "database/change_stream.h"
 #include "database/device.h"
 #include "database/device_group_info.h"
 #include "provider/device_data.h"
-#include "provider/subscription.h"
 #include "screen/device/list/device_list_parts.h"
 
 class DevicesGroupItem;

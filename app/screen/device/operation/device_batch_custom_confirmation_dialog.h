@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "commons/network/model/device_brand_response.h"
+#include "commons/utils/subscription.h"
 #include "provider/device_dialog_args.h"
-#include "provider/subscription.h"
 #include "screen/device/operation/operation_dialog.h"
 
 class ProviderContainer;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commons/network/model/request_device_transfer.h"
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 
 class CircleChoice;
 class NormalVarnoTextField;

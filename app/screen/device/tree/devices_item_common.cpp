@@ -5,10 +5,10 @@
 #include <chrono>
 
 #include "commons/detached_task.h"
-#include "commons/device_item_status.h"
 #include "commons/utils/assets.h"
 #include "commons/utils/debounce_throttle.h"
 #include "commons/widgets/network_image.h"
+#include "provider/device_item_status.h"
 #include "provider/device_tree.h"
 #include "provider/provider_container.h"
 #include "screen/device/device_time_left.h"

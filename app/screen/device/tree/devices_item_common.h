@@ -1,9 +1,9 @@
 #pragma once
 
 #include "commons/device_tree_type.h"
+#include "commons/utils/subscription.h"
 #include "commons/widgets/tappable_widget.h"
 #include "database/device.h"
-#include "provider/subscription.h"
 
 class FittedNameLabel;
 class ProviderContainer;

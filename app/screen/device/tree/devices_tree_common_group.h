@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "commons/device_tree_type.h"
+#include "commons/utils/subscription.h"
 #include "database/change_stream.h"
 #include "database/device.h"
 #include "database/device_group_info.h"
-#include "provider/subscription.h"
 
 class DevicesItemCommon;
 class GroupTitle;

@@ -3,7 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 
 class AmountText;
 class LinearGradientButton;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "commons/utils/subscription.h"
 #include "database/device.h"
-#include "provider/subscription.h"
 
 class AmountText;
 class LinearGradientButton;

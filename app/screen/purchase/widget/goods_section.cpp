@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "provider/subscription.h"
+#include "commons/utils/subscription.h"
 
 #include "commons/widgets/flow_layout.h"
 #include "commons/widgets/varno_style.h"

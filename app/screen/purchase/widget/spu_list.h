@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "commons/utils/clock_animation.h"
+#include "commons/utils/subscription.h"
 #include "commons/widgets/tappable_widget.h"
-#include "provider/subscription.h"
 
 class ElidedLabel;
 class NetworkImage;

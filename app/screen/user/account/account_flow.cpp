@@ -7,11 +7,11 @@
 #include "commons/utils/dialog_service.h"
 #include "commons/utils/varno_dialog.h"
 #include "provider/global_data.h"
+#include "provider/login_dialog.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
 #include "screen/dialog/confirmation/weak_password_confirmation_dialog.h"
 #include "screen/user/account_dialogs.h"
-#include "screen/user/login_dialog.h"
 
 namespace account_flow {
 

@@ -20,6 +20,7 @@
 #include "commons/widgets/varno_text_field/password_varno_text_field.h"
 #include "provider/device_data_sync.h"
 #include "provider/global_data.h"
+#include "provider/login_dialog.h"
 #include "provider/provider_container.h"
 #include "provider/scheduled_task_starter.h"
 #include "provider/user_data.h"
@@ -27,7 +28,6 @@
 #include "screen/user/account/account_pages.h"
 #include "screen/user/account/account_widgets.h"
 #include "screen/user/account_dialogs.h"
-#include "screen/user/login_dialog.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "commons/widgets/varno_text_field/code_varno_text_field.h"
 #include "commons/widgets/varno_text_field/mobile_varno_text_field.h"
 #include "commons/widgets/varno_text_field/password_varno_text_field.h"
+#include "provider/login_dialog.h"
 #include "screen/user/account/account_flow.h"
 #include "screen/user/account/account_pages.h"
 #include "screen/user/account/account_widgets.h"
 #include "screen/user/account_dialogs.h"
-#include "screen/user/login_dialog.h"
 
 namespace {
 

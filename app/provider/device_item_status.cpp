@@ -1,4 +1,4 @@
-#include "commons/device_item_status.h"
+#include "provider/device_item_status.h"
 
 #include <chrono>
 

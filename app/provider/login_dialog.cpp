@@ -1,4 +1,4 @@
-#include "screen/user/login_dialog.h"
+#include "provider/login_dialog.h"
 
 #include <stdexcept>
 

@@ -2,9 +2,9 @@
 #include "commons/global.h"
 #include "commons/utils/dialog_service.h"
 #include "provider/global_data.h"
+#include "provider/login_dialog.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
-#include "screen/user/login_dialog.h"
 
 QCoro::Task<void> Global::forceLogout() {
   DialogService::instance().showLoading(QStringLiteral("正在清理数据..."));

@@ -9,7 +9,7 @@
 // What the manager channel's events need of the device manager state (`DeviceManagerNotifier`
 // and its `DeviceManagerState`). The device screens provide the implementation through the
 // ProviderContainer (`overrideWith<DeviceManagerServices>`), forwarding each operation to the
-// notifier; the channel reaches it through `Global::ref`.
+// notifier; the channel finds it through `native_services` in the container of `Global::ref`.
 class DeviceManagerServices {
  public:
   virtual ~DeviceManagerServices() = default;

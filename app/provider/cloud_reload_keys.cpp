@@ -1,4 +1,4 @@
-#include "screen/cloud/cloud_reload_keys.h"
+#include "provider/cloud_reload_keys.h"
 
 namespace cloud_file_list {
 ReloadKey& globalFileListKey() {

@@ -11,7 +11,7 @@
 // What the object-storage channel needs of the cloud disk's transfer list
 // (`TransferDataNotifier` and its `TransferDataState`). The cloud disk provides the
 // implementation through the ProviderContainer (`overrideWith<TransferDataServices>`); the
-// channel reaches it through `Global::ref`.
+// channel finds it through `native_services` in the container of `Global::ref`.
 class TransferDataServices {
  public:
   virtual ~TransferDataServices() = default;

@@ -7,8 +7,8 @@
 
 // What the object-storage channel needs of the cloud-disk state (`DeviceCloudNotifier`) when it
 // has fetched the user's files. The cloud disk provides the implementation through the
-// ProviderContainer (`overrideWith<DeviceCloudServices>`); the channel reaches it through
-// `Global::ref`.
+// ProviderContainer (`overrideWith<DeviceCloudServices>`); the channel finds it through
+// `native_services` in the container of `Global::ref`.
 class DeviceCloudServices {
  public:
   virtual ~DeviceCloudServices() = default;

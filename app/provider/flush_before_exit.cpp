@@ -1,0 +1,11 @@
+#include "provider/flush_before_exit.h"
+
+#include "commons/global.h"
+#include "commons/log/brix_logs.h"
+#include "settings/persistent_data.h"
+#include "store.h"
+
+void flushBeforeExit() {
+  if (Global::persistentDataBox) Global::persistentDataBox->flush();
+  BrixLogs::flush();
+}
