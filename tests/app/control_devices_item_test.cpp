@@ -10,6 +10,7 @@
 #include "database/device_group.h"
 #include "device_screen_fixture.h"
 #include "engine/textures/texture_registrar.h"
+#include "engine/textures/texture_view.h"
 #include "screen/device/control_devices_item.h"
 
 namespace device_screen_test {
@@ -237,12 +238,12 @@ TEST_F(Tile, TopBarAndBannerAreDrawnAboveALivePreviewAndTheTickBoxReactsWhereItI
   ASSERT_TRUE(bridge_test::eventually([&] { return !registrar.LatestFrame(textureId).isNull(); }));
 
   Global::setPersistentData("zoomLevel", QString("100%"));
-  Device device = phone("1");
+  Device device = phone("7");              // a phone no other case has clicked
   device.endTime = "2025-01-06 00:00:00";  // five days left: the banner shows
   store({device});
   placeQuietly({device});
   auto item = tile(device);
-  manager().modifyDeviceToken("1", Json{{"podId", "p1"}, {"state", 2}, {"textureId", textureId}});
+  manager().modifyDeviceToken("7", Json{{"podId", "p7"}, {"state", 2}, {"textureId", textureId}});
   ASSERT_EQ(item->previewKind(), Preview::texture);
   ASSERT_NE(item->textureView(), nullptr);
   ASSERT_TRUE(item->remainingBanner().has_value());

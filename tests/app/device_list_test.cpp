@@ -355,7 +355,8 @@ TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
   test_support::runTask(std::move(copying));
   QApplication::clipboard()->setText("kept");
   auto copyingEmpty = third->copyIds();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == "当前组无设备"; }, 30000)) << notice();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == "当前组无设备"; }, 30000))
+      << notice().toStdString();
   clock.advance(5s);
   test_support::runTask(std::move(copyingEmpty));
   EXPECT_EQ(QApplication::clipboard()->text(), "kept");

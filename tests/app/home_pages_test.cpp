@@ -40,9 +40,10 @@ class HomePages : public testing::Test {
     folder.openWith({});  // no remembered login: the start opens the login dialog
     // The service refuses these without a session, as the real one does.
     for (const std::string& path : {kCloudFiles, kGoods, kUserInfo}) {
-      service.route("GET", path, [](const RecordedRequest& request) {
+      const Json empty = path == kUserInfo ? Json::object() : Json::array();
+      service.route("GET", path, [empty](const RecordedRequest& request) {
         if (request.header("Authorization").empty()) return Reply::envelope(401, nullptr, "未登录");
-        return Reply::envelope(200, Json::array());
+        return Reply::envelope(200, empty);
       });
     }
     service.start();
