@@ -75,7 +75,9 @@ void DeviceStates::store(const std::vector<Device>& devices) {
 }
 
 QStringList DeviceStates::runnerCalls(std::size_t expected) {
-  if (expected > 0) EXPECT_TRUE(runnerReceived(seenCalls + expected)) << expected << " calls";
+  if (expected > 0) {
+    EXPECT_TRUE(runnerReceived(seenCalls + expected)) << expected << " calls";
+  }
   QTest::qWait(20);
   QStringList calls;
   for (std::size_t i = seenCalls; i < runner.calls.size(); ++i) {
