@@ -174,7 +174,8 @@ TEST_F(ControlPanel, SelectAllFollowsThePanelAndTheSelection) {
   EXPECT_TRUE(
       bridge_test::eventually([&] { return manager().state().selectedDeviceIds.size() == 3; }));
   EXPECT_TRUE(bridge_test::eventually([&] { return panel->selectAllState() == Qt::Checked; }));
-  EXPECT_TRUE(panel->footer()->text().contains("> 3 <"));
+  EXPECT_TRUE(bridge_test::eventually([&] { return panel->footer()->text().contains("> 3 <"); }))
+      << panel->footer()->text().toStdString();
   EXPECT_EQ(panel->grid()->tiles().size(), 3);
 }
 
