@@ -1,6 +1,6 @@
 #include "screen/home_pages.h"
 
-#include <QWidget>
+#include <QVBoxLayout>
 
 #include "screen/cloud/cloud_screen.h"
 #include "screen/customer/customer_screen.h"
@@ -23,4 +23,20 @@ QWidget* buildHomePage(int index, ProviderContainer& container) {
     default:
       return new QWidget();
   }
+}
+
+HomePageSlot::HomePageSlot(int index, ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), _index(index), _container(container), _column(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("homePageSlot%1").arg(index));
+  _column->setContentsMargins(0, 0, 0, 0);
+  _column->setSpacing(0);
+}
+
+void HomePageSlot::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_page != nullptr) return;
+  _page = buildHomePage(_index, _container);
+  _column->addWidget(_page);
+  // A child added while its parent is being shown would only be shown on a later turn.
+  _page->show();
 }

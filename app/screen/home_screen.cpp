@@ -89,7 +89,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, AppWindow& window, QWidget*
   areaLayout->setContentsMargins(0, 0, 0, 0);
   _pages = new QStackedWidget(area);
   for (int index = 0; index < static_cast<int>(homePagePages().size()); ++index) {
-    _pages->addWidget(buildHomePage(index, container));
+    _pages->addWidget(new HomePageSlot(index, container));
   }
   areaLayout->addWidget(_pages);
   row->addWidget(area, 1);
@@ -103,6 +103,11 @@ HomeScreen::~HomeScreen() {
   if (_container.contains<HomePageNotifier>()) {
     _container.read<HomePageNotifier>().pageController().detach(_pages);
   }
+}
+
+QWidget* HomeScreen::page(int index) const {
+  auto* slot = qobject_cast<HomePageSlot*>(_pages->widget(index));
+  return slot != nullptr ? slot->page() : nullptr;
 }
 
 QCoro::Task<void> HomeScreen::_getUserInfo() {

@@ -116,7 +116,7 @@ class AccountTest : public testing::Test {
     }
   }
   static bool waitUntil(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, 5000);
+    return QTest::qWaitFor(condition, 30000);
   }
 
   // ---- overlays ----

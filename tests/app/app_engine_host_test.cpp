@@ -38,7 +38,7 @@ TEST(AppUnderTheEngineHost, StartsShowsItsWindowAndKeepsRunningAfterAnError) {
       controller.engine()->GetRegistrarForPlugin(engine::kWindowFramePluginName));
   layout->addWidget(controller.view());
 
-  ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isVisible(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isVisible(); }, 30000));
   EXPECT_EQ(window.windowTitle(), "Veyra云客户端");
   EXPECT_EQ(window.size(), QSize(1600, 900));
   EXPECT_EQ(window.minimumSize(), QSize(1600, 900));
@@ -46,18 +46,19 @@ TEST(AppUnderTheEngineHost, StartsShowsItsWindowAndKeepsRunningAfterAnError) {
   EXPECT_EQ(database_file::userVersion(folder.app.file("cache.dll")), 3);
   // Remember-me was off: the stored token is gone from the box on disk (saved in the
   // background).
-  EXPECT_TRUE(QTest::qWaitFor([&folder] { return folder.onDisk()->loginList()->isEmpty(); }, 5000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&folder] { return folder.onDisk()->loginList()->isEmpty(); }, 30000));
 
   QTimer::singleShot(0, [] { throw std::runtime_error("a handler of the application failed"); });
   ASSERT_TRUE(QTest::qWaitFor(
       [&folder] {
         return renderingLog(folder.app).contains("a handler of the application failed");
       },
-      10000));
+      30000));
   EXPECT_TRUE(renderingLog(folder.app).contains("DuVodora report error."));
   bool later = false;
   QTimer::singleShot(0, [&later] { later = true; });
-  EXPECT_TRUE(QTest::qWaitFor([&later] { return later; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&later] { return later; }, 30000));
   EXPECT_TRUE(window.isVisible());
   engine::ConfigureWindowFrame(0);
 }

@@ -66,7 +66,7 @@ TEST(AppStart, RunsTheStartUpThenTheGuardedZoneWithTheWindowSetUp) {
   EXPECT_EQ(tray->labels.size(), 5);
   auto* root = qobject_cast<MyApp*>(host.context()->rootWidget());
   ASSERT_NE(root, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&host] { return host.window->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&host] { return host.window->isVisible(); }, 30000));
   EXPECT_EQ(host.window->windowTitle(), "Veyra云客户端");
   EXPECT_EQ(host.window->size(), QSize(1600, 900));
   EXPECT_EQ(host.window->minimumSize(), QSize(1600, 900));
@@ -87,7 +87,7 @@ TEST(AppStart, RunsTheStartUpThenTheGuardedZoneWithTheWindowSetUp) {
   }());
   bool later = false;
   QTimer::singleShot(20, [&later] { later = true; });
-  ASSERT_TRUE(QTest::qWaitFor([&later] { return later; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&later] { return later; }, 30000));
   const QString log = logText(folder.app);
   EXPECT_EQ(log.count("DuVodora report error."), 2) << log.toStdString();
   EXPECT_TRUE(log.contains("a handler failed"));

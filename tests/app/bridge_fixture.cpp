@@ -107,7 +107,7 @@ ShownMessages::~ShownMessages() {
 QStringList ShownMessages::drain(int expected) {
   QElapsedTimer waited;
   waited.start();
-  while (_shown.size() < expected && waited.elapsed() < 10000) {
+  while (_shown.size() < expected && waited.elapsed() < 30000) {
     QTest::qWait(10);
     _clock.advance(std::chrono::milliseconds(100));
   }

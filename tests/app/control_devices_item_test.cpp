@@ -4,9 +4,13 @@
 #include <QMenu>
 
 #include "commons/global.h"
+#include "commons/native/native_textures.h"
 #include "commons/utils/overlay/overlay_host.h"
+#include "commons/widgets/varno_style.h"
 #include "database/device_group.h"
 #include "device_screen_fixture.h"
+#include "engine/textures/texture_registrar.h"
+#include "engine/textures/texture_view.h"
 #include "screen/device/control_devices_item.h"
 
 namespace device_screen_test {
@@ -99,13 +103,13 @@ TEST_F(Tile, ClicksAreThrottledPerPhoneAndOpenOnlyConnectedPhones) {
   run(100);
   first->onTap();
   second->onTap();  // another phone is not blocked; it is not connected and reconnects
-  QTest::qWait(50);
+  ASSERT_TRUE(runnerSent("StartControl"));
   EXPECT_EQ(runnerCalls().filter("StartControl").size(), 1);
   ASSERT_TRUE(bridge_test::eventually([&] { return !service.requests().empty(); }));
   EXPECT_EQ(nlohmann::ordered_json::parse(service.requests()[0].body)["upIds"], Json::array({"2"}));
   run(300);
   first->onTap();
-  QTest::qWait(50);
+  ASSERT_TRUE(runnerSent("StartControl"));
   EXPECT_EQ(runnerCalls().filter("StartControl").size(), 1);
 
   // A starting phone ignores the click.
@@ -134,7 +138,8 @@ TEST_F(Tile, LentPhonesAskConsentDecidedByTheFirstLentPhoneOfTheSyncGroup) {
 
   ownTile->onTap();
   lentTile->onTap();
-  QTest::qWait(50);
+  ASSERT_TRUE(runnerSent("StartControl"));
+  ASSERT_TRUE(bridge_test::eventually([&] { return !opened.isEmpty(); }));
   EXPECT_EQ(runnerCalls().filter("StartControl").size(), 1);
   EXPECT_EQ(opened, QStringList({"deviceOperationConfirmationDialog consent 1 2"}));
 
@@ -145,7 +150,7 @@ TEST_F(Tile, LentPhonesAskConsentDecidedByTheFirstLentPhoneOfTheSyncGroup) {
   run(400);
   opened.clear();
   ownTile->onTap();
-  QTest::qWait(50);
+  ASSERT_TRUE(bridge_test::eventually([&] { return !opened.isEmpty(); }));
   EXPECT_EQ(opened, QStringList({"deviceOperationConfirmationDialog consent 1 1"}));
   EXPECT_TRUE(runnerCalls().filter("StartControl").isEmpty());
 
@@ -154,13 +159,12 @@ TEST_F(Tile, LentPhonesAskConsentDecidedByTheFirstLentPhoneOfTheSyncGroup) {
   run(400);
   opened.clear();
   lentTile->onTap();
-  QTest::qWait(50);
+  ASSERT_TRUE(runnerSent("StartControl"));
   EXPECT_TRUE(opened.isEmpty());
   EXPECT_EQ(runnerCalls().filter("StartControl").size(), 1);
 }
 
-TEST_F(Tile,
-       ContextMenuOffersLessForViewOnlyPhonesAndListsGroupsWithTheCurrentOneDisabled) {
+TEST_F(Tile, ContextMenuOffersLessForViewOnlyPhonesAndListsGroupsWithTheCurrentOneDisabled) {
   Device lentIn = phone("1");
   lentIn.authType = 2;
   lentIn.isAuthorizedOperate = 0;
@@ -204,6 +208,81 @@ TEST_F(Tile,
   EXPECT_EQ(opened, QStringList({"deviceBatchCustomConfirmationDialog brands p2"}));
   EXPECT_EQ(OverlayHost::instance().loadingContent(), nullptr);
   menu.reset();  // a child of the tile, which goes first
+}
+
+// A texture whose every frame is one solid colour.
+struct SolidTexture {
+  explicit SolidTexture(QColor colour) {
+    pixels.resize(std::size_t(kSide) * kSide * 4);
+    for (std::size_t at = 0; at < pixels.size(); at += 4) {
+      pixels[at] = std::uint8_t(colour.red());
+      pixels[at + 1] = std::uint8_t(colour.green());
+      pixels[at + 2] = std::uint8_t(colour.blue());
+      pixels[at + 3] = 255;
+    }
+    frame = {pixels.data(), kSide, kSide, nullptr, nullptr};
+  }
+  static constexpr std::size_t kSide = 64;
+  std::vector<std::uint8_t> pixels;
+  engine::PixelBuffer frame;
+  engine::PixelBufferTexture texture{
+      [this](std::size_t, std::size_t) -> const engine::PixelBuffer* { return &frame; }};
+};
+
+TEST_F(Tile, TopBarAndBannerAreDrawnAboveALivePreviewAndTheTickBoxReactsWhereItIsSeen) {
+  engine::TextureRegistrar registrar;
+  native_textures::install(&registrar);
+  SolidTexture green(QColor(0, 200, 0));
+  const std::int64_t textureId = registrar.RegisterTexture(&green.texture);
+  registrar.MarkTextureFrameAvailable(textureId);
+  ASSERT_TRUE(bridge_test::eventually([&] { return !registrar.LatestFrame(textureId).isNull(); }));
+
+  Global::setPersistentData("zoomLevel", QString("100%"));
+  Device device = phone("7");              // a phone no other case has clicked
+  device.endTime = "2025-01-06 00:00:00";  // five days left: the banner shows
+  store({device});
+  placeQuietly({device});
+  auto item = tile(device);
+  manager().modifyDeviceToken("7", Json{{"podId", "p7"}, {"state", 2}, {"textureId", textureId}});
+  ASSERT_EQ(item->previewKind(), Preview::texture);
+  ASSERT_NE(item->textureView(), nullptr);
+  ASSERT_TRUE(item->remainingBanner().has_value());
+
+  // The cover with the bar and the banner lies over the picture, in front of it.
+  const QObjectList& stack = item->children();
+  EXPECT_EQ(item->previewCover()->geometry(), item->previewRect());
+  EXPECT_GT(stack.indexOf(item->previewCover()), stack.indexOf(item->textureView()));
+
+  const QRect box = item->checkRect();
+  const auto pixel = [&item](QPoint at) {
+    return item->grab().toImage().pixelColor(at * item->devicePixelRatioF());
+  };
+  const QPoint inBar(item->previewRect().center().x(), 2);
+  const QPoint inPicture = item->previewRect().center();
+  const QPoint inBanner(4, item->previewRect().bottom() - 4);
+  EXPECT_EQ(pixel(inPicture), QColor(0, 200, 0));     // the picture shows
+  const QPoint inBox = box.topLeft() + QPoint(3, 3);  // clear of the border and the tick mark
+  EXPECT_EQ(pixel(inBox), QColor(Qt::white));         // an empty tick box, not the picture
+  EXPECT_LT(pixel(inBar).green(), 100);               // the bar's dark ground over the picture
+  EXPECT_GT(pixel(inBanner).red(), 200);              // the red banner over the picture
+  EXPECT_LT(pixel(inBanner).green(), 150);
+
+  // A click on the box ticks it, and the tick is seen; beside the box it is a click on the tile.
+  QTest::mouseClick(item.get(), Qt::LeftButton, {}, box.center());
+  ASSERT_TRUE(bridge_test::eventually([&] { return item->isSelected(); }));
+  EXPECT_EQ(pixel(inBox), QColor::fromRgba(VarnoColors::accent));
+  QTest::mouseClick(item.get(), Qt::LeftButton, {}, QPoint(box.right() + 3, box.center().y()));
+  ASSERT_TRUE(runnerSent("StartControl"));
+  EXPECT_EQ(runnerCalls().filter("StartControl").size(), 1);
+  EXPECT_TRUE(item->isSelected());
+  QTest::mouseClick(item.get(), Qt::LeftButton, {}, box.center());
+  ASSERT_TRUE(bridge_test::eventually([&] { return !item->isSelected(); }));
+
+  item.reset();
+  native_textures::install(nullptr);
+  bool unregistered = false;
+  registrar.UnregisterTexture(textureId, [&unregistered] { unregistered = true; });
+  ASSERT_TRUE(bridge_test::eventually([&] { return unregistered; }));
 }
 
 }  // namespace

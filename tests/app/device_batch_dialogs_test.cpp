@@ -78,7 +78,7 @@ TEST_F(BatchDialogs, RestartSendsOperableTickedPhonesInListOrderThenMarksThemAnd
   test_support::runTask(dialog->confirm());
 
   EXPECT_EQ(bodyOf(kRestart), Json::parse(R"({"productIds":["4","3","1"],"root":null})"));
-  EXPECT_EQ(runnerCalls(), QStringList{"RestartPhone 4,3,1"});
+  EXPECT_EQ(runnerCalls(1), QStringList{"RestartPhone 4,3,1"});
   for (const char* id : {"1", "3", "4"}) EXPECT_EQ((*manager().state().entry(id))["state"], 1);
   EXPECT_EQ((*manager().state().entry("2"))["state"], 7);
   EXPECT_TRUE(outcome->closed);

@@ -61,7 +61,7 @@ TEST_F(DeviceData, SyncTakesOutPhonesWhoseRightsChangedAndKeepsTheOthers) {
   EXPECT_EQ(dialogs.calls.first(), "loading 同步云机数据...");
   EXPECT_EQ(dialogs.calls.last(), "close");
   ASSERT_TRUE(runnerReceived(seenCalls + 1));
-  EXPECT_EQ(runnerCalls(), QStringList({"EndPreview 1,3,4"}));
+  EXPECT_EQ(runnerCalls(1), QStringList({"EndPreview 1,3,4"}));
   EXPECT_FALSE(manager().state().entry("1").has_value());
   EXPECT_TRUE(manager().state().entry("2").has_value());
 }

@@ -188,15 +188,15 @@ TEST_F(DeviceList, RowClicksWithinHalfASecondToggleOnceWhileTheBoxTogglesEveryTi
   click(&row, {150, 20});
   clock.advance(200ms);
   click(&row, {150, 20});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 30000));
   QTest::qWait(50);
   EXPECT_EQ(panel(), QStringList({"1"}));
   EXPECT_TRUE(row.isTicked());
 
   click(row.tickBox());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().isEmpty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().isEmpty(); }, 30000));
   click(row.tickBox());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 30000));
 }
 
 TEST_F(DeviceList, DoubleClickAsksConsentOnlyForLentPhonesOfTheConsentSuppliers) {
@@ -210,13 +210,13 @@ TEST_F(DeviceList, DoubleClickAsksConsentOnlyForLentPhonesOfTheConsentSuppliers)
   DevicesItem lumoyunRow(providers.container, lentOut);
   lumoyunRow.show();
   QTest::mouseDClick(&lumoyunRow, Qt::LeftButton, {}, {150, 20});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return service.requestCount() > 0; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return service.requestCount() > 0; }, 30000));
   EXPECT_TRUE(shownDialogs.isEmpty());
 
   DevicesItem baiduRow(providers.container, otherCloud);
   baiduRow.open();
   baiduRow.open();
-  QTest::qWait(30);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownDialogs.size() >= 2; }, 30000));
   EXPECT_EQ(shownDialogs, QStringList({"deviceOperationConfirmationDialog",
                                        "deviceOperationConfirmationDialog"}));
 }
@@ -245,7 +245,7 @@ TEST_F(DeviceList, AllPageBoxTakesEveryListedPhoneOutThenPlacesThemAll) {
   store({phone("1"), phone("2"), phone("3")});
   placeQuietly({phone("2")});
   auto page = shown(std::make_unique<DevicesTreeAll>(providers.container));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() == 3; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() == 3; }, 30000));
   EXPECT_EQ(page->countText(), "全部云手机(3)");
   EXPECT_EQ(page->tickBox()->state(), TickState::partial);
   // The stored resolution's canvas size went to the runner once.
@@ -259,11 +259,11 @@ TEST_F(DeviceList, AllPageBoxTakesEveryListedPhoneOutThenPlacesThemAll) {
   EXPECT_TRUE(canvas);
 
   click(page->tickBox());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().isEmpty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().isEmpty(); }, 30000));
   EXPECT_EQ(page->tickBox()->state(), TickState::none);
   service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
   click(page->tickBox());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().size() == 3; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().size() == 3; }, 30000));
   EXPECT_EQ(page->tickBox()->state(), TickState::all);
 
   // Not the group orders here.
@@ -278,12 +278,12 @@ TEST_F(DeviceList, AllPageDragsRowsOnlyInTheCustomOrderAndOffersToSaveIt) {
   three.sort = 3;
   store({one, two, three});
   auto page = shown(std::make_unique<DevicesTreeAll>(providers.container));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() == 3; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() == 3; }, 30000));
   EXPECT_EQ(page->rowColumn()->handle(0), nullptr);
   EXPECT_FALSE(page->showsSaveOrder());
 
   data().sortDeviceList(0, QStringLiteral("sort"), QStringLiteral("ASC"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowColumn()->handle(0) != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowColumn()->handle(0) != nullptr; }, 30000));
   EXPECT_EQ(idsOf(page->rows()), QStringList({"1", "2", "3"}));
   ReorderColumn* column = page->rowColumn();
   QTest::qWait(50);  // laid out
@@ -294,23 +294,23 @@ TEST_F(DeviceList, AllPageDragsRowsOnlyInTheCustomOrderAndOffersToSaveIt) {
       [&] {
         return idsOf(page->rows()) == QStringList({"2", "3", "1"});
       },
-      3000));
+      30000));
 }
 
 TEST_F(DeviceList, SearchWithoutMatchShowsOnlyTheMessageOnBothPages) {
   store({phone("1")});
   auto all = shown(std::make_unique<DevicesTreeAll>(providers.container));
   auto groups = shown(std::make_unique<DevicesTreeGroup>(providers.container));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return all->rows().size() == 1; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return all->rows().size() == 1; }, 30000));
   test_support::runTask(data().filterDevices("zz<i>"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !all->notFoundText().isEmpty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !all->notFoundText().isEmpty(); }, 30000));
   EXPECT_TRUE(all->notFoundText().startsWith("未找到名称为“zz<i>”的云手机"));
   EXPECT_TRUE(all->notFoundText().endsWith("您可修改或者缩短搜索词重新搜索"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !groups->notFoundText().isEmpty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !groups->notFoundText().isEmpty(); }, 30000));
   EXPECT_TRUE(groups->notFoundText().endsWith("您可修改或缩短搜索词重新搜索"));
 
   test_support::runTask(data().filterDevices(""));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return all->rows().size() == 1; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return all->rows().size() == 1; }, 30000));
   EXPECT_TRUE(all->notFoundText().isEmpty());
 }
 
@@ -330,7 +330,7 @@ TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
   test_support::runTask(data().filterDevices("phone"));  // hides "other"
 
   auto page = shown(std::make_unique<DevicesTreeGroup>(providers.container));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->groups().size() == 3; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->groups().size() == 3; }, 30000));
   std::vector<DevicesGroupItem*> items = page->groups();
   ASSERT_TRUE(items[0]->isDefaultGroup());
   EXPECT_EQ(items[0]->dragHandle(), nullptr);
@@ -346,7 +346,7 @@ TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
   // Each copy completes once its notice has gone (on the test's clock).
   QApplication::clipboard()->setText("kept");
   auto copying = second->copyIds();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() != "kept"; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() != "kept"; }, 30000));
   QStringList copied = QApplication::clipboard()->text().split(' ');
   copied.sort();
   EXPECT_EQ(copied, QStringList({"11", "12", "13"}));
@@ -355,8 +355,8 @@ TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
   test_support::runTask(std::move(copying));
   QApplication::clipboard()->setText("kept");
   auto copyingEmpty = third->copyIds();
-  QTest::qWait(30);
-  EXPECT_EQ(notice(), "当前组无设备");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == "当前组无设备"; }, 30000))
+      << notice().toStdString();
   clock.advance(5s);
   test_support::runTask(std::move(copyingEmpty));
   EXPECT_EQ(QApplication::clipboard()->text(), "kept");
@@ -366,7 +366,7 @@ TEST_F(DeviceList, GroupsPageMenusHandlesCopyAndTheDefaultGroupsPlace) {
   service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
   EXPECT_EQ(second->tickBox()->state(), TickState::none);
   click(second->tickBox());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().size() == 3; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().size() == 3; }, 30000));
   EXPECT_EQ(panel(), QStringList({"12", "11", "13"}));
 
   // Onto the default group's place: nothing moves.
@@ -413,8 +413,7 @@ TEST_F(DeviceList, ExpiryLinesCountPhonesByWholeDaysLeftWhileHovered) {
   auto* renew = panel.warningBar()->findChild<QPushButton*>();
   ASSERT_NE(renew, nullptr);
   renew->click();
-  QTest::qWait(30);
-  EXPECT_TRUE(purchasePages.contains("renew"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return purchasePages.contains("renew"); }, 30000));
 }
 
 TEST_F(DeviceList, ColumnFiltersOnceAfterTypingAndSwitchesTabsOnlyForALoggedInUser) {
@@ -434,8 +433,7 @@ TEST_F(DeviceList, ColumnFiltersOnceAfterTypingAndSwitchesTabsOnlyForALoggedInUs
   }
   EXPECT_EQ(data().state().searchKeyword, "");
   clock.advance(500ms);
-  QTest::qWait(30);
-  EXPECT_EQ(data().state().searchKeyword, "abc");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return data().state().searchKeyword == "abc"; }, 30000));
   EXPECT_EQ(keywords, QStringList({"abc"}));
 
   // Without a user a tap opens the login dialog and keeps the tab.

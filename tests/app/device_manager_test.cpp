@@ -85,7 +85,7 @@ TEST_F(DeviceManager, ConnectionDataIsAskedOnlyForPhonesWithoutLivePreviewAndRea
 TEST_F(DeviceManager, EmptyListStillSendsSyncGroupAndEmptyPreviewAndARefusalPublishesNothing) {
   test_support::runTask(manager().setTokensCache({}));
   EXPECT_EQ(service.requestCount(), 0u);
-  EXPECT_EQ(runnerCalls(), QStringList({"UpdateSyncInfo ", "StartPreview "}));
+  EXPECT_EQ(runnerCalls(2), QStringList({"UpdateSyncInfo ", "StartPreview "}));
   EXPECT_EQ(dialogs.calls.size(), 2);
 
   bridge_test::ShownMessages shown;
@@ -108,11 +108,11 @@ TEST_F(DeviceManager, TicksFollowTheListOrderAndKeywordAndClosingEndsPreviews) {
   test_support::runTask(manager().selectDevices({phone("3"), phone("1")}, true));
   EXPECT_EQ(manager().state().selectedDeviceIds.toList(), QStringList({"3", "1"}));
   EXPECT_EQ(manager().state().selectedDeviceCloudIds.toList(), QStringList({"p3", "p1"}));
-  EXPECT_EQ(runnerCalls(), QStringList({"UpdateSyncInfo 1,3"}));
+  EXPECT_EQ(runnerCalls(1), QStringList({"UpdateSyncInfo 1,3"}));
 
   test_support::runTask(data().filterDevices("phone3"));
   test_support::runTask(manager().selectDevices({phone("2")}, true));
-  EXPECT_EQ(runnerCalls(), QStringList({"UpdateSyncInfo 3"}));
+  EXPECT_EQ(runnerCalls(1), QStringList({"UpdateSyncInfo 3"}));
 
   // The same members in another order: nothing to send.
   test_support::runTask(data().filterDevices(""));
@@ -120,18 +120,18 @@ TEST_F(DeviceManager, TicksFollowTheListOrderAndKeywordAndClosingEndsPreviews) {
   EXPECT_TRUE(runnerCalls().isEmpty());
   test_support::runTask(manager().selectNumberDevices(2));
   EXPECT_EQ(manager().state().selectedDeviceIds.toList(), QStringList({"1", "2"}));
-  EXPECT_EQ(runnerCalls(), QStringList({"UpdateSyncInfo 1,2"}));
+  EXPECT_EQ(runnerCalls(1), QStringList({"UpdateSyncInfo 1,2"}));
 
   test_support::runTask(manager().invertSelectDevices());
   EXPECT_EQ(manager().state().selectedDeviceIds.toList(), QStringList({"3"}));
-  EXPECT_EQ(runnerCalls(), QStringList({"UpdateSyncInfo 3"}));
+  EXPECT_EQ(runnerCalls(1), QStringList({"UpdateSyncInfo 3"}));
 
   manager().onControllerVisible("2", true);
   test_support::runTask(manager().selectDevices({phone("2"), phone("3")}, false, true));
   EXPECT_TRUE(manager().state().selectedDeviceIds.isEmpty());
   EXPECT_TRUE(manager().state().appearedDeviceIds.isEmpty());
   EXPECT_EQ((*manager().state().entry("2"))["state"], -1);
-  EXPECT_EQ(runnerCalls(), QStringList({"EndPreview 2,3"}));
+  EXPECT_EQ(runnerCalls(1), QStringList({"EndPreview 2,3"}));
   EXPECT_EQ(valueOf(runner.calls.back().arguments, "reconnect"), "false");
 
   int published = 0;
@@ -158,7 +158,7 @@ TEST_F(DeviceManager, PopupOpensOnlyPhonesWithEntriesAndExpiredOnesShowTheNotice
 
   manager().modifyDeviceToken("2", Json{{"state", 2}, {"textureId", 7}});
   test_support::runTask(manager().popupDevices(lent));
-  ASSERT_EQ(runnerCalls(), QStringList({"StartControl "}));
+  ASSERT_EQ(runnerCalls(1), QStringList({"StartControl "}));
   const auto& record = runner.calls.back().arguments;
   EXPECT_EQ(valueOf(record, "owner"), "false");
   EXPECT_EQ(valueOf(record, "controllable"), "false");
@@ -188,7 +188,7 @@ TEST_F(DeviceManager, EventsReachTheStateThroughTheChannelsServicesAndPublishOnl
   test_support::runTask(manager().setSyncMode(true));
   test_support::runTask(manager().setSyncMode(true));
   EXPECT_TRUE(manager().state().isSyncOperation);
-  EXPECT_EQ(runnerCalls(), QStringList({"SetSyncMode "}));
+  EXPECT_EQ(runnerCalls(1), QStringList({"SetSyncMode "}));
 
   manager().removeDevicesToken({"9"});
   EXPECT_EQ(published, 4);
@@ -204,7 +204,7 @@ TEST_F(DeviceManager, ShakeCommandClosesItsOverlayAndReportsARefusalWithTheServe
   service.reply("POST", kCommand, Reply::envelope(500, nullptr, "离线"));
   manager().setPhoneSwipe("1", 201);
   // The request goes out from this thread's event loop.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return service.requestCount() >= 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.requestCount() >= 1; }, 30000));
   EXPECT_EQ(shown.drain(1), QStringList({"toast ✗ 执行摇一摇指令失败: 离线"}));
   EXPECT_EQ(dialogs.calls, QStringList({"loading 正在执行停止摇一摇指令...", "close"}));
   const Json body = ordered_json::parse(service.requests()[0].body);

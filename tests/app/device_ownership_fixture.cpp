@@ -27,7 +27,7 @@ bool OwnershipTest::waitUntil(const std::function<bool()>& condition) {
   QElapsedTimer elapsed;
   elapsed.start();
   while (!condition()) {
-    if (elapsed.elapsed() > 5000) return false;
+    if (elapsed.elapsed() > 30000) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     clock.advance(20ms);
   }

@@ -96,7 +96,7 @@ TEST_F(SingleDialogs, ConsentNamesTheDirectionRecordsTheAccountAndOpensThePhone)
   test_support::runTask(fromTile->agree());
   EXPECT_EQ(outcome->result, QVariant(true));
   EXPECT_EQ(*folder.record()->authList(), QStringList{"13800000001"});
-  EXPECT_EQ(runnerCalls(), QStringList{"StartControl "});
+  EXPECT_EQ(runnerCalls(1), QStringList{"StartControl "});
   EXPECT_EQ(data().state().selectedDevices.size(), 1u);
 
   auto* fromList = open<DeviceOperationConfirmationDialog>(
@@ -218,7 +218,7 @@ TEST_F(SingleDialogs, SingleRestartAndResetUseThePhonesSupplierAndOnlyAnAccepted
 
   service.reply("POST", "/api/phone/restartBatchBody", Reply::envelope(200, nullptr));
   test_support::runTask(restart->confirm());
-  EXPECT_EQ(runnerCalls(), QStringList{"RestartPhone 5"});
+  EXPECT_EQ(runnerCalls(1), QStringList{"RestartPhone 5"});
   EXPECT_EQ((*manager().state().entry("5"))["state"], 1);
   EXPECT_EQ(outcome->result, QVariant(true));
 

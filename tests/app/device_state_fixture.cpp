@@ -74,7 +74,10 @@ void DeviceStates::store(const std::vector<Device>& devices) {
   test_support::runTask(database.batch(std::move(writes)));
 }
 
-QStringList DeviceStates::runnerCalls() {
+QStringList DeviceStates::runnerCalls(std::size_t expected) {
+  if (expected > 0) {
+    EXPECT_TRUE(runnerReceived(seenCalls + expected)) << expected << " calls";
+  }
   QTest::qWait(20);
   QStringList calls;
   for (std::size_t i = seenCalls; i < runner.calls.size(); ++i) {
@@ -87,6 +90,15 @@ QStringList DeviceStates::runnerCalls() {
 
 bool DeviceStates::runnerReceived(std::size_t count) {
   return bridge_test::eventually([&] { return runner.calls.size() >= count; });
+}
+
+bool DeviceStates::runnerSent(const std::string& method) {
+  return bridge_test::eventually([&] {
+    for (std::size_t i = seenCalls; i < runner.calls.size(); ++i) {
+      if (runner.calls[i].method == method) return true;
+    }
+    return false;
+  });
 }
 
 void DeviceStates::placeQuietly(const std::vector<Device>& devices) {

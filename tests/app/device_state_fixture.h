@@ -82,9 +82,14 @@ class DeviceStates : public testing::Test {
   // The rows written into the device table (and group "1", "默认分组").
   void store(const std::vector<Device>& devices);
   // The fake runner's calls so far as "Method ids" (the ids of the argument), then forgotten.
-  QStringList runnerCalls();
+  // With `expected`, first waits until that many calls arrived since the last time (a message
+  // may take seconds on a loaded machine); without, only lets the posted work run, for checks
+  // that nothing was sent.
+  QStringList runnerCalls(std::size_t expected = 0);
   // Waits until the runner has received `count` calls.
   bool runnerReceived(std::size_t count);
+  // Waits until a call of `method` arrived since the calls were last taken.
+  bool runnerSent(const std::string& method);
 
   DeviceManagerNotifier& manager() { return providers.container.read<DeviceManagerNotifier>(); }
   DeviceDataNotifier& data() { return providers.container.read<DeviceDataNotifier>(); }

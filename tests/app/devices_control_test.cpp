@@ -51,11 +51,10 @@ class ControlPanel : public DeviceScreens {
   // Lets the width animation run (the clock and the event loop) until the column is `width`
   // wide; a loaded machine may need more than the animation's own time.
   bool widthSettles(QWidget* column, int width) {
-    for (int step = 0; step < 200 && column->width() != width; ++step) {
+    return bridge_test::eventually([&] {
       run(50);
-      QTest::qWait(10);
-    }
-    return column->width() == width;
+      return column->width() == width;
+    });
   }
   // Runs the panel's dispatcher to its end.
   void dispatch(DevicesControl* panel, const QString& name, int type = -1) {
@@ -81,6 +80,7 @@ TEST_F(ControlPanel, TileSizeFollowsTheStoredZoomAndOrientation) {
     EXPECT_EQ(panel.isLandscape(), c.landscape);
   }
   // The panel tells the runner its orientation when it starts.
+  EXPECT_TRUE(runnerSent("SetLandscapeMode"));
   EXPECT_TRUE(runnerCalls().contains("SetLandscapeMode "));
 }
 
@@ -136,7 +136,7 @@ TEST_F(ControlPanel, WithoutALoginTheToolbarOpensTheLoginDialogAndChangesNothing
   panel->onFirstN("自定义");
   panel->onSyncChanged(true);
   panel->onZoomChosen("100%");
-  QTest::qWait(50);
+  ASSERT_TRUE(bridge_test::eventually([&] { return logins.size() >= 7; }));
   EXPECT_EQ(logins.size(), 7);
   EXPECT_TRUE(opened.isEmpty());
   EXPECT_TRUE(manager().state().selectedDeviceIds.isEmpty());
@@ -153,10 +153,9 @@ TEST_F(ControlPanel, SelectAllFollowsThePanelAndTheSelection) {
 
   // An empty panel beside a selection: mixed, and a click changes nothing.
   select({phone("9")});
-  QTest::qWait(20);
+  ASSERT_TRUE(bridge_test::eventually([&] { return panel->footer()->text().contains("> 1 <"); }));
   EXPECT_EQ(panel->selectAllState(), Qt::PartiallyChecked);
   EXPECT_TRUE(panel->emptyGuidance()->isVisible());
-  EXPECT_TRUE(panel->footer()->text().contains("> 1 <"));
   panel->onSelectAll();
   QTest::qWait(50);
   EXPECT_EQ(manager().state().selectedDeviceIds.toList(), QStringList({"9"}));
@@ -164,20 +163,19 @@ TEST_F(ControlPanel, SelectAllFollowsThePanelAndTheSelection) {
   test_support::runTask(manager().selectDevices({phone("9")}, false));
   placeQuietly({phone("1"), phone("2"), phone("3")});
   select({phone("2")});
-  QTest::qWait(20);
-  EXPECT_EQ(panel->selectAllState(), Qt::PartiallyChecked);
+  EXPECT_TRUE(
+      bridge_test::eventually([&] { return panel->selectAllState() == Qt::PartiallyChecked; }));
   EXPECT_TRUE(bridge_test::eventually([&] { return panel->grid()->isVisible(); }));
   panel->onSelectAll();  // mixed: everything leaves the selection
   EXPECT_TRUE(
       bridge_test::eventually([&] { return manager().state().selectedDeviceIds.isEmpty(); }));
-  QTest::qWait(20);
-  EXPECT_EQ(panel->selectAllState(), Qt::Unchecked);
+  EXPECT_TRUE(bridge_test::eventually([&] { return panel->selectAllState() == Qt::Unchecked; }));
   panel->onSelectAll();  // empty: every panel phone is ticked
   EXPECT_TRUE(
       bridge_test::eventually([&] { return manager().state().selectedDeviceIds.size() == 3; }));
-  QTest::qWait(20);
-  EXPECT_EQ(panel->selectAllState(), Qt::Checked);
-  EXPECT_TRUE(panel->footer()->text().contains("> 3 <"));
+  EXPECT_TRUE(bridge_test::eventually([&] { return panel->selectAllState() == Qt::Checked; }));
+  EXPECT_TRUE(bridge_test::eventually([&] { return panel->footer()->text().contains("> 3 <"); }))
+      << panel->footer()->text().toStdString();
   EXPECT_EQ(panel->grid()->tiles().size(), 3);
 }
 
@@ -207,8 +205,8 @@ TEST_F(ControlPanel, SyncNeedsASelectionAndTheHintOfViewOnlyPhones) {
   ASSERT_TRUE(bridge_test::eventually([&] { return !openDialogs().isEmpty(); }));
   answer("deviceBatchHintConfirmationDialog", true);
   ASSERT_TRUE(bridge_test::eventually([&] { return manager().state().isSyncOperation; }));
-  QTest::qWait(20);
-  EXPECT_TRUE(panel->syncSwitch()->value());
+  EXPECT_TRUE(bridge_test::eventually([&] { return panel->syncSwitch()->value(); }));
+  EXPECT_TRUE(runnerSent("SetSyncMode"));
   EXPECT_TRUE(runnerCalls().contains("SetSyncMode "));
 
   // Off needs no selection and no hint.
@@ -404,8 +402,7 @@ TEST_F(Banner, ShownOnlyToALoggedInUserAndItsRoutesLeadToPurchaseRenewalOrTheBro
   QTest::qWait(20);
   EXPECT_FALSE(panel->banner()->isVisible());
   logIn();
-  QTest::qWait(20);
-  EXPECT_TRUE(panel->banner()->isVisible());
+  EXPECT_TRUE(bridge_test::eventually([&] { return panel->banner()->isVisible(); }));
   EXPECT_EQ(panel->banner()->currentIndex(), 0);
   panel->banner()->advance();
   panel->banner()->advance();

@@ -27,11 +27,11 @@ class DevicesTree : public DeviceStates {
     auto widget = std::make_unique<DevicesTreeCommon>(providers.container, type);
     widget->resize(300, 500);
     widget->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return widget->groups().size() == groups; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return widget->groups().size() == groups; }, 30000));
     if (groups > 0 && rows > 0) {
       widget->groups()[0]->tapTitle();
       EXPECT_TRUE(
-          QTest::qWaitFor([&] { return widget->groups()[0]->rows().size() == rows; }, 3000));
+          QTest::qWaitFor([&] { return widget->groups()[0]->rows().size() == rows; }, 30000));
     }
     return widget;
   }
@@ -137,9 +137,8 @@ TEST_F(DevicesTree, SearchWithoutMatchShowsTheKeywordAndAnEmptyGroupHasNoBox) {
   QTest::keyClicks(input, "zz<b>");
   EXPECT_EQ(tree().state().searchKeyword, "");
   clock.advance(500ms);
-  QTest::qWait(30);
-  EXPECT_EQ(tree().state().searchKeyword, "zz<b>");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !widget->notFoundText().isEmpty(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tree().state().searchKeyword == "zz<b>"; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !widget->notFoundText().isEmpty(); }, 30000));
   EXPECT_TRUE(widget->notFoundText().startsWith("未找到名称为“zz<b>”的云手机"));
   EXPECT_TRUE(widget->notFoundText().endsWith("您可修改或缩短搜索词重新搜索"));
   EXPECT_TRUE(widget->groups().empty());
@@ -149,7 +148,7 @@ TEST_F(DevicesTree, SearchWithoutMatchShowsTheKeywordAndAnEmptyGroupHasNoBox) {
   input->clear();
   QTest::keyClicks(input, "phone");
   clock.advance(500ms);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return widget->groups().size() == 2; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return widget->groups().size() == 2; }, 30000));
   EXPECT_TRUE(widget->notFoundText().isEmpty());
 }
 

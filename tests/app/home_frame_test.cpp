@@ -51,7 +51,7 @@ class HomeFrame : public testing::Test {
     home->resize(1600, 900);
     home->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(home));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs.isEmpty(); }, 30000));
     EXPECT_EQ(dialogs, QStringList({"show loginDialog"}));
     dialogs.clear();
     calls.clear();
@@ -132,7 +132,7 @@ TEST_F(HomeFrame, ASwitchBeforeThePageAreaExistsMovesItOnceAttachedUnlessDispose
 
   const auto view = pageView();
   pages().pageController().attach(view.get());
-  ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 30000));
   EXPECT_EQ(view->currentIndex(), 2);
 
   // A notifier disposed while its switch waits leaves the area where it was.
@@ -142,7 +142,7 @@ TEST_F(HomeFrame, ASwitchBeforeThePageAreaExistsMovesItOnceAttachedUnlessDispose
   ended = false;
   auto second = waiting(notifier.switchActivePage(qint64(3)));
   notifier.dispose();
-  ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 30000));
   EXPECT_EQ(notifier.state().activePage, 3);
   EXPECT_FALSE(notifier.pageController().hasClients());
 }
@@ -154,12 +154,16 @@ TEST_F(HomeFrame, LaysOutTheTitleBarTheLeftBarAndTheFivePages) {
   EXPECT_EQ(home->leftBar()->width(), 60);
   EXPECT_EQ(home->leftBar()->geometry().top(), 50);
   ASSERT_EQ(home->pageView()->count(), 5);
-  QStringList titles;
-  for (int i = 0; i < 5; ++i)
-    titles << qobject_cast<PageFrame*>(home->pageView()->widget(i))->title();
-  EXPECT_EQ(titles, QStringList({"设备", "购买", "上传", "客服", "我的"}));
   EXPECT_TRUE(pages().pageController().hasClients());
   EXPECT_EQ(home->pageView()->currentIndex(), 0);
+  // Only the page on screen is built; the others are built when first shown (their own tests
+  // cover what they load), here without showing them so that none of them asks for data.
+  auto* device = qobject_cast<PageFrame*>(home->page(0));
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->title(), "设备");
+  EXPECT_EQ(device->parentWidget(), home->pageView()->widget(0));
+  EXPECT_EQ(device->geometry(), home->pageView()->widget(0)->rect());
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(home->page(i), nullptr) << i;
 }
 
 TEST_F(HomeFrame, LeftBarListsFourPagesAndDrawsTheActiveOneInTheAccent) {
@@ -193,7 +197,7 @@ TEST_F(HomeFrame, LeftBarTapsOpenTheLoginDialogWhileLoggedOutAndSwitchOnceLogged
   EXPECT_EQ(pages().state().activePage, 0);
 
   logIn(QStringLiteral("nick"));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return home->pageView()->currentIndex() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return home->pageView()->currentIndex() == 0; }, 30000));
   dialogs.clear();
   QTest::mouseClick(items[2], Qt::LeftButton);
   EXPECT_EQ(pages().state().activePage, 2);

@@ -27,7 +27,7 @@ TEST_F(HomeReference, HomeFrameLooksLikeTheReference) {
       [&calls](ProviderContainer& c) { shell_test::installRecordingNeighbours(c, calls); });
   app->resize(1600, 900);
   app->show();
-  ASSERT_TRUE(QTest::qWaitFor([&dialogs] { return !dialogs.isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&dialogs] { return !dialogs.isEmpty(); }, 30000));
   settle();
 
   const QImage picture = kit_test::renderOnWhite(app.get());

@@ -4,6 +4,7 @@
 // service, the login dialog and the session services. All write to one shared call log, so a
 // test sees the order of everything that happened.
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <chrono>
 #include <stdexcept>
@@ -101,7 +102,9 @@ class Session {
 
   // Lets steps that nobody waits for finish.
   void settle() {
-    for (int i = 0; services && services->pending() > 0 && i < 1000; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (services && services->pending() > 0 && waited.elapsed() < 30000) {
       QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(1)));
     }
   }

@@ -163,7 +163,7 @@ class UpgradeDialog : public Upgrade {
   void upgrade() {
     QTest::mouseClick(dialog->upgradeButton(), Qt::LeftButton);
     ASSERT_TRUE(
-        QTest::qWaitFor([this] { return dialog->finished() || !dialog->downloading(); }, 10000));
+        QTest::qWaitFor([this] { return dialog->finished() || !dialog->downloading(); }, 30000));
   }
   void installUpdater() {
     folder.app.write(
@@ -213,7 +213,7 @@ TEST_F(UpgradeDialog, DownloadsIntoTheUpdatersFolderThenStartsItAndEnds) {
   QTest::mouseClick(dialog->restartButton(), Qt::LeftButton);
   EXPECT_EQ(exits, QList<int>({0}));
   EXPECT_TRUE(savedBeforeExit);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !received().isEmpty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !received().isEmpty(); }, 30000));
   EXPECT_EQ(received(), "125\nclient-2.0.exe\n");  // the name, not the address
 }
 

@@ -137,8 +137,18 @@ TEST_F(UserCentreTest, TabsFollowTheVerificationAndPagesStartAfresh) {
   tapPart("tab3");
   settle();
   EXPECT_TRUE(hosts.isNull());
-  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(30)));
   EXPECT_EQ(service.requests()[0].path, "/api/user/login/device/page");
+
+  // A tap on the selected tab keeps its page, which asks the server nothing again.
+  QPointer<QWidget> kept = screen->currentPage();
+  settle();
+  service.clearRequests();
+  tapPart("tab3");
+  EXPECT_FALSE(kept.isNull());
+  EXPECT_EQ(screen->currentPage(), kept.data());
+  EXPECT_TRUE(part<PageLeftTab>("tab3")->isSelected());
+  EXPECT_EQ(service.requestCount(), 0u);
 
   // Turning the verification off takes its tab away, and its page with it.
   user().updateUserData({{"secondVerifyStatus", 1}});

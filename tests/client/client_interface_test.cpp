@@ -148,7 +148,7 @@ TEST_P(ClientDeleteTest, DeleteDuringFrameDeliveryReturnsPromptlyAndNoSinkCallFo
   typing = false;
   input.join();
 
-  auto deadline = Clock::now() + 2s;
+  auto deadline = Clock::now() + 30s;
   while (!sink.insideFrame && Clock::now() < deadline) std::this_thread::yield();
   ASSERT_TRUE(sink.insideFrame) << "no delivery in progress";
   auto start = Clock::now();

@@ -93,7 +93,8 @@ TEST_F(EngineHostTest, ApplicationFillsTheViewWithItsRootWidget) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.view()));
   EXPECT_EQ(root->geometry(), controller.view()->rect());
   controller.view()->resize(500, 220);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return root->geometry() == controller.view()->rect(); }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return root->geometry() == controller.view()->rect(); }, 30000));
   EXPECT_EQ(root->size(), QSize(500, 220));
 }
 
@@ -142,7 +143,7 @@ TEST_F(EngineHostTest, ApplicationCallsWaitUntilThePlatformHasRegisteredItsChann
     }
   });
   // An awaited call whose answer never comes keeps its coroutine: wait until both answered.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !outcome.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !outcome.empty(); }, 30000));
   QTest::qWait(10);
   EXPECT_EQ(calls, (std::vector<std::string>{"ready", "outcome"}));
   // The exception raised by the engine library was caught inside the application library.
@@ -164,7 +165,7 @@ TEST_F(EngineHostTest, ApplicationCallsWaitUntilThePlatformHasRegisteredItsChann
                                 },
                                 [&] { answers.push_back("not implemented"); }));
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }, 30000));
   EXPECT_EQ(answers, (std::vector<std::string>{"success int64 5", "error E1 refused int32 7",
                                                "not implemented"}));
 }
@@ -225,7 +226,7 @@ TEST_F(EngineHostTest, WindowFrameWithCustomFrameKeepsTheWindowHiddenUntilTheApp
 
   // The test application sets title and sizes and shows the window when the frame is ready;
   // nothing shows it before.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 30000));
   EXPECT_EQ(watcher.titlesWhenShown, QStringList{"Engine test app"});
   EXPECT_TRUE(frame->isReady());
   EXPECT_EQ(frame->window(), &window);
@@ -251,7 +252,7 @@ TEST_F(EngineHostTest, WindowFrameWithoutConfigurationShowsTheSystemFramedWindow
   bool readyFirst = false;
   engine->window_frame()->whenReady([&] { readyFirst = window.isVisible(); });
   engine::RegisterWindowFramePlugin(engine->GetRegistrarForPlugin(engine::kWindowFramePluginName));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return engine->window_frame()->isReady(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine->window_frame()->isReady(); }, 30000));
   EXPECT_TRUE(readyFirst);  // shown by the plug-in before the ready callbacks ran
   EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
 }

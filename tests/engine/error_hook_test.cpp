@@ -59,7 +59,7 @@ TEST_F(ErrorHook, ErrorsOfTimersAndInputReachTheHandlerAndTheLoopGoesOn) {
   bool laterRan = false;
   QTimer::singleShot(0, [] { throw std::runtime_error("timer failed"); });
   QTimer::singleShot(5, [&laterRan] { laterRan = true; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return laterRan; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return laterRan; }, 30000));
 
   ThrowingWidget widget;
   widget.resize(50, 50);

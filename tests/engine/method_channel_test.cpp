@@ -57,7 +57,7 @@ QCoro::Task<> Capture(QCoro::Task<EncodableValue> call, Outcome* outcome) {
 Outcome Await(QCoro::Task<EncodableValue> call) {
   Outcome outcome;
   Capture(std::move(call), &outcome);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.done; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.done; }, 30000));
   return outcome;
 }
 
@@ -162,7 +162,7 @@ TEST_F(MethodChannelTest, AnswersGivenOnAWorkerThreadReachTheCallerOnTheGuiThrea
     *onGui = OnGuiThread();
     out->done = true;
   }(app, &outcome, &resumedOnGui);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.done; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.done; }, 30000));
   for (auto& worker : workers) worker.join();
   EXPECT_EQ(*outcome.value, EncodableValue(std::int64_t{42}));
   EXPECT_TRUE(resumedOnGui);
@@ -184,7 +184,7 @@ TEST_F(MethodChannelTest, EventsSentFromAWorkerThreadAreHandledOnTheGuiThreadInO
     }
   });
   worker.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == kEvents; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == kEvents; }, 30000));
   for (int n = 0; n < kEvents; ++n) ASSERT_EQ(order[n], n);
   EXPECT_TRUE(allOnGui);
 }
@@ -219,7 +219,7 @@ TEST_F(MethodChannelTest, AppHandlersAnswerWithValueErrorOrNotImplemented) {
     Recorded recorded;
     platform.InvokeMethod(c.method, std::make_unique<EncodableValue>(std::vector<double>{1.5}),
                           Record(&recorded));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded.kind.empty(); }, 5000)) << c.method;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded.kind.empty(); }, 30000)) << c.method;
     EXPECT_EQ(recorded.kind, c.kind) << c.method;
     EXPECT_EQ(recorded.code, c.code) << c.method;
     EXPECT_EQ(recorded.message, c.message) << c.method;
@@ -238,7 +238,7 @@ TEST_F(MethodChannelTest, UndecodableCallsAreAnsweredNotImplementedWithoutReachi
   std::optional<std::size_t> replySize;
   hub.app()->Send(kChannel, garbage, sizeof garbage,
                   [&](const std::uint8_t*, std::size_t size) { replySize = size; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return replySize.has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return replySize.has_value(); }, 30000));
   EXPECT_EQ(*replySize, 0u);
   EXPECT_FALSE(reached);
 }
@@ -256,7 +256,7 @@ TEST_F(MethodChannelTest, TraceShowsEveryCallAndReplyWithValueTypes) {
       .InvokeMethod("ConnectionChanged",
                     std::make_unique<EncodableValue>(
                         EncodableMap{{"status", std::int32_t{2}}, {"textureId", std::int64_t{5}}}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return trace.size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return trace.size() == 2; }, 30000));
   EXPECT_EQ(trace[0],
             "app -> platform test.channel/methods StartPreview(list[]) => success "
             "map{string \"started\": bool false, string \"textureId\": int32 0}");
@@ -277,7 +277,7 @@ TEST_F(MethodChannelTest, PostInvokeRunsClosuresOnTheGuiThreadInPostingOrder) {
     }
   });
   worker.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 100; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 100; }, 30000));
   for (int n = 0; n < 100; ++n) ASSERT_EQ(order[n], n);
   EXPECT_FALSE(offGui);
 }

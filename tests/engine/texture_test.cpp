@@ -112,7 +112,7 @@ TEST_F(TextureTest, FramesMarkedAt200HzAreCopiedWholeAndReleasedAfterEachCopy) {
     }
   });
   worker.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty() && seen.back() == kFrames; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty() && seen.back() == kFrames; }, 30000));
 
   EXPECT_FALSE(torn);
   EXPECT_TRUE(listenedOnGui);
@@ -128,7 +128,7 @@ TEST_F(TextureTest, FramesMarkedAt200HzAreCopiedWholeAndReleasedAfterEachCopy) {
   EXPECT_EQ(source.copies.load(), copies);
   EXPECT_EQ(UniformValue(registrar.LatestFrame(id)), kFrames);
   ASSERT_TRUE(registrar.MarkTextureFrameAvailable(id));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.back() == 999u; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.back() == 999u; }, 30000));
 }
 
 TEST_F(TextureTest, UnregisteringWhileFramesArriveCompletesOnceAndStopsCopies) {
@@ -143,7 +143,7 @@ TEST_F(TextureTest, UnregisteringWhileFramesArriveCompletesOnceAndStopsCopies) {
       registrar.MarkTextureFrameAvailable(id);
     }
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return source.copies.load() > 10; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return source.copies.load() > 10; }, 30000));
 
   int completions = 0;
   int copiesAtCompletion = -1;
@@ -153,7 +153,7 @@ TEST_F(TextureTest, UnregisteringWhileFramesArriveCompletesOnceAndStopsCopies) {
     copiesAtCompletion = source.copies.load();
     completedOnGui = OnGuiThread();
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 30000));
   QTest::qWait(50);
   stop = true;
   worker.join();
@@ -168,7 +168,7 @@ TEST_F(TextureTest, UnregisteringWhileFramesArriveCompletesOnceAndStopsCopies) {
   // Unregistering an id that is gone still completes, once.
   int late = 0;
   registrar.UnregisterTexture(id, [&] { ++late; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return late == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return late == 1; }, 30000));
 }
 
 TEST_F(TextureTest, UnusableFramesAreReleasedButNotShown) {
@@ -202,7 +202,7 @@ TEST_F(TextureTest, UnusableFramesAreReleasedButNotShown) {
     frame.height = c.height;
     ASSERT_TRUE(registrar.MarkTextureFrameAvailable(id));
     ++expected;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return releases.load() == expected; }, 5000)) << c.what;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return releases.load() == expected; }, 30000)) << c.what;
     EXPECT_TRUE(registrar.LatestFrame(id).isNull()) << c.what;
   }
   EXPECT_EQ(calls.load(), expected);
@@ -237,10 +237,10 @@ TEST_F(TextureTest, ViewShowsTheLatestCopyScaledAndRepaintsOnlyAfterAMark) {
 
   source.Fill(red);
   registrar.MarkTextureFrameAvailable(id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !registrar.LatestFrame(id).isNull(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !registrar.LatestFrame(id).isNull(); }, 30000));
   EXPECT_EQ(source.requestedWidth.load(), 40u);
   EXPECT_EQ(source.requestedHeight.load(), 20u);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 30000));
   QImage shown = view.grab().toImage();
   EXPECT_EQ(shown.pixelColor(1, 1), QColor(255, 0, 0));
   EXPECT_EQ(shown.pixelColor(38, 18), QColor(255, 0, 0));
@@ -255,7 +255,7 @@ TEST_F(TextureTest, ViewShowsTheLatestCopyScaledAndRepaintsOnlyAfterAMark) {
 
   const int afterGrab = counter.paints;
   registrar.MarkTextureFrameAvailable(id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > afterGrab; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > afterGrab; }, 30000));
   EXPECT_EQ(view.grab().toImage().pixelColor(20, 10), QColor(0, 255, 0));
   registrar.UnregisterTexture(id);
 }

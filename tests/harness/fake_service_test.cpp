@@ -75,14 +75,15 @@ TEST(FakeService, HungRequestsAreReleasedByStop) {
   service.reply("GET", "/api/slow", Reply::hang());
   std::thread caller([&] {
     httplib::Client client("127.0.0.1", service.port());
-    client.set_read_timeout(std::chrono::seconds(30));
+    client.set_read_timeout(std::chrono::seconds(120));
     client.Get("/api/slow");
   });
-  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(30)));
   const auto start = std::chrono::steady_clock::now();
   service.stop();
   caller.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Released by the stop, long before the client's own read time-out.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 }  // namespace

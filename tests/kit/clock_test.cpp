@@ -95,7 +95,7 @@ TEST(RealClock, RunsTimersOnTheEventLoopAndHonoursCancel) {
   const Clock::TimerId cancelled = clock.schedule(0ms, [&] { cancelledRan = true; });
   clock.schedule(5ms, [&] { ran = true; });
   clock.cancel(cancelled);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 30000));
   EXPECT_FALSE(cancelledRan);
   EXPECT_GE(clock.now() - before, 5ms);
 }

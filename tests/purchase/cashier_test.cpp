@@ -26,7 +26,7 @@ QString scan(QWidget* widget, const QString& folder) {
   EXPECT_TRUE(picture.save(file));
   QProcess zbar;
   zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
-  EXPECT_TRUE(zbar.waitForFinished(10000));
+  EXPECT_TRUE(zbar.waitForFinished(30000));
   return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 

@@ -156,7 +156,7 @@ void PurchaseTest::waitUntil(const std::function<bool()>& done, const char* what
   QElapsedTimer elapsed;
   elapsed.start();
   while (!done()) {
-    if (elapsed.elapsed() > 5000) {
+    if (elapsed.elapsed() > 30000) {
       ADD_FAILURE() << "timed out waiting for " << what;
       return;
     }

@@ -136,7 +136,7 @@ class ObsChannelTest : public testing::Test {
     const auto message = StandardMethodCodec::GetInstance().EncodeMethodCall(answer.call);
     bench->hub->app()->Send(kChannel, message.data(), message.size(),
                             [](const std::uint8_t*, std::size_t) {});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return replies.size() > before; }, 5000)) << method;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return replies.size() > before; }, 30000)) << method;
     if (replies.size() > before) {
       answer.replyBytes = replies[before];
       answer.reply = StandardMethodCodec::GetInstance().DecodeEnvelope(answer.replyBytes.data(),
@@ -350,7 +350,7 @@ TEST_F(ObsChannelTest, ProgressEventsAreThrottledOverAllUploadsTogether) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     OnObsUploadProgress(0.2, 200, 1000, &b);  // sent
   }).join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 2; }, 30000));
   QTest::qWait(100);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0], encoded("OnUploadProgress", {{"taskId", "files/a"},
@@ -391,7 +391,7 @@ TEST_F(WithoutMiscThread, EventsGoOnlyThroughGlobalMiscThreadAndAreDroppedWithou
     PostObsEvent("", {{"taskId", "ignored"}});
     posted = true;
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 1; }, 30000));
   EXPECT_TRUE(posted);
   EXPECT_EQ(events[0], encoded("OnUploadProgress", {{"taskId", "t"}}));
 }

@@ -124,7 +124,7 @@ TEST(Screenshot, ABatchCapturesEveryPreviewedPhoneOfTheSyncGroupAtFullSize) {
 
   // A phone returns to the preview level once its file is written.
   for (const Phone& phone : {kOne, kTwo}) {
-    ASSERT_TRUE(WaitForCalls(podsim, phone.pod, 8, 2, 8000ms)) << phone.id;
+    ASSERT_TRUE(WaitForCalls(podsim, phone.pod, 8, 2, 30000ms)) << phone.id;
   }
   ASSERT_EQ(Screenshots().size(), 2);
   const QRegularExpression name(

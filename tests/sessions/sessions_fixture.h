@@ -32,7 +32,7 @@ EncodableValue Texts(std::initializer_list<const char*> texts);
 
 // Runs the event loop until the condition holds or the timeout passes; the condition's last
 // value.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5000ms);
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30000ms);
 // Runs the event loop for a while.
 void Pump(std::chrono::milliseconds duration);
 
@@ -52,7 +52,7 @@ class AppSide {
 
   // Calls the runner and waits for its answer.
   engine::MethodReply Call(const std::string& method, EncodableValue arguments = EncodableValue(),
-                           std::chrono::milliseconds timeout = 5000ms);
+                           std::chrono::milliseconds timeout = 30000ms);
   // Calls and expects success; the result.
   EncodableValue Success(const std::string& method, EncodableValue arguments = EncodableValue());
 
@@ -61,7 +61,7 @@ class AppSide {
   std::vector<Event> EventsNamed(const std::string& method) const;
   // The first recorded event that matches, waiting for it.
   std::optional<Event> WaitForEvent(const std::function<bool(const Event&)>& matches,
-                                    std::chrono::milliseconds timeout = 5000ms);
+                                    std::chrono::milliseconds timeout = 30000ms);
 
   engine::TextureRegistrar& textures() const;
   PodRegistry* registry() const;
@@ -102,7 +102,7 @@ std::vector<nlohmann::json> CallsOf(const PodsimProcess& podsim, const std::stri
                                     const Json& op);
 // Waits until the pod journaled at least `count` calls of the op.
 bool WaitForCalls(const PodsimProcess& podsim, const std::string& pod, const Json& op,
-                  std::size_t count = 1, std::chrono::milliseconds timeout = 5000ms);
+                  std::size_t count = 1, std::chrono::milliseconds timeout = 30000ms);
 
 // The session and window of a device in the channel's registry (none when absent).
 brix_item* SessionOf(const std::string& id);

@@ -130,7 +130,7 @@ TEST_F(ChangeStreams, BatchEmitsOnceAfterCommitAndFailedWritesNotAtAll) {
   EXPECT_EQ(summary.emissions.size(), 2u);
 }
 
-TEST_F(ChangeStreams, ClearingReportsEachTableOnItsOwn) {
+TEST_F(ChangeStreams, ClearingEmptiesBothTablesInOneReportedTransaction) {
   await(database.batch(
       {database.deviceGroups.insert(group("1", "g")), database.devices.insert(device("1", "a"))}));
   Recorder devices;
@@ -143,7 +143,8 @@ TEST_F(ChangeStreams, ClearingReportsEachTableOnItsOwn) {
   settle(database);
   EXPECT_EQ(devices.emissions, (std::vector<QStringList>{{"a"}, {}}));
   EXPECT_EQ(groups.emissions, (std::vector<QStringList>{{"g"}, {}}));
-  // Both deletes are one transaction, so the join hears of them once.
+  // Both deletes are one transaction (nothing of the database object is used after the wait,
+  // and no watcher sees the groups gone while their devices remain), so the join hears once.
   EXPECT_EQ(summary.emissions, (std::vector<QStringList>{{"g:1"}, {}}));
 }
 

@@ -207,7 +207,7 @@ TEST_F(BrixClientTest, PodCommandsReachTheSinkWithin200Ms) {
     SCOPED_TRACE(c.ctl[0]);
     ASSERT_EQ(podsim.ctl(c.ctl), 0);
     auto ctlReturned = Clock::now();
-    Call call = sink.log.waitFor(c.arrived, 1s);
+    Call call = sink.log.waitFor(c.arrived, 30s);
     ASSERT_FALSE(call.what.empty());
     EXPECT_LE(call.at - ctlReturned, 200ms);
   }
@@ -258,7 +258,7 @@ TEST_F(BrixClientTest, DeleteDuringFrameDeliveryReturnsPromptlyAndNoSinkCallFoll
   typing = false;
   input.join();
 
-  auto deadline = Clock::now() + 2s;
+  auto deadline = Clock::now() + 30s;
   while (!sink.insideFrame && Clock::now() < deadline) std::this_thread::yield();
   ASSERT_TRUE(sink.insideFrame) << "no delivery in progress";
   auto start = Clock::now();

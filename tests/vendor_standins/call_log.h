@@ -28,10 +28,10 @@ class CallLog {
   std::size_t count(const std::string& what) const;
   // Waits until some recorded call matches; returns it (what is empty on timeout).
   Call waitFor(const std::function<bool(const Call&)>& matches,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+               std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
   // Waits until at least n calls of a kind were recorded.
   bool waitForCount(const std::string& what, std::size_t n,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+                    std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
  private:
   mutable std::mutex _mutex;

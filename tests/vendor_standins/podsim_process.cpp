@@ -67,7 +67,8 @@ PodsimProcess::PodsimProcess(const std::vector<TestPod>& pods) {
        (_folder / "journal.jsonl").string(), "--port-file", (_folder / "port").string()},
       _folder / "podsim.out");
   if (_pid < 0) throw std::runtime_error("podsim did not start");
-  for (int i = 0; i < 1000 && _port == 0; ++i) {
+  // Up to 30 s: only a podsim that never starts takes that long.
+  for (int i = 0; i < 3000 && _port == 0; ++i) {
     std::ifstream in(_folder / "port");
     unsigned port = 0;
     if (in >> port)

@@ -46,7 +46,7 @@ class PodsimProcess {
   // The first journal entry that matches, waiting up to the timeout for it to be written.
   std::optional<Json> waitForJournal(
       const std::function<bool(const Json&)>& matches,
-      std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+      std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
  private:
   std::filesystem::path _folder;

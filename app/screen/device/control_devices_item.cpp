@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <any>
 #include <chrono>
+#include <functional>
 
 #include "commons/detached_task.h"
 #include "commons/global.h"
@@ -51,12 +52,34 @@ std::optional<qint64> entryNumber(const std::optional<Json>& entry, const char* 
   return found->get<qint64>();
 }
 
+// The layer over the preview picture that carries the top bar and the time-left banner, so the
+// picture (a child widget of its own) never hides them. Clicks go through it to the tile.
+class PreviewCover : public QWidget {
+ public:
+  PreviewCover(std::function<void(QPainter&)> paint, QWidget* parent)
+      : QWidget(parent), _paint(std::move(paint)) {
+    setObjectName(QStringLiteral("previewCover"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    _paint(painter);
+  }
+
+ private:
+  std::function<void(QPainter&)> _paint;
+};
+
 }  // namespace
 
 ControlDevicesItem::ControlDevicesItem(ProviderContainer& container, Device device, QWidget* parent)
     : QWidget(parent), _container(container), _device(std::move(device)) {
   setObjectName(QStringLiteral("ControlDevicesItem"));
   setMouseTracking(true);
+  _cover = new PreviewCover([this](QPainter& painter) { paintCover(painter); }, this);
   auto redraw = [this](const auto&) { refresh(); };
   _subscriptions.push_back(container.read<DeviceManagerNotifier>().listen(redraw));
   _subscriptions.push_back(container.read<GlobalDataNotifier>().listen(redraw));
@@ -166,6 +189,10 @@ void ControlDevicesItem::refresh() {
   } else if (_progress != nullptr) {
     _progress->hide();
   }
+  // The bar and the banner stay above the picture and the ring.
+  _cover->setGeometry(preview);
+  _cover->raise();
+  _cover->update();
   const QString name = displayName();
   const FittedText fitted(name, width() - 8, {.fontSize = 13, .minFontSize = 12, .maxLines = 1});
   const bool cut = !fitted.lines().isEmpty() && fitted.lines().first() != name;
@@ -209,9 +236,19 @@ void ControlDevicesItem::paintEvent(QPaintEvent*) {
                       300 * 16);
     }
   }
-  paintTopBar(painter, QRect(preview.left(), preview.top(), preview.width(), topBarHeight));
+  painter.restore();
+  paintName(painter, QRect(0, preview.bottom() + 1, width(), nameHeight));
+}
+
+void ControlDevicesItem::paintCover(QPainter& painter) const {
+  // The cover lies exactly over the preview, so its own rectangle is the preview's shape.
+  const QRect area = _cover->rect();
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(area), 8, 8);
+  painter.setClipPath(clip);
+  paintTopBar(painter, QRect(area.left(), area.top(), area.width(), topBarHeight));
   if (const std::optional<QString> banner = remainingBanner()) {
-    const QRect bottom(preview.left(), preview.bottom() - 21, preview.width(), 22);
+    const QRect bottom(area.left(), area.bottom() - 21, area.width(), 22);
     QLinearGradient red(bottom.topLeft(), bottom.topRight());
     red.setColorAt(0, QColor(0xFFFF4D4F));
     red.setColorAt(1, QColor(0xFFFF7A45));
@@ -223,8 +260,6 @@ void ControlDevicesItem::paintEvent(QPaintEvent*) {
     painter.drawText(bottom, Qt::AlignCenter,
                      painter.fontMetrics().elidedText(*banner, Qt::ElideRight, bottom.width()));
   }
-  painter.restore();
-  paintName(painter, QRect(0, preview.bottom() + 1, width(), nameHeight));
 }
 
 void ControlDevicesItem::paintTopBar(QPainter& painter, const QRect& bar) const {
@@ -286,7 +321,7 @@ void ControlDevicesItem::paintName(QPainter& painter, const QRect& line) {
 void ControlDevicesItem::mouseReleaseEvent(QMouseEvent* event) {
   if (!rect().contains(event->position().toPoint())) return;
   if (event->button() == Qt::LeftButton) {
-    if (checkRect().adjusted(-4, -4, 4, 4).contains(event->position().toPoint())) {
+    if (checkRect().intersected(previewRect()).contains(event->position().toPoint())) {
       toggleSelected();
     } else {
       onTap();

@@ -48,9 +48,11 @@ class ControlDevicesItem : public QWidget {
   QString displayName() const;
   engine::TextureView* textureView() const { return _texture; }
 
-  // The parts of the tile, in its coordinates.
+  // The parts of the tile, in its coordinates. The tick box reacts only where it is drawn.
   QRect previewRect() const;
   QRect checkRect() const;
+  // The layer over the preview picture that draws the top bar and the time-left banner.
+  QWidget* previewCover() const { return _cover; }
 
   // The click on the tile (outside the tick box).
   void onTap();
@@ -69,11 +71,13 @@ class ControlDevicesItem : public QWidget {
   void refresh();
   void toggleSelected();
   void fillGroupMenu(QMenu* menu);
+  void paintCover(QPainter& painter) const;
   void paintTopBar(QPainter& painter, const QRect& bar) const;
   void paintName(QPainter& painter, const QRect& line);
 
   ProviderContainer& _container;
   Device _device;
+  QWidget* _cover = nullptr;
   engine::TextureView* _texture = nullptr;
   VarnoCircularProgress* _progress = nullptr;
   std::vector<Subscription> _subscriptions;

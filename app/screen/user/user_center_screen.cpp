@@ -62,7 +62,8 @@ QStringList UserCenterScreen::tabLabels() const {
 }
 
 void UserCenterScreen::selectTab(int index) {
-  if (index < 0 || index >= tabLabels().size()) return;
+  // The selected tab keeps its page: a tap on it starts nothing again.
+  if (index == _selectedIndex || index < 0 || index >= tabLabels().size()) return;
   _selectedIndex = index;
   rebuildTabs();
   showPage();

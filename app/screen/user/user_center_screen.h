@@ -12,7 +12,8 @@ class QVBoxLayout;
 
 // The user centre page of the home frame, titled "我的": a column of tabs ("设置", "订单管理",
 // "登录事件" and, while new-device verification is on, "设备管理") and the page of the selected
-// tab beside it. Pages are made anew each time their tab is selected. The first time the page
+// tab beside it. Pages are made anew each time another tab's entry selects theirs; a tap on the
+// selected tab changes nothing. The first time the page
 // is shown it refreshes the session's user record.
 class UserCenterScreen : public PageFrame {
   Q_OBJECT
