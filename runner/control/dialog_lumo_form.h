@@ -50,7 +50,7 @@ class CDialogLumoForm : public SessionWindow {
   void SetInitialSize(int width, int height);
   // Gives the window this outer size, frame included. The frame is known only once the window
   // system has framed the window, so the size is applied again as soon as it is.
-  void ResizeOuter(QSize outer);
+  void ResizeOuter(QSize outer) override;
   // Builds the controls, loads the button skins, places the window at the screen's top-left
   // corner with its initial size and lays the controls out.
   void Create();

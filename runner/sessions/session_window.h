@@ -19,8 +19,10 @@ class SessionWindow : public QWidget {
   explicit SessionWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = {})
       : QWidget(parent, flags) {}
 
-  // The size the window takes when it is created.
+  // The size the window takes when it is created, frame included.
   virtual void SetInitialSize(int width, int height) = 0;
+  // Gives the window this outer size, frame included.
+  virtual void ResizeOuter(QSize outer) = 0;
   // Builds the window's controls, places it and lays them out.
   virtual void Create() = 0;
   // Unbinds the window and hides it for good; the registry lets it go afterwards.
