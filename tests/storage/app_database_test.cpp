@@ -248,21 +248,22 @@ TEST_F(DeviceDatabase, OnlyCanonicalIntegerTextsAreDeviceIds) {
   EXPECT_EQ(rows(database, "devices"), 5);
 }
 
-TEST_F(DeviceDatabase, RefusedRowsAreLeftOutOfABatchAndLogged) {
+TEST_F(DeviceDatabase, AListWithARefusedIdIsRefusedWhole) {
   AppDatabase database(path());
-  const int before = storage_test::logEntries("Device row refused");
   // Rows with different sets of null fields, so different statements within one batch.
   Device full = Device::fromJson(fixture("device_data.json"));
   full.id = "10";
   Device sparse = device("12");
   sparse.price = Number(qint64(3));
-  const auto writes =
-      database.devices.insertAll({full, device("1e3"), device(" 11"), sparse, device("13")});
+  for (const char* refused : {"1e3", " 11", "007"}) {
+    EXPECT_THROW(database.devices.insertAll({full, device(refused), sparse}), DatabaseException)
+        << refused;
+  }
+  const auto writes = database.devices.insertAll({full, sparse, device("13")});
   EXPECT_EQ(writes.size(), 3u);
   await(database.batch(writes));
   sparse.price = Number(3.0);
   EXPECT_EQ(allDevices(database), (std::vector<Device>{full, sparse, device("13")}));
-  EXPECT_EQ(storage_test::logEntries("Device row refused"), before + 2);
 }
 
 TEST_F(DeviceDatabase, ServerRecordsRoundTripThroughTheTables) {
