@@ -81,7 +81,9 @@ TEST_F(DeviceAuthTest, DurationAndFieldRulesDecideTheButton) {
     int shownDays, shownHours;
   };
   for (const Case& c : {Case{"0", "23", false, 0, 23}, Case{"1", "0", true, 1, 0},
-                        Case{"", "5", false, 0, 5}, Case{"0", "30", false, 0, 23}}) {
+                        Case{"", "5", false, 0, 5}, Case{"0", "30", false, 0, 23},
+                        // Beyond an int in hours: still a long enough duration.
+                        Case{"100000000", "1", true, 100000000, 1}}) {
     type(page, "days", c.days);
     type(page, "hours", c.hours);
     EXPECT_EQ(page->confirmButton()->isEnabled(), c.valid) << c.days.toStdString();
