@@ -123,7 +123,15 @@ VarnoPagedTable::VarnoPagedTable(VarnoPagedTableOptions options, QWidget* parent
   errorColumn->addWidget(stateText(errorText, _error));
   _retry = new VarnoTextButton(
       retryText,
-      {.onPressed = [this] { reload(); }, .type = ButtonType::primary, .width = 100, .height = 32},
+      {.onPressed =
+           [this] {
+             if (_retryAction) {
+               _retryAction();
+             } else {
+               reload();
+             }
+           },
+       .type = ButtonType::primary, .width = 100, .height = 32},
       _error);
   errorColumn->addWidget(_retry, 0, Qt::AlignHCenter);
   errorColumn->addStretch(1);
