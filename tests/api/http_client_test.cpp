@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTcpServer>
 #include <memory>
+#include <string_view>
 
 #include "commons/global.h"
 #include "commons/log/brix_logs.h"
@@ -48,6 +49,12 @@ class RecordingDialogs : public DialogService {
   void showLoading(const QString& text) override { calls << "showLoading " + text; }
   void closeLoading() override { calls << "closeLoading"; }
 
+  Qt::TextFormat format(const char* name) const {
+    for (const auto& widget : shown) {
+      if (auto* label = widget->findChild<QLabel*>(name)) return label->textFormat();
+    }
+    return Qt::AutoText;
+  }
   QString text(const char* name) const {
     for (const auto& widget : shown) {
       if (auto* label = widget->findChild<QLabel*>(name)) return label->text();
@@ -174,7 +181,9 @@ TEST_F(HttpClient, EnvelopesThatEndTheSessionLogOutAndOpenTheirNotice) {
       {"offline, out type 4.5", R"({"code":401,"data":{"outType":4.5}})",
        OfflineConfirmationDialog::tag, "本设备登录的账号已被下线，请重新登录。"},
       {"ban by 113", R"({"code":113,"data":{"remark":"违规","createTime":"2023-01-02 03:04:05"}})",
-       BanConfirmationDialog::tag, "2023-01-02 03:04:05"},
+       BanConfirmationDialog::tag, "封禁原因:  违规\n封禁时间:  2023-01-02 03:04:05"},
+      {"ban with markup in its remark", R"({"code":113,"data":{"remark":"<b>a</b>"}})",
+       BanConfirmationDialog::tag, "封禁原因:  <b>a</b>\n封禁时间:  "},
       {"data null", R"({"code":401,"data":null})", nullptr, nullptr},
       {"code as text", R"({"code":"401","data":{"outType":2}})", nullptr, nullptr},
   };
@@ -195,6 +204,9 @@ TEST_F(HttpClient, EnvelopesThatEndTheSessionLogOutAndOpenTheirNotice) {
     const QString text = dialogs.text("message") + dialogs.text("details");
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.expectedText)))
         << c.name << ": " << text.toStdString();
+    if (c.tag == std::string_view(BanConfirmationDialog::tag)) {
+      EXPECT_EQ(dialogs.format("details"), Qt::PlainText) << c.name;  // the double blanks stay
+    }
   }
 }
 
