@@ -140,6 +140,15 @@ TEST_F(UserCentreTest, TabsFollowTheVerificationAndPagesStartAfresh) {
   ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(5)));
   EXPECT_EQ(service.requests()[0].path, "/api/user/login/device/page");
 
+  // A tap on the selected tab keeps its page and asks nothing again.
+  QPointer<QWidget> kept = screen->currentPage();
+  service.clearRequests();
+  tapPart("tab3");
+  settle();
+  EXPECT_EQ(screen->currentPage(), kept.data());
+  EXPECT_FALSE(kept.isNull());
+  EXPECT_FALSE(service.waitForRequests(1, std::chrono::milliseconds(300)));
+
   // Turning the verification off takes its tab away, and its page with it.
   user().updateUserData({{"secondVerifyStatus", 1}});
   settle();

@@ -62,7 +62,8 @@ QStringList UserCenterScreen::tabLabels() const {
 }
 
 void UserCenterScreen::selectTab(int index) {
-  if (index < 0 || index >= tabLabels().size()) return;
+  // The selected tab keeps its page: a tap on it asks nothing again.
+  if (index < 0 || index >= tabLabels().size() || index == _selectedIndex) return;
   _selectedIndex = index;
   rebuildTabs();
   showPage();
