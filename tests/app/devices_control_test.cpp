@@ -79,6 +79,11 @@ TEST_F(ControlPanel, TileSizeFollowsTheStoredZoomAndOrientation) {
     EXPECT_NEAR(panel.tileSize().width(), c.size.width(), 1e-9) << c.level << c.landscape;
     EXPECT_NEAR(panel.tileSize().height(), c.size.height(), 1e-9) << c.level << c.landscape;
     EXPECT_EQ(panel.isLandscape(), c.landscape);
+    // The drop-down shows the stored level, also one outside its table.
+    auto* zoom = panel.findChild<QComboBox*>("ZoomBox");
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->currentIndex() < 0 ? zoom->placeholderText() : zoom->currentText(),
+              QString(c.level));
   }
   // The panel tells the runner its orientation when it starts.
   EXPECT_TRUE(runnerCalls().contains("SetLandscapeMode "));
