@@ -381,9 +381,7 @@ TEST_F(Road, TheInstantSaveCopiesTheStoredStorageAndTypeAsGiven) {
   const QByteArray bytes = "another document";
   const QString md5 = md5Of(bytes);
   reply("POST", "/api/cloudDisk/userFile", 200, nullptr);
-  const struct {
-    Json storage, fileType;
-  } cases[] = {{3.6, nullptr}, {nullptr, 2.0}, {1024, 3}};
+  const struct { Json storage, fileType; } cases[] = {{3.6, nullptr}, {nullptr, 2.0}, {1024, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.storage.dump() + " " + c.fileType.dump());
     service.clearRequests();

@@ -119,7 +119,8 @@ TEST_F(CustomerScreenTest, ContactEntriesAreTheConfiguredOnesOnly) {
       {"some values",
        "[Contact]\nqqGroups=1群：100\n  2群：200\nofficeAddress=  \nwebSite=https://op.example\n",
        "1群：100\n2群：200", nullptr, "https://op.example"},
-      {"all values", "[Contact]\nqqGroups=1群：100\nofficeAddress=某路1号\nwebSite=https://op.example\n",
+      {"all values",
+       "[Contact]\nqqGroups=1群：100\nofficeAddress=某路1号\nwebSite=https://op.example\n",
        "1群：100", "某路1号", "https://op.example"},
   };
   const auto text = [this](const char* name) -> std::optional<QString> {

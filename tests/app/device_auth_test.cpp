@@ -1,11 +1,11 @@
 // The authorisation window: its request form over the real dialog tree state and device
 // table, the records pages over the fake service, and the add-time and end dialogs.
 
-#include <condition_variable>
-#include <mutex>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <condition_variable>
+#include <mutex>
 
 #include "commons/widgets/paged_table/paged_table_model.h"
 #include "commons/widgets/varno_checkbox.h"

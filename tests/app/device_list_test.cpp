@@ -333,8 +333,12 @@ TEST_F(DeviceList, PagesFollowTheCurrentTabAndDragOnlyTheOrderTheyShow) {
   };
   const std::vector<Case> cases{
       {"all", 0, allPage, [&] { return all->rowColumn(); }, {"1", "2", "3"}, {"2", "3", "1"}},
-      {"groups", 1, groupPage, [&] { return groups->groups()[0]->rowColumn(); },
-       {"2", "3", "1"}, {"3", "1", "2"}},
+      {"groups",
+       1,
+       groupPage,
+       [&] { return groups->groups()[0]->rowColumn(); },
+       {"2", "3", "1"},
+       {"3", "1", "2"}},
   };
   const QStringList other{"3", "2", "1"};
   for (const Case& c : cases) {
@@ -342,18 +346,30 @@ TEST_F(DeviceList, PagesFollowTheCurrentTabAndDragOnlyTheOrderTheyShow) {
     data().sortDeviceList(otherTab, QString(), QString());
     data().sortDeviceList(c.tab, QStringLiteral("sort"), QStringLiteral("ASC"));
     test_support::runTask(data().filterDevices(""));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.page() == std::pair{c.custom, true}; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return c.page() == std::pair{c.custom, true};
+        },
+        20000))
         << c.name << ": " << c.page().first.join(',').toStdString();
 
     // The other tab and a search: the other tab's order, nothing to drag.
     data().sortDeviceList(otherTab);
     test_support::runTask(data().filterDevices("phone"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.page() == std::pair{other, false}; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return c.page() == std::pair{other, false};
+        },
+        20000))
         << c.name << ": " << c.page().first.join(',').toStdString() << " " << c.page().second;
 
     // Back on its own tab: its custom order again, and a drag saves that order.
     data().sortDeviceList(c.tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.page() == std::pair{c.custom, true}; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return c.page() == std::pair{c.custom, true};
+        },
+        20000))
         << c.name << ": " << c.page().first.join(',').toStdString() << " " << c.page().second;
     QTest::qWait(50);  // laid out
     ReorderColumn* column = c.column();

@@ -11,7 +11,6 @@
 #include "screen/device/records/record_page_table.h"
 #include "screen/device/transfer/device_empower.h"
 #include "screen/device/transfer/device_transfer.h"
-#include "screen/device/transfer/devices_transfer_records_data_source.h"
 #include "screen/device/transfer/devices_transfer_confirmation_dialogs.h"
 #include "screen/device/transfer/devices_transfer_detail_dialog.h"
 #include "screen/device/transfer/devices_transfer_records.h"

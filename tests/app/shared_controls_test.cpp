@@ -49,7 +49,8 @@ TEST_F(NumberStepper, ButtonsStepWithinTheBoundsAndReportEvenAtThem) {
 // Bounds out of order are taken as written: below the minimum to it, then above the maximum to
 // it, so every value ends at the maximum.
 TEST_F(NumberStepper, AMinimumAboveTheMaximumGivesTheMaximum) {
-  NumberWidget widget(7, [this](int value) { reports << value; }, 10, 5, 150, 36);
+  NumberWidget widget(
+      7, [this](int value) { reports << value; }, 10, 5, 150, 36);
   widget.show();
   for (const qint64 value : {7, 3, 12}) widget._updateValue(value);
   EXPECT_EQ(reports, QList<int>({5, 5, 5}));

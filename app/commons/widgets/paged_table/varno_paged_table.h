@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "commons/widgets/paged_table/paged_table_types.h"
