@@ -88,7 +88,7 @@ TEST_F(DeviceData, AListThatCannotBeStoredFailsTheSyncForTheUserAndKeepsEveryRow
     ASSERT_EQ(messages.size(), 1) << c.name << ": " << messages.join(" | ").toStdString();
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("toast ✗ 云机数据同步失败: "))) << c.name;
     EXPECT_TRUE(messages[0].contains(c.reason)) << messages[0].toStdString();
-    const auto all = test_support::runTask(data().state().getOrderedDevices({.count = 0}));
+    const auto all = test_support::runTask(data().state().getDevicesInGroup("all"));
     QStringList ids;
     for (const Device& device : all) ids << *device.id;
     ids.sort();
