@@ -300,8 +300,9 @@ TEST_F(DeviceList, AllPageDragsRowsOnlyInTheCustomOrderAndOffersToSaveIt) {
 // Both pages live while the other tab shows: each one's rows follow the current tab's sort, and
 // only rows in its own tab's custom order have handles, so a drop saves only the order shown.
 TEST_F(DeviceList, PagesFollowTheCurrentTabAndDragOnlyTheOrderTheyShow) {
-  // By the closing order (end time ascending) 3, 2, 1.
+  // One name for all (the search's own order ties), by the closing order (end time) 3, 2, 1.
   Device one = phone("1"), two = phone("2"), three = phone("3");
+  one.name = two.name = three.name = "phone";
   one.sort = 1;
   two.sort = 2;
   three.sort = 3;
