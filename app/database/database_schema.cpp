@@ -40,8 +40,8 @@ void migration(SqliteConnection& connection) {
                                 .arg(version)
                                 .arg(schemaVersion));
   }
-  // Pragmas that SQLite ignores inside a transaction; neither changes what the tables hold.
-  connection.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+  // Ignored inside a transaction; changes nothing that the tables hold. The journal mode stays
+  // SQLite's default: an existing file's header is left as it is, with no "-wal" or "-shm".
   connection.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
   if (version != 0) return;
 

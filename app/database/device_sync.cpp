@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "commons/detached_task.h"
-#include "commons/log/brix_logs.h"
 #include "commons/network/request/utils/device_module.h"
 #include "commons/utils/off_thread.h"
 #include "commons/utils/varno_dialog.h"
@@ -125,14 +124,9 @@ std::optional<QString> syncedGroup(const std::optional<QString>& groupId) {
 }
 
 QCoro::Task<void> run(AppDatabase* database, DeviceSyncRequest request) {
-  std::optional<ServerLists> lists;
-  try {
-    auto fetching = fetch(request);
-    lists = co_await std::move(fetching);
-  } catch (const std::exception& error) {
-    // An answer that does not decode counts as a failed answer: nothing is replaced.
-    BrixLogs::error(QStringLiteral("Device sync answer refused"), QString::fromUtf8(error.what()));
-  }
+  // An answer that does not decode is passed on as it is: nothing has been replaced yet.
+  auto fetching = fetch(request);
+  std::optional<ServerLists> lists = co_await std::move(fetching);
   if (!lists) {
     startDetached(VarnoDialog::showNotify(failureNotice, NotifyKind::failure));
     co_return;

@@ -13,10 +13,11 @@ class AppDatabase;
 // Both lists are asked for first (the groups, then with `withDetail` the devices); only when
 // every answer has come with the code 200 and decoded does one transaction replace what they
 // cover: all groups or the one group's row, and with `withDetail` all devices or the one
-// group's devices. A list missing from its answer replaces nothing. A failed request, another
-// code or an answer that does not decode leaves every row as it was and shows the failure
-// notice "获取云机数据失败"; the sync itself then completes normally. A database error (a
-// duplicate id in one list, say) is passed on, with nothing written.
+// group's devices. A list missing from its answer replaces nothing. A failed request or another
+// code leaves every row as it was and shows the failure notice "获取云机数据失败"; the sync
+// itself then completes normally. An answer that does not decode, a device id that cannot be a
+// row key and a database error (a duplicate id in one list, say) are passed on, with nothing
+// written: the caller tells the user, and the tables keep the previous sync's rows.
 namespace device_sync {
 
 inline const QString failureNotice = QStringLiteral("获取云机数据失败");

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include "commons/log/brix_logs.h"
 #include "database/database_error.h"
 
 namespace {
@@ -105,22 +104,17 @@ SqlWrite Devices::insert(const Device& device) const {
 
 std::vector<SqlWrite> Devices::insertAll(std::vector<Device> devices) const {
   std::vector<qint64> keys(devices.size(), 0);
-  std::vector<std::pair<std::size_t, quint64>> accepted;  // row, its columns
-  accepted.reserve(devices.size());
+  std::vector<quint64> present(devices.size(), 0);  // each row's columns
   for (std::size_t i = 0; i < devices.size(); ++i) {
-    if (const auto key = deviceRowKey(devices[i].id)) {
-      keys[i] = *key;
-      accepted.emplace_back(i, record_fields::presentFields(devices[i]));
-    } else {
-      BrixLogs::error(QStringLiteral("Device row refused"), refusal(devices[i].id).message());
-    }
+    keys[i] = requireRowKey(devices[i].id);
+    present[i] = record_fields::presentFields(devices[i]);
   }
   const auto rows = std::make_shared<const record_fields::RecordRows<Device>>(std::move(devices),
                                                                               std::move(keys));
   std::vector<SqlWrite> writes;
-  writes.reserve(accepted.size());
-  for (const auto& [row, present] : accepted)
-    writes.push_back(_writer.insertRow(present, rows, row));
+  writes.reserve(present.size());
+  for (std::size_t row = 0; row < present.size(); ++row)
+    writes.push_back(_writer.insertRow(present[row], rows, row));
   return writes;
 }
 

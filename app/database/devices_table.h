@@ -21,8 +21,8 @@ class Devices : public RecordTable<Device> {
   // INSERT of the device's columns; fails with a DatabaseException (SQLITE_MISMATCH) when its
   // id cannot be a row key.
   SqlWrite insert(const Device& device) const;
-  // The inserts of every device whose id can be a row key; each other device is left out, with
-  // an entry in the application log. The devices are kept by the writes, not copied into them.
+  // The inserts of every device; fails as insert does when any id cannot be a row key, so a
+  // list is written whole or not at all. The devices are kept by the writes, not copied.
   std::vector<SqlWrite> insertAll(std::vector<Device> devices) const;
   // UPDATE of the device's non-null columns in the row of its id; refuses an id as insert does.
   SqlWrite update(const Device& device) const;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTcpServer>
 #include <memory>
+#include <string_view>
 
 #include "commons/global.h"
 #include "commons/log/brix_logs.h"
@@ -50,6 +51,12 @@ class RecordingDialogs : public DialogService {
   void showLoading(const QString& text) override { calls << "showLoading " + text; }
   void closeLoading() override { calls << "closeLoading"; }
 
+  Qt::TextFormat format(const char* name) const {
+    for (const auto& widget : shown) {
+      if (auto* label = widget->findChild<QLabel*>(name)) return label->textFormat();
+    }
+    return Qt::AutoText;
+  }
   QString text(const char* name) const {
     for (const auto& widget : shown) {
       if (auto* label = widget->findChild<QLabel*>(name)) return label->text();
@@ -168,8 +175,17 @@ TEST_F(HttpClient, EnvelopesThatEndTheSessionLogOutAndOpenTheirNotice) {
       {"ban by 401",
        R"({"code":401,"data":{"outType":4,"remark":"违规","operateTime":"2024-05-06T07:08:09.000Z","createTime":"2020-01-01 00:00:00"}})",
        BanConfirmationDialog::tag, "2024-05-06 07:08:09"},
+      {"ban by 401, out type as a decimal",
+       R"({"code":401.0,"data":{"outType":4.0,"remark":"违规","operateTime":"2024-05-06T07:08:09.000Z"}})",
+       BanConfirmationDialog::tag, "2024-05-06 07:08:09"},
+      {"offline, out type as a decimal", R"({"code":401,"data":{"outType":3.0}})",
+       OfflineConfirmationDialog::tag, "您的密码已被管理员修改，请重新登录。"},
+      {"offline, out type 4.5", R"({"code":401,"data":{"outType":4.5}})",
+       OfflineConfirmationDialog::tag, "本设备登录的账号已被下线，请重新登录。"},
       {"ban by 113", R"({"code":113,"data":{"remark":"违规","createTime":"2023-01-02 03:04:05"}})",
-       BanConfirmationDialog::tag, "2023-01-02 03:04:05"},
+       BanConfirmationDialog::tag, "封禁原因:  违规\n封禁时间:  2023-01-02 03:04:05"},
+      {"ban with markup in its remark", R"({"code":113,"data":{"remark":"<b>a</b>"}})",
+       BanConfirmationDialog::tag, "封禁原因:  <b>a</b>\n封禁时间:  "},
       {"data null", R"({"code":401,"data":null})", nullptr, nullptr},
       {"code as text", R"({"code":"401","data":{"outType":2}})", nullptr, nullptr},
   };
@@ -190,6 +206,9 @@ TEST_F(HttpClient, EnvelopesThatEndTheSessionLogOutAndOpenTheirNotice) {
     const QString text = dialogs.text("message") + dialogs.text("details");
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.expectedText)))
         << c.name << ": " << text.toStdString();
+    if (c.tag == std::string_view(BanConfirmationDialog::tag)) {
+      EXPECT_EQ(dialogs.format("details"), Qt::PlainText) << c.name;  // the double blanks stay
+    }
   }
 }
 

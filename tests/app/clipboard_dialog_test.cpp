@@ -101,36 +101,41 @@ TEST_F(Clipboard, RefusalsShowNoRowsAndUndecodableAnswersTheErrorText) {
   EXPECT_TRUE(dialog->errorText().endsWith("】，请稍后再来..."));
 }
 
-TEST_F(Clipboard, DownloadsStayInsideTheDownloadsFolder) {
-  fake_service::FakeService files({.tls = true});
-  files.start();
-  FileDownload::setExtraCaCertificates(
-      QSslCertificate::fromData(QByteArray::fromStdString(files.certificatePem())));
-  files.reply("GET", "/f/clip%20one.txt",
-              Reply{.body = "clipboard bytes", .contentType = "text/plain"});
-  service.reply("GET", kPaste,
-                Reply::envelope(200, clipboardRows(files.baseUrl() + "/f/clip one.txt")));
-  auto* dialog = openDialog();
-  dialog->_refresh(1);
-  ASSERT_TRUE(bridge_test::eventually([&] { return !dialog->isLoading(); }));
-  auto* download = dialog->table()->cellWidget(0, 2)->findChild<VarnoTextButton*>("download");
-  ASSERT_NE(download, nullptr);
-  download->click();
-  ASSERT_NE(dialog->currentDownload(), nullptr);
-  const QString folder = executableFolder() + "downloads";
-  ASSERT_TRUE(bridge_test::eventually([&] { return QFile::exists(folder + "/a_b_.txt"); }));
-  QFile saved(folder + "/a_b_.txt");
-  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-  EXPECT_EQ(saved.readAll(), "clipboard bytes");
-  EXPECT_EQ(files.requests().at(0).target, "/f/clip%20one.txt");
-  EXPECT_TRUE(messages.drain(1).contains("toast ✓ 已下载到[" + executableFolder() +
-                                         "downloads\\a_b_.txt]"));
+TEST_F(Clipboard, DownloadsOverHttpsOrHttpStayInsideTheDownloadsFolder) {
+  for (const bool tls : {true, false}) {
+    SCOPED_TRACE(tls ? "https" : "http");
+    fake_service::FakeService files({.tls = tls});
+    files.start();
+    FileDownload::setExtraCaCertificates(
+        tls ? QSslCertificate::fromData(QByteArray::fromStdString(files.certificatePem()))
+            : QList<QSslCertificate>{});
+    files.reply("GET", "/f/clip%20one.txt",
+                Reply{.body = "clipboard bytes", .contentType = "text/plain"});
+    service.reply("GET", kPaste,
+                  Reply::envelope(200, clipboardRows(files.baseUrl() + "/f/clip one.txt")));
+    const QString folder = executableFolder() + "downloads";
+    QFile::remove(folder + "/a_b_.txt");
+    auto* dialog = openDialog();
+    dialog->_refresh(1);
+    ASSERT_TRUE(bridge_test::eventually([&] { return !dialog->isLoading(); }));
+    auto* download = dialog->table()->cellWidget(0, 2)->findChild<VarnoTextButton*>("download");
+    ASSERT_NE(download, nullptr);
+    download->click();
+    ASSERT_NE(dialog->currentDownload(), nullptr);
+    ASSERT_TRUE(bridge_test::eventually([&] { return QFile::exists(folder + "/a_b_.txt"); }));
+    QFile saved(folder + "/a_b_.txt");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "clipboard bytes");
+    EXPECT_EQ(files.requests().at(0).target, "/f/clip%20one.txt");
+    EXPECT_TRUE(messages.drain(1).contains("toast ✓ 已下载到[" + executableFolder() +
+                                           "downloads\\a_b_.txt]"));
 
-  test_support::runTask(
-      dialog->_downloadFile(QString::fromStdString(files.baseUrl()) + "/gone", "gone.txt"));
-  EXPECT_TRUE(messages.drain(2).contains("toast ✗ [gone.txt]远程文件不存在"));
-  FileDownload::setExtraCaCertificates({});
-  files.stop();
+    test_support::runTask(
+        dialog->_downloadFile(QString::fromStdString(files.baseUrl()) + "/gone", "gone.txt"));
+    EXPECT_TRUE(messages.drain(2).contains("toast ✗ [gone.txt]远程文件不存在"));
+    FileDownload::setExtraCaCertificates({});
+    files.stop();
+  }
 }
 
 }  // namespace

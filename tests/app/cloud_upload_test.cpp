@@ -362,6 +362,40 @@ TEST_F(Road, AnApkStoredAsAPlainFileIsReadWithTheToolAndSavedAsAnApp) {
   EXPECT_EQ(shown.drain(3), QStringList(3, "toast ✓ 上传成功"));
 }
 
+// An APK is an app on both roads, also when the tool reads nothing from it: a new one travels
+// once, without a tar.
+TEST_F(Road, ANewApkTheToolCannotReadIsUploadedAsAnAppWithoutATar) {
+  reply("GET", "/api/cloudDisk/getCloudDiskFile", 200, nullptr);
+  installTool("");
+  app.write("badging.txt", "");
+  pick(FileRoadVariant::cloudPage, {picked("game.apk", "unreadable apk bytes")});
+  ASSERT_EQ(transfers().state().uploadFileList.size(), 1u);
+  const FileChannel& task = transfers().state().uploadFileList[0];
+  EXPECT_EQ(task.fileType, 1);
+  EXPECT_EQ(task.package, std::nullopt);
+  EXPECT_EQ(runner.calls.size(), 1u);
+}
+
+// The stored record's storage and type are sent back as the server gave them.
+TEST_F(Road, TheInstantSaveCopiesTheStoredStorageAndTypeAsGiven) {
+  const QByteArray bytes = "another document";
+  const QString md5 = md5Of(bytes);
+  reply("POST", "/api/cloudDisk/userFile", 200, nullptr);
+  const struct { Json storage, fileType; } cases[] = {{3.6, nullptr}, {nullptr, 2.0}, {1024, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.storage.dump() + " " + c.fileType.dump());
+    service.clearRequests();
+    Json record = stored(md5, 2);
+    record["storage"] = c.storage;
+    record["fileType"] = c.fileType;
+    reply("GET", "/api/cloudDisk/getCloudDiskFile", 200, record);
+    pick(FileRoadVariant::cloudPage, {picked("notes.txt", bytes)});
+    const Json body = savedBody();
+    EXPECT_EQ(body["storage"], c.storage);
+    EXPECT_EQ(body["fileType"], c.fileType);
+  }
+}
+
 TEST_F(Road, WithoutTheToolTheStoredValuesAreKeptAfterAWarning) {
   const QByteArray bytes = "apk bytes";
   const QString md5 = md5Of(bytes);

@@ -207,6 +207,21 @@ TEST_F(Tile, ContextMenuOffersLessForViewOnlyPhonesAndListsGroupsWithTheCurrentO
   ASSERT_TRUE(bridge_test::eventually([&] { return !opened.isEmpty(); }));
   EXPECT_EQ(opened, QStringList({"deviceBatchCustomConfirmationDialog brands p2"}));
   EXPECT_EQ(OverlayHost::instance().loadingContent(), nullptr);
+
+  // "查看剪贴板" opens the clipboard history, which a click outside closes.
+  recordDialogs({"clipboardDialog"});
+  opened.clear();
+  own->setDevice(phone("2"));
+  menu.reset(own->buildContextMenu());
+  for (QAction* action : menu->actions()) {
+    if (action->text() == "查看剪贴板") action->trigger();
+  }
+  ASSERT_TRUE(bridge_test::eventually([&] { return openDialogs().contains("clipboardDialog"); }));
+  EXPECT_EQ(opened, QStringList({"clipboardDialog 2"}));
+  QWidget* layer = OverlayHost::instance().dialogContents().last()->parentWidget();
+  ASSERT_NE(layer, nullptr);
+  QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_FALSE(openDialogs().contains("clipboardDialog"));
   menu.reset();  // a child of the tile, which goes first
 }
 

@@ -1,10 +1,10 @@
 // The customer-service page against the loopback service: the help panels from the server's
 // groups, their link addresses, and the error text of a reply that cannot be read.
+#include <QFile>
 #include <QUrl>
 
 #include "account_fixture.h"
 #include "commons/methods.h"
-#include "screen/customer/customer_contact.h"
 #include "screen/customer/customer_screen.h"
 
 namespace {
@@ -71,6 +71,10 @@ TEST_F(CustomerScreenTest, AtMostTwoPanels) {
 }
 
 TEST_F(CustomerScreenTest, LinksOpenTheirAddressOrThePanelsDefault) {
+  folder.app.write("config.ini",
+                   "[Common]\nchannel=pc\n[Contact]\nwebSite=https://operator.example\n"
+                   "helpPageUrl=https://operator.example/help\n"
+                   "guidePageUrl=https://operator.example/guide\n");
   showWith(Reply::envelope(
       200, Json::array({group("帮助", Json::array({{{"title", "a1"}}}), "https://h.example/g1"),
                         group(nullptr, Json::array({{{"title", "b1"}},
@@ -87,16 +91,62 @@ TEST_F(CustomerScreenTest, LinksOpenTheirAddressOrThePanelsDefault) {
     QString address;
   } cases[] = {
       {shown[0]->findChild<QLabel*>("more"), "https://h.example/g1"},
-      {shown[0]->findChildren<QLabel*>("article").at(0), customer_contact::helpPageUrl},
-      {shown[1]->findChild<QLabel*>("more"), customer_contact::guidePageUrl},
-      {shown[1]->findChildren<QLabel*>("article").at(0), customer_contact::guidePageUrl},
+      {shown[0]->findChildren<QLabel*>("article").at(0), "https://operator.example/help"},
+      {shown[1]->findChild<QLabel*>("more"), "https://operator.example/guide"},
+      {shown[1]->findChildren<QLabel*>("article").at(0), "https://operator.example/guide"},
       {shown[1]->findChildren<QLabel*>("article").at(1), "https://h.example/b2"},
-      {screen->findChild<QLabel*>("webSite"), customer_contact::webSite},
+      {screen->findChild<QLabel*>("webSite"), "https://operator.example"},
   };
   for (const auto& c : cases) {
     opened.clear();
     follow(c.link);
     EXPECT_EQ(opened, QStringList({c.address}));
+  }
+}
+
+// The contact entries come from the operator's configuration: each one shown only with a value,
+// none without the file; a help link without any address is plain text.
+TEST_F(CustomerScreenTest, ContactEntriesAreTheConfiguredOnesOnly) {
+  const struct {
+    const char* name;
+    const char* ini;  // nullptr: no file
+    const char* qqGroups;
+    const char* officeAddress;
+    const char* webSite;
+  } cases[] = {
+      {"no file", nullptr, nullptr, nullptr, nullptr},
+      {"no section", "[Common]\nchannel=pc\n", nullptr, nullptr, nullptr},
+      {"some values",
+       "[Contact]\nqqGroups=1群：100\n  2群：200\nofficeAddress=  \nwebSite=https://op.example\n",
+       "1群：100\n2群：200", nullptr, "https://op.example"},
+      {"all values",
+       "[Contact]\nqqGroups=1群：100\nofficeAddress=某路1号\nwebSite=https://op.example\n",
+       "1群：100", "某路1号", "https://op.example"},
+  };
+  const auto text = [this](const char* name) -> std::optional<QString> {
+    auto* found = screen->findChild<QLabel*>(name);
+    if (found == nullptr) return std::nullopt;
+    return found->text().contains("href") ? QString(found->property("address").toString())
+                                          : found->text();
+  };
+  const auto optional = [](const char* value) -> std::optional<QString> {
+    return value ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(folder.app.file("config.ini"));
+    if (c.ini) folder.app.write("config.ini", c.ini);
+    showWith(Reply::envelope(200, Json::array({group("帮助", Json::array({{{"title", "a1"}}}))})));
+    EXPECT_EQ(text("qqGroups"), optional(c.qqGroups));
+    EXPECT_EQ(text("officeAddress"), optional(c.officeAddress));
+    EXPECT_EQ(text("webSite"), optional(c.webSite));
+    QStringList titles;
+    for (QLabel* shownLabel : screen->findChildren<QLabel*>()) titles << shownLabel->text();
+    EXPECT_EQ(titles.contains("QQ交流群"), c.qqGroups != nullptr);
+    EXPECT_EQ(titles.contains("公司地址"), c.officeAddress != nullptr);
+    EXPECT_EQ(titles.contains("官方网址"), c.webSite != nullptr);
+    // No default help address configured: the article without one cannot be followed.
+    EXPECT_EQ(panels().at(0)->findChildren<QLabel*>("article").at(0)->text(), "a1");
   }
 }
 

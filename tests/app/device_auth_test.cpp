@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <condition_variable>
+#include <mutex>
 
 #include "commons/widgets/paged_table/paged_table_model.h"
 #include "commons/widgets/varno_checkbox.h"
@@ -81,7 +83,9 @@ TEST_F(DeviceAuthTest, DurationAndFieldRulesDecideTheButton) {
     int shownDays, shownHours;
   };
   for (const Case& c : {Case{"0", "23", false, 0, 23}, Case{"1", "0", true, 1, 0},
-                        Case{"", "5", false, 0, 5}, Case{"0", "30", false, 0, 23}}) {
+                        Case{"", "5", false, 0, 5}, Case{"0", "30", false, 0, 23},
+                        // Beyond an int in hours: still a long enough duration.
+                        Case{"100000000", "1", true, 100000000, 1}}) {
     type(page, "days", c.days);
     type(page, "hours", c.hours);
     EXPECT_EQ(page->confirmButton()->isEnabled(), c.valid) << c.days.toStdString();
@@ -229,6 +233,53 @@ TEST_F(DeviceAuthTest, RecordsFetchPagesAndStartAgainOnAKeyword) {
   EXPECT_TRUE(requestsTo(kRecords)[3].contains("type=2&status=1&filterKey=abc&pageNum=1"));
   ASSERT_TRUE(waitUntil([&] { return page->allButton() != nullptr && !loading(); }));
   EXPECT_EQ(page->allButton()->text(), "全部归还");
+}
+
+// A page answer that a newer load overtook is not kept: a later header sort reorders the rows
+// on show, not the late answer's.
+TEST_F(DeviceAuthTest, AnOvertakenPageIsNotKeptForALaterSort) {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  service.route("GET", kRecords, [&](const fake_service::RecordedRequest& request) {
+    const bool slow = request.target.find("filterKey=slow") != std::string::npos;
+    if (slow) {
+      std::unique_lock lock(mutex);
+      released.wait_for(lock, 60s, [&] { return release; });
+    }
+    Json records = Json::array();
+    for (const char* id : {"1", "2"}) records.push_back(record((slow ? "s" : "f") + QString(id)));
+    return Reply::json(Json{{"code", 200}, {"msg", "ok"}, {"total", 2}, {"data", records}});
+  });
+  DeviceAuth* window = open(1);
+  auto* page = qobject_cast<DevicesAuthRecords*>(window->pageWidget());
+  ASSERT_NE(page, nullptr);
+  VarnoPagedTable* table = page->frame()->table();
+  ASSERT_TRUE(waitUntil([&] { return table->rows().size() == 2 && !table->isLoading(); }));
+  type(page, "search", "slow");
+  advance(600ms);
+  ASSERT_TRUE(waitUntil([&] { return requestsTo(kRecords).size() == 2; }));
+  type(page, "search", "fast");
+  advance(600ms);
+  ASSERT_TRUE(waitUntil([&] { return requestsTo(kRecords).size() == 3 && !table->isLoading(); }));
+  const auto keys = [&] {
+    QStringList shown;
+    for (const PagedTableRow& row : table->rows()) shown << row.key;
+    shown.sort();
+    return shown;
+  };
+  EXPECT_EQ(keys(), QStringList({"f1", "f2"}));
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  // A pause for the late answer to come back; no result is read from its length.
+  QTest::qWait(1000);
+  emit table->headerTapped(QStringLiteral("productName"));
+  ASSERT_TRUE(waitUntil([&] { return !table->isLoading(); }));
+  EXPECT_EQ(keys(), QStringList({"f1", "f2"}));
+  EXPECT_EQ(requestsTo(kRecords).size(), 3);
 }
 
 TEST_F(DeviceAuthTest, RowsShowDurationsMasksAndStatesAndSortInHand) {

@@ -12,6 +12,7 @@
 #include "screen/device/operation/device_batch_rename_confirmation_dialog.h"
 
 #include <QComboBox>
+#include <QPointer>
 
 namespace device_operation_test {
 namespace {
@@ -100,6 +101,31 @@ TEST_F(BatchDialogs, ARefusedRestartShowsTheServersMessageKeepsTheDialogAndChang
   EXPECT_TRUE(isOpen("deviceBatchRestartConfirmationDialog"));
   EXPECT_FALSE(outcome->closed);
   EXPECT_EQ(dialogs.calls, (QStringList{"loading 正在发送操作指令...", "close"}));
+}
+
+// The confirm reads the ticked phones before its loading overlay covers the dialog: a second
+// press meanwhile does nothing, and a dialog closed meanwhile sends nothing and is not touched.
+TEST_F(BatchDialogs, RestartSendsOnceForADoubleClickAndNothingAfterTheDialogClosed) {
+  tick({"1"});
+  service.reply("POST", kRestart, Reply::envelope(200, nullptr));
+  auto* dialog = open<DeviceBatchRestartConfirmationDialog>("deviceBatchRestartConfirmationDialog");
+  ASSERT_NE(dialog, nullptr);
+  auto first = dialog->confirm();
+  auto second = dialog->confirm();
+  test_support::runTask(std::move(first));
+  test_support::runTask(std::move(second));
+  EXPECT_EQ(requestsTo(kRestart).size(), 1);
+  EXPECT_EQ(dialogs.calls, (QStringList{"loading 正在发送操作指令...", "close"}));
+
+  service.clearRequests();
+  QPointer<DeviceBatchRestartConfirmationDialog> closing =
+      open<DeviceBatchRestartConfirmationDialog>("deviceBatchRestartConfirmationDialog");
+  ASSERT_FALSE(closing.isNull());
+  auto confirming = closing->confirm();
+  closing->dismiss();     // the close icon
+  delete closing.data();  // and the end of its fade, before the read has come back
+  test_support::runTask(std::move(confirming));
+  EXPECT_TRUE(requestsTo(kRestart).isEmpty());
 }
 
 TEST_F(BatchDialogs, OnlyViewOnlyPhonesTickedSendNothing) {

@@ -66,6 +66,36 @@ TEST_F(DeviceData, SyncTakesOutPhonesWhoseRightsChangedAndKeepsTheOthers) {
   EXPECT_TRUE(manager().state().entry("2").has_value());
 }
 
+TEST_F(DeviceData, AListThatCannotBeStoredFailsTheSyncForTheUserAndKeepsEveryRow) {
+  struct Case {
+    const char* name;
+    Json device;
+    const char* reason;  // a part of the shown reason
+  };
+  const std::vector<Case> cases{
+      {"id not a canonical integer", Json{{"id", "007"}, {"supplierCode", "lumoyun"}}, "007"},
+      {"field of another type", Json{{"id", "8"}, {"accessType", "1"}}, "accessType"},
+  };
+  store({phone("1"), phone("2")});
+  service.reply("GET", "/api/mobileGroup/list",
+                Reply::envelope(200, Json::array({{{"id", "1"}, {"supplierCode", "lumoyun"}}})));
+  for (const Case& c : cases) {
+    bridge_test::ShownMessages shown;
+    service.reply("GET", "/api/userProduct/rewShiftList",
+                  Reply::envelope(200, Json::array({phone("5").toJson(), c.device})));
+    test_support::runTask(data().syncDevicesData());
+    const QStringList messages = shown.drain(1);
+    ASSERT_EQ(messages.size(), 1) << c.name << ": " << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("toast ✗ 云机数据同步失败: "))) << c.name;
+    EXPECT_TRUE(messages[0].contains(c.reason)) << messages[0].toStdString();
+    const auto all = test_support::runTask(data().state().getDevicesInGroup("all"));
+    QStringList ids;
+    for (const Device& device : all) ids << *device.id;
+    ids.sort();
+    EXPECT_EQ(ids, QStringList({"1", "2"})) << c.name;
+  }
+}
+
 TEST_F(DeviceData, SortsAndOrderFlagsPublishOnlyChanges) {
   int published = 0;
   auto subscription = data().listen([&](const DeviceDataState&) { ++published; });

@@ -297,6 +297,90 @@ TEST_F(DeviceList, AllPageDragsRowsOnlyInTheCustomOrderAndOffersToSaveIt) {
       30000));
 }
 
+// Both pages live while the other tab shows: each one's rows follow the current tab's sort, and
+// only rows in its own tab's custom order have handles, so a drop saves only the order shown.
+TEST_F(DeviceList, PagesFollowTheCurrentTabAndDragOnlyTheOrderTheyShow) {
+  // One name for all (the search's own order ties), by the closing order (end time) 3, 2, 1.
+  Device one = phone("1"), two = phone("2"), three = phone("3");
+  one.name = two.name = three.name = "phone";
+  one.sort = 1;
+  two.sort = 2;
+  three.sort = 3;
+  one.endTime = "2025-03-03 00:00:00";
+  two.endTime = "2025-03-02 00:00:00";
+  three.endTime = "2025-03-01 00:00:00";
+  store({one, two, three});
+  auto all = shown(std::make_unique<DevicesTreeAll>(providers.container));
+  auto groups = shown(std::make_unique<DevicesTreeGroup>(providers.container));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groups->groups().size() == 1; }, 20000));
+  groups->groups()[0]->tapTitle();  // stays open through the page's rebuilds
+
+  // The rows a page shows and whether they have handles; empty while not all three are there.
+  const auto allPage = [&]() -> std::pair<QStringList, bool> {
+    if (all->rows().size() != 3) return {};
+    return {idsOf(all->rows()), all->rowColumn()->handle(0) != nullptr};
+  };
+  const auto groupPage = [&]() -> std::pair<QStringList, bool> {
+    const auto items = groups->groups();
+    if (items.size() != 1 || items[0]->rows().size() != 3) return {};
+    return {idsOf(items[0]->rows()), items[0]->rowColumn()->handle(0) != nullptr};
+  };
+  struct Case {
+    const char* name;
+    int tab;  // the page's own tab
+    std::function<std::pair<QStringList, bool>()> page;
+    std::function<ReorderColumn*()> column;
+    QStringList custom, dropped;
+  };
+  const std::vector<Case> cases{
+      {"all", 0, allPage, [&] { return all->rowColumn(); }, {"1", "2", "3"}, {"2", "3", "1"}},
+      {"groups",
+       1,
+       groupPage,
+       [&] { return groups->groups()[0]->rowColumn(); },
+       {"2", "3", "1"},
+       {"3", "1", "2"}},
+  };
+  const QStringList other{"3", "2", "1"};
+  for (const Case& c : cases) {
+    const int otherTab = 1 - c.tab;
+    data().sortDeviceList(otherTab, QString(), QString());
+    data().sortDeviceList(c.tab, QStringLiteral("sort"), QStringLiteral("ASC"));
+    test_support::runTask(data().filterDevices(""));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return c.page() == std::pair{c.custom, true};
+        },
+        20000))
+        << c.name << ": " << c.page().first.join(',').toStdString();
+
+    // The other tab and a search: the other tab's order, nothing to drag.
+    data().sortDeviceList(otherTab);
+    test_support::runTask(data().filterDevices("phone"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return c.page() == std::pair{other, false};
+        },
+        20000))
+        << c.name << ": " << c.page().first.join(',').toStdString() << " " << c.page().second;
+
+    // Back on its own tab: its custom order again, and a drag saves that order.
+    data().sortDeviceList(c.tab);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return c.page() == std::pair{c.custom, true};
+        },
+        20000))
+        << c.name << ": " << c.page().first.join(',').toStdString() << " " << c.page().second;
+    QTest::qWait(50);  // laid out
+    ReorderColumn* column = c.column();
+    drag(column, column->handle(0), column->height() - 2);
+    EXPECT_TRUE(data().state().deviceReordered) << c.name;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.page().first == c.dropped; }, 20000))
+        << c.name << ": " << c.page().first.join(',').toStdString();
+  }
+}
+
 TEST_F(DeviceList, SearchWithoutMatchShowsOnlyTheMessageOnBothPages) {
   store({phone("1")});
   auto all = shown(std::make_unique<DevicesTreeAll>(providers.container));

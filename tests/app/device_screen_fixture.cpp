@@ -16,6 +16,9 @@ QString describe(const std::any& args) {
   if (!args.has_value()) return "-";
   if (const auto* page = std::any_cast<int>(&args)) return QString::number(*page);
   if (const auto* text = std::any_cast<QString>(&args)) return *text;
+  if (const auto* shared = std::any_cast<std::shared_ptr<QString>>(&args)) {
+    return *shared ? **shared : QString("?");
+  }
   if (const auto* device = std::any_cast<Device>(&args)) return "device " + device->id.value_or("");
   if (const auto* brand = std::any_cast<DeviceBrandDialogArgs>(&args)) {
     QStringList ids(brand->cloudIds.begin(), brand->cloudIds.end());

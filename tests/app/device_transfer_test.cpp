@@ -198,12 +198,34 @@ TEST_F(DeviceTransferTest, RecordsShowCountsAndOpenThePhonesOfATransfer) {
   EXPECT_EQ(detail->dataSource()->sort().column, std::nullopt);  // a page move drops the sort
 }
 
-TEST_F(DeviceTransferTest, FailedFetchShowsTheErrorView) {
+TEST_F(DeviceTransferTest, FailedFetchShowsTheErrorViewAndItsRetryDropsTheSort) {
   service.reply("GET", kShiftPage, Reply::envelope(500, nullptr, "服务繁忙"));
   DeviceTransfer* window = open(1);
   auto* page = qobject_cast<DevicesTransferRecords*>(window->pageWidget());
   VarnoPagedTable* table = page->frame()->table();
   EXPECT_TRUE(waitUntil([&] { return table->isShowingError(); }));
+
+  // Rows sorted in hand; a reload then fails; "点击重试" fetches anew without the sort.
+  const Json records = Json::array({{{"id", "t1"}, {"shiftNo", "S2"}, {"cloudCount", 1}},
+                                    {{"id", "t2"}, {"shiftNo", "S1"}, {"cloudCount", 1}}});
+  service.reply("GET", kShiftPage,
+                Reply::json({{"code", 200}, {"msg", "ok"}, {"total", 2}, {"data", records}}));
+  table->reload();
+  ASSERT_TRUE(waitUntil([&] { return table->rows().size() == 2 && !table->isLoading(); }));
+  emit table->headerTapped("shiftNo");
+  ASSERT_TRUE(waitUntil([&] { return table->rows()[0].key == "t2" && !table->isLoading(); }));
+  ASSERT_EQ(window->dataSource()->sort().column, QString("shiftNo"));
+  service.reply("GET", kShiftPage, Reply::envelope(500, nullptr, "服务繁忙"));
+  table->reload();
+  ASSERT_TRUE(waitUntil([&] { return table->isShowingError(); }));
+  service.reply("GET", kShiftPage,
+                Reply::json({{"code", 200}, {"msg", "ok"}, {"total", 2}, {"data", records}}));
+  const std::size_t fetched = requestsTo(kShiftPage).size();
+  tap(table->retryButton());
+  ASSERT_TRUE(waitUntil([&] { return table->rows().size() == 2 && !table->isLoading(); }));
+  EXPECT_EQ(window->dataSource()->sort().column, std::nullopt);
+  EXPECT_EQ(table->rows()[0].key, "t1");  // the server's order
+  EXPECT_EQ(requestsTo(kShiftPage).size(), fetched + 1);
 }
 
 }  // namespace

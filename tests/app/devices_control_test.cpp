@@ -21,6 +21,9 @@
 #include "screen/device/device_tile_grid.h"
 #include "screen/device/devices_control.h"
 #include "screen/device/devices_control_parts.h"
+#include "screen/device/menu_item.h"
+#include "screen/device/operation/device_batch_app_control_confirmation_dialog.h"
+#include "screen/device/operation/device_operation_dialogs.h"
 #include "screen/device/promotion_banner_view.h"
 
 namespace device_screen_test {
@@ -78,6 +81,11 @@ TEST_F(ControlPanel, TileSizeFollowsTheStoredZoomAndOrientation) {
     EXPECT_NEAR(panel.tileSize().width(), c.size.width(), 1e-9) << c.level << c.landscape;
     EXPECT_NEAR(panel.tileSize().height(), c.size.height(), 1e-9) << c.level << c.landscape;
     EXPECT_EQ(panel.isLandscape(), c.landscape);
+    // The drop-down shows the stored level, also one outside its table.
+    auto* zoom = panel.findChild<QComboBox*>("ZoomBox");
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->currentIndex() < 0 ? zoom->placeholderText() : zoom->currentText(),
+              QString(c.level));
   }
   // The panel tells the runner its orientation when it starts.
   EXPECT_TRUE(runnerSent("SetLandscapeMode"));
@@ -258,6 +266,34 @@ TEST_F(ControlPanel, DispatcherGatesOnTheSelectionAndAsksTheHintOncePerAction) {
   opened.clear();
   dispatch(panel, "卸载应用");
   EXPECT_EQ(opened, QStringList({"cloudFileSelect -"}));
+}
+
+// The app-control dialog changes the panel's own current operation, and a click outside it
+// closes it.
+TEST_F(ControlPanel, AppControlSharesThePanelsOperationAndClosesOnAClickOutside) {
+  logIn();
+  store({phone("1")});
+  placeQuietly({phone("1")});
+  auto screen = page();
+  DevicesControl* panel = screen->control();
+  select({phone("1")});
+  registerDeviceOperationDialogs(providers.container);  // the real dialog
+  const QString tag = "deviceBatchAppControlConfirmationDialog";
+  auto running = panel->_inkWellSubMenu("重启应用", -1);
+  ASSERT_TRUE(bridge_test::eventually([&] { return openDialogs().contains(tag); }));
+  test_support::runTask(std::move(running));
+  auto* dialog = qobject_cast<DeviceBatchAppControlConfirmationDialog*>(
+      OverlayHost::instance().dialogContents().last());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->operations()->currentText(), "重启");
+  EXPECT_EQ(devices_control::appControlCommand(), "重启");
+  dialog->operations()->setCurrentText("停止");
+  EXPECT_EQ(devices_control::appControlCommand(), "停止");
+
+  QWidget* layer = dialog->parentWidget();
+  ASSERT_NE(layer, nullptr);
+  QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_FALSE(openDialogs().contains(tag));
 }
 
 TEST_F(ControlPanel, RootSwitchSendsTheOperablePhonesAndReportsTheOutcome) {

@@ -46,6 +46,17 @@ TEST_F(NumberStepper, ButtonsStepWithinTheBoundsAndReportEvenAtThem) {
   EXPECT_EQ(reports, QList<int>({9999, 9998, 0}));
 }
 
+// Bounds out of order are taken as written: below the minimum to it, then above the maximum to
+// it, so every value ends at the maximum.
+TEST_F(NumberStepper, AMinimumAboveTheMaximumGivesTheMaximum) {
+  NumberWidget widget(
+      7, [this](int value) { reports << value; }, 10, 5, 150, 36);
+  widget.show();
+  for (const qint64 value : {7, 3, 12}) widget._updateValue(value);
+  EXPECT_EQ(reports, QList<int>({5, 5, 5}));
+  EXPECT_EQ(widget.field()->text(), "5");
+}
+
 TEST_F(NumberStepper, TypedNumbersAreClampedAndOtherTextIsRefused) {
   auto widget = stepper(5);
   type(*widget, QStringLiteral("12345"));

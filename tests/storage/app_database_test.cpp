@@ -87,7 +87,7 @@ TEST_F(DeviceDatabase, NewFileInTheApplicationFolderHasTheSchema) {
   // Two tables, two indexes and the key index of device_groups (the key of devices is its
   // row id and needs none).
   EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM sqlite_master"), 5);
-  EXPECT_EQ(raw.text("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(raw.text("PRAGMA journal_mode"), "delete");
 }
 
 TEST_F(DeviceDatabase, VersionThreeFileIsOnlyOpenedThenCleared) {
@@ -104,9 +104,14 @@ TEST_F(DeviceDatabase, VersionThreeFileIsOnlyOpenedThenCleared) {
     raw.exec(R"(DROP INDEX "idx-dvs-name")");
     schemaBefore = raw.text("SELECT group_concat(name || ':' || sql, '|') FROM sqlite_master");
   }
+  // The header's file-format bytes (18, 19: 1 for the rollback journal, 2 for WAL).
+  const QByteArray header = storage_test::fileBytes(path()).mid(18, 2);
   AppDatabase database(path());
   EXPECT_EQ(rows(database, "devices"), 1);
   EXPECT_EQ(rows(database, "device_groups"), 1);
+  EXPECT_EQ(storage_test::fileBytes(path()).mid(18, 2), header);
+  EXPECT_FALSE(QFile::exists(path() + "-wal"));
+  EXPECT_FALSE(QFile::exists(path() + "-shm"));
   {
     RawSqlite raw(path());
     EXPECT_EQ(raw.text("SELECT group_concat(name || ':' || sql, '|') FROM sqlite_master"),
@@ -248,21 +253,22 @@ TEST_F(DeviceDatabase, OnlyCanonicalIntegerTextsAreDeviceIds) {
   EXPECT_EQ(rows(database, "devices"), 5);
 }
 
-TEST_F(DeviceDatabase, RefusedRowsAreLeftOutOfABatchAndLogged) {
+TEST_F(DeviceDatabase, AListWithARefusedIdIsRefusedWhole) {
   AppDatabase database(path());
-  const int before = storage_test::logEntries("Device row refused");
   // Rows with different sets of null fields, so different statements within one batch.
   Device full = Device::fromJson(fixture("device_data.json"));
   full.id = "10";
   Device sparse = device("12");
   sparse.price = Number(qint64(3));
-  const auto writes =
-      database.devices.insertAll({full, device("1e3"), device(" 11"), sparse, device("13")});
+  for (const char* refused : {"1e3", " 11", "007"}) {
+    EXPECT_THROW(database.devices.insertAll({full, device(refused), sparse}), DatabaseException)
+        << refused;
+  }
+  const auto writes = database.devices.insertAll({full, sparse, device("13")});
   EXPECT_EQ(writes.size(), 3u);
   await(database.batch(writes));
   sparse.price = Number(3.0);
   EXPECT_EQ(allDevices(database), (std::vector<Device>{full, sparse, device("13")}));
-  EXPECT_EQ(storage_test::logEntries("Device row refused"), before + 2);
 }
 
 TEST_F(DeviceDatabase, ServerRecordsRoundTripThroughTheTables) {

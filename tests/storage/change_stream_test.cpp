@@ -130,7 +130,9 @@ TEST_F(ChangeStreams, BatchEmitsOnceAfterCommitAndFailedWritesNotAtAll) {
   EXPECT_EQ(summary.emissions.size(), 2u);
 }
 
-TEST_F(ChangeStreams, ClearingEmptiesBothTablesInOneReportedTransaction) {
+// Clearing empties both tables in one transaction: no stream ever sees the groups gone while
+// their phones remain, and each stream hears of the clearing once.
+TEST_F(ChangeStreams, ClearingIsOneTransactionThatEachStreamHearsOnce) {
   await(database.batch(
       {database.deviceGroups.insert(group("1", "g")), database.devices.insert(device("1", "a"))}));
   Recorder devices;

@@ -286,7 +286,7 @@ TEST_F(DeviceSync, WithoutDetailOrWithoutDataListsTheTablesStay) {
   EXPECT_EQ(notice(), QString());
 }
 
-TEST_F(DeviceSync, AFailedOrRefusedAnswerLeavesEveryRowAndShowsTheNotice) {
+TEST_F(DeviceSync, AFailedAnswerLeavesEveryRowAndShowsTheNotice) {
   seedOldRows();
   const QStringList groupsBefore = rows("device_groups");
   const QStringList devicesBefore = rows("devices");
@@ -302,19 +302,9 @@ TEST_F(DeviceSync, AFailedOrRefusedAnswerLeavesEveryRowAndShowsTheNotice) {
       {"groups HTTP 500", Reply::json({{"code", 500}}, 500), Reply::envelope(200, goodDevices), 1},
       {"groups code 500", Reply::envelope(500, goodGroups, "系统繁忙"),
        Reply::envelope(200, goodDevices), 1},
-      {"groups element malformed",
-       Reply::envelope(200, Json::array({groupJson("1", "a"), Json{{"id", "2"}, {"sort", "x"}}})),
-       Reply::envelope(200, goodDevices), 1},
-      {"group without id", Reply::envelope(200, Json::array({Json{{"name", "无id"}}})),
-       Reply::envelope(200, goodDevices), 1},
       {"groups not answered", Reply::hang(), Reply::envelope(200, goodDevices), 1},
       {"devices HTTP 500", Reply::envelope(200, goodGroups), Reply::json({{"code", 200}}, 500), 2},
       {"devices code 500", Reply::envelope(200, goodGroups), Reply::envelope(500, goodDevices), 2},
-      {"device id a number", Reply::envelope(200, goodGroups),
-       Reply::envelope(200, Json::array({Json{{"id", 7}, {"name", "n"}}})), 2},
-      {"device field of another type", Reply::envelope(200, goodGroups),
-       Reply::envelope(200, Json::array({Json{{"id", "7"}, {"accessType", "1"}}})), 2},
-      {"devices not an array", Reply::envelope(200, goodGroups), Reply::envelope(200, "x"), 2},
       {"devices not answered", Reply::envelope(200, goodGroups), Reply::hang(), 2},
   };
   for (const Case& c : cases) {
@@ -326,6 +316,50 @@ TEST_F(DeviceSync, AFailedOrRefusedAnswerLeavesEveryRowAndShowsTheNotice) {
     EXPECT_EQ(rows("device_groups"), groupsBefore) << c.name;
     EXPECT_EQ(rows("devices"), devicesBefore) << c.name;
     EXPECT_EQ(notice(), kFailureNotice) << c.name;
+    EXPECT_EQ(service.requestCount(), c.requests) << c.name;
+  }
+}
+
+// A list the tables cannot take whole (a value of another type, a device id that is no row key)
+// fails the sync with its reason for the caller; nothing of the previous sync is lost.
+TEST_F(DeviceSync, AListThatCannotBeStoredFailsTheSyncAndLeavesEveryRow) {
+  seedOldRows();
+  const QStringList groupsBefore = rows("device_groups");
+  const QStringList devicesBefore = rows("devices");
+  const Json goodGroups = Json::array({groupJson("1", "新")});
+  const Json goodDevices = Json::array({deviceJson("99", "新", "1")});
+  struct Case {
+    const char* name;
+    Reply groups;
+    Reply devices;
+    std::size_t requests;
+  };
+  const std::vector<Case> cases{
+      {"groups element malformed",
+       Reply::envelope(200, Json::array({groupJson("1", "a"), Json{{"id", "2"}, {"sort", "x"}}})),
+       Reply::envelope(200, goodDevices), 1},
+      {"group without id", Reply::envelope(200, Json::array({Json{{"name", "无id"}}})),
+       Reply::envelope(200, goodDevices), 1},
+      {"device id a number", Reply::envelope(200, goodGroups),
+       Reply::envelope(200, Json::array({Json{{"id", 7}, {"name", "n"}}})), 2},
+      {"device field of another type", Reply::envelope(200, goodGroups),
+       Reply::envelope(200, Json::array({Json{{"id", "7"}, {"accessType", "1"}}})), 2},
+      {"devices not an array", Reply::envelope(200, goodGroups), Reply::envelope(200, "x"), 2},
+      {"device id not canonical", Reply::envelope(200, goodGroups),
+       Reply::envelope(200, Json::array({deviceJson("98", "a", "1"), deviceJson("1e3", "b", "1")})),
+       2},
+      {"device id beyond 64 bits", Reply::envelope(200, goodGroups),
+       Reply::envelope(200, Json::array({deviceJson("99999999999999999999", "b", "1")})), 2},
+  };
+  for (const Case& c : cases) {
+    service.clearRequests();
+    clearOverlays();
+    answer(kGroupsPath, c.groups);
+    answer(kDevicesPath, c.devices);
+    EXPECT_THROW(sync(std::nullopt, true), std::exception) << c.name;
+    EXPECT_EQ(rows("device_groups"), groupsBefore) << c.name;
+    EXPECT_EQ(rows("devices"), devicesBefore) << c.name;
+    EXPECT_EQ(notice(), QString()) << c.name;
     EXPECT_EQ(service.requestCount(), c.requests) << c.name;
   }
 }

@@ -44,8 +44,10 @@ QString FileDownload::targetPath() const { return QDir(_folder).filePath(_fileNa
 void FileDownload::start() {
   if (_status != DownloadStatus::enqueued) return;
   setStatus(DownloadStatus::running);
-  if (_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
-      _url.host().isEmpty() || !QDir().mkpath(_folder)) {
+  const bool https = _url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+  const bool http = _url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+  if (!(https || (http && _options.allowHttp)) || _url.host().isEmpty() ||
+      !QDir().mkpath(_folder)) {
     setStatus(DownloadStatus::failed);
     return;
   }

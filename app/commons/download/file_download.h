@@ -31,6 +31,7 @@ class FileDownload : public QObject {
   struct Options {
     int retries = 5;
     std::chrono::milliseconds retryDelay{1000};
+    bool allowHttp = false;  // plain http besides https (the clipboard's files)
   };
 
   FileDownload(QUrl url, QString folder, QString fileName, Options options,

@@ -96,7 +96,7 @@ QCoro::Task<void> WindowsObsChannel::queueAndSend(QString filePath, QString appN
     }
     auto parsing = CloudDiskTools::installed()->parseApk(*tool, filePath);
     apk = co_await std::move(parsing);
-    fileType = apk ? 1 : 2;
+    fileType = 1;  // an app also when the tool reads nothing from it, as the instant save has it
   } else if (apk_lookup::isImage(extension)) {
     fileType = 3;
   }

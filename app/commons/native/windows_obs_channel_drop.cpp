@@ -85,8 +85,9 @@ QCoro::Task<void> WindowsObsChannel::dropFile(QString podId, Json entry, std::si
   std::optional<std::int64_t> versionCode = stored->versionCode;
   std::optional<QString> versionName = stored->versionName;
   std::optional<QString> appStore = stored->appStore;
-  std::optional<std::int64_t> fileType = wholeNumber(stored->fileType);
-  if ((fileType != 1 || versionCode == -1) && apk_lookup::isApk(extension)) {
+  // Sent back as the server gave it; only an APK read with the tool becomes an app.
+  std::optional<JsonNumber> fileType = stored->fileType;
+  if ((wholeNumber(fileType) != 1 || versionCode == -1) && apk_lookup::isApk(extension)) {
     auto lookup = apk_lookup::findTool();
     const std::optional<QString> tool = co_await std::move(lookup);
     if (!tool) {
@@ -95,12 +96,11 @@ QCoro::Task<void> WindowsObsChannel::dropFile(QString podId, Json entry, std::si
     } else {
       auto parsing = tools().parseApk(*tool, filePath);
       const std::optional<ApkFacts> apk = co_await std::move(parsing);
-      if (apk) {
-        if (apk->versionCode) versionCode = apk_lookup::versionCode(apk->versionCode);
-        appStore = apk->name;
-        versionName = apk->versionName;
-        fileType = 1;
-      }
+      // An APK the tool cannot read is still an app, with its values absent.
+      if (apk && apk->versionCode) versionCode = apk_lookup::versionCode(apk->versionCode);
+      appStore = apk ? std::optional<QString>(apk->name) : std::nullopt;
+      versionName = apk ? apk->versionName : std::nullopt;
+      fileType = JsonNumber(std::int64_t{1});
     }
   }
   if (!stored->fileMd5) throw JsonDecodeError("fileMd5", "the stored record has none");
@@ -117,8 +117,8 @@ QCoro::Task<void> WindowsObsChannel::dropFile(QString podId, Json entry, std::si
               : std::nullopt,
       .fileUrl = stored->fileUrl.value_or(QString()),
       .hwFileUrl = stored->hwFileUrl,
-      .storage = wholeNumber(stored->storage).value_or(0),
-      .fileType = fileType.value_or(0),
+      .storage = stored->storage,
+      .fileType = fileType,
   };
   auto saving = cloud_module::cloudFileSave(std::move(record));
   const ApiResponse<BaseResponse> saved = co_await std::move(saving);

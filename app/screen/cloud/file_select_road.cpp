@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <cmath>
 #include <exception>
 #include <memory>
 
@@ -76,12 +75,6 @@ class RoadMessages {
   QString _prefix;
 };
 
-// A number of a record as an integer, rounded; none when absent.
-std::optional<std::int64_t> rounded(const std::optional<JsonNumber>& number) {
-  if (!number) return std::nullopt;
-  return static_cast<std::int64_t>(std::llround(number->toDouble()));
-}
-
 // The user's record of content the service holds already: the stored record's values, and for
 // an APK not yet known as an app the package and version read from the picked file.
 QCoro::Task<RequestSaveCloudFile> storedRecord(RoadMessages messages, PickedFile file,
@@ -90,8 +83,10 @@ QCoro::Task<RequestSaveCloudFile> storedRecord(RoadMessages messages, PickedFile
   std::optional<std::int64_t> versionCode = stored.versionCode;
   std::optional<QString> versionName = stored.versionName;
   std::optional<QString> appStore = stored.appStore;
-  std::optional<std::int64_t> fileType = rounded(stored.fileType);
-  if (apk_lookup::isApk(extension) && (fileType != 1 || versionCode == -1)) {
+  // Sent back as the server gave it; only an APK read with the tool becomes an app.
+  std::optional<JsonNumber> fileType = stored.fileType;
+  const bool storedAsApp = fileType && fileType->toInt() == 1;
+  if (apk_lookup::isApk(extension) && (!storedAsApp || versionCode == -1)) {
     auto lookup = AaptUtil::getAaptApp(executableFolder());
     const std::optional<QString> tool = co_await std::move(lookup);
     if (!tool) {
@@ -105,7 +100,7 @@ QCoro::Task<RequestSaveCloudFile> storedRecord(RoadMessages messages, PickedFile
       if (apk.versionCode) versionCode = apk_lookup::versionCode(apk.versionCode);
       versionName = apk.versionName;
       appStore = apk.packageName;
-      fileType = 1;
+      fileType = JsonNumber(std::int64_t{1});
     }
   }
   co_return RequestSaveCloudFile{
@@ -121,8 +116,8 @@ QCoro::Task<RequestSaveCloudFile> storedRecord(RoadMessages messages, PickedFile
               : std::nullopt,
       .fileUrl = stored.fileUrl.value_or(QString()),
       .hwFileUrl = stored.hwFileUrl,
-      .storage = rounded(stored.storage).value_or(0),
-      .fileType = fileType.value_or(0),
+      .storage = stored.storage,
+      .fileType = fileType,
   };
 }
 

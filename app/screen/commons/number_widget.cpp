@@ -62,7 +62,11 @@ void NumberWidget::setStartValue(int value) {
 }
 
 void NumberWidget::_updateValue(qint64 value) {
-  const int clamped = static_cast<int>(std::clamp<qint64>(value, _minimum, _maximum));
+  // Below the minimum to it, then above the maximum to it: no std::clamp, whose bounds must be
+  // in order, so a minimum above the maximum gives the maximum instead of undefined behaviour.
+  if (value < _minimum) value = _minimum;
+  if (value > _maximum) value = _maximum;
+  const int clamped = static_cast<int>(value);
   _value = clamped;
   _controller->setText(QString::number(clamped));
   if (_onChanged) _onChanged(clamped);

@@ -25,7 +25,8 @@ class NumberStepButton : public TappableWidget {
 
 // The numeric stepper: a minus button, a centred borderless number field taking the rest of
 // the width, and a plus button, in one rounded box. Every value it takes is clamped to
-// [minimum, maximum], shown in the field and reported, also when it did not change. A typed
+// [minimum, maximum] (with a minimum above the maximum: to the maximum), shown in the field and
+// reported, also when it did not change. A typed
 // text that is not a whole number is refused: the field goes back to the current value and
 // nothing is reported; an emptied field counts as 0.
 class NumberWidget : public QWidget {

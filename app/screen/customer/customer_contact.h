@@ -3,14 +3,22 @@
 #include <QString>
 
 // The operator's contact data and default help addresses shown on the customer-service page.
+// They are the operator's to give, in "config.ini" of the application folder, section
+// [Contact]; the program ships none. An absent or blank key leaves its text empty, and the page
+// then leaves its entry out.
 namespace customer_contact {
 
-inline const QString qqGroups = QStringLiteral("1群：716320581\n2群：839104627");
-inline const QString officeAddress = QStringLiteral("广州市天河区珠江新城华夏路30号");
-inline const QString webSite = QStringLiteral("https://www.veyracloud.com");
-// Where the links of the first panel (help) and the second panel (guides) lead when an entry
-// names no address.
-inline const QString helpPageUrl = QStringLiteral("https://www.veyracloud.com/help.html");
-inline const QString guidePageUrl = QStringLiteral("https://www.veyracloud.com/guide.html");
+struct Contact {
+  QString qqGroups;       // "qqGroups"; indented lines below the key continue it
+  QString officeAddress;  // "officeAddress"
+  QString webSite;        // "webSite"
+  // Where the links of the first panel (help) and the second panel (guides) lead when an entry
+  // names no address: "helpPageUrl", "guidePageUrl".
+  QString helpPageUrl;
+  QString guidePageUrl;
+};
+
+// The values as the file holds them now (each trimmed); all empty without the file.
+Contact configured();
 
 }  // namespace customer_contact

@@ -117,8 +117,9 @@ QWidget* CustomerScreen::helpPanels(const Json& groups) {
   panels->setObjectName(QStringLiteral("helpPanels"));
   auto* row = new QHBoxLayout(panels);
   row->setContentsMargins(0, 0, 0, 0);
+  const customer_contact::Contact contact = customer_contact::configured();
   if (!groups.empty()) {
-    row->addWidget(_helpPanel(groups[0], customer_contact::helpPageUrl,
+    row->addWidget(_helpPanel(groups[0], contact.helpPageUrl,
                               QStringLiteral("assets/images/help_tutorials.png")),
                    1);
   }
@@ -126,7 +127,7 @@ QWidget* CustomerScreen::helpPanels(const Json& groups) {
     QWidget* between = _divider(true);
     between->setObjectName(QStringLiteral("panelDivider"));
     row->addWidget(between);
-    row->addWidget(_helpPanel(groups[1], customer_contact::guidePageUrl,
+    row->addWidget(_helpPanel(groups[1], contact.guidePageUrl,
                               QStringLiteral("assets/images/help_promotions.png")),
                    1);
   }
@@ -216,6 +217,13 @@ QWidget* CustomerScreen::_icText(const QString& icon, const QString& text, QWidg
 QLabel* CustomerScreen::_url(const QString& address, std::optional<QString> text, int fontSize,
                              QColor color) {
   const QColor shown = color.isValid() ? color : QColor::fromRgba(accent);
+  if (address.isEmpty()) {  // nowhere to go (no default address configured): plain text
+    auto* plain = new QLabel(text.value_or(address));
+    plain->setFont(varnoFont(fontSize));
+    plain->setStyleSheet(QStringLiteral("color: %1;").arg(shown.name()));
+    plain->setProperty("address", address);
+    return plain;
+  }
   auto* link = new QLabel(
       QStringLiteral("<a href=\"#\" style=\"color:%1; text-decoration:none;\">").arg(shown.name()) +
       text.value_or(address).toHtmlEscaped() + QStringLiteral("</a>"));
@@ -258,15 +266,26 @@ QWidget* CustomerScreen::contactColumn() {
   list->addWidget(_icText(
       QStringLiteral("assets/svg/ic_times.svg"), QStringLiteral("服务时间"),
       label(QStringLiteral("【周一】至【周日】8:30-次日1:30\n（法定节假日至23:30）"), 14, black)));
-  list->addWidget(_icText(QStringLiteral("assets/svg/ic_conncet_qq.svg"),
-                          QStringLiteral("QQ交流群"),
-                          label(customer_contact::qqGroups, 14, black)));
-  list->addWidget(_icText(QStringLiteral("assets/svg/ic_address.svg"), QStringLiteral("公司地址"),
-                          label(customer_contact::officeAddress, 14, black)));
-  QLabel* site = _url(customer_contact::webSite);
-  site->setObjectName(QStringLiteral("webSite"));
-  list->addWidget(
-      _icText(QStringLiteral("assets/svg/ic_webs.svg"), QStringLiteral("官方网址"), site));
+  // The operator's entries, each only when it has a value.
+  const customer_contact::Contact contact = customer_contact::configured();
+  if (!contact.qqGroups.isEmpty()) {
+    QLabel* groups = label(contact.qqGroups, 14, black);
+    groups->setObjectName(QStringLiteral("qqGroups"));
+    list->addWidget(_icText(QStringLiteral("assets/svg/ic_conncet_qq.svg"),
+                            QStringLiteral("QQ交流群"), groups));
+  }
+  if (!contact.officeAddress.isEmpty()) {
+    QLabel* address = label(contact.officeAddress, 14, black);
+    address->setObjectName(QStringLiteral("officeAddress"));
+    list->addWidget(
+        _icText(QStringLiteral("assets/svg/ic_address.svg"), QStringLiteral("公司地址"), address));
+  }
+  if (!contact.webSite.isEmpty()) {
+    QLabel* site = _url(contact.webSite);
+    site->setObjectName(QStringLiteral("webSite"));
+    list->addWidget(
+        _icText(QStringLiteral("assets/svg/ic_webs.svg"), QStringLiteral("官方网址"), site));
+  }
 
   auto* follow = new QWidget;
   auto* followColumn = new QVBoxLayout(follow);

@@ -407,7 +407,7 @@ QMenu* ControlDevicesItem::buildContextMenu() {
     menu->addSeparator();
     menu->addAction(QStringLiteral("查看剪贴板"), [container, device] {
       device_actions::openDialog(container, QStringLiteral("clipboardDialog"),
-                                 std::any(device.id.value_or(QString())));
+                                 std::any(device.id.value_or(QString())), true);
     });
   }
   menu->addAction(QStringLiteral("复制ID"), [device] {

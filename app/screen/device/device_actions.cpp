@@ -23,8 +23,10 @@ QString withMessage(QString text, const std::optional<QString>& msg, const QStri
 
 void failureToast(QString text) { startDetached(VarnoDialog::showToast(std::move(text), false)); }
 
-QCoro::Task<void> showing(ProviderContainer* container, QString tag, std::any args) {
-  auto shown = container->read<DeviceDialogBuilders>().show(std::move(tag), std::move(args));
+QCoro::Task<void> showing(ProviderContainer* container, QString tag, std::any args,
+                          bool clickMaskDismiss) {
+  auto shown = container->read<DeviceDialogBuilders>().show(std::move(tag), std::move(args),
+                                                            clickMaskDismiss);
   co_await std::move(shown);
 }
 
@@ -83,8 +85,8 @@ QCoro::Task<void> changeDeviceBrand(ProviderContainer* container, std::vector<QS
   startDetached(VarnoDialog::closeLoading());
 }
 
-void openDialog(ProviderContainer* container, QString tag, std::any args) {
-  startDetached(showing(container, std::move(tag), std::move(args)));
+void openDialog(ProviderContainer* container, QString tag, std::any args, bool clickMaskDismiss) {
+  startDetached(showing(container, std::move(tag), std::move(args), clickMaskDismiss));
 }
 
 void showLoginDialog() {

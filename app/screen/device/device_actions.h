@@ -26,8 +26,10 @@ QCoro::Task<void> moveGroup(ProviderContainer* container, std::vector<QString> d
 QCoro::Task<void> changeDeviceBrand(ProviderContainer* container, std::vector<QString> cloudIds,
                                     bool zijie);
 
-// Opens the dialog under `tag` with `args` through DeviceDialogBuilders, without waiting for it.
-void openDialog(ProviderContainer* container, QString tag, std::any args = {});
+// Opens the dialog under `tag` with `args` through DeviceDialogBuilders, without waiting for it;
+// with `clickMaskDismiss` a click outside the dialog closes it.
+void openDialog(ProviderContainer* container, QString tag, std::any args = {},
+                bool clickMaskDismiss = false);
 
 // Shows the login dialog, when the account screens have installed it.
 void showLoginDialog();

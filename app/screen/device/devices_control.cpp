@@ -291,8 +291,9 @@ void DevicesControl::build() {
   _zoomLabel->setVisible(!compact);
   const QString level = settingText("zoomLevel");
   const int levelIndex = zoomLevels().indexOf(level);
+  // A stored level outside the table (its factor is 1.0) is shown as it is, not as a choice.
+  _zoom->setPlaceholderText(levelIndex < 0 ? level : QString());
   _zoom->setCurrentIndex(levelIndex);
-  if (levelIndex < 0) _zoom->setEditText(level);
   _right->setVisible(_widthStatus == -1 || _widthStatus == 0);
   _arrowGap->setVisible(_widthStatus == 0);
   _left->setVisible(_widthStatus == 0 || _widthStatus == 1);

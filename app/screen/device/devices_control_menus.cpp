@@ -272,8 +272,9 @@ QCoro::Task<void> DevicesControl::_inkWellSubMenu(QString name, int type) {
              name == QStringLiteral("停止应用")) {
     const QString command = name.left(2);
     devices_control::setAppControlCommand(command);
+    // The dialog changes the panel's own current operation; a click outside closes it.
     device_actions::openDialog(container, QStringLiteral("deviceBatchAppControlConfirmationDialog"),
-                               std::any(command));
+                               std::any(devices_control::appControlOperation()), true);
   } else if (name == QStringLiteral("安装应用") || name == QStringLiteral("推送文件") ||
              name == QStringLiteral("卸载应用")) {
     container->read<CloudFileSelection>().clearSelected();

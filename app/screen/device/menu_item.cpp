@@ -8,8 +8,8 @@ std::pair<QString, MenuItem> row(const char* key, const char* icon) {
   return {name, MenuItem{name, QString::fromUtf8(icon)}};
 }
 
-QString& command() {
-  static QString value;
+const std::shared_ptr<QString>& command() {
+  static const auto value = std::make_shared<QString>();
   return value;
 }
 
@@ -47,8 +47,10 @@ MenuItem menuItem(const QString& key) {
   return {};
 }
 
-QString appControlCommand() { return command(); }
+QString appControlCommand() { return *command(); }
 
-void setAppControlCommand(const QString& command_) { command() = command_; }
+void setAppControlCommand(const QString& command_) { *command() = command_; }
+
+std::shared_ptr<QString> appControlOperation() { return command(); }
 
 }  // namespace devices_control

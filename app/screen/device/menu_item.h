@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,10 @@ extern const std::vector<std::pair<QString, MenuItem>> mapMenuItemList;
 MenuItem menuItem(const QString& key);
 
 // The app-control command ("启动", "重启" or "停止") that the panel sets before it opens the
-// app-control dialog; it keeps its last value until set again.
+// app-control dialog; it keeps its last value until set again. The dialog shares it
+// (appControlOperation), so its drop-down's choice is the panel's too.
 QString appControlCommand();
 void setAppControlCommand(const QString& command);
+std::shared_ptr<QString> appControlOperation();
 
 }  // namespace devices_control

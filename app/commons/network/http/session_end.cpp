@@ -1,5 +1,7 @@
 #include "commons/network/http/session_end.h"
 
+#include <cmath>
+
 #include "commons/methods.h"
 #include "commons/network/http/session_end_actions.h"
 
@@ -12,9 +14,19 @@ std::optional<QString> textOf(const Json& data, const char* key) {
   return QString::fromStdString(found->get<std::string>());
 }
 
+// By numeric value, as the envelope's code: 4.0 is 4.
 std::optional<int> integerOf(const Json& data, const char* key) {
   const auto found = data.find(key);
-  if (found == data.end() || !found->is_number_integer()) return std::nullopt;
+  if (found == data.end() || !found->is_number()) return std::nullopt;
+  if (found->is_number_float()) {
+    const double value = found->get<double>();
+    if (!std::isfinite(value) || value != std::trunc(value) || value < INT32_MIN ||
+        value > INT32_MAX) {
+      return std::nullopt;
+    }
+    return static_cast<int>(value);
+  }
+  if (found->is_number_unsigned() && found->get<std::uint64_t>() > INT32_MAX) return std::nullopt;
   const auto value = found->get<std::int64_t>();
   if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<int>(value);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "commons/network/model/json_number.h"
 #include "commons/network/model/json_reader.h"
 
 // The file record saved after an upload (or copied from an existing record of the same MD5).
@@ -18,8 +19,9 @@ struct RequestSaveCloudFile {
   std::optional<QString> imgUrl = std::nullopt;
   QString fileUrl = {};
   std::optional<QString> hwFileUrl = std::nullopt;  // the object-storage address
-  std::int64_t storage = 0;                         // KiB
-  std::int64_t fileType = 0;                        // 1 app, 2 file, 3 image
+  // Numbers as given: a copied record keeps the server's values, null included.
+  std::optional<JsonNumber> storage = std::nullopt;   // KiB
+  std::optional<JsonNumber> fileType = std::nullopt;  // 1 app, 2 file, 3 image
 
   static RequestSaveCloudFile fromJson(const Json& json);
   // The 11 keys in the order above, nulls included.

@@ -121,10 +121,12 @@ VarnoPagedTable::VarnoPagedTable(VarnoPagedTableOptions options, QWidget* parent
   errorColumn->setSpacing(kStateGap);
   errorColumn->addStretch(1);
   errorColumn->addWidget(stateText(errorText, _error));
-  _retry = new VarnoTextButton(
-      retryText,
-      {.onPressed = [this] { reload(); }, .type = ButtonType::primary, .width = 100, .height = 32},
-      _error);
+  _retry = new VarnoTextButton(retryText,
+                               {.onPressed = [this] { _retryAction ? _retryAction() : reload(); },
+                                .type = ButtonType::primary,
+                                .width = 100,
+                                .height = 32},
+                               _error);
   errorColumn->addWidget(_retry, 0, Qt::AlignHCenter);
   errorColumn->addStretch(1);
   _error->hide();

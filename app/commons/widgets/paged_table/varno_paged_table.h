@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "commons/widgets/paged_table/paged_table_types.h"
@@ -58,6 +59,8 @@ class VarnoPagedTable : public QWidget {
   void setRowsPerPage(int rowsPerPage);
   // Loads the current page again (the data source's reload).
   void reload();
+  // What "点击重试" does instead of loading the page again (none: it loads the page again).
+  void setRetry(std::function<void()> retry) { _retryAction = std::move(retry); }
 
   bool isLoading() const { return _loading; }
   bool isShowingEmpty() const;
@@ -105,6 +108,7 @@ class VarnoPagedTable : public QWidget {
   QWidget* _empty;
   QWidget* _error;
   VarnoTextButton* _retry;
+  std::function<void()> _retryAction;
   VarnoCircularProgress* _spinner;
 
   int _firstRowIndex = 0;

@@ -183,7 +183,10 @@ QWidget* DeviceAuthCreate::footer() {
   return made.bar;
 }
 
-bool DeviceAuthCreate::_timeValid() const { return !_customDuration || _days * 24 + _hours >= 24; }
+bool DeviceAuthCreate::_timeValid() const {
+  // In 64 bits: a large day count times 24 does not fit an int.
+  return !_customDuration || std::int64_t(_days) * 24 + _hours >= 24;
+}
 
 void DeviceAuthCreate::refresh() {
   _custom->setValue(_customDuration);

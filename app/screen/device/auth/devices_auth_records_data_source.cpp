@@ -79,6 +79,7 @@ void DevicesAuthRecordsDataSource::refresh(Refresh changes) {
 }
 
 QCoro::Task<RecordsPageData> DevicesAuthRecordsDataSource::getRows(int startIndex, int count) {
+  const std::uint64_t load = ++_loads;
   if (_sort.sortOnly && _sort.column) {
     record_rows::sortRows(_data, *_sort.column, _sort.direction);
   } else {
@@ -90,6 +91,9 @@ QCoro::Task<RecordsPageData> DevicesAuthRecordsDataSource::getRows(int startInde
     QPointer<DevicesAuthRecordsDataSource> self(this);
     const ApiResponse<DeviceAuthRecordResponse> response = co_await std::move(fetch);
     if (!self) co_return RecordsPageData{};  // the window went meanwhile
+    // A newer load overtook this one (its table drops the answer): the rows in hand stay, and
+    // a later header sort reorders those, not this answer's.
+    if (load != _loads) co_return RecordsPageData{};
     if (!response.data) {
       if (response.message) response.message->raise();
       throw AppException(std::nullopt, std::nullopt);

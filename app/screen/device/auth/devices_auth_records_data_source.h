@@ -70,6 +70,7 @@ class DevicesAuthRecordsDataSource : public QObject {
   QString _filterKey;
   bool _firstPage = true;
   RecordSort _sort;
+  std::uint64_t _loads = 0;  // the latest load's number: an overtaken answer is not kept
   int _total = 0;
   std::vector<RecordRow> _data;
   QPointer<VarnoPagedTable> _table;

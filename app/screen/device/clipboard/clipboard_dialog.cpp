@@ -267,7 +267,8 @@ QCoro::Task<void> ClipboardDialog::_downloadFile(QString url, QString fileName) 
 
   static int downloads = 0;
   const QString progressTag = QStringLiteral("clipboardDownload%1").arg(++downloads);
-  auto* task = new FileDownload(encoded, folder, local, FileDownload::Options{.retries = 5},
+  auto* task = new FileDownload(encoded, folder, local,
+                                FileDownload::Options{.retries = 5, .allowHttp = true},
                                 QCoreApplication::instance());
   _download = task;
 

@@ -41,6 +41,7 @@ DevicesGroupItem::DevicesGroupItem(ProviderContainer& container, DeviceGroupInfo
       _open(open),
       _customOrder(container.read<DeviceDataNotifier>().state().groupSortField ==
                    QStringLiteral("sort")),
+      _customRows(_customOrder && container.read<DeviceDataNotifier>().state().deviceTabIndex == 1),
       _onToggle(std::move(onToggle)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -118,7 +119,7 @@ void DevicesGroupItem::showRows() {
   std::vector<ReorderColumn::Entry> rows;
   if (_open) {
     for (const Device& device : _devices) {
-      rows.push_back(ReorderColumn::handled(new DevicesItem(_container, device), _customOrder));
+      rows.push_back(ReorderColumn::handled(new DevicesItem(_container, device), _customRows));
     }
   }
   _column->setRows(rows);
@@ -126,6 +127,7 @@ void DevicesGroupItem::showRows() {
 }
 
 void DevicesGroupItem::dropRow(int from, int to) {
+  if (!_customRows) return;
   _container.read<DeviceDataNotifier>().saveLocalDevicesOrder(
       device_list::moveForDrop(_devices, from, to));
 }

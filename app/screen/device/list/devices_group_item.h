@@ -63,7 +63,10 @@ class DevicesGroupItem : public QWidget {
   DeviceGroupInfo _info;
   bool _open;
   bool _shaded = false;
-  bool _customOrder;
+  bool _customOrder;  // groups in the custom order: ordinary groups can be dragged
+  // The phones' stream is in the groups page's custom order (its tab is the current one): only
+  // then can a drop of a phone save the order shown.
+  bool _customRows;
   std::function<void(const QString&)> _onToggle;
   QWidget* _header = nullptr;
   TreeTickBox* _box = nullptr;

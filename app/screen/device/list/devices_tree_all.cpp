@@ -62,6 +62,7 @@ DevicesTreeAll::DevicesTreeAll(ProviderContainer& container, QWidget* parent)
   _keyword = state.searchKeyword;
   _sortField = state.sortField;
   _sortType = state.sortType;
+  _tabIndex = state.deviceTabIndex;
   rebuildSortMenu();
   listen();
   refreshHeader();
@@ -92,10 +93,11 @@ std::vector<DevicesItem*> DevicesTreeAll::rows() const {
 void DevicesTreeAll::onState() {
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
   const bool sortChanged = state.sortField != _sortField || state.sortType != _sortType;
-  if (sortChanged || state.searchKeyword != _keyword) {
+  if (sortChanged || state.searchKeyword != _keyword || state.deviceTabIndex != _tabIndex) {
     _keyword = state.searchKeyword;
     _sortField = state.sortField;
     _sortType = state.sortType;
+    _tabIndex = state.deviceTabIndex;
     if (sortChanged) rebuildSortMenu();
     listen();
   }
@@ -104,11 +106,15 @@ void DevicesTreeAll::onState() {
 }
 
 void DevicesTreeAll::listen() {
+  // The stream sorts by the current tab's choice: only under this page's own tab in the custom
+  // order are its rows the order that a drop renumbers.
+  const bool custom = _tabIndex == 0 && _sortField == QStringLiteral("sort");
   _stream = _container.read<DeviceDataNotifier>()
                 .state()
                 .devicesInGroup(QStringLiteral("all"))
-                .listen([this](const std::vector<Device>& devices) {
+                .listen([this, custom](const std::vector<Device>& devices) {
                   _devices = devices;
+                  _customRows = custom;
                   showDevices();
                   refreshHeader();
                 });
@@ -127,8 +133,7 @@ void DevicesTreeAll::showDevices() {
   }
   std::vector<ReorderColumn::Entry> rows;
   for (const Device& device : _devices) {
-    rows.push_back(ReorderColumn::handled(new DevicesItem(_container, device),
-                                          _sortField == QStringLiteral("sort")));
+    rows.push_back(ReorderColumn::handled(new DevicesItem(_container, device), _customRows));
   }
   _frame.column->setRows(rows);
 }
@@ -156,6 +161,7 @@ void DevicesTreeAll::rebuildSortMenu() {
 }
 
 void DevicesTreeAll::dropRow(int from, int to) {
+  if (!_customRows) return;
   _container.read<DeviceDataNotifier>().saveLocalDevicesOrder(
       device_list::moveForDrop(_devices, from, to));
 }

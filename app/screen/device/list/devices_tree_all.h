@@ -58,8 +58,11 @@ class DevicesTreeAll : public QWidget {
   ProviderContainer& _container;
   std::vector<SortItem> _choices;
   std::vector<Device> _devices;
-  // The query's inputs the stream was made with.
+  // The query's inputs the stream was made with; the state's tab decides which sort it uses.
   QString _keyword, _sortField, _sortType;
+  int _tabIndex = 0;
+  // Whether the rows shown are in this page's custom order, the only order a drop may save.
+  bool _customRows = false;
 
   device_list::ListPageFrame _frame;  // the page's parts, built once
   QPushButton* _refresh = nullptr;

@@ -37,6 +37,7 @@ DevicesTreeGroup::DevicesTreeGroup(ProviderContainer& container, QWidget* parent
   _keyword = state.searchKeyword;
   _sortField = state.groupSortField;
   _sortType = state.groupSortType;
+  _tabIndex = state.deviceTabIndex;
   _state = _container.read<DeviceDataNotifier>().listen([this](const auto&) { onState(); });
   rebuildSortMenu();
   listen();
@@ -68,10 +69,11 @@ std::vector<DevicesGroupItem*> DevicesTreeGroup::groups() const {
 void DevicesTreeGroup::onState() {
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
   const bool sortChanged = state.groupSortField != _sortField || state.groupSortType != _sortType;
-  if (sortChanged || state.searchKeyword != _keyword) {
+  if (sortChanged || state.searchKeyword != _keyword || state.deviceTabIndex != _tabIndex) {
     _keyword = state.searchKeyword;
     _sortField = state.groupSortField;
     _sortType = state.groupSortType;
+    _tabIndex = state.deviceTabIndex;
     if (sortChanged) rebuildSortMenu();
     listen();
   }

@@ -64,6 +64,7 @@ class DevicesTreeGroup : public QWidget {
   std::vector<DeviceGroupInfo> _groups;
   std::vector<Device> _all;
   QString _keyword, _sortField, _sortType;
+  int _tabIndex = 1;  // the state's tab the queries were made under
 
   device_list::ListPageFrame _frame;  // the page's parts, built once
   QPushButton* _addGroup = nullptr;

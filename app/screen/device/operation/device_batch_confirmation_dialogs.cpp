@@ -84,21 +84,24 @@ DeviceBatchRestartConfirmationDialog::DeviceBatchRestartConfirmationDialog(
 }
 
 QCoro::Task<> DeviceBatchRestartConfirmationDialog::confirm() {
+  const Confirming confirming(this);
+  if (!confirming.taken()) co_return;
   ProviderContainer* container = &_container;
   const QSet<QString> ticked =
       container->read<DeviceManagerNotifier>().state().selectedDeviceIds.toSet();
   auto reading =
       container->read<DeviceDataNotifier>().state().getOrderedDevices({.deviceIds = ticked});
-  const std::vector<QString> ids =
-      operable_devices::idsOf(operable_devices::operableOnly(co_await std::move(reading)));
+  const std::vector<Device> ticks = co_await std::move(reading);
+  if (!confirming.alive()) co_return;  // closed while the ticked phones were read
+  const std::vector<QString> ids = operable_devices::idsOf(operable_devices::operableOnly(ticks));
   if (ids.empty()) {
     operation_step::showFailure(kNoOperable);
     co_return;
   }
   operation_step::Step step = batchStep(ids, QStringLiteral("重启"));
   step.onSuccess = [container, ids] { return device_restart::afterRestart(container, ids); };
-  auto confirming = confirmWith(std::move(step), true);
-  co_await std::move(confirming);
+  auto restarting = confirmWith(std::move(step), true);
+  co_await std::move(restarting);
 }
 
 DeviceBatchResetConfirmationDialog::DeviceBatchResetConfirmationDialog(ProviderContainer& container,

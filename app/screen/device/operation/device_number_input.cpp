@@ -36,6 +36,8 @@ QCoro::Task<> DeviceNumberInput::confirm() {
     operation_step::showFailure(QStringLiteral("请输入要选中的数量"));
     co_return;
   }
+  const Confirming confirming(this);
+  if (!confirming.taken()) co_return;
   QPointer<DeviceNumberInput> self = this;
   auto selecting = _container.read<DeviceManagerNotifier>().selectNumberDevices(_count);
   co_await std::move(selecting);

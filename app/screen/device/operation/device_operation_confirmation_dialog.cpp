@@ -62,6 +62,8 @@ DeviceOperationConfirmationDialog::DeviceOperationConfirmationDialog(
 }
 
 QCoro::Task<> DeviceOperationConfirmationDialog::agree() {
+  const Confirming confirming(this);
+  if (!confirming.taken()) co_return;
   QPointer<DeviceOperationConfirmationDialog> self = this;
   Global::setPersistentData(QStringLiteral("authList"), QString());
   ProviderContainer* container = &_container;

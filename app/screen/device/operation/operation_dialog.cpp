@@ -65,6 +65,15 @@ QCoro::Task<bool> OperationDialog::confirmWith(operation_step::Step step, QVaria
   co_return succeeded;
 }
 
+OperationDialog::Confirming::Confirming(OperationDialog* dialog)
+    : _dialog(dialog), _taken(!dialog->_confirming) {
+  if (_taken) dialog->_confirming = true;
+}
+
+OperationDialog::Confirming::~Confirming() {
+  if (_taken && _dialog) _dialog->_confirming = false;
+}
+
 namespace operation_dialog {
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPointer>
 
 // The common ground of the device operation dialogs: shown under a tag, drawn in the kit's
 // dialog box (title bar 40 high with the close icon), closed by that tag.
@@ -46,8 +47,28 @@ class OperationDialog : public QWidget {
   // gone by then. Answers whether the step succeeded.
   QCoro::Task<bool> confirmWith(operation_step::Step step, QVariant result);
 
+  // Held by a confirmation for as long as it runs. A confirmation that awaits before its loading
+  // overlay covers the dialog could otherwise be started twice by a double click; and the close
+  // icon may destroy the dialog while it awaits, so after every await it asks `alive()` before
+  // touching the dialog.
+  class Confirming {
+   public:
+    explicit Confirming(OperationDialog* dialog);
+    ~Confirming();
+    Confirming(const Confirming&) = delete;
+    Confirming& operator=(const Confirming&) = delete;
+    // False when another confirmation of the dialog was already running: do nothing then.
+    bool taken() const { return _taken; }
+    bool alive() const { return !_dialog.isNull(); }
+
+   private:
+    QPointer<OperationDialog> _dialog;
+    bool _taken;
+  };
+
  private:
   QString _tag;
+  bool _confirming = false;
 };
 
 namespace operation_dialog {

@@ -13,6 +13,7 @@ void RecordPageSource::refresh(std::optional<QString> sortColumn, bool force) {
 }
 
 QCoro::Task<RecordsPageData> RecordPageSource::getRows(int startIndex, int count) {
+  const std::uint64_t load = ++_loads;
   if (_sort.sortOnly && _sort.column) {
     record_rows::sortRows(_data, *_sort.column, _sort.direction);
   } else {
@@ -21,6 +22,8 @@ QCoro::Task<RecordsPageData> RecordPageSource::getRows(int startIndex, int count
     QPointer<RecordPageSource> self(this);
     RecordsPageData page = co_await std::move(fetching);
     if (!self) co_return RecordsPageData{};  // the owner went meanwhile
+    // A newer load overtook this one (its table drops the answer): the rows in hand stay.
+    if (load != _loads) co_return page;
     _total = page.total;
     _data = std::move(page.rows);
   }

@@ -45,6 +45,7 @@ class RecordPageSource : public QObject {
  private:
   Fetch _fetch;
   RecordSort _sort;
+  std::uint64_t _loads = 0;  // the latest load's number: an overtaken answer is not kept
   int _total = 0;
   std::vector<RecordRow> _data;
   QPointer<VarnoPagedTable> _table;

@@ -81,5 +81,7 @@ DevicesTransferRecords::DevicesTransferRecords(DevicesTransferRecordsDataSource&
   layout->setContentsMargins(16, 0, 16, 0);
   _frame = new RecordPageTable(source, devicesTransferRecordsColumns(), &cellOf,
                                QStringLiteral("提示：转移记录仅保存一年时间，到期自动清除"), this);
+  // A retry fetches the page anew, so the sort of the rows that were in hand goes with them.
+  _frame->table()->setRetry([&source] { source.refresh(std::nullopt, true); });
   layout->addWidget(_frame);
 }

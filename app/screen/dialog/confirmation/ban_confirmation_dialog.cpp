@@ -32,10 +32,6 @@ class BanBadge : public QWidget {
   }
 };
 
-QString escaped(const std::optional<QString>& text) {
-  return text ? text->toHtmlEscaped() : QString();
-}
-
 VarnoDialogBoxOptions boxOptions() {
   VarnoDialogBoxOptions options;
   options.title = QStringLiteral("封禁提醒");
@@ -65,7 +61,8 @@ QWidget* body(const std::optional<QString>& remark, const std::optional<QString>
     // The page is a setting; a failure to open it is of no consequence here.
     auto open = []() -> QCoro::Task<void> {
       try {
-        co_await methods::launchOuterUrl(Global::customerServiceUrl);
+        auto launching = methods::launchOuterUrl(Global::customerServiceUrl);  // named: GCC 12
+        co_await std::move(launching);
       } catch (const methods::MethodsError&) {
       }
     };
@@ -73,9 +70,11 @@ QWidget* body(const std::optional<QString>& remark, const std::optional<QString>
   });
   layout->addWidget(appeal, 0, Qt::AlignHCenter);
 
-  auto* details = noticeText(
-      QStringLiteral("封禁原因:  %1<br>封禁时间:  %2").arg(escaped(remark), escaped(time)),
-      content);
+  // Plain text: HTML would collapse the two blanks after each colon.
+  auto* details = noticeText(QStringLiteral("封禁原因:  ") + remark.value_or(QString()) +
+                                 QStringLiteral("\n封禁时间:  ") + time.value_or(QString()),
+                             content);
+  details->setTextFormat(Qt::PlainText);
   details->setObjectName(QStringLiteral("details"));
   details->setStyleSheet(
       QStringLiteral("color: #737689; background: #F4F3F8; border-radius: 6px; padding: 10px;"));

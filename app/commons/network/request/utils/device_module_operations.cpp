@@ -51,8 +51,10 @@ std::vector<Json> randomModelCandidates(const Json& answer) {
 // A random handset model: one brand id picked at random from the brand list, then the model
 // change of the pods with that brand.
 QCoro::Task<ApiResponse<BaseResponse>> randomModel(RequestBatchManager request) {
-  const ApiResponse<Json> brands = co_await api_result::decodedMap(
-      HttpUtils::get(apiUrl(QStringLiteral("/api/mobileBrand/lumo/list"))));
+  // Each awaitable named first: GCC 12 destroys temporaries of a co_await expression twice.
+  auto listing = HttpUtils::get(apiUrl(QStringLiteral("/api/mobileBrand/lumo/list")));
+  auto decoding = api_result::decodedMap(std::move(listing));
+  const ApiResponse<Json> brands = co_await std::move(decoding);
   if (brands.isError()) co_return ApiResponse<BaseResponse>::error(brands.message);
 
   const std::vector<Json> candidates = randomModelCandidates(*brands.data);
@@ -65,8 +67,10 @@ QCoro::Task<ApiResponse<BaseResponse>> randomModel(RequestBatchManager request) 
   Json query = Json::object();
   query["podIds"] = value(request.productIds ? commaJoined(*request.productIds) : QString());
   query["brandId"] = candidates[static_cast<std::size_t>(pick)];
-  co_return co_await api_call::getRecord<BaseResponse>(
+  auto changing = api_call::getRecord<BaseResponse>(
       QStringLiteral("/api/userProduct/cloud/lumo/randomMobile"), std::move(query));
+  ApiResponse<BaseResponse> changed = co_await std::move(changing);
+  co_return changed;
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> unsupported(QString operation) {
