@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "provider/app_purchase_services.h"
 #include "provider/app_session_services.h"
 #include "provider/cloud_disk_install.h"
 #include "provider/device_data.h"
@@ -14,6 +13,7 @@
 #include "provider/scheduled_task.h"
 #include "provider/scheduled_task_starter.h"
 #include "screen/device/device_cloud_link.h"
+#include "screen/device/device_purchase_link.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ void installNeighbourDefaults(ProviderContainer& container) {
       [](ProviderContainer& c) { return std::make_unique<AppPurchasePages>(c); });
   container.overrideWith<ScheduledTaskStarter>(
       [](ProviderContainer& c) { return std::make_unique<AppScheduledTasks>(c); });
-  container.overrideWith<PurchaseServices>(
-      [](ProviderContainer& c) { return std::make_unique<AppPurchaseServices>(c); });
+  // The purchase screens pick phones in the device management's dialog tree.
+  installDevicePurchaseTree(container);
   installCloudDisk(container);
   // The cloud disk reads the device selections and the dialog tree of the device management.
   installDeviceCloudServices(container);

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "commons/device_tree_type.h"
 #include "database/device.h"
-#include "provider/device_tree_type.h"
 #include "provider/subscription.h"
 
 class QWidget;
