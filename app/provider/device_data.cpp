@@ -191,6 +191,7 @@ QCoro::Task<void> DeviceDataNotifier::syncDevicesData(SyncDevicesArgs args) {
     auto leaving = selectDevices(gone, false);
     co_await std::move(leaving);
     _container.read<DeviceManagerNotifier>().removeDevicesToken(goneIds);
+    // The expiring phones: the service's own phones whose time left the rows draw as a warning.
     auto everyPhone = database.getDeviceList(
         filterOf(kAll, std::nullopt, std::nullopt, QString(), std::nullopt, std::nullopt));
     auto expiring = device_expiry::expiringBySupplier(co_await std::move(everyPhone));

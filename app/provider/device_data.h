@@ -63,9 +63,7 @@ struct DeviceDataState {
   QString searchKeyword{};
   bool groupReordered = false;
   bool deviceReordered = false;
-  // Per supplier code, the phones about to expire (time left drawn as a warning), refilled by
-  // every sync; the device lists read the service's own supplier.
-  std::map<QString, std::vector<Device>> mapDeviceExpire{};
+  std::map<QString, std::vector<Device>> mapDeviceExpire{};  // per supplier code
 
   DeviceDataState copyWith(DeviceDataChanges changes) const;
   QSet<QString> selectedDeviceIds() const;
@@ -106,9 +104,8 @@ class DeviceDataNotifier : public StateNotifier<DeviceDataState> {
   QCoro::Task<void> clean();
   // Empties the control area (sorts, keyword and flags stay).
   QCoro::Task<void> cleanCaches();
-  // Replaces the tables by the server's, refreshes the panel list from them, takes out the
-  // phones that vanished or changed their rights and lists the expiring ones. Never fails to its
-  // caller.
+  // Replaces the tables by the server's, refreshes the panel list from them and takes out the
+  // phones that vanished or changed their rights. Never fails to its caller.
   QCoro::Task<void> syncDevicesData(SyncDevicesArgs args = {});
   // Places phones in the control area (true) or takes them out (false).
   QCoro::Task<void> selectDevices(std::vector<Device> devices, bool select);

@@ -2,10 +2,10 @@
 // store in the settings and the session, the new-device answer, the agreement and the login
 // code request.
 #include "screen/user/account/account_login.h"
+#include <QScopeGuard>
 #include "account_fixture.h"
 #include "commons/widgets/varno_checkbox.h"
 #include "commons/widgets/varno_combo_box.h"
-#include <QScopeGuard>
 
 #include "screen/device/device_expire_confirmation_dialog.h"
 #include "screen/dialog/confirmation/weak_password_confirmation_dialog.h"

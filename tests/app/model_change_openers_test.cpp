@@ -64,7 +64,7 @@ TEST_F(ModelChangeOpeners, ManualSettingAsksTheVendorsAndOpensItsDialogOnlyOnSuc
        {}},
       {"no data", Reply::envelope(200, nullptr), {"deviceBatchManuallyConfirmationDialog []"}, {}},
       {"refused",
-       Reply::envelope(403, nullptr, " 无权限 "),
+       Reply::envelope(500, nullptr, " 无权限 "),
        {},
        {"toast ✗ 获取品牌数据失败：无权限"}},
   };

@@ -25,6 +25,7 @@ class SessionEnd : public DeviceStates {
  protected:
   void SetUp() override {
     DeviceStates::SetUp();
+    folder.openWith({});
     providers.container.overrideWith<UserSessionServices>(
         [](ProviderContainer& c) { return std::make_unique<AppSessionServices>(c); });
     // The home frame's page area, so that the switch to the device page completes.
@@ -57,9 +58,10 @@ class SessionEnd : public DeviceStates {
     dialogs.calls.clear();
   }
 
-  UserDataNotifier& session() { return providers.container.read<UserDataNotifier>(); }
-
   QStackedWidget pages;
+
+ public:
+  UserDataNotifier& session() { return providers.container.read<UserDataNotifier>(); }
 };
 
 TEST_F(SessionEnd, EveryWayOutClearsTheRunnerAndDropsTheAccountsDevices) {

@@ -1,8 +1,8 @@
 // The switch-user dialog: which remembered accounts it offers, a switch by stored token with the
 // new order of the remembered logins, a refused token, and the add row.
 #include "screen/dialog/switch_user_dialog.h"
-#include "account_fixture.h"
 #include <QScopeGuard>
+#include "account_fixture.h"
 
 #include "screen/device/device_expire_confirmation_dialog.h"
 #include "screen/user/account/account_login.h"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -36,6 +35,28 @@ QFileDialog* shownDialog() {
   return nullptr;
 }
 
+// Answers the next file dialog once it is on screen. The dialog runs its own event loop, so the
+// answer comes from a timer that this loop (or the dialog's) runs.
+class DialogAnswerer {
+ public:
+  explicit DialogAnswerer(std::function<void(QFileDialog*)> answer) : _answer(std::move(answer)) {
+    _timer.setInterval(10);
+    QObject::connect(&_timer, &QTimer::timeout, [this] {
+      QFileDialog* dialog = shownDialog();
+      if (dialog == nullptr) return;
+      _timer.stop();
+      answered = true;
+      _answer(dialog);
+    });
+    _timer.start();
+  }
+  bool answered = false;
+
+ private:
+  std::function<void(QFileDialog*)> _answer;
+  QTimer _timer;
+};
+
 class PictureFileDialog : public testing::Test {
  protected:
   void SetUp() override {
@@ -58,37 +79,45 @@ TEST_F(PictureFileDialog, AnotherThreadWaitsForTheDialogThatTheGuiThreadShowsOve
   std::atomic<int> result{-2};
   std::string path(4096, '\0');
   int errorCode = 0;
+  struct Seen {
+    QThread* thread = nullptr;
+    QWidget* parent = nullptr;
+    QString title;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QStringList filters;
+    QString selectedFilter;
+    int resultMeanwhile = 0;
+  } seen;
+  const QString chosen = picture;
+  DialogAnswerer answerer([&](QFileDialog* dialog) {
+    seen = {dialog->thread(),   dialog->parentWidget(), dialog->windowTitle(),
+            dialog->fileMode(), dialog->nameFilters(),  dialog->selectedNameFilter(),
+            result.load()};
+    dialog->selectFile(chosen);
+    dialog->accept();
+  });
   std::thread caller([&] {
     const LumoPictureFileRequest request = pictureRequest("请选择图片");
     result = lumo_choose_picture_file(&request, path.data(), path.size(), &errorCode);
   });
-  // Whatever happens below, the caller is let go before it is joined.
-  const auto release = qScopeGuard([&] {
-    QTest::qWaitFor(
-        [&] {
-          if (QFileDialog* open = shownDialog()) open->reject();
-          return result.load() != -2;
-        },
-        20000);
-    caller.join();
-  });
-
-  QFileDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownDialog()) != nullptr; }, 20000));
-  EXPECT_EQ(dialog->thread(), QApplication::instance()->thread());
-  EXPECT_EQ(dialog->parentWidget(), &controlWindow);
-  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("请选择图片"));
-  EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-  EXPECT_EQ(dialog->nameFilters(),
+  const bool ended = QTest::qWaitFor([&] { return result.load() != -2; }, 20000);
+  if (!ended) {
+    if (QFileDialog* open = shownDialog()) open->reject();
+    QTest::qWaitFor([&] { return result.load() != -2; }, 20000);
+  }
+  caller.join();
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(answerer.answered);
+  EXPECT_EQ(seen.thread, QApplication::instance()->thread());
+  EXPECT_EQ(seen.parent, &controlWindow);
+  EXPECT_EQ(seen.title, QStringLiteral("请选择图片"));
+  EXPECT_EQ(seen.mode, QFileDialog::ExistingFile);
+  EXPECT_EQ(seen.filters,
             QStringList({QStringLiteral("图片文件 (*.BMP *.bmp *.JPG *.jpg *.JPEG *.jpeg *.PNG "
                                         "*.png *.GIF *.gif)"),
                          QStringLiteral("所有文件 (*.*)")}));
-  EXPECT_EQ(dialog->selectedNameFilter(), dialog->nameFilters().first());
-  EXPECT_EQ(result.load(), -2);  // the caller still waits for the dialog
-
-  dialog->selectFile(picture);
-  dialog->accept();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return result.load() != -2; }, 20000));
+  EXPECT_EQ(seen.selectedFilter, seen.filters.value(0));
+  EXPECT_EQ(seen.resultMeanwhile, -2);  // the caller waited for the dialog
   EXPECT_EQ(result.load(), 1);
   EXPECT_EQ(QString::fromUtf8(path.c_str()), picture);
 }
@@ -96,40 +125,31 @@ TEST_F(PictureFileDialog, AnotherThreadWaitsForTheDialogThatTheGuiThreadShowsOve
 TEST_F(PictureFileDialog, OnTheGuiThreadTheDialogRunsInANestedLoopAndAnswersCancelAndTooLong) {
   struct Case {
     const char* name;
-    std::function<void(QFileDialog*)> answer;
+    bool accept;
     std::size_t capacity;
     int result;
     int errorCode;
   };
-  const QString chosen = picture;
   const Case cases[] = {
-      {"cancelled", [](QFileDialog* dialog) { dialog->reject(); }, 4096, 0, 0},
-      {"path too long for the buffer",
-       [chosen](QFileDialog* dialog) {
-         dialog->selectFile(chosen);
-         dialog->accept();
-       },
-       8, -1, picture_file_dialog::kBufferTooSmallError},
+      {"cancelled", false, 4096, 0, 0},
+      {"path too long for the buffer", true, 8, -1, picture_file_dialog::kBufferTooSmallError},
   };
   for (const Case& c : cases) {
-    bool answered = false;
-    // Runs inside the dialog's own event loop, on this (the GUI) thread.
-    std::function<void()> answerWhenShown;
-    answerWhenShown = [&] {
-      if (QFileDialog* dialog = shownDialog()) {
-        answered = true;
-        c.answer(dialog);
-      } else {
-        QTimer::singleShot(10, answerWhenShown);
+    const QString chosen = picture;
+    DialogAnswerer answerer([&c, chosen](QFileDialog* dialog) {
+      if (!c.accept) {
+        dialog->reject();
+        return;
       }
-    };
-    QTimer::singleShot(0, answerWhenShown);
+      dialog->selectFile(chosen);
+      dialog->accept();
+    });
     std::string path(c.capacity, '\0');
     int errorCode = 0;
     const LumoPictureFileRequest request = pictureRequest("");
     EXPECT_EQ(lumo_choose_picture_file(&request, path.data(), path.size(), &errorCode), c.result)
         << c.name;
-    EXPECT_TRUE(answered) << c.name;
+    EXPECT_TRUE(answerer.answered) << c.name;
     EXPECT_EQ(errorCode, c.errorCode) << c.name;
   }
 }
