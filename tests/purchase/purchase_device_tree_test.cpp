@@ -2,11 +2,14 @@
 // services, a real device database, the real dialog tree): the renewal and the renewal-code pages
 // show the tree in their mode, the phones ticked in it are the ones sent, and a paid renewal
 // empties the tree and refreshes the devices.
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "commons/global.h"
 #include "commons/utils/varno_dialog.h"
 #include "commons/widgets/varno_local_captcha.h"
+#include "commons/widgets/varno_text_button.h"
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "database/app_database.h"
 #include "database/device_group.h"

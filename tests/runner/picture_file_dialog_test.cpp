@@ -94,7 +94,7 @@ TEST_F(PictureFileDialog, AnotherThreadWaitsForTheDialogThatTheGuiThreadShowsOve
             dialog->fileMode(), dialog->nameFilters(),  dialog->selectedNameFilter(),
             result.load()};
     dialog->selectFile(chosen);
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();  // as the dialog's own "Open" button
   });
   std::thread caller([&] {
     const LumoPictureFileRequest request = pictureRequest("请选择图片");
@@ -142,7 +142,7 @@ TEST_F(PictureFileDialog, OnTheGuiThreadTheDialogRunsInANestedLoopAndAnswersCanc
         return;
       }
       dialog->selectFile(chosen);
-      dialog->accept();
+      static_cast<QDialog*>(dialog)->accept();  // as the dialog's own "Open" button
     });
     std::string path(c.capacity, '\0');
     int errorCode = 0;
