@@ -1,8 +1,6 @@
 #include "provider/app_purchase_services.h"
 
-#include "commons/global.h"
-#include "database/app_database.h"
-#include "provider/device_data_sync.h"
+#include "provider/device_tree.h"
 #include "provider/home_page.h"
 #include "provider/provider_container.h"
 
@@ -14,11 +12,27 @@ QCoro::Task<void> AppPurchaseServices::switchHomePage(QString key) {
   return _container.read<HomePageNotifier>().switchActivePage(std::move(key));
 }
 
+std::vector<Device> AppPurchaseServices::selectedTreeDevices() const {
+  return _container.read<DeviceTreeNotifier>().state().selectedDevices;
+}
+
+void AppPurchaseServices::setDeviceTreeType(std::optional<DeviceTreeType> type, bool reset) {
+  _container.read<DeviceTreeNotifier>().setDeviceTreeType(type, reset);
+}
+
 QCoro::Task<void> AppPurchaseServices::syncTreeDevicesData() {
-  return _container.read<DeviceDataSync>().syncDevicesData(std::nullopt, true, 0);
+  return _container.read<DeviceTreeNotifier>().syncDevicesData();
 }
 
 QCoro::Task<std::vector<Device>> AppPurchaseServices::getDevicesInGroup() {
-  // Every phone of the local table; without a tree there is no search keyword.
-  return Global::database().getDeviceList(DeviceListFilter{});
+  return _container.read<DeviceTreeNotifier>().state().getDevicesInGroup();
+}
+
+Subscription AppPurchaseServices::listenDeviceTree(std::function<void()> listener) {
+  return _container.read<DeviceTreeNotifier>().listen(
+      [listener = std::move(listener)](const DeviceTreeState&) { listener(); });
+}
+
+QWidget* AppPurchaseServices::buildDeviceTree(DeviceTreeType type) {
+  return _buildTree ? _buildTree(_container, type) : nullptr;
 }

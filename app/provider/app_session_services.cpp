@@ -6,6 +6,9 @@
 #include "commons/network/request/utils/user_module.h"
 #include "database/app_database.h"
 #include "provider/device_cloud.h"
+#include "provider/device_data.h"
+#include "provider/device_manager.h"
+#include "provider/device_tree.h"
 #include "provider/home_page.h"
 #include "provider/provider_container.h"
 
@@ -15,9 +18,15 @@ QCoro::Task<void> AppSessionServices::showDevicePage() {
   co_await std::move(switching);
 }
 
-QCoro::Task<void> AppSessionServices::resetDeviceTree() { co_return; }
+QCoro::Task<void> AppSessionServices::resetDeviceTree() {
+  _container.read<DeviceTreeNotifier>().setDeviceTreeType(std::nullopt, true);
+  co_return;
+}
 
-QCoro::Task<void> AppSessionServices::cleanDeviceData() { co_return; }
+QCoro::Task<void> AppSessionServices::cleanDeviceData() {
+  auto cleaning = _container.read<DeviceDataNotifier>().clean();
+  co_await std::move(cleaning);
+}
 
 QCoro::Task<void> AppSessionServices::clearDevicesData() {
   auto clearing = Global::database().clearDevicesData();
@@ -29,7 +38,10 @@ QCoro::Task<void> AppSessionServices::clearCloudFileSelection() {
   co_return;
 }
 
-QCoro::Task<void> AppSessionServices::clearSelectedDeviceCloudIds() { co_return; }
+QCoro::Task<void> AppSessionServices::clearSelectedDeviceCloudIds() {
+  _container.read<DeviceManagerNotifier>().clearSelectedDeviceCloudIds();
+  co_return;
+}
 
 namespace {
 

@@ -5,9 +5,9 @@
 class ProviderContainer;
 
 // The application's answers to what the session asks when a session ends or begins: the home
-// frame's page, the device tables, the cloud-disk selection, the runner's user switch and the
-// logout request. The device tree and the device data have no part of the application behind
-// them yet; until they do, their steps complete at once without effect.
+// frame's page, the dialog tree, the device page's data and the device manager (previews and
+// control windows end in the runner), the device tables, the cloud-disk selection, the runner's
+// user switch and the logout request.
 class AppSessionServices : public UserSessionServices {
  public:
   explicit AppSessionServices(ProviderContainer& container) : _container(container) {}

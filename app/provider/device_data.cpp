@@ -7,6 +7,7 @@
 #include "commons/utils/dialog_service.h"
 #include "commons/utils/varno_dialog.h"
 #include "database/app_database.h"
+#include "provider/device_expiry.h"
 #include "provider/device_manager.h"
 #include "provider/provider_container.h"
 
@@ -190,7 +191,12 @@ QCoro::Task<void> DeviceDataNotifier::syncDevicesData(SyncDevicesArgs args) {
     auto leaving = selectDevices(gone, false);
     co_await std::move(leaving);
     _container.read<DeviceManagerNotifier>().removeDevicesToken(goneIds);
-    setState(state().copyWith({.selectedDevices = std::move(fresh)}));
+    // The expiring phones: the service's own phones whose time left the rows draw as a warning.
+    auto everyPhone = database.getDeviceList(
+        filterOf(kAll, std::nullopt, std::nullopt, QString(), std::nullopt, std::nullopt));
+    auto expiring = device_expiry::expiringBySupplier(co_await std::move(everyPhone));
+    setState(state().copyWith(
+        {.selectedDevices = std::move(fresh), .mapDeviceExpire = std::move(expiring)}));
   } catch (const AppException& error) {
     failure = error.msg().value_or(error.toString());
   } catch (const std::exception& error) {

@@ -75,7 +75,8 @@ void installNeighbourDefaults(ProviderContainer& container) {
       [](ProviderContainer& c) { return std::make_unique<AppPurchasePages>(c); });
   container.overrideWith<ScheduledTaskStarter>(
       [](ProviderContainer& c) { return std::make_unique<AppScheduledTasks>(c); });
+  // The shell gives it the device management's tree view (installDevicePurchaseTree).
   container.overrideWith<PurchaseServices>(
-      [](ProviderContainer& c) { return std::make_unique<AppPurchaseServices>(c); });
+      [](ProviderContainer& c) { return std::make_unique<AppPurchaseServices>(c, nullptr); });
   installCloudDisk(container);
 }

@@ -13,6 +13,5 @@ std::unique_ptr<DeviceDataSync> makeAppDeviceDataSync(ProviderContainer& contain
 // subsystems around it (UserSessionServices, DeviceDataSync, DevicePurchasePages,
 // ScheduledTaskStarter), that the purchase screens ask of theirs (PurchaseServices) and the
 // cloud disk's (installCloudDisk), and the device manager's services for the runner's manager
-// channel (DeviceManagerServices). Where the subsystem behind a service is not part of the
-// application yet, its operations complete at once without effect.
+// channel (DeviceManagerServices).
 void installNeighbourDefaults(ProviderContainer& container);

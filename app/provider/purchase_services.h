@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "commons/device_tree_type.h"
 #include "commons/utils/subscription.h"
 #include "database/device.h"
-#include "provider/device_tree_type.h"
 
 class QWidget;
 

@@ -12,6 +12,7 @@
 #include "provider/provider_container.h"
 #include "screen/cloud/cloud_device_dialogs.h"
 #include "screen/device/device_cloud_link.h"
+#include "screen/device/device_purchase_link.h"
 #include "screen/device/device_ownership_dialogs.h"
 #include "screen/device/device_tool_dialogs.h"
 #include "screen/device/operation/device_operation_dialogs.h"
@@ -36,6 +37,8 @@ MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray
   installNeighbourDefaults(*_container);
   // The cloud disk reads the device selections and the dialog tree of the device management.
   installDeviceCloudServices(*_container);
+  // The purchase screens pick phones in the device management's dialog tree.
+  installDevicePurchaseTree(*_container);
   // The forced logout and the notices that follow when the server ends the session.
   installSessionEndActions();
   if (overrides) overrides(*_container);

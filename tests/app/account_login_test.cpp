@@ -2,9 +2,12 @@
 // store in the settings and the session, the new-device answer, the agreement and the login
 // code request.
 #include "screen/user/account/account_login.h"
+#include <QScopeGuard>
 #include "account_fixture.h"
 #include "commons/widgets/varno_checkbox.h"
 #include "commons/widgets/varno_combo_box.h"
+
+#include "screen/device/device_expire_confirmation_dialog.h"
 #include "screen/dialog/confirmation/weak_password_confirmation_dialog.h"
 #include "screen/user/account/account_second_verify.h"
 #include "screen/user/account/account_widgets.h"
@@ -76,6 +79,8 @@ TEST_F(AccountLoginTest, RememberedAccountLogsInAndIsRememberedAsTheNewestLogin)
   EXPECT_EQ(child<VarnoTextField>(form, "password")->text(), "Other1pass");
   combo->field()->controller()->setText(QStringLiteral("13800000001"));
 
+  device_expire_confirmation_dialog::setObserver([this](QWidget*) { calls() << "expiryCheck"; });
+  const auto noObserver = qScopeGuard([] { device_expire_confirmation_dialog::setObserver({}); });
   agree(form);
   login(form);
   EXPECT_FALSE(tags().contains(kLogin));
@@ -105,6 +110,9 @@ TEST_F(AccountLoginTest, RememberedAccountLogsInAndIsRememberedAsTheNewestLogin)
   EXPECT_LT(at("SwitchUser "), at("SwitchUser 13800000001"));
   EXPECT_LT(at("SwitchUser 13800000001"), at("syncDevicesData"));
   EXPECT_LT(at("syncDevicesData done"), at("startActivityTask"));
+  // The expiry check runs once, after the devices were synced.
+  EXPECT_EQ(log.count("expiryCheck"), 1);
+  EXPECT_LT(at("syncDevicesData done"), at("expiryCheck"));
   EXPECT_EQ(dialog<WeakPasswordConfirmationDialog>(WeakPasswordConfirmationDialog::tag), nullptr);
 }
 

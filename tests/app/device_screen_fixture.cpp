@@ -24,6 +24,7 @@ QString describe(const std::any& args) {
     QStringList ids(brand->cloudIds.begin(), brand->cloudIds.end());
     return "brands " + ids.join(",");
   }
+  if (const auto* json = std::any_cast<Json>(&args)) return QString::fromStdString(json->dump());
   if (const auto* consent = std::any_cast<DeviceOperationConfirmationArgs>(&args)) {
     return QString("consent %1 %2").arg(consent->authType).arg(consent->device.id.value_or(""));
   }

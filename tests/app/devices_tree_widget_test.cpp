@@ -1,12 +1,15 @@
 // The operation dialogs' phone picker over a real device database: what its group and overall
 // tick boxes tick, which rows it greys out, its search and its click throttle.
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "device_state_fixture.h"
 #include "fake_clock.h"
+#include "screen/device/device_expire_confirmation_dialog.h"
 #include "screen/device/tree/devices_item_common.h"
 #include "screen/device/tree/devices_tree_common.h"
 #include "screen/device/tree/devices_tree_common_group.h"
@@ -150,6 +153,25 @@ TEST_F(DevicesTree, SearchWithoutMatchShowsTheKeywordAndAnEmptyGroupHasNoBox) {
   clock.advance(500ms);
   ASSERT_TRUE(QTest::qWaitFor([&] { return widget->groups().size() == 2; }, 30000));
   EXPECT_TRUE(widget->notFoundText().isEmpty());
+}
+
+TEST_F(DevicesTree, RefreshSyncsTheTablesAndRunsTheExpiryCheck) {
+  store({phone("1")});
+  auto widget = open(DeviceTreeType::transfer, 1, 0);
+  QList<QWidget*> checked;
+  device_expire_confirmation_dialog::setObserver([&](QWidget* context) { checked << context; });
+  const auto noObserver = qScopeGuard([] { device_expire_confirmation_dialog::setObserver({}); });
+  QPushButton* refresh = nullptr;
+  for (QPushButton* button : widget->findChildren<QPushButton*>()) {
+    if (button->text() == "刷新") refresh = button;
+  }
+  ASSERT_NE(refresh, nullptr);
+  click(refresh);
+  ASSERT_TRUE(bridge_test::eventually([&] { return service.requestCount() > 0; }));
+  EXPECT_EQ(service.requests()[0].method + " " + service.requests()[0].target,
+            "GET /api/mobileGroup/list");
+  EXPECT_EQ(checked, QList<QWidget*>({widget.get()}));
+  ASSERT_TRUE(bridge_test::eventually([&] { return dialogs.calls.contains("close"); }));
 }
 
 }  // namespace

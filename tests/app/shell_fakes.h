@@ -18,6 +18,7 @@
 #include "provider/provider_container.h"
 #include "provider/scheduled_task_starter.h"
 #include "screen/device/device_cloud_link.h"
+#include "screen/device/device_purchase_link.h"
 #include "shell/app_window.h"
 #include "shell/system_tray.h"
 
@@ -146,6 +147,7 @@ inline QString shownNotice() {
 inline void installRecordingNeighbours(ProviderContainer& container, QStringList& calls) {
   installNeighbourDefaults(container);
   installDeviceCloudServices(container);
+  installDevicePurchaseTree(container);
   container.overrideWith<DevicePurchasePages>(
       [&calls](ProviderContainer&) { return std::make_unique<RecordingPurchasePages>(calls); });
   container.overrideWith<ScheduledTaskStarter>(

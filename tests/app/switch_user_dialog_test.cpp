@@ -1,7 +1,10 @@
 // The switch-user dialog: which remembered accounts it offers, a switch by stored token with the
 // new order of the remembered logins, a refused token, and the add row.
 #include "screen/dialog/switch_user_dialog.h"
+#include <QScopeGuard>
 #include "account_fixture.h"
+
+#include "screen/device/device_expire_confirmation_dialog.h"
 #include "screen/user/account/account_login.h"
 
 namespace {
@@ -62,6 +65,8 @@ TEST_F(SwitchUserTest, SwitchLogsInWithTheStoredTokenAndMakesItTheNewest) {
        QStringLiteral("13800000003"));
   answer("GET", "/api/user/info", 200, userRecord("13800000001"));
   SwitchUserDialog* dialog = openSwitch();
+  device_expire_confirmation_dialog::setObserver([this](QWidget*) { calls() << "expiryCheck"; });
+  const auto noObserver = qScopeGuard([] { device_expire_confirmation_dialog::setObserver({}); });
   switchTo(dialog, "13800000001");
   EXPECT_EQ(received(), std::vector<std::string>({"GET /api/user/info"}));
   EXPECT_EQ(authorizationOf("/api/user/info"), "tok-a");
@@ -75,6 +80,9 @@ TEST_F(SwitchUserTest, SwitchLogsInWithTheStoredTokenAndMakesItTheNewest) {
   const QStringList& log = calls();
   EXPECT_LT(log.indexOf("clearSelectedDeviceCloudIds done"), log.indexOf("SwitchUser "));
   EXPECT_TRUE(log.contains("syncDevicesData done"));
+  // The expiry check runs once, after the devices were synced.
+  EXPECT_EQ(log.count("expiryCheck"), 1);
+  EXPECT_LT(log.indexOf("syncDevicesData done"), log.indexOf("expiryCheck"));
   EXPECT_FALSE(log.contains("startActivityTask"));  // no task of its own
   EXPECT_EQ(rows(openSwitch()), QStringList({"add", "13800000003", "13800000002"}));
 }

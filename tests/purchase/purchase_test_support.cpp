@@ -22,10 +22,28 @@ QCoro::Task<void> FakeServices::switchHomePage(QString key) {
 }
 
 void FakeServices::setDeviceTreeType(std::optional<DeviceTreeType> type, bool reset) {
-  static const char* names[] = {"unset",    "authorize", "exchange", "renewal",
-                                "schedule", "transfer",  "netdisk"};
+  // By name, not by position: the order of the kinds is the tree type's own.
+  const auto name = [](DeviceTreeType kind) {
+    switch (kind) {
+      case DeviceTreeType::unset:
+        return "unset";
+      case DeviceTreeType::authorize:
+        return "authorize";
+      case DeviceTreeType::transfer:
+        return "transfer";
+      case DeviceTreeType::schedule:
+        return "schedule";
+      case DeviceTreeType::renewal:
+        return "renewal";
+      case DeviceTreeType::exchange:
+        return "exchange";
+      case DeviceTreeType::netdisk:
+        return "netdisk";
+    }
+    return "?";
+  };
   calls << QStringLiteral("setDeviceTreeType %1%2")
-               .arg(QString::fromLatin1(names[int(type.value_or(DeviceTreeType::unset))]),
+               .arg(QString::fromLatin1(name(type.value_or(DeviceTreeType::unset))),
                     reset ? QStringLiteral(" reset") : QString());
   selection.clear();
   notify();

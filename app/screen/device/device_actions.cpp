@@ -16,6 +16,8 @@
 namespace device_actions {
 namespace {
 
+const QString kBrandFailure = QStringLiteral("获取品牌数据失败");
+
 QString withMessage(QString text, const std::optional<QString>& msg, const QString& separator) {
   if (msg && !msg->trimmed().isEmpty()) text += separator + msg->trimmed();
   return text;
@@ -62,7 +64,7 @@ QCoro::Task<void> moveGroup(ProviderContainer* container, std::vector<QString> d
 }
 
 QCoro::Task<void> changeDeviceBrand(ProviderContainer* container, std::vector<QString> cloudIds,
-                                    bool zijie) {
+                                    bool zijie, BrandFetchFailure onError) {
   startDetached(VarnoDialog::showLoading(QStringLiteral("正在加载中...")));
   try {
     auto fetching = zijie ? device_module::deviceInfoListZijie() : device_module::deviceInfoList();
@@ -72,11 +74,35 @@ QCoro::Task<void> changeDeviceBrand(ProviderContainer* container, std::vector<QS
       DeviceBrandDialogArgs args{*answer.data, std::move(cloudIds)};
       openDialog(container, QStringLiteral("deviceBatchCustomConfirmationDialog"),
                  std::any(std::move(args)));
+    } else if (answer.isError() && onError == BrandFetchFailure::failureMessage) {
+      failureToast(answer.message->msg().value_or(answer.message->toString()));
     } else {
       const std::optional<QString> msg = answer.data ? answer.data->msg : std::nullopt;
-      failureToast(withMessage(QStringLiteral("获取品牌数据失败"), msg, QStringLiteral("：")));
+      failureToast(withMessage(kBrandFailure, msg, QStringLiteral("：")));
     }
     co_return;
+  } catch (const AppException& error) {
+    failureToast(error.msg().value_or(error.toString()));
+  } catch (const std::exception& error) {
+    failureToast(QString::fromUtf8(error.what()));
+  }
+  startDetached(VarnoDialog::closeLoading());
+}
+
+QCoro::Task<void> setModelManually(ProviderContainer* container) {
+  startDetached(VarnoDialog::showLoading(QStringLiteral("正在加载中...")));
+  try {
+    auto fetching = device_module::deviceInfoListBaidu();
+    const ApiResponse<BaseResponse> answer = co_await std::move(fetching);
+    if (answer.isError()) throw *answer.message;
+    const BaseResponse& envelope = *answer.data;
+    if (envelope.isSuccess()) {
+      Json vendors = envelope.data.is_array() ? envelope.data : Json::array();
+      openDialog(container, QStringLiteral("deviceBatchManuallyConfirmationDialog"),
+                 std::any(std::move(vendors)));
+    } else {
+      failureToast(withMessage(kBrandFailure, envelope.msg, QStringLiteral("：")));
+    }
   } catch (const AppException& error) {
     failureToast(error.msg().value_or(error.toString()));
   } catch (const std::exception& error) {

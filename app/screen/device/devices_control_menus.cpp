@@ -155,7 +155,8 @@ QList<OrrinMenuItemPtr> DevicesControl::_makeBatchManager() {
       branch(QStringLiteral("移动分组"), groups),
       branch(QStringLiteral("云手机大师"),
              {leaf(QStringLiteral("随机"), dispatch(QStringLiteral("随机"))),
-              leaf(QStringLiteral("自定义"), dispatch(QStringLiteral("自定义")))}),
+              leaf(QStringLiteral("自定义"), dispatch(QStringLiteral("自定义"))),
+              leaf(QStringLiteral("手动设置"), dispatch(QStringLiteral("手动设置机型")))}),
       leaf(QStringLiteral("重命名"), panelAction(this, &DevicesControl::rename),
            devices_control::menuItem(QStringLiteral("重命名")).icon),
       leaf(QStringLiteral("恢复出厂"), dispatch(QStringLiteral("恢复出厂")),
@@ -268,6 +269,9 @@ QCoro::Task<void> DevicesControl::_inkWellSubMenu(QString name, int type) {
   } else if (name == QStringLiteral("自定义")) {
     auto changing = _changeDeviceBrand();
     co_await std::move(changing);
+  } else if (name == QStringLiteral("手动设置机型")) {
+    auto opening = device_actions::setModelManually(container);
+    co_await std::move(opening);
   } else if (name == QStringLiteral("启动应用") || name == QStringLiteral("重启应用") ||
              name == QStringLiteral("停止应用")) {
     const QString command = name.left(2);
@@ -319,7 +323,8 @@ QCoro::Task<void> DevicesControl::_changeDeviceBrand() {
     failureToast(kNoOperable);
     co_return;
   }
-  auto changing = device_actions::changeDeviceBrand(&_container, std::move(cloudIds), false);
+  auto changing = device_actions::changeDeviceBrand(
+      &_container, std::move(cloudIds), false, device_actions::BrandFetchFailure::failureMessage);
   co_await std::move(changing);
 }
 

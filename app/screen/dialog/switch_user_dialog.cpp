@@ -1,6 +1,7 @@
 #include "screen/dialog/switch_user_dialog.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -16,6 +17,7 @@
 #include "provider/login_dialog.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
+#include "screen/device/device_expire_confirmation_dialog.h"
 #include "screen/user/account/account_flow.h"
 
 namespace {
@@ -87,6 +89,7 @@ void SwitchUserDialog::paintEvent(QPaintEvent*) {
 
 QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
   ProviderContainer* container = &_container;
+  const QPointer<SwitchUserDialog> self(this);
   DialogService::instance().showLoading(QStringLiteral("正在切换用户..."));
   try {
     auto clearing = container->read<UserDataNotifier>().switchUser();
@@ -103,6 +106,7 @@ QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
       container->read<UserDataNotifier>().login({.data = std::move(answer.data)});
       auto sync = container->read<DeviceDataSync>().syncDevicesData();
       co_await std::move(sync);
+      device_expire_confirmation_dialog::dealDeviceExpireConfirmation(self.data());
       account_flow::rememberToken(*container, account, token);
       account_flow::showToast(QStringLiteral("更新用户数据成功"), true);
       account_flow::dismiss(kTag);

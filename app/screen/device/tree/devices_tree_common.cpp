@@ -13,6 +13,7 @@
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "provider/device_tree.h"
 #include "provider/provider_container.h"
+#include "screen/device/device_expire_confirmation_dialog.h"
 #include "screen/device/device_search_field.h"
 #include "screen/device/list/device_list_parts.h"
 #include "screen/device/tree/devices_tree_common_group.h"
@@ -52,8 +53,10 @@ DevicesTreeCommon::DevicesTreeCommon(ProviderContainer& container, DeviceTreeTyp
           " padding: 0 14px; font-size: 14px; color: #202020; }"
           "QPushButton:hover { border-color: %1; color: %1; }")
           .arg(kAccent));
-  connect(refresh, &QPushButton::clicked, this,
-          [this] { startDetached(_container.read<DeviceTreeNotifier>().syncDevicesData()); });
+  connect(refresh, &QPushButton::clicked, this, [this] {
+    startDetached(_container.read<DeviceTreeNotifier>().syncDevicesData());
+    device_expire_confirmation_dialog::dealDeviceExpireConfirmation(this);
+  });
   top->addWidget(refresh);
   column->addLayout(top);
 

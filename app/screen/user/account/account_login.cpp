@@ -24,6 +24,7 @@
 #include "provider/provider_container.h"
 #include "provider/scheduled_task_starter.h"
 #include "provider/user_data.h"
+#include "screen/device/device_expire_confirmation_dialog.h"
 #include "screen/user/account/account_flow.h"
 #include "screen/user/account/account_pages.h"
 #include "screen/user/account/account_widgets.h"
@@ -315,6 +316,7 @@ QCoro::Task<void> AccountLogin::onLoginPressed() {
 
 QCoro::Task<void> AccountLogin::_userLogin() {
   ProviderContainer* container = &_container;
+  const QPointer<AccountLogin> self(this);
   const QString account = _account;
   const QString password = _password;
   const QString deviceToken = _deviceToken;
@@ -357,6 +359,7 @@ QCoro::Task<void> AccountLogin::_userLogin() {
     co_await std::move(loading);
     auto sync = container->read<DeviceDataSync>().syncDevicesData();
     co_await std::move(sync);
+    device_expire_confirmation_dialog::dealDeviceExpireConfirmation(self.data());
     if (account_flow::settingFlag(QStringLiteral("autoLogin"))) {
       account_flow::rememberToken(*container, account, token);
     }

@@ -1,0 +1,106 @@
+// The end of a session as the application installs it (AppSessionServices over the real device
+// states, a real device database and the manager channel's fake runner): logging out, the forced
+// logout and the clearing before a new login (switching user, changing the password) each show
+// the cleaning overlay, clear the runner's previews and control windows and drop the tiles,
+// ticks, connection entries, dialog-tree ticks and table rows of the account that left.
+// The runner is a fake that records the channel's calls: this test program hosts no runner
+// process; the runner's own handling of "ClearPreviewers" is tested with the sessions.
+#include <QStackedWidget>
+
+#include "commons/global.h"
+#include "device_state_fixture.h"
+#include "provider/app_session_services.h"
+#include "provider/home_page.h"
+#include "provider/login_dialog.h"
+#include "provider/user_data.h"
+
+namespace device_state_test {
+namespace {
+
+Json tokenItem(const char* upId, const char* cmNo) {
+  return Json{{"upId", upId},
+              {"cmNo", cmNo},
+              {"resultInfo", {{"connectUrl", "host.example"}, {"connectToken", "secret"}}}};
+}
+
+class SessionEnd : public DeviceStates {
+ protected:
+  void SetUp() override {
+    DeviceStates::SetUp();
+    folder.openWith({});
+    providers.container.overrideWith<UserSessionServices>(
+        [](ProviderContainer& c) { return std::make_unique<AppSessionServices>(c); });
+    // The home frame's page area, so that the switch to the device page completes.
+    for (int i = 0; i < 5; ++i) pages.addWidget(new QWidget());
+    providers.container.read<HomePageNotifier>().pageController().attach(&pages);
+    login_dialog::setBuilder([] { return nullptr; });
+  }
+  void TearDown() override {
+    login_dialog::setBuilder({});
+    DeviceStates::TearDown();
+  }
+
+  // An account's phones in the control area with connection entries, one ticked, one with an
+  // open control window, two ticked in the dialog tree of the renewal.
+  void sessionInUse() {
+    store({phone("1"), phone("2")});
+    service.reply("POST", kBatchToken,
+                  Reply::envelope(200, Json::array({tokenItem("1", "p1"), tokenItem("2", "p2")})));
+    test_support::runTask(data().selectDevices({phone("1"), phone("2")}, true));
+    test_support::runTask(manager().selectDevices({phone("2")}, true));
+    manager().onControllerVisible("1", true);
+    tree().setDeviceTreeType(DeviceTreeType::renewal);
+    test_support::runTask(tree().selectDevices({phone("1"), phone("2")}, true));
+    ASSERT_EQ(data().state().selectedDevices.size(), 2u);
+    ASSERT_EQ(manager().state().tokensCacheMap.size(), 2u);
+    ASSERT_EQ(manager().state().selectedDeviceCloudIds.toList(), QStringList({"p2"}));
+    ASSERT_EQ(manager().state().appearedDeviceIds.toList(), QStringList({"1"}));
+    ASSERT_EQ(tree().state().selectedDevices.size(), 2u);
+    runnerCalls();
+    dialogs.calls.clear();
+  }
+
+  QStackedWidget pages;
+
+ public:
+  UserDataNotifier& session() { return providers.container.read<UserDataNotifier>(); }
+};
+
+TEST_F(SessionEnd, EveryWayOutClearsTheRunnerAndDropsTheAccountsDevices) {
+  struct Way {
+    const char* name;
+    std::function<void(SessionEnd&)> leave;
+  };
+  const Way ways[] = {
+      // Switching user and changing the password clear the session this way before a login.
+      {"switchUser", [](SessionEnd& t) { test_support::runTask(t.session().switchUser()); }},
+      {"logoutAndClean", [](SessionEnd& t) { t.session().logoutAndClean(); }},
+      {"forceLogout", [](SessionEnd& t) { test_support::runTask(Global::forceLogout()); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    sessionInUse();
+    way.leave(*this);
+
+    // The logout's steps are not awaited: each is waited for by what it leaves behind.
+    ASSERT_TRUE(bridge_test::eventually([&] {
+      return manager().state().tokensCacheMap.empty() && data().state().selectedDevices.empty() &&
+             dialogs.calls.contains("close");
+    }));
+    ASSERT_TRUE(bridge_test::eventually([&] {
+      return test_support::runTask(Global::database().getDeviceList(DeviceListFilter{})).empty();
+    }));
+    EXPECT_TRUE(runnerCalls().contains("ClearPreviewers "));
+    const qsizetype cleaning = dialogs.calls.indexOf("loading 正在清理缓存数据...");
+    ASSERT_GE(cleaning, 0) << dialogs.calls.join(" | ").toStdString();
+    EXPECT_GT(dialogs.calls.indexOf("close", cleaning), cleaning);
+    EXPECT_TRUE(manager().state().selectedDeviceIds.isEmpty());
+    EXPECT_TRUE(manager().state().selectedDeviceCloudIds.isEmpty());
+    EXPECT_TRUE(manager().state().appearedDeviceIds.isEmpty());
+    EXPECT_TRUE(tree().state().selectedDevices.empty());
+    EXPECT_FALSE(session().state().isLoggedIn());
+  }
+}
+
+}  // namespace
+}  // namespace device_state_test
