@@ -31,18 +31,6 @@ void requireObject(const Json& map, const char* record) {
   }
 }
 
-const Json* memberAt(const Json::object_t& entries, const char* key, std::size_t& next) {
-  const auto first = entries.begin();  // the map hides the list's operator[]
-  if (next < entries.size() && first[next].first == key) return &first[next++].second;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (first[i].first == key) {
-      next = i + 1;
-      return &first[i].second;
-    }
-  }
-  return nullptr;
-}
-
 std::optional<QString> textFromJson(const Json& value, const char* record, const char* field) {
   if (value.is_null()) return std::nullopt;
   if (!value.is_string()) wrongJson(value, record, field, "a string");

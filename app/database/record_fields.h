@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "commons/network/model/json_reader.h"
 #include "database/number_value.h"
 #include "database/sql_result.h"
 #include "database/sql_statement.h"
@@ -64,10 +65,6 @@ QString textOf(const std::optional<Number>& value);
 
 void requireObject(const Json& map, const char* record);
 
-// The value under `key` in a map's entries, tried first at `next`, or null; `next` becomes the
-// place after the entry found.
-const Json* memberAt(const Json::object_t& entries, const char* key, std::size_t& next);
-
 // Reads every field from a JSON map: a missing key gives null, a present value must have the
 // field's JSON type; other keys are ignored.
 template <typename Record>
@@ -77,7 +74,7 @@ Record fromJson(const Json& map) {
   const auto& entries = map.get_ref<const Json::object_t&>();
   std::size_t next = 0;  // maps mostly come in field order: the entry after the last one found
   for (const auto& field : Record::fields()) {
-    const Json* found = memberAt(entries, field.name, next);
+    const Json* found = json_reader::memberFrom(entries, field.name, next);
     if (found == nullptr) continue;
     std::visit(
         [&](auto member) {

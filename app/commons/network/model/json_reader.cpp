@@ -63,13 +63,7 @@ const Json& requireObject(const Json& value, std::string_view what) {
   return value;
 }
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  // Records are read key by key in the order the server writes them, so the entry after the
-  // one found last is tried first; a map holds each key once, so a match there is the match.
-  // Without it, each of a record's 47 keys would scan the map from its start.
-  thread_local std::size_t next = 0;
-  const auto& entries = object.get_ref<const Json::object_t&>();
+const Json* memberFrom(const Json::object_t& entries, std::string_view key, std::size_t& next) {
   const auto first = entries.begin();  // the map hides the list's operator[]
   if (next < entries.size() && first[next].first == key) return &first[next++].second;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -79,6 +73,12 @@ const Json* member(const Json& object, std::string_view key) {
     }
   }
   return nullptr;
+}
+
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  thread_local std::size_t next = 0;  // the record read last on this thread
+  return memberFrom(object.get_ref<const Json::object_t&>(), key, next);
 }
 
 std::optional<QString> optText(const Json& object, std::string_view key) {

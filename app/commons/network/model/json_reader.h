@@ -5,6 +5,7 @@
 // "integer" fields take only JSON integers; "number" fields take integers and reals.
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -64,6 +65,12 @@ std::optional<std::vector<T>> optList(const Json& object, std::string_view key,
 QString textElement(const Json& value);
 std::int64_t intElement(const Json& value);
 double numberElement(const Json& value);
+
+// The value under `key` among a map's entries, or null. Records are read key by key in the order
+// the server writes them, so the entry at `next` is tried first; a map holds each key once, so
+// a match there is the match. `next` becomes the place after the entry found. Without it, each
+// of a record's 47 keys would scan the map from its start.
+const Json* memberFrom(const Json::object_t& entries, std::string_view key, std::size_t& next);
 
 // --- implementation of the templates ---
 
