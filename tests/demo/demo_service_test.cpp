@@ -482,10 +482,16 @@ TEST(DemoServiceRoutes, UnknownRoutesAnswer404AndAreLoggedAndSessionsAreChecked)
   EXPECT_EQ(missing->status, 404);
   EXPECT_NE(logged.find("GET /api/not/a/route"), std::string::npos) << logged;
 
-  // No token, then a token that a later log-in of the same account replaced.
+  // No token and a token never given out: code 401 with data null, which logs nobody out;
+  // then a token that a later log-in of the same account replaced: the offline notice's data.
   const auto anonymous = client.Get("/api/userProduct/rewShiftList");
-  ASSERT_TRUE(anonymous);
-  EXPECT_EQ(Json::parse(anonymous->body)["code"], 401);
+  const auto unknown = client.Get("/api/user/info", {{"Authorization", "demo-from-another-run"}});
+  ASSERT_TRUE(anonymous && unknown);
+  for (const auto* answer : {&anonymous, &unknown}) {
+    const Json body = Json::parse((*answer)->body);
+    EXPECT_EQ(body["code"], 401);
+    EXPECT_TRUE(body["data"].is_null()) << body.dump();
+  }
   const std::string login = "/api/login/v2?mobile=13800000001&password=demo1234";
   const auto first = client.Post(login, "", "application/json");
   const auto wrong =
