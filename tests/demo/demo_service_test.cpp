@@ -8,6 +8,7 @@
 #include <QDir>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -451,6 +452,22 @@ TEST_F(DemoServiceTest, EveryModuleFunctionGetsItsEnvelopeWithRecordsThatDecode)
     EXPECT_NO_THROW(got = c.call()) << c.name;
     EXPECT_EQ(got, c.expected) << c.name << ": " << got.dump();
   }
+}
+
+// The client lists only the service's own supplier code; the alias picks the stack, and both
+// stacks have phones.
+TEST_F(DemoServiceTest, EveryPhoneIsListableAndBothClientStacksHavePhones) {
+  logIn();
+  auto answer = runTask(device_module::getDevices(Json(0)));
+  ASSERT_TRUE(answer.data && answer.data->data);
+  std::set<std::string> aliases;
+  for (const DeviceData& device : *answer.data->data) {
+    const Json phone = device.toJson();
+    EXPECT_EQ(phone["supplierCode"], "lumoyun") << phone["name"];
+    aliases.insert(phone["aliasSupplierCode"].get<std::string>());
+  }
+  EXPECT_EQ(answer.data->data->size(), 24u);
+  EXPECT_TRUE(aliases.contains("lumoyun") && aliases.contains("baiduyun"));
 }
 
 TEST_F(DemoServiceTest, OperationsChangeWhatTheNextListReturns) {
