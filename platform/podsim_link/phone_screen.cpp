@@ -133,9 +133,11 @@ int textWidth(std::size_t characters, int scale) {
 
 void drawStatusBar(Canvas& canvas, const std::tm& localTime, int barHeight, int scale) {
   canvas.fillRect(0, 0, canvas.width(), barHeight, kStatusBarColour);
-  char clock[8];
-  std::snprintf(clock, sizeof clock, "%02d:%02d", localTime.tm_hour % 24, localTime.tm_min % 60);
-  std::u32string text(clock, clock + 5);
+  // With seconds, so that a streamed screen visibly changes from one second to the next.
+  char clock[12];
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", localTime.tm_hour % 24,
+                localTime.tm_min % 60, localTime.tm_sec % 60);
+  std::u32string text(clock, clock + 8);
   int textTop = (barHeight - kGlyphHeight * scale) / 2;
   canvas.drawText(2 * scale + 2, textTop, scale, text, 0xFFFFFFFF);
   // Battery and signal on the right.

@@ -17,7 +17,7 @@ inline constexpr std::uint32_t kStatusBarColour = 0xFF1B1B1F;
 std::uint32_t podColour(const std::string& podId);
 
 // Draws a recognisable phone screen into a BGRA frame (rows top-down, stride width × 4): a
-// status bar with the time, the pod's name, app tiles, a text box with the last typed text
+// status bar with the time to the second, the pod's name, app tiles, a text box with the last typed text
 // and the last touch as a dot, on the pod's colour. Works for any size of at least 1 × 1.
 void drawPhoneScreen(const PhoneScreenContent& content, const std::tm& localTime,
                      std::uint8_t* bgra, int width, int height);

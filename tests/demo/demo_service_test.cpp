@@ -8,6 +8,7 @@
 #include <QDir>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,22 @@ TEST_F(DemoServiceTest, EveryModuleFunctionGetsItsEnvelopeWithRecordsThatDecode)
   }
 }
 
+// The client lists only the service's own supplier code; the alias picks the stack, and both
+// stacks have phones.
+TEST_F(DemoServiceTest, EveryPhoneIsListableAndBothClientStacksHavePhones) {
+  logIn();
+  auto answer = runTask(device_module::getDevices(Json(0)));
+  ASSERT_TRUE(answer.data && answer.data->data);
+  std::set<std::string> aliases;
+  for (const DeviceData& device : *answer.data->data) {
+    const Json phone = device.toJson();
+    EXPECT_EQ(phone["supplierCode"], "lumoyun") << phone["name"];
+    aliases.insert(phone["aliasSupplierCode"].get<std::string>());
+  }
+  EXPECT_EQ(answer.data->data->size(), 24u);
+  EXPECT_TRUE(aliases.contains("lumoyun") && aliases.contains("baiduyun"));
+}
+
 TEST_F(DemoServiceTest, OperationsChangeWhatTheNextListReturns) {
   logIn();
   runTask(device_module::updateDeviceName({.id = "100001", .name = "新名字"}));
@@ -482,10 +499,16 @@ TEST(DemoServiceRoutes, UnknownRoutesAnswer404AndAreLoggedAndSessionsAreChecked)
   EXPECT_EQ(missing->status, 404);
   EXPECT_NE(logged.find("GET /api/not/a/route"), std::string::npos) << logged;
 
-  // No token, then a token that a later log-in of the same account replaced.
+  // No token and a token never given out: code 401 with data null, which logs nobody out;
+  // then a token that a later log-in of the same account replaced: the offline notice's data.
   const auto anonymous = client.Get("/api/userProduct/rewShiftList");
-  ASSERT_TRUE(anonymous);
-  EXPECT_EQ(Json::parse(anonymous->body)["code"], 401);
+  const auto unknown = client.Get("/api/user/info", {{"Authorization", "demo-from-another-run"}});
+  ASSERT_TRUE(anonymous && unknown);
+  for (const auto* answer : {&anonymous, &unknown}) {
+    const Json body = Json::parse((*answer)->body);
+    EXPECT_EQ(body["code"], 401);
+    EXPECT_TRUE(body["data"].is_null()) << body.dump();
+  }
   const std::string login = "/api/login/v2?mobile=13800000001&password=demo1234";
   const auto first = client.Post(login, "", "application/json");
   const auto wrong =

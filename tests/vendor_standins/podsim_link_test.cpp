@@ -69,11 +69,13 @@ TEST(LineBuffer, SplitsLinesAcrossChunksAndRefusesOverlongOnes) {
   EXPECT_FALSE(lines.append("8", 1));
 }
 
-std::vector<std::uint8_t> draw(const podsim::PhoneScreenContent& content, int width, int height) {
+std::vector<std::uint8_t> draw(const podsim::PhoneScreenContent& content, int width, int height,
+                               int second = 0) {
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) * height * 4);
   std::tm time{};
   time.tm_hour = 9;
   time.tm_min = 41;
+  time.tm_sec = second;
   podsim::drawPhoneScreen(content, time, frame.data(), width, height);
   return frame;
 }
@@ -91,6 +93,17 @@ TEST(PhoneScreen, ShowsTheTouchTheTextAndThePodsColour) {
   EXPECT_EQ(pixel(plain, 288, 0, 0), podsim::kStatusBarColour);
   EXPECT_EQ(pixel(plain, 288, 0, 100), podsim::podColour("p1"));
   EXPECT_NE(podsim::podColour("p1"), podsim::podColour("p2"));
+
+  // The clock shows seconds: a second later only the status bar differs.
+  auto later = draw(content, 288, 512, 1);
+  EXPECT_NE(plain, later);
+  for (int y = 0; y < 512; ++y) {
+    bool rowDiffers = false;
+    for (int x = 0; x < 288; ++x) rowDiffers |= pixel(plain, 288, x, y) != pixel(later, 288, x, y);
+    if (rowDiffers) {
+      EXPECT_LT(y, 512 / 10) << "row " << y;
+    }
+  }
 
   content.typedText = "typed 文字";
   auto typed = draw(content, 288, 512);

@@ -28,8 +28,9 @@ Account account(const char* mobile, const char* userId, const char* nick, const 
 // One line of the phone table below.
 struct PhoneSeed {
   const char* name;
-  const char* supplier;  // supplierCode
-  const char* alias;     // aliasSupplierCode: picks the client stack
+  // supplierCode: always the service's own "lumoyun", since the client lists no other phones
+  const char* supplier;
+  const char* alias;  // aliasSupplierCode: picks the client stack
   const char* model;
   int group;  // index into the groups, 0 = default
   Clock::duration left;
@@ -44,22 +45,22 @@ const std::array<PhoneSeed, 24> kPhones{{
     {"冻结机", "lumoyun", "lumoyun", "Veyra V1", 1, 30 * kDay, "frozen"},
     {"已借出", "lumoyun", "lumoyun", "Veyra V2 Pro", 1, 40 * kDay, "lentOut"},
     {"借入可控", "lumoyun", "lumoyun", "Veyra V1", 1, 20 * kDay, "borrowedControl"},
-    {"借入仅看", "baiduyun", "baiduyun", "Nova S3", 2, 20 * kDay, "borrowedView"},
+    {"借入仅看", "lumoyun", "baiduyun", "Nova S3", 2, 20 * kDay, "borrowedView"},
     {"转移所得", "lumoyun", "huaweiyun", "Veyra V3", 2, 50 * kDay, "transferred"},
     {"两天到期", "lumoyun", "lumoyun", "Veyra V1", 2, 2 * kDay, "expiring"},
-    {"五天到期", "baiduyun", "baiduyun", "Nova S3", 2, 5 * kDay, "expiring"},
+    {"五天到期", "lumoyun", "baiduyun", "Nova S3", 2, 5 * kDay, "expiring"},
     {"已过期", "lumoyun", "lumoyun", "Veyra V1", 2, -1 * kDay, "expired"},
-    {"挂机01", "baiduyun", "baiduyun", "Nova S3", 3, 80 * kDay, "online"},
-    {"挂机02", "baiduyun", "baiduyun", "Nova S5", 3, 80 * kDay, "scheduled"},
-    {"挂机03", "zijieyun", "zijieyun", "Zeta Z8", 3, 80 * kDay, "scheduled"},
-    {"挂机04", "zijieyun", "zijieyun", "Zeta Z8", 3, 70 * kDay, "bindIp"},
+    {"挂机01", "lumoyun", "baiduyun", "Nova S3", 3, 80 * kDay, "online"},
+    {"挂机02", "lumoyun", "baiduyun", "Nova S5", 3, 80 * kDay, "scheduled"},
+    {"挂机03", "lumoyun", "zijieyun", "Zeta Z8", 3, 80 * kDay, "scheduled"},
+    {"挂机04", "lumoyun", "zijieyun", "Zeta Z8", 3, 70 * kDay, "bindIp"},
     {"挂机05", "lumoyun", "huaweiyun", "Veyra V3", 3, 70 * kDay, "online"},
     {"挂机06", "lumoyun", "lumoyun", "Veyra V2 Pro", 3, 15 * kDay, "online"},
     {"直播01", "lumoyun", "lumoyun", "Veyra V3", 4, 120 * kDay, "online"},
-    {"直播02", "baiduyun", "baiduyun", "Nova S5", 4, 120 * kDay, "root"},
-    {"直播03", "zijieyun", "zijieyun", "Zeta Z9", 4, 100 * kDay, "online"},
+    {"直播02", "lumoyun", "baiduyun", "Nova S5", 4, 120 * kDay, "root"},
+    {"直播03", "lumoyun", "zijieyun", "Zeta Z9", 4, 100 * kDay, "online"},
     {"直播04", "lumoyun", "lumoyun", "Veyra V3", 4, 100 * kDay, "bindIp"},
-    {"直播05", "baiduyun", "baiduyun", "Nova S5", 4, 9 * kDay, "online"},
+    {"直播05", "lumoyun", "baiduyun", "Nova S5", 4, 9 * kDay, "online"},
     {"直播06", "lumoyun", "lumoyun", "Veyra V1", 4, 200 * kDay, "online"},
 }};
 

@@ -6,13 +6,14 @@ namespace demo_service {
 
 namespace {
 
-// The forced-offline envelope: the client logs out and shows its offline notice.
-Json offline(bool stale) {
-  Json data = Json::object();
-  if (stale) {
-    data["outType"] = 1;
-    data["clientType"] = 5;
-    data["deviceName"] = "另一台电脑";
+// A call without a live session. Only a session that a later log-in replaced gets the
+// forced-offline envelope (a data map: the client logs out and shows its offline notice); no
+// token, or one this run never gave out (a remembered log-in of an earlier run), gets data null,
+// which the client takes as an expired session without a notice.
+Json offline(const State& state, const Call& call) {
+  Json data = nullptr;
+  if (!call.token.empty() && state.replacedSessions.contains(call.token)) {
+    data = Json{{"outType", 1}, {"clientType", 5}, {"deviceName", "另一台电脑"}};
   }
   return Json{{"code", 401}, {"msg", "登录已失效，请重新登录"}, {"data", data}};
 }
@@ -75,7 +76,7 @@ fake_service::Reply DemoService::answer(const fake_service::RecordedRequest& req
     std::lock_guard lock(_mutex);
     _state.settle();
     if (access == Access::session && sessionAccount(_state, call) == nullptr) {
-      body = offline(!call.token.empty());
+      body = offline(_state, call);
     } else {
       body = handler(_state, call);
     }

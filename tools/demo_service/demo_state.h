@@ -63,6 +63,7 @@ struct Transfer {
 struct State {
   std::map<std::string, Account> accounts;      // by mobile
   std::map<std::string, std::string> sessions;  // token -> mobile
+  std::set<std::string> replacedSessions;       // tokens ended by a later log-in elsewhere
   std::vector<Phone> phones;
   std::vector<Group> groups;
   std::vector<Json> authRecords;  // 20 keys each

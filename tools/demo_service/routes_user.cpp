@@ -42,7 +42,12 @@ Json userRecord(const Account& account) {
 // session offline.
 Json startSession(State& state, Account& account, const Call& call, const char* loginType) {
   for (auto it = state.sessions.begin(); it != state.sessions.end();) {
-    it = it->second == account.mobile ? state.sessions.erase(it) : std::next(it);
+    if (it->second != account.mobile) {
+      ++it;
+      continue;
+    }
+    state.replacedSessions.insert(it->first);
+    it = state.sessions.erase(it);
   }
   const std::string token = "demo-" + randomHex(16);
   state.sessions[token] = account.mobile;
