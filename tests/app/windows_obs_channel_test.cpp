@@ -139,7 +139,8 @@ TEST_F(ObsChannel, AFileIsQueuedAndEachOfItsPartsRequestedUnderOneTaskId) {
        "com.example.app"},
       {"app whose version code is no number", ".xapk", 10, ApkFacts{"com.x", "v12", std::nullopt},
        1, 0, nullptr, nullptr, "com.x"},
-      {"apk that does not parse", ".apk", 0, std::nullopt, 2, 0, nullptr, nullptr, nullptr},
+      // An .apk the tool cannot read is still an app: no tar beside it.
+      {"apk that does not parse", ".apk", 0, std::nullopt, 1, 0, nullptr, nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -203,7 +203,8 @@ TEST_F(DeviceSync, SuccessfulSyncReplacesBothTablesAndTheListEmitsOnce) {
 }
 
 // A list long enough to be converted in several runs at once, its keys in the server's order
-// or in reverse: every row lands as sent; one wrong value anywhere refuses the whole list.
+// or in reverse: every row lands as sent; one wrong value anywhere fails the sync for the caller
+// and keeps every row.
 TEST_F(DeviceSync, LongListsLandWholeOrAreRefusedWhole) {
   constexpr int kDevices = 2500;
   const auto longList = [&](int wrongAt) {
@@ -236,7 +237,7 @@ TEST_F(DeviceSync, LongListsLandWholeOrAreRefusedWhole) {
   ASSERT_EQ(landed.size(), kDevices);
   EXPECT_EQ(landed.front(), "100000:n0@2");
   EXPECT_EQ(landed.at(1), "100001:n1@1");
-  EXPECT_EQ(landed.back(), "102499:n2499@2");
+  EXPECT_EQ(landed.back(), "102499:n2499@1");
   const SqlResult frozen = await(database.select(SqlQuery{
       QStringLiteral("SELECT COUNT(*) FROM devices WHERE freezeStatus = 0 AND price = 39.9"),
       {},
@@ -247,9 +248,9 @@ TEST_F(DeviceSync, LongListsLandWholeOrAreRefusedWhole) {
   for (const int wrongAt : {0, 1234, kDevices - 1}) {
     clearOverlays();
     answerDevices(longList(wrongAt));
-    EXPECT_NO_THROW(sync(std::nullopt, true)) << wrongAt;
+    EXPECT_THROW(sync(std::nullopt, true), std::exception) << wrongAt;
     EXPECT_EQ(rows("devices"), landed) << wrongAt;
-    EXPECT_EQ(notice(), kFailureNotice) << wrongAt;
+    EXPECT_EQ(notice(), QString()) << wrongAt;
   }
 }
 
