@@ -66,31 +66,6 @@ const std::array<PhoneSeed, 24> kPhones{{
 
 const std::array<const char*, 5> kGroupNames{"默认分组", "工作室", "账号养护", "挂机", "直播"};
 
-Json authRecord(const std::string& id, const Account& from, const Account& to, const Json& phone,
-                Clock::time_point start, long long hours) {
-  const auto end = start + std::chrono::hours(hours);
-  return Json{{"createTime", timeText(start)},
-              {"updateTime", timeText(start)},
-              {"id", id},
-              {"authId", from.userId},
-              {"authMobile", from.mobile},
-              {"authName", from.nick},
-              {"authedId", to.userId},
-              {"authedName", to.nick},
-              {"endTime", timeText(end)},
-              {"repayTime", nullptr},
-              {"authEndTime", phone["endTime"]},
-              {"hour", hours},
-              {"productId", phone["id"]},
-              {"status", 1},
-              {"productName", phone["name"]},
-              {"authedMobile", to.mobile},
-              {"productType", phone["nickName"]},
-              {"authedProductId", phone["id"]},
-              {"spuId", phone["spuId"]},
-              {"optImgUrl", nullptr}};
-}
-
 Json brandLists() {
   // Vendors and their models: the custom model change, the random one and the manual one.
   const std::array<std::pair<const char*, std::array<const char*, 3>>, 4> vendors{{
@@ -392,6 +367,30 @@ Json phoneRecord(const std::string& id, const std::string& name, const std::stri
               {"shiftTime", nullptr}};
 }
 
+Json authRecord(const std::string& id, const Account& from, const Account& to, const Json& phone,
+                Clock::time_point start, Clock::time_point end, long long hours) {
+  return Json{{"createTime", timeText(start)},
+              {"updateTime", timeText(start)},
+              {"id", id},
+              {"authId", from.userId},
+              {"authMobile", from.mobile},
+              {"authName", from.nick},
+              {"authedId", to.userId},
+              {"authedName", to.nick},
+              {"endTime", timeText(end)},
+              {"repayTime", nullptr},
+              {"authEndTime", phone["endTime"]},
+              {"hour", hours},
+              {"productId", phone["id"]},
+              {"status", 1},
+              {"productName", phone["name"]},
+              {"authedMobile", to.mobile},
+              {"productType", phone["nickName"]},
+              {"authedProductId", phone["id"]},
+              {"spuId", phone["spuId"]},
+              {"optImgUrl", nullptr}};
+}
+
 Json groupRecord(const std::string& id, const std::string& name, const std::string& userId,
                  long long sort, bool isDefault) {
   return Json{{"createTime", "2026-01-01 00:00:00"},
@@ -482,12 +481,17 @@ State seedState() {
 
   // The authorisations behind the lent and borrowed phones.
   const Json& lent = state.phones[5].record;
-  state.authRecords.push_back(authRecord("7001", demo, second, lent, now - 2 * kDay, 240));
+  // A seeded authorisation runs its full hours from its start.
+  const auto lending = [](const char* id, const Account& from, const Account& to,
+                          const Json& phone, Clock::time_point start, long long hours) {
+    return authRecord(id, from, to, phone, start, start + std::chrono::hours(hours), hours);
+  };
+  state.authRecords.push_back(lending("7001", demo, second, lent, now - 2 * kDay, 240));
   state.authRecords.push_back(
-      authRecord("7002", second, demo, state.phones[6].record, now - kDay, 120));
+      lending("7002", second, demo, state.phones[6].record, now - kDay, 120));
   state.authRecords.push_back(
-      authRecord("7003", second, demo, state.phones[7].record, now - kDay, 72));
-  Json ended = authRecord("7004", demo, second, state.phones[0].record, now - 10 * kDay, 48);
+      lending("7003", second, demo, state.phones[7].record, now - kDay, 72));
+  Json ended = lending("7004", demo, second, state.phones[0].record, now - 10 * kDay, 48);
   ended["status"] = -1;
   ended["repayTime"] = timeText(now - 8 * kDay);
   state.authRecords.push_back(ended);

@@ -25,6 +25,11 @@ Json phoneRecord(const std::string& id, const std::string& name, const std::stri
 Json groupRecord(const std::string& id, const std::string& name, const std::string& userId,
                  long long sort, bool isDefault);
 
+// An authorisation record with all 20 keys of the records list: `from` lends `phone` to `to`
+// from `start` until `end`, for `hours`.
+Json authRecord(const std::string& id, const Account& from, const Account& to, const Json& phone,
+                Clock::time_point start, Clock::time_point end, long long hours);
+
 // A random lower-case hexadecimal text of `bytes` random bytes.
 std::string randomHex(int bytes);
 

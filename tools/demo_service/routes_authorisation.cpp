@@ -1,6 +1,7 @@
 // Lending phones to another account and transferring them, with their records.
 #include <algorithm>
 
+#include "demo_data.h"
 #include "demo_service.h"
 
 namespace demo_service {
@@ -15,26 +16,7 @@ Json authorisation(State& state, const Account& from, const Account& to, const P
   auto end = now + std::chrono::hours(hours);
   const auto rentalEnd = parseTime(phone.record["endTime"]);
   if (end > rentalEnd) end = rentalEnd;
-  return Json{{"createTime", timeText(now)},
-              {"updateTime", timeText(now)},
-              {"id", state.newId()},
-              {"authId", from.userId},
-              {"authMobile", from.mobile},
-              {"authName", from.nick},
-              {"authedId", to.userId},
-              {"authedName", to.nick},
-              {"endTime", timeText(end)},
-              {"repayTime", nullptr},
-              {"authEndTime", phone.record["endTime"]},
-              {"hour", hours},
-              {"productId", phone.record["id"]},
-              {"status", 1},
-              {"productName", phone.record["name"]},
-              {"authedMobile", to.mobile},
-              {"productType", phone.record["nickName"]},
-              {"authedProductId", phone.record["id"]},
-              {"spuId", phone.record["spuId"]},
-              {"optImgUrl", nullptr}};
+  return authRecord(state.newId(), from, to, phone.record, now, end, hours);
 }
 
 // The receiving account named by its mobile number or user id.
