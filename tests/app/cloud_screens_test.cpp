@@ -221,9 +221,17 @@ TEST_F(CloudScreens, TheLeftColumnCountsTheWholeListAndTheGridFollowsTheFilter) 
   EXPECT_EQ(grid->cards()[0]->actionButton()->text(), "推送");
   EXPECT_TRUE(page->typeEntries()[1]->entry().active);
 
-  // The cloud-disk state's phones are never filled: a card's push asks for phones.
+  // A card pushes to the phones ticked on the device screen; none ticked: it asks for phones.
   tap(grid->cards()[0]->actionButton());
   EXPECT_EQ(shown.drain(1), QStringList{"toast ✗ 请选择需要推送的云机"});
+  reply("POST", "/api/cloudDisk/filePush", 200, nullptr);
+  service.clearRequests();
+  devices->select({device("p1"), device("p2")});
+  tap(grid->cards()[0]->actionButton());
+  ASSERT_TRUE(requestsArrived(1));
+  EXPECT_TRUE(served().contains(
+      R"(POST /api/cloudDisk/filePush {"bdyCode":null,"bdyCodeList":["p1","p2"],"id":"i1"})"));
+  EXPECT_TRUE(shown.drain(1).contains("notice success 所有任务添加成功"));
   cloud_screen::setCloudLeftActive(0);
 }
 

@@ -94,10 +94,12 @@ CloudFileItem::CloudFileItem(ProviderContainer& container, const UserFileData& f
   _action = new VarnoTextButton(
       isCloudApp(file) ? QStringLiteral("安裝") : QStringLiteral("推送"),
       {.onPressed =
-           [providers, cloud, fileId] {
-             startDetached(cloud_file_screen::push(
-                 cloud->state().selectedDeviceCloudIds(),
-                 providers->read<CloudDeviceServices>().selectedDevices(), {fileId}));
+           [providers, fileId] {
+             // The phones ticked on the device screen: nothing else ever names a card's
+             // targets, so without them the button could only ask for phones.
+             const CloudDeviceServices& devices = providers->read<CloudDeviceServices>();
+             startDetached(cloud_file_screen::push(devices.selectedDeviceCloudIds(),
+                                                   devices.selectedDevices(), {fileId}));
            },
        .width = 80,
        .height = 26,

@@ -14,8 +14,8 @@ class VarnoTextButton;
 struct DeviceCloudState;
 
 // The card of one cloud-disk file: icon with a check box, name, package (apps), size and
-// version, and the action "安裝" (apps) or "推送", which pushes the file to the cloud-disk
-// state's phones.
+// version, and the action "安裝" (apps) or "推送", which pushes the file to the phones ticked on
+// the device screen.
 class CloudFileItem : public QWidget {
   Q_OBJECT
 
