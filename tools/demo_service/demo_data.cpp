@@ -175,7 +175,7 @@ Json sku(const std::string& id, const std::string& spuId, const std::string& cat
               {"nickName", name},
               {"goodsName", name},
               {"productType", "CLOUD_MOBILE"},
-              {"lowPrice", price / static_cast<double>(days)},
+              {"lowPrice", price},  // the price charged, as the order total
               {"saleNumber", 1000 + days},
               {"sort", days},
               {"isFirstCan", "0"},
