@@ -75,6 +75,7 @@ fake_service::Reply DemoService::answer(const fake_service::RecordedRequest& req
   {
     std::lock_guard lock(_mutex);
     _state.settle();
+    settleOrders(_state);
     if (access == Access::session && sessionAccount(_state, call) == nullptr) {
       body = offline(_state, call);
     } else {

@@ -55,6 +55,10 @@ void addAuthorisationRoutes(DemoService& service);
 void addCommerceRoutes(DemoService& service);
 void addCloudRoutes(DemoService& service);
 
+// Delivers every order whose payment time has come (the cashier never asks for the state, so a
+// paid purchase shows in the next device list).
+void settleOrders(State& state);
+
 // The account a session token belongs to, or none.
 Account* sessionAccount(State& state, const Call& call);
 

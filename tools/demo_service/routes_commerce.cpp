@@ -158,6 +158,15 @@ void recordExchange(State& state, const std::string& owner, const std::string& c
 
 }  // namespace
 
+void settleOrders(State& state) {
+  const auto now = Clock::now();
+  for (Order& order : state.orders) {
+    if (order.paidAt && *order.paidAt <= now && order.record["orderStatus"] == 0) {
+      deliver(state, order);
+    }
+  }
+}
+
 void addCommerceRoutes(DemoService& service) {
   service.add("GET", "/api/goods/v3/goods/allInfoCategoryPC", Access::session,
               [](State& state, const Call&) {
