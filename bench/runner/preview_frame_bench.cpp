@@ -1,0 +1,274 @@
+// The whole preview path of one phone, per frame: a 288 × 512 frame that the player stand-in
+// decodes from a real pod simulator goes through the client's frame hook into the runner's
+// session, into the engine's texture registrar and is painted by a texture view at the smallest
+// tile size (an offscreen image as the paint device, as the backing store would be). Beside it,
+// in the same run, one memcpy of a frame of that size.
+//
+// Each stage's work is the CPU time of the thread that does it: the player's render thread in
+// the hook (client and session), the engine's texture thread, the GUI thread's paint. Every pass
+// over a frame's pixels (a copy, a conversion) costs about one memcpy of the frame, so a stage's
+// x_memcpy counts the passes it makes; `passes` is the hook's and the texture thread's together,
+// rounded. PreviewNobodyPaints streams the same frames with no view: nothing should copy them.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/textures/texture_registrar.h"
+#include "engine/textures/texture_view.h"
+#include "ibdy_client.h"
+#include "podsim_process.h"
+#include "sessions/brix_item.h"
+#include "sessions/session_host.h"
+
+namespace {
+
+constexpr int kWidth = 288;
+constexpr int kHeight = 512;
+constexpr std::size_t kFrameBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
+// The device page's smallest tile (40 % zoom) shows a 90 × 160 preview.
+constexpr int kTileWidth = 90;
+constexpr int kTileHeight = 160;
+
+double ThreadSeconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double OwnThreadSeconds() { return ThreadSeconds(CLOCK_THREAD_CPUTIME_ID); }
+
+// The CPU clock of another thread of this process, by its kernel id.
+clockid_t ThreadClock(pid_t tid) {
+  return static_cast<clockid_t>((~static_cast<clockid_t>(tid)) << 3) | 6;
+}
+
+std::set<pid_t> Threads() {
+  std::set<pid_t> ids;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') ids.insert(static_cast<pid_t>(std::atol(entry->d_name)));
+    }
+    closedir(dir);
+  }
+  return ids;
+}
+
+// One memcpy of a preview frame, the median of many, measured in the benchmark's own run.
+double MemcpySeconds() {
+  std::vector<std::uint8_t> source(kFrameBytes, 0x5a), target(kFrameBytes);
+  std::vector<double> times;
+  for (int i = 0; i < 400; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    std::memcpy(target.data(), source.data(), kFrameBytes);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  return times[times.size() / 2];
+}
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "preview_frame_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+class BenchHost final : public SessionHost {
+ public:
+  explicit BenchHost(engine::TextureRegistrar* textures) : _textures(textures) {}
+  engine::TextureRegistrar* texture_registrar() const override { return _textures; }
+  bool sync_mode() const override { return false; }
+  bool landscape_mode() const override { return false; }
+  std::int32_t initial_canvas_width() const override { return 0; }
+  std::int32_t initial_canvas_height() const override { return 0; }
+  void NotifyConnectionState(const std::string&, const std::string&, const std::string&,
+                             std::int32_t, std::int64_t) override {}
+  void NotifyControllerVisible(const std::string&, bool) override {}
+
+ private:
+  engine::TextureRegistrar* _textures;
+};
+
+// The client's adapter with its frame hook (the session's work included) timed on the player's
+// render thread by that thread's CPU clock.
+class TimedAdapter final : public lumo_client::IBdyClient {
+ public:
+  ~TimedAdapter() override { stopPlayer(); }
+
+  void onFrameReady() override {
+    const double start = OwnThreadSeconds();
+    IBdyClient::onFrameReady();
+    const double took = OwnThreadSeconds() - start;
+    {
+      std::lock_guard lock(_mutex);
+      if (frameWidth() == kWidth && frameHeight() == kHeight) _times.push_back(took);
+    }
+    _ready.notify_one();
+  }
+
+  // The hook's CPU time for the next preview-size frame; negative when none came in 2 s.
+  double nextFrameSeconds() {
+    std::unique_lock lock(_mutex);
+    if (!_ready.wait_for(lock, std::chrono::seconds(2), [&] { return !_times.empty(); })) return -1;
+    const double seconds = _times.front();
+    _times.pop_front();
+    return seconds;
+  }
+
+ private:
+  std::mutex _mutex;
+  std::condition_variable _ready;
+  std::deque<double> _times;
+};
+
+void RunPreviewPath(benchmark::State& state, bool painted) {
+  QApplication& app = Application();
+  const double memcpySeconds = MemcpySeconds();
+  vendor_test::PodsimProcess podsim({{"p1", "secret-1", "Phone One"}});
+
+  const std::set<pid_t> before = Threads();
+  auto textures = std::make_unique<engine::TextureRegistrar>();
+  std::vector<pid_t> added;
+  for (pid_t tid : Threads()) {
+    if (!before.count(tid)) added.push_back(tid);
+  }
+  if (added.size() != 1) {
+    state.SkipWithError("the texture thread was not found");
+    return;
+  }
+  const clockid_t textureClock = ThreadClock(added.front());
+
+  BenchHost host(textures.get());
+  PodRecord record;
+  record.subSupplierCode = "baiduyun";
+  record.id = "dev-1";
+  record.podId = "p1";
+  record.name = "Phone One";
+  auto session = std::make_shared<brix_item>(host, record);
+
+  std::unique_ptr<engine::TextureView> view;
+  std::uint64_t painted_marks = 0;
+  std::uint64_t listener = 0;
+  if (painted) {
+    view = std::make_unique<engine::TextureView>(textures.get(), session->texture_id());
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(kTileWidth, kTileHeight);
+    view->show();
+    listener = textures->AddFrameListener(session->texture_id(), [&] { ++painted_marks; });
+  }
+  QImage tile(kTileWidth, kTileHeight, QImage::Format_ARGB32_Premultiplied);
+
+  TimedAdapter adapter;
+  adapter.setSink(session.get());
+  const std::string port = std::to_string(podsim.port());
+  adapter.connect("secret-1", "127.0.0.1", port.c_str(), "p1", kWidth, kHeight, 128000, 60);
+
+  // Waits for the texture's views to be told of the frame just delivered, then paints it.
+  double paintSeconds = 0;
+  std::uint64_t paints = 0;
+  auto paintNewFrame = [&](std::uint64_t seen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (painted_marks == seen && std::chrono::steady_clock::now() < deadline) {
+      app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    if (painted_marks == seen) return false;
+    const double start = OwnThreadSeconds();
+    view->render(&tile);
+    paintSeconds += OwnThreadSeconds() - start;
+    ++paints;
+    return true;
+  };
+
+  for (int warmUp = 0; warmUp < 5; ++warmUp) {
+    if (adapter.nextFrameSeconds() < 0 || (painted && !paintNewFrame(painted_marks))) {
+      state.SkipWithError("no frames from the player");
+      return;
+    }
+  }
+  paintSeconds = 0;
+  paints = 0;
+
+  double hookSeconds = 0;
+  std::uint64_t frames = 0;
+  const double textureStart = ThreadSeconds(textureClock);
+  for (auto _ : state) {
+    const std::uint64_t seen = painted_marks;
+    const double seconds = adapter.nextFrameSeconds();
+    if (seconds < 0 || (painted && !paintNewFrame(seen))) {
+      state.SkipWithError("frames stopped");
+      break;
+    }
+    hookSeconds += seconds;
+    ++frames;
+    state.SetIterationTime(seconds);
+  }
+  // The texture thread may still be copying the last frame.
+  app.processEvents(QEventLoop::AllEvents, 20);
+  const double textureSeconds = ThreadSeconds(textureClock) - textureStart;
+  adapter.stopPlayer();
+  if (listener != 0) textures->RemoveFrameListener(listener);
+  view.reset();
+  session->UnregisterTexture(nullptr);
+  app.processEvents();
+
+  if (frames == 0) return;
+  const double perFrame = 1.0 / static_cast<double>(frames);
+  const double hook = hookSeconds * perFrame;
+  const double texture = textureSeconds * perFrame;
+  const double paint = paints > 0 ? paintSeconds / static_cast<double>(paints) : 0;
+  state.counters["memcpy_us"] = memcpySeconds * 1e6;
+  state.counters["hook_us"] = hook * 1e6;
+  state.counters["texture_thread_us"] = texture * 1e6;
+  state.counters["paint_us"] = paint * 1e6;
+  state.counters["hook_x_memcpy"] = hook / memcpySeconds;
+  state.counters["texture_x_memcpy"] = texture / memcpySeconds;
+  state.counters["paint_x_memcpy"] = paint / memcpySeconds;
+  // Up to the image the views paint; and with the paint.
+  state.counters["x_memcpy"] = (hook + texture) / memcpySeconds;
+  state.counters["with_paint_x_memcpy"] = (hook + texture + paint) / memcpySeconds;
+  state.counters["passes"] = std::round((hook + texture) / memcpySeconds);
+  state.counters["painted_per_frame"] = static_cast<double>(paints) * perFrame;
+  state.SetBytesProcessed(static_cast<std::int64_t>(frames * kFrameBytes));
+}
+
+void BM_MemcpyPreviewFrame(benchmark::State& state) {
+  std::vector<std::uint8_t> source(kFrameBytes, 0x5a), target(kFrameBytes);
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), kFrameBytes);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
+}
+BENCHMARK(BM_MemcpyPreviewFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PreviewPainted(benchmark::State& state) { RunPreviewPath(state, true); }
+BENCHMARK(BM_PreviewPainted)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+void BM_PreviewNobodyPaints(benchmark::State& state) { RunPreviewPath(state, false); }
+BENCHMARK(BM_PreviewNobodyPaints)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
