@@ -77,7 +77,8 @@ double MemcpySeconds() {
     std::memcpy(target.data(), source.data(), kFrameBytes);
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
   return times[times.size() / 2];
