@@ -5,10 +5,13 @@
 // in the same run, one memcpy of a frame of that size.
 //
 // Each stage's work is the CPU time of the thread that does it: the player's render thread in
-// the hook (client and session), the engine's texture thread, the GUI thread's paint. Every pass
-// over a frame's pixels (a copy, a conversion) costs about one memcpy of the frame, so a stage's
-// x_memcpy counts the passes it makes; `passes` is the hook's and the texture thread's together,
-// rounded. PreviewNobodyPaints streams the same frames with no view: nothing should copy them.
+// the hook (client and session), the engine's texture thread, the GUI thread's paint. The
+// baseline is one memcpy of the same decoded frame into a buffer of its own, made on the render
+// thread right after each hook (memcpy_us; memcpy_hot_us is a memcpy between two buffers that
+// stay in the cache, for reference). Every pass over a frame's pixels (a copy, a conversion)
+// costs about one memcpy of the frame, so a stage's x_memcpy counts the passes it makes;
+// `passes` is the hook's and the texture thread's together, rounded. PreviewNobodyPaints
+// streams the same frames with no view: nothing should copy them.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <time.h>
@@ -68,8 +71,8 @@ std::set<pid_t> Threads() {
   return ids;
 }
 
-// One memcpy of a preview frame, the median of many, measured in the benchmark's own run.
-double MemcpySeconds() {
+// One memcpy of a preview frame between two buffers in the cache, the median of many.
+double HotMemcpySeconds() {
   std::vector<std::uint8_t> source(kFrameBytes, 0x5a), target(kFrameBytes);
   std::vector<double> times;
   for (int i = 0; i < 400; ++i) {
@@ -121,31 +124,47 @@ class TimedAdapter final : public lumo_client::IBdyClient {
     const double start = OwnThreadSeconds();
     IBdyClient::onFrameReady();
     const double took = OwnThreadSeconds() - start;
+    // The baseline: one memcpy of the same frame, as it lies after the hook.
+    double copy = -1;
+    lockFrameBuffer();
+    if (frameBuffer() != nullptr && frameWidth() == kWidth && frameHeight() == kHeight) {
+      const double copyStart = OwnThreadSeconds();
+      std::memcpy(_scratch.data(), frameBuffer(), kFrameBytes);
+      benchmark::DoNotOptimize(_scratch.data());
+      benchmark::ClobberMemory();
+      copy = OwnThreadSeconds() - copyStart;
+    }
+    unlockFrameBuffer();
     {
       std::lock_guard lock(_mutex);
-      if (frameWidth() == kWidth && frameHeight() == kHeight) _times.push_back(took);
+      if (copy >= 0) _times.push_back({took, copy});
     }
     _ready.notify_one();
   }
 
-  // The hook's CPU time for the next preview-size frame; negative when none came in 2 s.
-  double nextFrameSeconds() {
+  struct Times {
+    double hook = -1;    // negative when no frame came within 2 s
+    double memcpy = -1;  // one memcpy of the same frame
+  };
+  // The CPU times of the next preview-size frame.
+  Times nextFrame() {
     std::unique_lock lock(_mutex);
-    if (!_ready.wait_for(lock, std::chrono::seconds(2), [&] { return !_times.empty(); })) return -1;
-    const double seconds = _times.front();
+    if (!_ready.wait_for(lock, std::chrono::seconds(2), [&] { return !_times.empty(); })) return {};
+    const Times times = _times.front();
     _times.pop_front();
-    return seconds;
+    return times;
   }
 
  private:
   std::mutex _mutex;
   std::condition_variable _ready;
-  std::deque<double> _times;
+  std::deque<Times> _times;
+  std::vector<std::uint8_t> _scratch = std::vector<std::uint8_t>(kFrameBytes);
 };
 
 void RunPreviewPath(benchmark::State& state, bool painted) {
   QApplication& app = Application();
-  const double memcpySeconds = MemcpySeconds();
+  const double hotMemcpySeconds = HotMemcpySeconds();
   vendor_test::PodsimProcess podsim({{"p1", "secret-1", "Phone One"}});
 
   const std::set<pid_t> before = Threads();
@@ -202,7 +221,7 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   };
 
   for (int warmUp = 0; warmUp < 5; ++warmUp) {
-    if (adapter.nextFrameSeconds() < 0 || (painted && !paintNewFrame(painted_marks))) {
+    if (adapter.nextFrame().hook < 0 || (painted && !paintNewFrame(painted_marks))) {
       state.SkipWithError("no frames from the player");
       return;
     }
@@ -211,18 +230,20 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   paints = 0;
 
   double hookSeconds = 0;
+  double memcpySeconds = 0;
   std::uint64_t frames = 0;
   const double textureStart = ThreadSeconds(textureClock);
   for (auto _ : state) {
     const std::uint64_t seen = painted_marks;
-    const double seconds = adapter.nextFrameSeconds();
-    if (seconds < 0 || (painted && !paintNewFrame(seen))) {
+    const TimedAdapter::Times times = adapter.nextFrame();
+    if (times.hook < 0 || (painted && !paintNewFrame(seen))) {
       state.SkipWithError("frames stopped");
       break;
     }
-    hookSeconds += seconds;
+    hookSeconds += times.hook;
+    memcpySeconds += times.memcpy;
     ++frames;
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(times.hook);
   }
   // The texture thread may still be copying the last frame.
   app.processEvents(QEventLoop::AllEvents, 20);
@@ -238,17 +259,19 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   const double hook = hookSeconds * perFrame;
   const double texture = textureSeconds * perFrame;
   const double paint = paints > 0 ? paintSeconds / static_cast<double>(paints) : 0;
-  state.counters["memcpy_us"] = memcpySeconds * 1e6;
+  const double copy = memcpySeconds * perFrame;
+  state.counters["memcpy_us"] = copy * 1e6;
+  state.counters["memcpy_hot_us"] = hotMemcpySeconds * 1e6;
   state.counters["hook_us"] = hook * 1e6;
   state.counters["texture_thread_us"] = texture * 1e6;
   state.counters["paint_us"] = paint * 1e6;
-  state.counters["hook_x_memcpy"] = hook / memcpySeconds;
-  state.counters["texture_x_memcpy"] = texture / memcpySeconds;
-  state.counters["paint_x_memcpy"] = paint / memcpySeconds;
+  state.counters["hook_x_memcpy"] = hook / copy;
+  state.counters["texture_x_memcpy"] = texture / copy;
+  state.counters["paint_x_memcpy"] = paint / copy;
   // Up to the image the views paint; and with the paint.
-  state.counters["x_memcpy"] = (hook + texture) / memcpySeconds;
-  state.counters["with_paint_x_memcpy"] = (hook + texture + paint) / memcpySeconds;
-  state.counters["passes"] = std::round((hook + texture) / memcpySeconds);
+  state.counters["x_memcpy"] = (hook + texture) / copy;
+  state.counters["with_paint_x_memcpy"] = (hook + texture + paint) / copy;
+  state.counters["passes"] = std::round((hook + texture) / copy);
   state.counters["painted_per_frame"] = static_cast<double>(paints) * perFrame;
   state.SetBytesProcessed(static_cast<std::int64_t>(frames * kFrameBytes));
 }
