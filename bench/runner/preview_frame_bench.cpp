@@ -4,14 +4,14 @@
 // tile size (an offscreen image as the paint device, as the backing store would be). Beside it,
 // in the same run, one memcpy of a frame of that size.
 //
-// Each stage's work is the CPU time of the thread that does it: the player's render thread in
-// the hook (client and session), the engine's texture thread, the GUI thread's paint. The
-// baseline is one memcpy of the same decoded frame into a buffer of its own, made on the render
-// thread right after each hook (memcpy_us; memcpy_hot_us is a memcpy between two buffers that
-// stay in the cache, for reference). Every pass over a frame's pixels (a copy, a conversion)
-// costs about one memcpy of the frame, so a stage's x_memcpy counts the passes it makes;
-// `passes` is the hook's and the texture thread's together, rounded. PreviewNobodyPaints
-// streams the same frames with no view: nothing should copy them.
+// Each stage's work is the CPU time of the thread that does it, the median over the frames: the
+// player's render thread in the hook (client and session), the engine's texture thread, the GUI
+// thread's paint. The baseline is one memcpy of the same decoded frame into a buffer of its
+// own, made on the render thread beside each hook, before it and after it by turns (memcpy_us;
+// memcpy_hot_us is a memcpy between two buffers that stay in the cache, for reference). Every pass
+// over a frame's pixels (a copy, a conversion) costs about one memcpy of the frame, so a stage's
+// x_memcpy counts the passes it makes; `passes` is the hook's and the texture thread's together,
+// rounded. PreviewNobodyPaints streams the same frames with no view: nothing should copy them.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <time.h>
@@ -121,10 +121,23 @@ class TimedAdapter final : public lumo_client::IBdyClient {
   ~TimedAdapter() override { stopPlayer(); }
 
   void onFrameReady() override {
+    // The baseline, one memcpy of the same frame, goes before the hook on every other frame and
+    // after it on the others: whichever reads the decoded pixels first finds them colder.
+    const bool baselineFirst = (++_frames % 2) == 0;
+    double copy = baselineFirst ? Baseline() : -1;
     const double start = OwnThreadSeconds();
     IBdyClient::onFrameReady();
     const double took = OwnThreadSeconds() - start;
-    // The baseline: one memcpy of the same frame, as it lies after the hook.
+    if (!baselineFirst) copy = Baseline();
+    {
+      std::lock_guard lock(_mutex);
+      if (copy >= 0) _times.push_back({took, copy});
+    }
+    _ready.notify_one();
+  }
+
+  // One memcpy of the decoded frame into a buffer of its own; negative for other sizes.
+  double Baseline() {
     double copy = -1;
     lockFrameBuffer();
     if (frameBuffer() != nullptr && frameWidth() == kWidth && frameHeight() == kHeight) {
@@ -135,11 +148,7 @@ class TimedAdapter final : public lumo_client::IBdyClient {
       copy = OwnThreadSeconds() - copyStart;
     }
     unlockFrameBuffer();
-    {
-      std::lock_guard lock(_mutex);
-      if (copy >= 0) _times.push_back({took, copy});
-    }
-    _ready.notify_one();
+    return copy;
   }
 
   struct Times {
@@ -160,7 +169,15 @@ class TimedAdapter final : public lumo_client::IBdyClient {
   std::condition_variable _ready;
   std::deque<Times> _times;
   std::vector<std::uint8_t> _scratch = std::vector<std::uint8_t>(kFrameBytes);
+  unsigned _frames = 0;
 };
+
+// The median: a loaded machine preempts and evicts now and then, which a mean would carry.
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
 
 void RunPreviewPath(benchmark::State& state, bool painted) {
   QApplication& app = Application();
@@ -205,8 +222,11 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   adapter.connect("secret-1", "127.0.0.1", port.c_str(), "p1", kWidth, kHeight, 128000, 60);
 
   // Waits for the texture's views to be told of the frame just delivered, then paints it.
-  double paintSeconds = 0;
+  std::vector<double> paintTimes;
   std::uint64_t paints = 0;
+  // Frames that came in an image of their own rather than in the one painted before.
+  std::uint64_t freshImages = 0;
+  const uchar* lastBits = nullptr;
   auto paintNewFrame = [&](std::uint64_t seen) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (painted_marks == seen && std::chrono::steady_clock::now() < deadline) {
@@ -215,8 +235,11 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
     if (painted_marks == seen) return false;
     const double start = OwnThreadSeconds();
     view->render(&tile);
-    paintSeconds += OwnThreadSeconds() - start;
+    paintTimes.push_back(OwnThreadSeconds() - start);
     ++paints;
+    const uchar* bits = textures->LatestFrame(session->texture_id()).constBits();
+    if (bits != lastBits) ++freshImages;
+    lastBits = bits;
     return true;
   };
 
@@ -226,13 +249,14 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
       return;
     }
   }
-  paintSeconds = 0;
+  paintTimes.clear();
   paints = 0;
+  freshImages = 0;
 
-  double hookSeconds = 0;
-  double memcpySeconds = 0;
+  std::vector<double> hookTimes, memcpyTimes, textureTimes;
   std::uint64_t frames = 0;
   const double textureStart = ThreadSeconds(textureClock);
+  double textureBefore = textureStart;
   for (auto _ : state) {
     const std::uint64_t seen = painted_marks;
     const TimedAdapter::Times times = adapter.nextFrame();
@@ -240,8 +264,11 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
       state.SkipWithError("frames stopped");
       break;
     }
-    hookSeconds += times.hook;
-    memcpySeconds += times.memcpy;
+    hookTimes.push_back(times.hook);
+    memcpyTimes.push_back(times.memcpy);
+    const double textureNow = ThreadSeconds(textureClock);
+    textureTimes.push_back(textureNow - textureBefore);
+    textureBefore = textureNow;
     ++frames;
     state.SetIterationTime(times.hook);
   }
@@ -256,10 +283,11 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
 
   if (frames == 0) return;
   const double perFrame = 1.0 / static_cast<double>(frames);
-  const double hook = hookSeconds * perFrame;
-  const double texture = textureSeconds * perFrame;
-  const double paint = paints > 0 ? paintSeconds / static_cast<double>(paints) : 0;
-  const double copy = memcpySeconds * perFrame;
+  const double hook = Median(hookTimes);
+  const double texture = Median(textureTimes);
+  const double paint = Median(paintTimes);
+  const double copy = Median(memcpyTimes);
+  state.counters["texture_thread_mean_us"] = textureSeconds * perFrame * 1e6;
   state.counters["memcpy_us"] = copy * 1e6;
   state.counters["memcpy_hot_us"] = hotMemcpySeconds * 1e6;
   state.counters["hook_us"] = hook * 1e6;
@@ -273,6 +301,7 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   state.counters["with_paint_x_memcpy"] = (hook + texture + paint) / copy;
   state.counters["passes"] = std::round((hook + texture) / copy);
   state.counters["painted_per_frame"] = static_cast<double>(paints) * perFrame;
+  state.counters["fresh_images_per_frame"] = static_cast<double>(freshImages) * perFrame;
   state.SetBytesProcessed(static_cast<std::int64_t>(frames * kFrameBytes));
 }
 
