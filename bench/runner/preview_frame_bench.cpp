@@ -8,10 +8,12 @@
 // player's render thread in the hook (client and session), the engine's texture thread, the GUI
 // thread's paint. The baseline is one memcpy of the same decoded frame into a buffer of its
 // own, made on the render thread beside each hook, before it and after it by turns (memcpy_us;
-// memcpy_hot_us is a memcpy between two buffers that stay in the cache, for reference). Every pass
-// over a frame's pixels (a copy, a conversion) costs about one memcpy of the frame, so a stage's
-// x_memcpy counts the passes it makes; `passes` is the hook's and the texture thread's together,
-// rounded. PreviewNobodyPaints streams the same frames with no view: nothing should copy them.
+// memcpy_hot_us is a memcpy between two buffers that stay in the cache, for reference). Every
+// pass over a frame's pixels (a copy, a conversion) costs about one memcpy of the frame, so a
+// stage's x_memcpy shows the passes it makes. The engine's copies are also counted as they are
+// seen: engine_copies_per_frame counts the frames written into the texture's image (its cache
+// key changes with every write), fresh_images_per_frame those written into a newly allocated
+// image. PreviewNobodyPaints streams the same frames with no view: nothing should copy them.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <time.h>
@@ -242,6 +244,14 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
     lastBits = bits;
     return true;
   };
+  // The writes into the texture's image since the last look.
+  std::uint64_t engineCopies = 0;
+  qint64 lastKey = 0;
+  auto countEngineCopies = [&] {
+    const QImage image = textures->LatestFrame(session->texture_id());
+    if (!image.isNull() && image.cacheKey() != lastKey) ++engineCopies;
+    lastKey = image.isNull() ? 0 : image.cacheKey();
+  };
 
   for (int warmUp = 0; warmUp < 5; ++warmUp) {
     if (adapter.nextFrame().hook < 0 || (painted && !paintNewFrame(painted_marks))) {
@@ -252,6 +262,8 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   paintTimes.clear();
   paints = 0;
   freshImages = 0;
+  countEngineCopies();
+  engineCopies = 0;
 
   std::vector<double> hookTimes, memcpyTimes, textureTimes;
   std::uint64_t frames = 0;
@@ -270,6 +282,7 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
     textureTimes.push_back(textureNow - textureBefore);
     textureBefore = textureNow;
     ++frames;
+    countEngineCopies();
     state.SetIterationTime(times.hook);
   }
   // The texture thread may still be copying the last frame.
@@ -299,7 +312,7 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   // Up to the image the views paint; and with the paint.
   state.counters["x_memcpy"] = (hook + texture) / copy;
   state.counters["with_paint_x_memcpy"] = (hook + texture + paint) / copy;
-  state.counters["passes"] = std::round((hook + texture) / copy);
+  state.counters["engine_copies_per_frame"] = static_cast<double>(engineCopies) * perFrame;
   state.counters["painted_per_frame"] = static_cast<double>(paints) * perFrame;
   state.counters["fresh_images_per_frame"] = static_cast<double>(freshImages) * perFrame;
   state.SetBytesProcessed(static_cast<std::int64_t>(frames * kFrameBytes));
