@@ -1,79 +1,146 @@
 #include "frame_pacer.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace podsim {
 
 namespace {
-std::chrono::steady_clock::duration periodOf(int rate) {
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1)) /
-         rate;
+
+using Clock = std::chrono::steady_clock;
+
+Clock::duration periodOf(int rate) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / rate;
 }
+
+// The cores this process may run on (its affinity), at least one.
+int usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
-FramePacer::FramePacer(Produce produce) : _produce(std::move(produce)) {}
+struct FramePacer::Slot {
+  explicit Slot(Produce p) : produce(std::move(p)) {}
+  Produce produce;
+  int rate = 8;
+  bool started = false;
+  bool running = false;
+  bool busy = false;  // a shared thread is in the producer
+  Clock::time_point next;
+};
 
-FramePacer::~FramePacer() { stop(); }
+namespace {
+
+// The threads every pacer's producer runs on. Each takes the running slot that is due first,
+// calls its producer and schedules its next frame one period on, never catching up with frames
+// that are already late. Never destroyed: its threads may outlive the statics of the process.
+class Pool {
+ public:
+  static Pool& instance() {
+    static Pool* pool = new Pool(std::min(usableCores(), 4));
+    return *pool;
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;  // a slot became due earlier, or was added
+  std::condition_variable idle;     // a producer call ended
+  std::vector<std::shared_ptr<FramePacer::Slot>> slots;
+
+ private:
+  explicit Pool(int threads) {
+    for (int i = 0; i < threads; ++i) std::thread([this] { work(); }).detach();
+  }
+
+  void work() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      std::shared_ptr<FramePacer::Slot> due;
+      for (const auto& slot : slots) {
+        if (slot->started && slot->running && !slot->busy && (!due || slot->next < due->next)) {
+          due = slot;
+        }
+      }
+      if (!due) {
+        changed.wait(lock);
+        continue;
+      }
+      if (due->next > Clock::now()) {
+        changed.wait_until(lock, due->next);
+        continue;
+      }
+      due->busy = true;
+      lock.unlock();
+      due->produce();
+      lock.lock();
+      due->busy = false;
+      due->next = std::max(due->next + periodOf(due->rate), Clock::now());
+      idle.notify_all();
+      changed.notify_one();
+    }
+  }
+};
+
+}  // namespace
+
+FramePacer::FramePacer(Produce produce) : _slot(std::make_shared<Slot>(std::move(produce))) {
+  Pool& pool = Pool::instance();
+  std::lock_guard lock(pool.mutex);
+  pool.slots.push_back(_slot);
+}
+
+FramePacer::~FramePacer() {
+  stop();
+  Pool& pool = Pool::instance();
+  std::lock_guard lock(pool.mutex);
+  std::erase(pool.slots, _slot);
+}
 
 void FramePacer::start() {
-  std::lock_guard lock(_mutex);
-  if (_thread.joinable()) return;
-  _stop = false;
-  _thread = std::thread(&FramePacer::run, this);
+  Pool& pool = Pool::instance();
+  {
+    std::lock_guard lock(pool.mutex);
+    if (_slot->started) return;
+    _slot->started = true;
+    _slot->next = Clock::now();
+  }
+  pool.changed.notify_all();
 }
 
 void FramePacer::setRate(int framesPerSecond) {
+  Pool& pool = Pool::instance();
   {
-    std::lock_guard lock(_mutex);
-    _rate = std::clamp(framesPerSecond, 1, 60);
-    ++_generation;
+    std::lock_guard lock(pool.mutex);
+    _slot->rate = std::clamp(framesPerSecond, 1, 60);
+    // A new rate starts its period from now.
+    _slot->next = std::min(_slot->next, Clock::now() + periodOf(_slot->rate));
   }
-  _changed.notify_all();
+  pool.changed.notify_all();
 }
 
 void FramePacer::setRunning(bool running) {
+  Pool& pool = Pool::instance();
   {
-    std::lock_guard lock(_mutex);
-    _running = running;
-    ++_generation;
+    std::lock_guard lock(pool.mutex);
+    if (running && !_slot->running) _slot->next = Clock::now();
+    _slot->running = running;
   }
-  _changed.notify_all();
+  pool.changed.notify_all();
 }
 
 void FramePacer::stop() {
-  std::thread thread;
-  {
-    std::lock_guard lock(_mutex);
-    _stop = true;
-    thread = std::move(_thread);
-  }
-  _changed.notify_all();
-  if (thread.joinable()) thread.join();
-}
-
-void FramePacer::run() {
-  using Clock = std::chrono::steady_clock;
-  std::unique_lock lock(_mutex);
-  auto next = Clock::now();
-  while (!_stop) {
-    if (!_running) {
-      _changed.wait(lock, [this] { return _stop || _running; });
-      next = Clock::now();
-      continue;
-    }
-    unsigned generation = _generation;
-    if (_changed.wait_until(lock, next, [&] { return _stop || _generation != generation; })) {
-      // A change: a new rate starts its period from now; a pause is seen at the loop's top.
-      if (!_stop && _running) next = std::min(next, Clock::now() + periodOf(_rate));
-      continue;
-    }
-    auto period = periodOf(_rate);
-    lock.unlock();
-    _produce();
-    lock.lock();
-    // Keep the cadence, but never try to catch up with frames that are already late.
-    next = std::max(next + period, Clock::now());
-  }
+  Pool& pool = Pool::instance();
+  std::unique_lock lock(pool.mutex);
+  _slot->started = false;
+  pool.idle.wait(lock, [this] { return !_slot->busy; });
 }
 
 }  // namespace podsim

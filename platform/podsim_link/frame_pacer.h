@@ -1,15 +1,15 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 namespace podsim {
 
-// A thread that calls a frame producer at a steady rate while it is running. Pausing or a
-// rate change takes effect at once: the thread never sleeps past a change.
+// Calls a frame producer at a steady rate while it is running. Pausing or a rate change takes
+// effect at once: a pacer never waits past a change. The producers of every pacer in the
+// process share a few threads (no more than the cores this process may use, at most four), so
+// a hundred phones cost no hundred threads; one pacer's producer never runs twice at once.
 class FramePacer {
  public:
   using Produce = std::function<void()>;
@@ -23,20 +23,14 @@ class FramePacer {
   // Frames per second, clamped to 1..60.
   void setRate(int framesPerSecond);
   void setRunning(bool running);
-  // Joins the thread; the producer is not called after this returns.
+  // The producer is not called after this returns (a call in progress is waited for). Never
+  // call it from the producer.
   void stop();
 
- private:
-  void run();
+  struct Slot;
 
-  Produce _produce;
-  std::mutex _mutex;
-  std::condition_variable _changed;
-  std::thread _thread;
-  int _rate = 8;
-  bool _running = false;
-  bool _stop = false;
-  unsigned _generation = 0;
+ private:
+  std::shared_ptr<Slot> _slot;
 };
 
 }  // namespace podsim

@@ -1,16 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "podsim_wire.h"
-#include "wakeup.h"
 
 namespace podsim {
 
@@ -20,7 +15,7 @@ enum class LinkFailure {
   Unreachable,  // no connection or no answer to the hello
 };
 
-// What a link reports, always on its own network thread.
+// What a link reports, always on the links' shared network thread.
 class PodLinkEvents {
  public:
   virtual void onLinkReady(const Json& welcome) = 0;
@@ -42,9 +37,11 @@ struct PodLinkOptions {
   std::size_t maxQueuedBytes = 64u * 1024u * 1024u;
 };
 
-// The client side of a connection to the pod simulator. One network thread connects, says
-// hello, waits for the answer, then reads commands and writes queued calls; callers never
-// block on the network. close() joins the thread, after which no event is reported.
+// The client side of a connection to the pod simulator: it connects, says hello, waits for the
+// answer, then reads commands and writes queued calls; callers never block on the network.
+// Every link of the process is served by one shared network thread that polls them all, so a
+// hundred phones cost no hundred threads; a link's events are reported there, one at a time.
+// close() waits for an event in progress, after which no event is reported.
 class PodLink {
  public:
   PodLink(PodLinkEvents& events, PodLinkOptions options = {});
@@ -52,33 +49,18 @@ class PodLink {
   PodLink(const PodLink&) = delete;
   PodLink& operator=(const PodLink&) = delete;
 
-  // Starts the network thread (closing a previous one first).
+  // Starts connecting (closing a previous connection first).
   void open(std::string host, std::uint16_t port, Json hello);
   // Queues a message; it is written once the link is ready. Safe from any thread.
   void send(const Json& message);
   void close();
 
+  struct Connection;
+
  private:
-  enum class Outcome { Stopped, Refused, Lost, Unreachable };
-
-  void run(std::string host, std::uint16_t port, std::string hello);
-  Outcome connectOnce(const std::string& host, std::uint16_t port, const std::string& hello);
-  int connectSocket(const std::string& host, std::uint16_t port,
-                    std::chrono::steady_clock::time_point deadline);
-  Outcome serve(int fd);
-  bool waitBeforeRetry();
-  bool stopping();
-
   PodLinkEvents& _events;
   PodLinkOptions _options;
-  Wakeup _wakeup;
-  std::thread _thread;
-
-  std::mutex _mutex;
-  std::condition_variable _changed;
-  bool _stop = true;  // nothing is queued before open()
-  std::deque<std::string> _queue;
-  std::size_t _queuedBytes = 0;
+  std::shared_ptr<Connection> _connection;  // guarded by the network thread's lock
 };
 
 }  // namespace podsim

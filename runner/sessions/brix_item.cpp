@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <cstring>
 
 #include "engine/messaging/post_invoke.h"
@@ -31,16 +32,6 @@ constexpr std::int32_t kEventCloseWindow = 5;
 // A reconnecting event with a code from here on is the stream coming back.
 constexpr std::int32_t kFirstRecoveryCode = 1000;
 
-// BGRA to RGBA: the first and third byte of every pixel change places.
-void SwapRedAndBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
-  for (std::size_t i = 0; i < pixels; ++i, from += 4, to += 4) {
-    to[0] = from[2];
-    to[1] = from[1];
-    to[2] = from[0];
-    to[3] = from[3];
-  }
-}
-
 }  // namespace
 
 brix_item::brix_item(SessionHost& host, const PodRecord& record)
@@ -52,8 +43,6 @@ brix_item::brix_item(SessionHost& host, const PodRecord& record)
       _connectToken(record.connectToken),
       _texts{record.id, record.code, record.name},
       _controllable(record.controllable),
-      _rgbaBuffer(kPreviewBufferSize),
-      _lastPreviewFrame(kPreviewBufferSize),
       _texture([this](std::size_t, std::size_t) { return CopyPixelBuffer(); }) {
   if (engine::TextureRegistrar* textures = _host.texture_registrar()) {
     _textureId = textures->RegisterTexture(&_texture);
@@ -161,11 +150,21 @@ SessionWindow* brix_item::controller() const {
 
 bool brix_item::CopyLastPreviewFrame(std::vector<std::uint8_t>& pixels, int& width,
                                      int& height) const {
-  std::lock_guard lock(_mutex);
-  if (_lastPreviewWidth == 0 || _lastPreviewHeight == 0) return false;
-  pixels = _lastPreviewFrame;
-  width = _lastPreviewWidth;
-  height = _lastPreviewHeight;
+  if (!HasPreviewFrame()) return false;
+  engine::TextureRegistrar* textures = _host.texture_registrar();
+  if (textures == nullptr) return false;
+  // Not under the session's lock: the engine's copy takes its own lock before ours.
+  const QImage frame = textures->LatestFrame(_textureId);
+  // The engine keeps the decoder's BGRA bytes as they came; frames it never copied are gone.
+  if (frame.isNull() || frame.format() != QImage::Format_RGB32) return false;
+  const std::size_t rowBytes = static_cast<std::size_t>(frame.width()) * 4;
+  pixels.resize(rowBytes * static_cast<std::size_t>(frame.height()));
+  for (int row = 0; row < frame.height(); ++row) {
+    std::memcpy(pixels.data() + rowBytes * static_cast<std::size_t>(row), frame.constScanLine(row),
+                rowBytes);
+  }
+  width = frame.width();
+  height = frame.height();
   return true;
 }
 
@@ -237,19 +236,23 @@ void brix_item::PublishPreviewFrame(std::unique_lock<std::mutex>& lock, const st
                                     std::int32_t width, std::int32_t height) {
   const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
   if (bytes != kPreviewBufferSize) return;  // only 288 × 512 and 512 × 288 are previews
-  std::memcpy(_lastPreviewFrame.data(), pixels, bytes);
   _lastPreviewWidth = width;
   _lastPreviewHeight = height;
-  SwapRedAndBlue(pixels, _rgbaBuffer.data(), bytes / 4);
-  _pixelBuffer.buffer = _rgbaBuffer.data();
+  engine::TextureRegistrar* textures = _host.texture_registrar();
+  // Nobody paints the phone (no tile shows it): no pixel work at all.
+  if (textures == nullptr || textures->FrameListenerCount(_textureId) == 0) return;
+  // The decoder's pixels live only during this call: the engine copies them now, on this thread,
+  // through the texture callback, which takes the lock again until the copy is released.
+  _pixelBuffer.buffer = pixels;
   _pixelBuffer.width = static_cast<std::size_t>(width);
   _pixelBuffer.height = static_cast<std::size_t>(height);
   _pixelBuffer.release_callback = &brix_item::ReleasePixelBuffer;
   _pixelBuffer.release_context = this;
+  _pixelBuffer.format = engine::PixelFormat::kBGRA8888;
   lock.unlock();
-  if (engine::TextureRegistrar* textures = _host.texture_registrar()) {
-    textures->MarkTextureFrameAvailable(_textureId);
-  }
+  textures->CopyTextureFrame(_textureId);
+  lock.lock();
+  _pixelBuffer.buffer = nullptr;
 }
 
 void brix_item::FollowOrientation(SessionWindow* controller, std::int32_t width,
@@ -281,7 +284,7 @@ void brix_item::CallClientOnMainThread(std::function<void(brix_item&, IUniBrixCl
 }
 
 const engine::PixelBuffer* brix_item::CopyPixelBuffer() {
-  // Held until the engine has copied the pixels (ReleasePixelBuffer).
+  // Held until the engine has copied the pixels (ReleasePixelBuffer); none outside a delivery.
   _mutex.lock();
   if (_pixelBuffer.buffer == nullptr) {
     _mutex.unlock();

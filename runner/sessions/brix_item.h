@@ -21,9 +21,14 @@ class SessionWindow;
 // texture; while controlled, frames go to the phone's control window. It reports the connection
 // state ("ConnectionChanged") and puts the phone's clipboard text on the desktop's clipboard.
 //
-// Threads: the sink operations run on the vendor libraries' threads, the texture callback on the
-// engine's texture thread, everything else on the main thread. `_mutex` guards the frame
-// buffers, the pixel-buffer descriptor, the preview flag, the window link and the texts.
+// A preview frame is copied once, as the decoder delivered it (BGRA), straight from the
+// decoder's buffer into the engine's image, on the frame thread: the session keeps no pixels of
+// its own. While no view shows the texture, the frame is not copied at all.
+//
+// Threads: the sink operations run on the vendor libraries' threads, and so does the texture
+// callback (the engine's copy is asked for there); everything else on the main thread. `_mutex`
+// guards the pixel-buffer descriptor, the preview frame's size, the preview flag, the window
+// link and the texts.
 //
 // Held by the pod registry through shared ownership. The registry unregisters the texture,
 // deletes the client, and releases the session once the engine has let go of the texture.
@@ -72,9 +77,10 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   void UnlinkController();
   SessionWindow* controller() const;
 
-  // A copy of the last 288 × 512 (or 512 × 288) preview frame as delivered (BGRA); false while
-  // none was kept.
+  // A copy of the last painted 288 × 512 (or 512 × 288) preview frame as delivered (BGRA),
+  // taken from the texture's image; false while none was painted. Main thread.
   bool CopyLastPreviewFrame(std::vector<std::uint8_t>& pixels, int& width, int& height) const;
+  // A preview frame has arrived, painted or not.
   bool HasPreviewFrame() const;
 
   // BrixExternalSink, on the vendor libraries' threads. Nothing raised leaves them.
@@ -129,11 +135,9 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   bool _previewMode = true;
   SessionWindow* _controller = nullptr;
   bool _landscapeFrames = false;  // control mode: the frames arriving are wider than tall
-  std::vector<std::uint8_t> _rgbaBuffer;
-  std::vector<std::uint8_t> _lastPreviewFrame;
   std::int32_t _lastPreviewWidth = 0;
   std::int32_t _lastPreviewHeight = 0;
-  engine::PixelBuffer _pixelBuffer;
+  engine::PixelBuffer _pixelBuffer;  // the decoder's frame, only while it is being copied
 
   engine::PixelBufferTexture _texture;
   std::int64_t _textureId = -1;

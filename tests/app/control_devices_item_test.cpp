@@ -249,8 +249,6 @@ TEST_F(Tile, TopBarAndBannerAreDrawnAboveALivePreviewAndTheTickBoxReactsWhereItI
   native_textures::install(&registrar);
   SolidTexture green(QColor(0, 200, 0));
   const std::int64_t textureId = registrar.RegisterTexture(&green.texture);
-  registrar.MarkTextureFrameAvailable(textureId);
-  ASSERT_TRUE(bridge_test::eventually([&] { return !registrar.LatestFrame(textureId).isNull(); }));
 
   Global::setPersistentData("zoomLevel", QString("100%"));
   Device device = phone("7");              // a phone no other case has clicked
@@ -262,6 +260,10 @@ TEST_F(Tile, TopBarAndBannerAreDrawnAboveALivePreviewAndTheTickBoxReactsWhereItI
   ASSERT_EQ(item->previewKind(), Preview::texture);
   ASSERT_NE(item->textureView(), nullptr);
   ASSERT_TRUE(item->remainingBanner().has_value());
+  // The engine copies frames for the tile's view once it shows.
+  ASSERT_TRUE(bridge_test::eventually([&] { return item->textureView()->isVisible(); }));
+  registrar.MarkTextureFrameAvailable(textureId);
+  ASSERT_TRUE(bridge_test::eventually([&] { return !registrar.LatestFrame(textureId).isNull(); }));
 
   // The cover with the bar and the banner lies over the picture, in front of it.
   const QObjectList& stack = item->children();

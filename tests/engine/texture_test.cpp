@@ -1,14 +1,17 @@
-// Pixel-buffer textures: copies only after a mark, never torn, released after each copy,
-// unregistration with one completion, and the view that shows them.
+// Pixel-buffer textures: copies only after a mark or a request and only while a view listens,
+// never torn, released after each copy, one image per texture written in place while no view
+// holds it, unregistration with one completion, and the view that shows them.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -135,6 +138,7 @@ TEST_F(TextureTest, UnregisteringWhileFramesArriveCompletesOnceAndStopsCopies) {
   TextureRegistrar registrar;
   FrameSource source(64, 64);
   const std::int64_t id = registrar.RegisterTexture(&source.texture);
+  registrar.AddFrameListener(id, [] {});
 
   std::atomic<bool> stop{false};
   std::thread worker([&] {
@@ -184,6 +188,7 @@ TEST_F(TextureTest, UnusableFramesAreReleasedButNotShown) {
     return &frame;
   });
   const std::int64_t id = registrar.RegisterTexture(&texture);
+  registrar.AddFrameListener(id, [] {});
 
   const struct {
     const char* what;
@@ -257,6 +262,114 @@ TEST_F(TextureTest, ViewShowsTheLatestCopyScaledAndRepaintsOnlyAfterAMark) {
   registrar.MarkTextureFrameAvailable(id);
   ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > afterGrab; }, 30000));
   EXPECT_EQ(view.grab().toImage().pixelColor(20, 10), QColor(0, 255, 0));
+  registrar.UnregisterTexture(id);
+}
+
+TEST_F(TextureTest, NothingIsCopiedWithoutAListenerAndAViewShownLaterGetsTheNextFrame) {
+  TextureRegistrar registrar;
+  FrameSource source(8, 4);
+  const std::int64_t id = registrar.RegisterTexture(&source.texture);
+  // Both ways an owner hands a frame over: a mark for the texture thread, a copy on its own.
+  const struct {
+    const char* how;
+    std::function<void()> handOver;
+  } ways[] = {
+      {"marked", [&] { ASSERT_TRUE(registrar.MarkTextureFrameAvailable(id)); }},
+      {"copied at once", [&] { std::thread([&] { registrar.CopyTextureFrame(id); }).join(); }},
+  };
+
+  source.Fill(1);
+  for (const auto& way : ways) way.handOver();
+  QTest::qWait(100);
+  EXPECT_EQ(source.copies.load(), 0) << "the owner's callback ran for a frame nobody paints";
+  EXPECT_TRUE(registrar.LatestFrame(id).isNull());
+
+  engine::TextureView view(&registrar, id);
+  view.resize(16, 8);
+  EXPECT_EQ(registrar.FrameListenerCount(id), 0u) << "a view not shown listens";
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  EXPECT_EQ(registrar.FrameListenerCount(id), 1u);
+  std::uint32_t value = 1;
+  for (const auto& way : ways) {
+    source.Fill(++value);
+    way.handOver();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return UniformValue(registrar.LatestFrame(id)) == value; }, 30000))
+        << way.how;
+  }
+  EXPECT_EQ(source.copies.load(), 2);
+  EXPECT_EQ(source.releases.load(), 2);
+
+  // Hidden, it stops listening: frames are not copied again.
+  view.hide();
+  EXPECT_EQ(registrar.FrameListenerCount(id), 0u);
+  source.Fill(++value);
+  for (const auto& way : ways) way.handOver();
+  QTest::qWait(100);
+  EXPECT_EQ(source.copies.load(), 2);
+  EXPECT_EQ(UniformValue(registrar.LatestFrame(id)), value - 1);
+  registrar.UnregisterTexture(id);
+}
+
+TEST_F(TextureTest, BgraFramesPaintWithTheirColoursAfterOneCopyIntoAnImageReusedInPlace) {
+  TextureRegistrar registrar;
+  // 4 × 2 pixels as a decoder delivers them (blue, green, red, alpha): left red, right blue.
+  std::vector<std::uint8_t> pixels(4 * 2 * 4);
+  const auto paint = [&](std::array<std::uint8_t, 4> left, std::array<std::uint8_t, 4> right) {
+    for (std::size_t pixel = 0; pixel < 8; ++pixel) {
+      const auto& bgra = (pixel % 4) < 2 ? left : right;
+      std::memcpy(pixels.data() + pixel * 4, bgra.data(), 4);
+    }
+  };
+  constexpr std::array<std::uint8_t, 4> kRed{0, 0, 255, 255};
+  constexpr std::array<std::uint8_t, 4> kBlue{255, 0, 0, 255};
+  constexpr std::array<std::uint8_t, 4> kGreen{0, 255, 0, 255};
+  paint(kRed, kBlue);
+  PixelBuffer frame{pixels.data(), 4, 2, nullptr, nullptr, engine::PixelFormat::kBGRA8888};
+  PixelBufferTexture texture(
+      [&](std::size_t, std::size_t) -> const PixelBuffer* { return &frame; });
+  const std::int64_t id = registrar.RegisterTexture(&texture);
+  const auto copy = [&] {
+    bool copied = false;
+    std::thread([&] { copied = registrar.CopyTextureFrame(id); }).join();
+    return copied;
+  };
+
+  engine::TextureView view(&registrar, id);
+  PaintCounter counter;
+  view.installEventFilter(&counter);
+  view.resize(40, 20);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  const int paints = counter.paints;
+  ASSERT_TRUE(copy());
+  QImage first = registrar.LatestFrame(id);
+  EXPECT_EQ(first.format(), QImage::Format_RGB32) << "an image that needs converting to paint";
+  EXPECT_EQ(first.pixelColor(0, 0), QColor(255, 0, 0));
+  EXPECT_EQ(first.pixelColor(3, 1), QColor(0, 0, 255));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > paints; }, 30000));
+  const QImage shown = view.grab().toImage();
+  EXPECT_EQ(shown.pixelColor(4, 10), QColor(255, 0, 0));
+  EXPECT_EQ(shown.pixelColor(35, 10), QColor(0, 0, 255));
+
+  // While a view holds the image, the next frame goes into a new one and the held one stays.
+  paint(kGreen, kGreen);
+  ASSERT_TRUE(copy());
+  QImage second = registrar.LatestFrame(id);
+  EXPECT_NE(second.constBits(), first.constBits());
+  EXPECT_EQ(first.pixelColor(0, 0), QColor(255, 0, 0));
+  EXPECT_EQ(second.pixelColor(0, 0), QColor(0, 255, 0));
+
+  // Held by nobody, the image is overwritten in place: no new image per frame.
+  const uchar* bits = second.constBits();
+  first = QImage();
+  second = QImage();
+  paint(kBlue, kBlue);
+  ASSERT_TRUE(copy());
+  const QImage third = registrar.LatestFrame(id);
+  EXPECT_EQ(third.constBits(), bits);
+  EXPECT_EQ(third.pixelColor(3, 1), QColor(0, 0, 255));
   registrar.UnregisterTexture(id);
 }
 

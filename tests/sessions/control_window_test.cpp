@@ -162,6 +162,20 @@ TEST(ControlWindow, TakesThePhonesFramesOverAtItsQualityAndShowsTheKeptFrameAtOn
   EXPECT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(720, 1280); }));
 }
 
+TEST(ControlWindow, TakesOverAPhoneWhosePreviewNobodyPaints) {
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  app.ShowTiles(false);  // its tile is scrolled away: no preview frame was ever copied
+  CDialogLumoForm* window = OpenControlled(app, podsim, kOne);
+  ASSERT_NE(window, nullptr);
+  brix_item* session = SessionOf("dev-1");
+  EXPECT_TRUE(app.textures().LatestFrame(session->texture_id()).isNull());
+  // Taken over at once, without a kept frame to show; the window's own frames follow.
+  EXPECT_FALSE(session->preview_mode());
+  EXPECT_EQ(session->controller(), window);
+  EXPECT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(432, 768); }));
+}
+
 TEST(ControlWindow, APhoneWithoutFramesKeepsPreviewingWhileItsWindowIsOpen) {
   Phone silent = kOne;
   silent.token = "wrong-token";  // the pod refuses it: no frame ever comes

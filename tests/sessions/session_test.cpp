@@ -10,6 +10,7 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -36,7 +37,7 @@ QImage LatestFrame(const AppSide& app, std::int64_t texture_id) {
   return frame;
 }
 
-TEST(Session, PreviewFramesBecomeAnRgbaTextureAndTheFirstOneIsReportedOnce) {
+TEST(Session, PreviewFramesBecomeATextureAndTheFirstOneIsReportedOnce) {
   PodsimProcess podsim(PodsOf({kOne}));
   AppSide app;
   app.Success("StartPreview", EncodableList{PodRecordOf(podsim, kOne)});
@@ -53,7 +54,8 @@ TEST(Session, PreviewFramesBecomeAnRgbaTextureAndTheFirstOneIsReportedOnce) {
 
   QImage frame = LatestFrame(app, session->texture_id());
   ASSERT_EQ(frame.size(), QSize(288, 512));
-  // The phone's BGRA pixels arrive as RGBA: red and blue changed places on the way.
+  // The phone's BGRA pixels are kept as they came, in the image format that paints as it is.
+  EXPECT_EQ(frame.format(), QImage::Format_RGB32);
   EXPECT_EQ(frame.pixel(0, 128), podsim::podColour("p1"));
 
   // A turned phone streams 512 × 288, published as such.
@@ -61,6 +63,47 @@ TEST(Session, PreviewFramesBecomeAnRgbaTextureAndTheFirstOneIsReportedOnce) {
   ASSERT_TRUE(WaitUntil(
       [&] { return app.textures().LatestFrame(session->texture_id()).size() == QSize(512, 288); }));
   EXPECT_EQ(app.EventsNamed("ConnectionChanged").size(), 1u);
+}
+
+TEST(Session, APreviewNobodyPaintsIsNeverCopiedAndATileShownLaterGetsTheNextFrame) {
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  app.ShowTiles(false);
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
+  brix_item* session = SessionOf("dev-1");
+  const std::int64_t texture = session->texture_id();
+  engine::TextureRegistrar& textures = app.textures();
+
+  // Frames keep arriving, but none is copied for the engine.
+  Pump(500ms);
+  EXPECT_TRUE(session->HasPreviewFrame());
+  EXPECT_TRUE(textures.LatestFrame(texture).isNull());
+  std::vector<std::uint8_t> pixels;
+  int width = 0;
+  int height = 0;
+  EXPECT_FALSE(session->CopyLastPreviewFrame(pixels, width, height));
+
+  // A tile shown now gets the next frame, with the phone's colours.
+  int told = 0;
+  const std::uint64_t tile = textures.AddFrameListener(texture, [&] { ++told; });
+  ASSERT_TRUE(WaitUntil([&] { return told > 0; }));
+  const QImage frame = textures.LatestFrame(texture);
+  ASSERT_EQ(frame.size(), QSize(288, 512));
+  EXPECT_EQ(frame.pixel(0, 128), podsim::podColour("p1"));
+  // The kept frame for a control window is the painted one, as the phone sent it (BGRA).
+  ASSERT_TRUE(session->CopyLastPreviewFrame(pixels, width, height));
+  ASSERT_EQ(pixels.size(), std::size_t{288} * 512 * 4);
+  EXPECT_EQ(width, 288);
+  EXPECT_EQ(height, 512);
+  std::uint32_t kept = 0;
+  std::memcpy(&kept, pixels.data() + (std::size_t{128} * 288) * 4, 4);
+  EXPECT_EQ(kept, podsim::podColour("p1"));
+
+  // Hidden again: the image stays as it was, and no view is told of new frames.
+  textures.RemoveFrameListener(tile);
+  const qint64 last = textures.LatestFrame(texture).cacheKey();
+  Pump(500ms);
+  EXPECT_EQ(textures.LatestFrame(texture).cacheKey(), last);
 }
 
 TEST(Session, PausingAndResumingSwitchTheStreamAndReportTheFirstFrameAgain) {

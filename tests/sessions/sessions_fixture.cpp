@@ -71,6 +71,7 @@ AppSide::AppSide() {
   AppChannel().SetMethodCallHandler(
       [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
         _events.push_back({call.method_name(), *call.arguments()});
+        if (call.method_name() == "ConnectionChanged") ShowTile(*call.arguments());
         result->Success(EncodableValue(std::int32_t{0}));
       });
   // The settings of an earlier test in this process do not reach this one.
@@ -81,6 +82,7 @@ AppSide::AppSide() {
 
 AppSide::~AppSide() {
   // Nothing of this test reaches the next one.
+  for (const auto& [texture, listener] : _tiles) textures().RemoveFrameListener(listener);
   if (registry() != nullptr) registry()->Clear();
   Pump(50ms);
   AppChannel().SetMethodCallHandler(nullptr);
@@ -142,6 +144,23 @@ std::optional<Event> AppSide::WaitForEvent(const std::function<bool(const Event&
   return found;
 }
 
+void AppSide::ShowTile(const EncodableValue& arguments) {
+  const auto* map = std::get_if<EncodableMap>(&arguments);
+  if (!_showTiles || map == nullptr) return;
+  const auto found = map->find(EncodableValue("textureId"));
+  if (found == map->end()) return;
+  const auto* id = std::get_if<std::int64_t>(&found->second);
+  if (id == nullptr || _tiles.count(*id) != 0) return;
+  _tiles[*id] = textures().AddFrameListener(*id, [] {});
+}
+
+void AppSide::HideTile(std::int64_t texture_id) {
+  const auto found = _tiles.find(texture_id);
+  if (found == _tiles.end()) return;
+  textures().RemoveFrameListener(found->second);
+  _tiles.erase(found);
+}
+
 engine::TextureRegistrar& AppSide::textures() const { return *ProcessEngine().texture_registrar(); }
 
 PodRegistry* AppSide::registry() const { return VeltManagerChannel::GetInstance()->registry(); }
@@ -201,6 +220,12 @@ bool StartStreaming(AppSide& app, const PodsimProcess& podsim, const std::vector
   for (const Phone& phone : phones) {
     if (!app.WaitForEvent(ConnectionChanged(phone.id, 2))) return false;
     if (!WaitUntil([&] { return SessionOf(phone.id)->HasPreviewFrame(); })) return false;
+    // A shown tile has its frame painted: the engine holds a copy.
+    const std::int64_t texture = SessionOf(phone.id)->texture_id();
+    if (app.shows_tiles() &&
+        !WaitUntil([&] { return !app.textures().LatestFrame(texture).isNull(); })) {
+      return false;
+    }
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,8 +67,20 @@ class AppSide {
   engine::TextureRegistrar& textures() const;
   PodRegistry* registry() const;
 
+  // Like the device page, the app shows a tile (a frame listener) for every texture a
+  // "ConnectionChanged" names; the engine copies only frames that some tile shows. Set before
+  // the previews start; false shows none.
+  void ShowTiles(bool show) { _showTiles = show; }
+  bool shows_tiles() const { return _showTiles; }
+  // Stops showing the texture's tile.
+  void HideTile(std::int64_t texture_id);
+
  private:
+  void ShowTile(const EncodableValue& arguments);
+
   std::vector<Event> _events;
+  bool _showTiles = true;
+  std::map<std::int64_t, std::uint64_t> _tiles;  // texture id, listener
 };
 
 // A "ConnectionChanged" of the device with the status.
@@ -92,8 +105,8 @@ std::vector<vendor_test::TestPod> PodsOf(const std::vector<Phone>& phones);
 // The phone's pod record as the UI application sends it.
 EncodableValue PodRecordOf(const PodsimProcess& podsim, const Phone& phone);
 
-// Starts previews of the phones and waits until each reported streaming and kept a preview
-// frame; false when one did not.
+// Starts previews of the phones and waits until each reported streaming and received a preview
+// frame, painted when the app shows tiles; false when one did not.
 bool StartStreaming(AppSide& app, const PodsimProcess& podsim, const std::vector<Phone>& phones);
 
 // The journaled calls of one pod (op given as a number for the vendor library, as a name for

@@ -1,11 +1,18 @@
 // The pieces shared by the vendor stand-ins and the pod simulator: wire helpers, line
-// splitting, the phone screen, the pod list and ctl requests.
+// splitting, the phone screen, the pod list, ctl requests and frame pacing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "ctl_command.h"
+#include "frame_pacer.h"
 #include "line_buffer.h"
 #include "phone_screen.h"
 #include "pod_directory.h"
@@ -205,6 +212,60 @@ TEST(CtlRequest, MapsWordsToRequestsAndChecksThem) {
                                              {"drop", "p1", "extra"}}) {
     EXPECT_FALSE(podsim::ctlRequest(bad, error));
   }
+}
+
+// Many phones' pacers share a few threads; each producer runs one call at a time, a paused
+// pacer produces nothing, and none is called once stopped.
+TEST(FramePacer, ManyPacersShareAFewThreadsAndStopCleanly) {
+  constexpr int kPacers = 60;
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  struct Counted {
+    std::atomic<int> calls{0};
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::unique_ptr<podsim::FramePacer> pacer;
+  };
+  std::vector<Counted> counted(kPacers);
+  for (auto& each : counted) {
+    each.pacer = std::make_unique<podsim::FramePacer>([&each, &mutex, &threads] {
+      if (each.inside.fetch_add(1) != 0) each.overlapped = true;
+      {
+        std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      ++each.calls;
+      each.inside.fetch_sub(1);
+    });
+    each.pacer->setRate(60);
+    each.pacer->start();
+  }
+  for (int i = 0; i < kPacers; i += 2) counted[i].pacer->setRunning(true);  // the odd ones paused
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto allProduced = [&] {
+    for (int i = 0; i < kPacers; i += 2) {
+      if (counted[i].calls.load() < 5) return false;
+    }
+    return true;
+  };
+  while (!allProduced() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(allProduced());
+  for (auto& each : counted) each.pacer->stop();
+  std::vector<int> stopped;
+  for (const auto& each : counted) stopped.push_back(each.calls.load());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  for (int i = 0; i < kPacers; ++i) {
+    EXPECT_FALSE(counted[i].overlapped.load()) << i;
+    EXPECT_EQ(counted[i].calls.load(), stopped[i]) << i << " produced after its stop";
+    if (i % 2 == 1) EXPECT_EQ(counted[i].calls.load(), 0) << i << " was paused";
+  }
+  std::lock_guard lock(mutex);
+  EXPECT_LE(threads.size(), 4u);
 }
 
 }  // namespace

@@ -257,21 +257,32 @@ TEST_F(ZorvPlayTest, InputIsForwardedToThePodAndShownOnItsScreen) {
   EXPECT_EQ(pixelAt(frame, width, 108, 192), podsim::kTouchDotColour);
 }
 
-TEST_F(ZorvPlayTest, StopEndsEveryThreadAndStartPlaysAgain) {
-  std::size_t before = threadCount();
+TEST_F(ZorvPlayTest, APlayerAddsNoThreadAndStartPlaysAgainAfterStop) {
+  // The stand-in's shared network and pacing threads start with its first player.
   connectAndStream();
-  EXPECT_GT(threadCount(), before);
+  probe->player()->stop();
+  const std::size_t shared = threadCount();
+  ASSERT_EQ(probe->player()->start(), 0);
+  EXPECT_TRUE(probe->log.waitForCount("connected", 2));
+  waitForMoreFrames(1);
+  auto second = std::make_unique<ZorvProbe>();
+  second->connect("secret-1", "127.0.0.1", podsim.port(), "p1", 288, 512, 128000, 8);
+  EXPECT_FALSE(second->log.waitFor(isCall("frame", {288, 512, 288, 512})).what.empty());
+  EXPECT_EQ(threadCount(), shared) << "a playing player has threads of its own";
+  second.reset();
   probe->player()->stop();
   auto stopped = Clock::now();
-  EXPECT_EQ(threadCount(), before);
+  EXPECT_EQ(threadCount(), shared);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(framesAfter(probe->log, stopped), 0u);
   ASSERT_EQ(probe->player()->start(), 0);
-  EXPECT_TRUE(probe->log.waitForCount("connected", 2));
+  EXPECT_TRUE(probe->log.waitForCount("connected", 3));
   waitForMoreFrames(1);
 }
 
 TEST_F(ZorvPlayTest, ReleasingStartedPlayersWithoutStopLeavesNoThreadBehind) {
+  connectAndStream();  // the shared threads are up
+  probe = std::make_unique<ZorvProbe>();
   std::size_t before = threadCount();
   for (int round = 0; round < 20; ++round) {
     probe = std::make_unique<ZorvProbe>();

@@ -15,11 +15,19 @@ namespace engine {
 
 namespace {
 
+// One texture's image, shared with a copy in progress so that it outlives an unregistration.
+struct Slot {
+  // Held while the image is written and while a view takes its handle, so a view never gets
+  // an image that is being written.
+  std::mutex mutex;
+  QImage image;
+};
+
 struct Entry {
   PixelBufferTexture* texture = nullptr;
-  QImage latest;
-  bool queued = false;   // waiting in the work queue
-  bool copying = false;  // the texture thread is in the texture's callback
+  std::shared_ptr<Slot> slot = std::make_shared<Slot>();
+  bool queued = false;  // waiting in the work queue
+  int copying = 0;      // threads in the texture's callback or copying its frame
   bool unregistering = false;
   std::function<void()> unregistered;
   std::size_t requestedWidth = 0;
@@ -31,43 +39,62 @@ struct Listener {
   std::function<void()> callback;
 };
 
-// Copies the frame the texture's owner hands over and releases it in every case, so an owner
-// that locked its buffer in the callback always gets its lock back.
-QImage CopyFrame(const PixelBuffer* frame) {
-  if (frame == nullptr) return QImage();
-  QImage image;
+QImage::Format ImageFormat(PixelFormat format) {
+  return format == PixelFormat::kBGRA8888 ? QImage::Format_RGB32 : QImage::Format_RGBA8888;
+}
+
+// Copies the frame the texture's owner hands over into `image` and releases it in every case,
+// so an owner that locked its buffer in the callback always gets its lock back. The image is
+// written in place when nobody else holds it and its size and format fit; otherwise it is
+// replaced by a new one, so an image a view holds never changes. True when a frame was copied.
+bool CopyFrame(QImage& image, const PixelBuffer* frame) {
+  if (frame == nullptr) return false;
+  bool copied = false;
   const bool usable = frame->buffer != nullptr && frame->width > 0 && frame->height > 0 &&
                       frame->width <= TextureRegistrar::kMaxFrameSide &&
                       frame->height <= TextureRegistrar::kMaxFrameSide;
   if (usable) {
-    image = QImage(static_cast<int>(frame->width), static_cast<int>(frame->height),
-                   QImage::Format_RGBA8888);
+    const QSize size(static_cast<int>(frame->width), static_cast<int>(frame->height));
+    const QImage::Format format = ImageFormat(frame->format);
+    if (image.size() != size || image.format() != format || !image.isDetached()) {
+      image = QImage(size, format);
+    }
     if (!image.isNull()) {
       const std::size_t rowBytes = frame->width * 4;
-      for (std::size_t row = 0; row < frame->height; ++row) {
-        std::memcpy(image.scanLine(static_cast<int>(row)), frame->buffer + row * rowBytes,
-                    rowBytes);
+      std::uint8_t* target = image.bits();
+      if (static_cast<std::size_t>(image.bytesPerLine()) == rowBytes) {
+        std::memcpy(target, frame->buffer, rowBytes * frame->height);
+      } else {
+        for (std::size_t row = 0; row < frame->height; ++row) {
+          std::memcpy(image.scanLine(static_cast<int>(row)), frame->buffer + row * rowBytes,
+                      rowBytes);
+        }
       }
+      copied = true;
     }
   }
   if (frame->release_callback != nullptr) frame->release_callback(frame->release_context);
-  return image;
+  return copied;
 }
 
 }  // namespace
 
 struct TextureRegistrar::State {
-  std::mutex mutex;
+  mutable std::mutex mutex;
   std::condition_variable wake;
   std::map<std::int64_t, Entry> entries;
   std::deque<std::int64_t> work;
   std::set<std::int64_t> notifyPending;
   std::map<std::uint64_t, Listener> listeners;
+  std::map<std::int64_t, std::size_t> listening;  // listeners per texture id
   std::int64_t nextId = 1;
   std::uint64_t nextListener = 1;
   bool stopping = false;
   detail::GuiQueue queue;
   std::thread worker;
+
+  // Under the lock.
+  bool Listened(std::int64_t id) const { return listening.count(id) != 0; }
 
   // Under the lock.
   void FinishUnregistration(std::map<std::int64_t, Entry>::iterator entry) {
@@ -92,6 +119,40 @@ struct TextureRegistrar::State {
     });
   }
 
+  // Copies the texture's frame on the calling thread; `lock` (on `mutex`) is held on entry and
+  // on return, and released meanwhile: the owner's callback may block on its own lock.
+  bool Copy(const std::shared_ptr<State>& self, std::unique_lock<std::mutex>& lock,
+            std::int64_t id) {
+    auto entry = entries.find(id);
+    if (entry == entries.end() || entry->second.unregistering || !Listened(id)) return false;
+    ++entry->second.copying;
+    PixelBufferTexture* texture = entry->second.texture;
+    const std::shared_ptr<Slot> slot = entry->second.slot;
+    const std::size_t width = entry->second.requestedWidth;
+    const std::size_t height = entry->second.requestedHeight;
+
+    lock.unlock();
+    bool copied = false;
+    {
+      std::lock_guard pixels(slot->mutex);
+      try {
+        copied = CopyFrame(slot->image, texture->CopyPixelBuffer(width, height));
+      } catch (...) {
+        // A failing owner callback costs this frame, never the copying thread.
+      }
+    }
+    lock.lock();
+
+    entry = entries.find(id);  // still there: unregistration waits for `copying`
+    --entry->second.copying;
+    if (entry->second.unregistering) {
+      if (entry->second.copying == 0) FinishUnregistration(entry);
+      return false;
+    }
+    if (copied) NotifyViews(self, id);
+    return copied;
+  }
+
   void Run(const std::shared_ptr<State>& self) {
     std::unique_lock lock(mutex);
     for (;;) {
@@ -100,31 +161,9 @@ struct TextureRegistrar::State {
       const std::int64_t id = work.front();
       work.pop_front();
       auto entry = entries.find(id);
-      if (entry == entries.end() || entry->second.unregistering) continue;
+      if (entry == entries.end()) continue;
       entry->second.queued = false;
-      entry->second.copying = true;
-      PixelBufferTexture* texture = entry->second.texture;
-      const std::size_t width = entry->second.requestedWidth;
-      const std::size_t height = entry->second.requestedHeight;
-
-      // The owner's callback may block on its own lock; ours is not held meanwhile.
-      lock.unlock();
-      QImage image;
-      try {
-        image = CopyFrame(texture->CopyPixelBuffer(width, height));
-      } catch (...) {
-        // A failing owner callback costs this frame, never the texture thread.
-      }
-      lock.lock();
-
-      entry = entries.find(id);  // still there: unregistration waits for `copying`
-      entry->second.copying = false;
-      if (entry->second.unregistering) {
-        FinishUnregistration(entry);
-      } else if (!image.isNull()) {
-        entry->second.latest = std::move(image);
-        NotifyViews(self, id);
-      }
+      Copy(self, lock, id);
     }
   }
 };
@@ -156,7 +195,8 @@ bool TextureRegistrar::MarkTextureFrameAvailable(std::int64_t texture_id) {
     std::lock_guard lock(_state->mutex);
     const auto entry = _state->entries.find(texture_id);
     if (entry == _state->entries.end() || entry->second.unregistering) return false;
-    if (entry->second.queued) return true;  // coalesced with the copy already waiting
+    if (!_state->Listened(texture_id)) return true;  // nobody paints it: not copied
+    if (entry->second.queued) return true;           // coalesced with the copy already waiting
     entry->second.queued = true;
     _state->work.push_back(texture_id);
   }
@@ -182,14 +222,31 @@ void TextureRegistrar::UnregisterTexture(std::int64_t texture_id, std::function<
   }
   entry->second.unregistered = std::move(callback);
   entry->second.unregistering = true;
-  if (!entry->second.copying) _state->FinishUnregistration(entry);
+  if (entry->second.copying == 0) _state->FinishUnregistration(entry);
+}
+
+bool TextureRegistrar::CopyTextureFrame(std::int64_t texture_id) {
+  std::unique_lock lock(_state->mutex);
+  return _state->Copy(_state, lock, texture_id);
+}
+
+std::size_t TextureRegistrar::FrameListenerCount(std::int64_t texture_id) const {
+  std::lock_guard lock(_state->mutex);
+  const auto found = _state->listening.find(texture_id);
+  return found == _state->listening.end() ? 0 : found->second;
 }
 
 QImage TextureRegistrar::LatestFrame(std::int64_t texture_id) const {
-  std::lock_guard lock(_state->mutex);
-  const auto entry = _state->entries.find(texture_id);
-  if (entry == _state->entries.end() || entry->second.unregistering) return QImage();
-  return entry->second.latest;
+  std::shared_ptr<Slot> slot;
+  {
+    std::lock_guard lock(_state->mutex);
+    const auto entry = _state->entries.find(texture_id);
+    if (entry == _state->entries.end() || entry->second.unregistering) return QImage();
+    slot = entry->second.slot;
+  }
+  // Waits for a copy in progress; the handle taken keeps the pixels from being overwritten.
+  std::lock_guard pixels(slot->mutex);
+  return slot->image;
 }
 
 std::uint64_t TextureRegistrar::AddFrameListener(std::int64_t texture_id,
@@ -197,12 +254,17 @@ std::uint64_t TextureRegistrar::AddFrameListener(std::int64_t texture_id,
   std::lock_guard lock(_state->mutex);
   const std::uint64_t token = _state->nextListener++;
   _state->listeners[token] = Listener{texture_id, std::move(listener)};
+  ++_state->listening[texture_id];
   return token;
 }
 
 void TextureRegistrar::RemoveFrameListener(std::uint64_t token) {
   std::lock_guard lock(_state->mutex);
-  _state->listeners.erase(token);
+  const auto listener = _state->listeners.find(token);
+  if (listener == _state->listeners.end()) return;
+  const auto count = _state->listening.find(listener->second.textureId);
+  if (count != _state->listening.end() && --count->second == 0) _state->listening.erase(count);
+  _state->listeners.erase(listener);
 }
 
 void TextureRegistrar::SetRequestedSize(std::int64_t texture_id, std::size_t width,

@@ -11,10 +11,14 @@
 
 namespace engine {
 
-// The engine's textures. Owners register pixel-buffer textures and mark new frames from any
-// thread; the engine copies each marked frame on its texture thread (marks that arrive before
-// the copy starts make one copy) and keeps the latest copy per texture for the views, which it
-// tells on the GUI thread. Create and destroy it on the GUI thread.
+// The engine's textures. Owners register pixel-buffer textures and hand over new frames from any
+// thread: either they mark a frame available and the engine copies it on its texture thread
+// (marks that arrive before the copy starts make one copy), or they ask for the copy at once on
+// their own thread, for pixels that live only during a call. Only a texture that some view
+// listens to is copied: a frame nobody paints costs nothing, and a view that starts listening
+// gets the next frame. Each texture keeps one image, the latest copy, which the next copy
+// overwrites in place unless a view still holds it; the views are told on the GUI thread.
+// Create and destroy it on the GUI thread.
 class VEYRA_ENGINE_EXPORT TextureRegistrar {
  public:
   // The largest width or height of a frame that is copied; larger frames are skipped.
@@ -29,8 +33,15 @@ class VEYRA_ENGINE_EXPORT TextureRegistrar {
   // at 1 and are never reused), or -1 for a null texture.
   std::int64_t RegisterTexture(PixelBufferTexture* texture);
 
-  // A new frame is ready; false for an id that is not registered. Any thread.
+  // A new frame is ready; false for an id that is not registered. Any thread. While no view
+  // listens, the mark is dropped (the frame is not copied).
   bool MarkTextureFrameAvailable(std::int64_t texture_id);
+  // Copies the texture's frame now: the texture's callback and the copy run on the calling
+  // thread (never the GUI thread: a view's paint may wait for the copy). Does nothing while no
+  // view listens. True when a frame was copied. Any other thread.
+  bool CopyTextureFrame(std::int64_t texture_id);
+  // How many views listen for the texture's frames; cheap, any thread.
+  std::size_t FrameListenerCount(std::int64_t texture_id) const;
 
   // Removes the texture. The callback runs on the GUI thread once the engine will not touch the
   // texture again (after a copy in progress has finished); also for an id that is not
@@ -42,7 +53,7 @@ class VEYRA_ENGINE_EXPORT TextureRegistrar {
   // texture is gone.
   QImage LatestFrame(std::int64_t texture_id) const;
   // Called on the GUI thread after a new copy of the texture's frame was made. Returns a token
-  // for RemoveFrameListener.
+  // for RemoveFrameListener. The texture's frames are copied only while it has a listener.
   std::uint64_t AddFrameListener(std::int64_t texture_id, std::function<void()> listener);
   void RemoveFrameListener(std::uint64_t token);
   // The size in device pixels a view would like; handed to the texture's callback.

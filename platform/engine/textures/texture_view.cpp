@@ -9,13 +9,9 @@
 namespace engine {
 
 TextureView::TextureView(TextureRegistrar* registrar, std::int64_t textureId, QWidget* parent)
-    : QWidget(parent), _registrar(registrar), _textureId(textureId) {
-  listen();
-}
+    : QWidget(parent), _registrar(registrar), _textureId(textureId) {}
 
-TextureView::~TextureView() {
-  if (_listener != 0) _registrar->RemoveFrameListener(_listener);
-}
+TextureView::~TextureView() { stopListening(); }
 
 void TextureView::setTextureId(std::int64_t textureId) {
   if (textureId == _textureId) return;
@@ -25,10 +21,14 @@ void TextureView::setTextureId(std::int64_t textureId) {
   update();
 }
 
-void TextureView::listen() {
+void TextureView::stopListening() {
   if (_listener != 0) _registrar->RemoveFrameListener(_listener);
   _listener = 0;
-  if (_textureId < 0) return;
+}
+
+void TextureView::listen() {
+  stopListening();
+  if (_textureId < 0 || !isVisible()) return;
   QPointer<TextureView> self(this);
   _listener = _registrar->AddFrameListener(_textureId, [self] {
     if (self) self->update();
@@ -49,6 +49,16 @@ void TextureView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(rect(), frame);
+}
+
+void TextureView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  listen();
+}
+
+void TextureView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  stopListening();
 }
 
 void TextureView::resizeEvent(QResizeEvent* event) {
