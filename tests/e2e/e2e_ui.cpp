@@ -176,6 +176,24 @@ QWidget* phoneRow(const QString& name) {
 
 QWidget* tickBoxOf(QWidget* item) { return item ? firstShown(item, "TreeTickBox") : nullptr; }
 
+bool logInAndPlaceGroup(const Account& account, const QString& group) {
+  if (!waitFor([] { return World::get().frame()->isVisible(); })) return false;
+  if (!logInWithPassword(account)) return false;
+  openDeviceTab(1);
+  if (!waitFor([&] { return groupItem(group) != nullptr; })) return false;
+  QWidget* box = tickBoxOf(groupItem(group));
+  if (box == nullptr) return false;
+  click(box);
+  return true;
+}
+
+QWidget* tileShowing(qint64 texture) {
+  for (QWidget* tile : tiles()) {
+    if (tileTexture(tile) == texture) return tile;
+  }
+  return nullptr;
+}
+
 QList<QWidget*> tiles() {
   QList<QWidget*> inView;
   for (QWidget* tile : shown("ControlDevicesItem")) {

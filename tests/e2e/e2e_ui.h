@@ -64,6 +64,11 @@ QList<QWidget*> phoneRows();
 QWidget* phoneRow(const QString& name);
 // The tick box of a group header or a phone row.
 QWidget* tickBoxOf(QWidget* item);
+// Logs in as the account and places the group's phones in the control area by ticking the group
+// on the groups tab; false when a step did not happen.
+bool logInAndPlaceGroup(const Account& account, const QString& group);
+// The shown tile whose preview is the texture, none when no tile shows it.
+QWidget* tileShowing(qint64 texture);
 // The tiles of the control area that are shown.
 QList<QWidget*> tiles();
 // The texture id a tile's preview shows; -1 when it shows none.

@@ -13,11 +13,14 @@
 
 #include "app/platform_init.h"
 #include "app/run_log.h"
+#include "channels/velt_manager_channel.h"
+#include "control/dialog_lumo_form.h"
 #include "engine/codec/standard_method_codec.h"
 #include "engine/host/engine.h"
 #include "engine/host/engine_project.h"
 #include "engine/host/view_controller.h"
 #include "engine/messaging/binary_messenger.h"
+#include "sessions/pod_registry.h"
 #include "sessions/ui_threads.h"
 #include "ui_framework/thread_manager.h"
 #include "window/velt_window.h"
@@ -294,6 +297,24 @@ std::optional<std::string> World::deviceIdOf(const QString& phoneName) const {
     if (textField(it->arguments, "name") == name) return textField(it->arguments, "deviceId");
   }
   return std::nullopt;
+}
+
+bool World::waitForStreaming(const QStringList& phoneNames) const {
+  return QTest::qWaitFor(
+      [&] {
+        for (const QString& name : phoneNames) {
+          if (!textureOf(name)) return false;
+        }
+        return true;
+      },
+      static_cast<int>(kWait.count()));
+}
+
+CDialogLumoForm* World::controlWindowOf(const QString& phoneName) const {
+  const std::optional<std::string> id = deviceIdOf(phoneName);
+  PodRegistry* registry = VeltManagerChannel::GetInstance()->registry();
+  if (!id || registry == nullptr) return nullptr;
+  return static_cast<CDialogLumoForm*>(registry->FindController(*id).get());
 }
 
 }  // namespace e2e
