@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 #include "engine/textures/texture_view.h"
@@ -208,6 +211,53 @@ qint64 tileTexture(QWidget* tile) {
     if (view != nullptr && view->isVisible()) return view->textureId();
   }
   return -1;
+}
+
+int selectedCount() {
+  auto* footer = qobject_cast<QLabel*>(shownNamed(QStringLiteral("SelectionFooter")));
+  if (footer == nullptr) return -1;
+  const QString plain = QTextDocumentFragment::fromHtml(footer->text()).toPlainText();
+  const QRegularExpressionMatch number = QRegularExpression(QStringLiteral("(\\d+)")).match(plain);
+  return number.hasMatch() ? number.captured(1).toInt() : -1;
+}
+
+bool selectAllPlaced() {
+  const int placed = tiles().size();
+  if (placed == 0) return false;
+  if (selectedCount() == placed) return true;
+  QWidget* box = waitForShown("SelectAllBox");
+  if (box == nullptr) return false;
+  click(box);
+  return waitFor([placed] { return selectedCount() == placed; });
+}
+
+bool chooseMenuEntry(const QString& entry) {
+  const auto offeredIn = [&entry](QWidget* submenu) -> QWidget* {
+    for (QWidget* row : shown("ButtonItemWidget", submenu)) {
+      for (QLabel* label : row->findChildren<QLabel*>()) {
+        if (label->text() == entry && label->isVisible()) return row;
+      }
+    }
+    return nullptr;
+  };
+  for (QWidget* menu : shown("MenuWidget")) {
+    const QList<QWidget*> before = shown("OrrinSubmenu");
+    click(menu);
+    // The menu's own submenu is the one that was not open before the click.
+    QWidget* opened = nullptr;
+    waitFor([&] {
+      for (QWidget* submenu : shown("OrrinSubmenu")) {
+        if (!before.contains(submenu)) opened = submenu;
+      }
+      return opened != nullptr;
+    });
+    if (opened == nullptr) continue;
+    if (QWidget* row = offeredIn(opened)) {
+      click(row);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace e2e::ui

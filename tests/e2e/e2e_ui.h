@@ -73,5 +73,12 @@ QWidget* tileShowing(qint64 texture);
 QList<QWidget*> tiles();
 // The texture id a tile's preview shows; -1 when it shows none.
 qint64 tileTexture(QWidget* tile);
+// The count of selected phones the control area's footer shows; -1 when it shows none.
+int selectedCount();
+// Ticks every placed phone with the toolbar's select-all box (when not all are).
+bool selectAllPlaced();
+// Opens the control area's menus one after another until one offers the entry, and chooses it;
+// false when none offers it.
+bool chooseMenuEntry(const QString& entry);
 
 }  // namespace e2e::ui
