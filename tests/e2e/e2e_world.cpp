@@ -136,7 +136,7 @@ void World::startServers() {
                                (work / "podsim.port").string()},
       work / "podsim.out");
   const auto podPort = _podsim->waitForNumber(std::regex("^([0-9]+)"), kWait, work / "podsim.port");
-  if (!podPort) throw std::runtime_error("podsim did not start");
+  if (!podPort) throw std::runtime_error("podsim did not start: " + _podsim->errors());
   _podsimPort = static_cast<std::uint16_t>(*podPort);
 
   std::filesystem::create_directories(work / "s3");
@@ -146,7 +146,7 @@ void World::startServers() {
                                (work / "s3").string(), kBucket},
       work / "s3rver.out");
   const auto s3Port = _s3rver->waitForNumber(std::regex("listening ([0-9]+)"), kWait);
-  if (!s3Port) throw std::runtime_error("s3rver did not start");
+  if (!s3Port) throw std::runtime_error("s3rver did not start: " + _s3rver->errors());
   _s3Port = static_cast<std::uint16_t>(*s3Port);
 
   _service = std::make_unique<ChildProcess>(
@@ -155,7 +155,7 @@ void World::startServers() {
                                std::to_string(_podsimPort)},
       work / "service.out");
   const auto servicePort = _service->waitForNumber(std::regex("^([0-9]+)\n"), kWait);
-  if (!servicePort) throw std::runtime_error("demo_service did not start");
+  if (!servicePort) throw std::runtime_error("demo_service did not start: " + _service->errors());
   _servicePort = static_cast<std::uint16_t>(*servicePort);
 }
 
