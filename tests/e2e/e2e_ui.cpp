@@ -112,20 +112,51 @@ QStringList sorted(QStringList names) {
 std::string joined(const QStringList& names) { return names.join(',').toStdString(); }
 
 bool logInWithPassword(const Account& account) {
+  World& world = World::get();
+  // The application tells the runner whose session it is once the login has been accepted.
+  const std::string mobile = account.mobile;
+  const auto switches = [&world, &mobile] {
+    std::size_t count = 0;
+    for (const ManagerMessage& message : world.managerMessages()) {
+      const auto* user = std::get_if<std::string>(&message.arguments);
+      count += message.fromApp && message.method == "SwitchUser" && user && *user == mobile;
+    }
+    return count;
+  };
+  const std::size_t before = switches();
+
   QWidget* form = waitForShown("AccountLogin");
   if (form == nullptr) return false;
   if (QWidget* tab = shownNamed(QStringLiteral("密码登录"), form)) click(tab);
-  QWidget* mobile = waitForShown("QWidget", QStringLiteral("account"), form);
+  QWidget* field = waitForShown("QWidget", QStringLiteral("account"), form);
   QWidget* password = waitForShown("QWidget", QStringLiteral("password"), form);
   QWidget* agreement = shownNamed(QStringLiteral("agreement"), form);
   QWidget* login = shownNamed(QStringLiteral("login"), form);
-  if (mobile == nullptr || password == nullptr || agreement == nullptr || login == nullptr)
+  if (field == nullptr || password == nullptr || agreement == nullptr || login == nullptr)
     return false;
-  typeInto(mobile, QString::fromLatin1(account.mobile));
+  typeInto(field, QString::fromLatin1(account.mobile));
   typeInto(password, QString::fromLatin1(account.password));
-  click(agreement);
+  click(agreement);  // every login dialog opens with the agreement not ticked
   click(login);
-  return waitFor([] { return shown("AccountLogin").isEmpty(); });
+
+  // A login from a new device asks for the code sent by SMS first.
+  QWidget* verification = nullptr;
+  if (!waitFor([&] {
+        const QList<QWidget*> asking = shown("AccountSecondVerify");
+        verification = asking.value(0);
+        return verification != nullptr || switches() > before;
+      }))
+    return false;
+  if (verification != nullptr) {
+    QWidget* code = waitForShown("QWidget", QStringLiteral("code"), verification);
+    QWidget* verify = shownNamed(QStringLiteral("verify"), verification);
+    if (code == nullptr || verify == nullptr) return false;
+    typeInto(code, QString::fromLatin1(kSmsCode));
+    click(verify);
+    if (!waitFor([&] { return switches() > before; })) return false;
+  }
+  return waitFor(
+      [] { return shown("AccountLogin").isEmpty() && shown("AccountSecondVerify").isEmpty(); });
 }
 
 void openDeviceTab(int index) {

@@ -46,8 +46,10 @@ QStringList sorted(QStringList names);
 std::string joined(const QStringList& names);
 
 // ---- the login dialog ----
-// Waits for the login dialog, types the account and password, ticks the agreement, presses
-// "登录" and waits until the dialog has gone; false when it did not go.
+// Waits for the login dialog, types the account and password, ticks the agreement and presses
+// "登录"; when the account is asked for a second verification, types the SMS code and presses
+// "验证". Waits until the runner was told the account's name and the dialogs have gone; false
+// when that did not happen.
 bool logInWithPassword(const Account& account);
 
 // ---- the device page ----
