@@ -49,6 +49,8 @@ QGuiApplication& application() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     auto* made = new QGuiApplication(argc, argv);
     ui_framework::ThreadManager::RegisterThread(ui_framework::kThreadUI);
+    // The registration lives as long as the process, as the runner's main thread's does.
+    std::atexit([] { ui_framework::ThreadManager::UnregisterThread(); });
     return made;
   }();
   return *app;
