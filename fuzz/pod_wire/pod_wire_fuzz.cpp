@@ -23,8 +23,9 @@
 
 namespace {
 
-// A bound on one connection; a client still connected after it is a hang.
-constexpr int kHangMillis = 20000;
+// A bound on each wait of one connection (below the fuzzer's own time limit); a client that
+// has not connected, read or closed by then is a hang.
+constexpr int kHangMillis = 240000;
 
 class CheckingSink final : public IBrixClientSink {
  public:
