@@ -84,18 +84,27 @@ struct Reader {
   }
 };
 
+// One session for the whole run, as a session lives through a stream of calls (making one
+// per input is slow: it holds two full preview frames).
+const std::shared_ptr<brix_item>& session() {
+  static RecordingHost host;
+  static const std::shared_ptr<brix_item> made = [] {
+    PodRecord record;
+    record.subSupplierCode = "lumoyun";
+    record.id = "fuzz-device";
+    record.podId = "fuzz-pod";
+    record.code = "VY-FUZZ";
+    record.name = "fuzz phone";
+    return std::make_shared<brix_item>(host, record);
+  }();
+  return made;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   application();
-  RecordingHost host;
-  PodRecord record;
-  record.subSupplierCode = "lumoyun";
-  record.id = "fuzz-device";
-  record.podId = "fuzz-pod";
-  record.code = "VY-FUZZ";
-  record.name = "fuzz phone";
-  auto session = std::make_shared<brix_item>(host, record);
+  const std::shared_ptr<brix_item>& session = ::session();
   lumo_client::IBdyClient adapter;
   adapter.setSink(session.get());
   ZorvDataSourceListener& listener = adapter;
@@ -142,7 +151,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard != nullptr && clipboard->text() != expected) std::abort();
   }
-  session->DeleteClient();
-  QCoreApplication::sendPostedEvents();
   return 0;
 }
