@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +27,7 @@ namespace {
 
 // A bound on each wait of one connection (below the fuzzer's own time limit); a client that
 // has not connected, read or closed by then is a hang.
-constexpr int kHangMillis = 240000;
+constexpr int kHangMillis = 50000;
 
 class CheckingSink final : public IBrixClientSink {
  public:
@@ -68,9 +70,17 @@ int listener(std::uint16_t& port) {
   return fd;
 }
 
+// The fuzzer's own timer signals interrupt waits here too; they go on to the same deadline.
 bool waitFor(int fd, short events) {
-  pollfd entry{fd, events, 0};
-  return ::poll(&entry, 1, kHangMillis) == 1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMillis);
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd entry{fd, events, 0};
+    const int ready = ::poll(&entry, 1, left.count() < 0 ? 0 : static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    return ready == 1;
+  }
 }
 
 // Reads the client's hello line, so closing later loses none of the pod's bytes.
@@ -80,6 +90,7 @@ void readHello(int peer) {
   while (hello.find('\n') == std::string::npos) {
     if (!waitFor(peer, POLLIN)) std::abort();
     ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) std::abort();
     hello.append(buffer, static_cast<std::size_t>(n));
   }
@@ -91,6 +102,7 @@ void servePeer(int peer, const std::uint8_t* data, std::size_t size) {
   while (sent < size) {
     if (!waitFor(peer, POLLOUT)) std::abort();
     ssize_t n = ::send(peer, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the client has closed its end
     sent += static_cast<std::size_t>(n);
   }
@@ -99,7 +111,9 @@ void servePeer(int peer, const std::uint8_t* data, std::size_t size) {
   char buffer[4096];
   while (true) {
     if (!waitFor(peer, POLLIN)) std::abort();
-    if (::recv(peer, buffer, sizeof buffer, 0) <= 0) break;
+    ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
   }
 }
 

@@ -124,7 +124,11 @@ int PodLink::connectSocket(const std::string& host, std::uint16_t port,
     if (::connect(fd, address->ai_addr, address->ai_addrlen) == 0) return fd;
     if (errno == EINPROGRESS) {
       pollfd fds[2] = {{fd, POLLOUT, 0}, {_wakeup.fd(), POLLIN, 0}};
-      while (::poll(fds, 2, millisUntil(deadline)) > 0) {
+      while (true) {
+        int ready = ::poll(fds, 2, millisUntil(deadline));
+        // A signal handled by this thread interrupts the wait, not the connection.
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
         if (fds[1].revents) {
           _wakeup.drain();
           if (stopping()) break;
@@ -157,6 +161,7 @@ PodLink::Outcome PodLink::connectOnce(const std::string& host, std::uint16_t por
     short wanted = sent < hello.size() ? POLLOUT : POLLIN;
     pollfd fds[2] = {{fd, wanted, 0}, {_wakeup.fd(), POLLIN, 0}};
     int ready = ::poll(fds, 2, millisUntil(deadline));
+    if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return Outcome::Unreachable;
     if (fds[1].revents) {
       _wakeup.drain();
