@@ -49,6 +49,9 @@ if(VEYRA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VEYRA_FUZZ needs clang (scripts/fuzz sets it)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # clang 14 cannot emit coroutines instrumented for coverage together with its function-type
+  # check ("Cannot represent a difference across sections"); the rest of UBSan stays on.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -14,6 +14,9 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Spelt out for compilers without deduction for aggregates (clang before 17).
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 }  // namespace
 
 void BinaryWriter::writeByte(std::uint8_t value) { _bytes.push_back(static_cast<char>(value)); }
