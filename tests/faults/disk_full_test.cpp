@@ -106,7 +106,7 @@ class DiskFull : public testing::Test {
   std::optional<test_support::ScopedEnv> appDir;
   std::unique_ptr<QWidget> host;
   FakeService files{FakeService::Options{.tls = true}};
-  fault_test::Figures figures{"disk full during downloads", 0, 0, 0, "bytes"};
+  fault_test::Figures figures{"", 0, 0, 0, "bytes"};
 };
 
 TEST_F(DiskFull, UpgradeDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
@@ -130,6 +130,8 @@ TEST_F(DiskFull, UpgradeDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
   EXPECT_EQ(shownToast(), "[client-2.0.exe]下载失败");
   EXPECT_TRUE(dialog->upgradeButton()->isVisible()) << "the choice is offered again";
   EXPECT_EQ(filesUnder(disk.path()), QStringList()) << "nothing half-written is left";
+  const bool clean = !dialog->finished() && shownToast() == "[client-2.0.exe]下载失败" &&
+                     filesUnder(disk.path()).isEmpty();
 
   disk.makeRoom();
   resetOverlays();
@@ -138,7 +140,10 @@ TEST_F(DiskFull, UpgradeDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
   const QByteArray stored = readAll(disk.path() + "/Solvard/client-2.0.exe");
   EXPECT_EQ(stored, QByteArray::fromStdString(package));
   EXPECT_EQ(filesUnder(disk.path()), QStringList({"Solvard/client-2.0.exe"}));
-  if (dialog->finished() && stored == QByteArray::fromStdString(package)) ++figures.survived;
+  figures.fault = "disk full during the upgrade download";
+  if (clean && dialog->finished() && stored == QByteArray::fromStdString(package)) {
+    ++figures.survived;
+  }
   figures.report();
   PcUpgradingDialog::downloadOptions() = {};
 }
@@ -159,13 +164,16 @@ TEST_F(DiskFull, ClipboardDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
   ASSERT_TRUE(download());
   EXPECT_EQ(shownToast(), "[report.bin]下载失败");
   EXPECT_EQ(filesUnder(disk.path()), QStringList()) << "nothing half-written is left";
+  const bool clean =
+      shownToast() == "[report.bin]下载失败" && filesUnder(disk.path()).isEmpty();
 
   disk.makeRoom();
   ASSERT_TRUE(download());
   EXPECT_TRUE(shownToast().startsWith("已下载到[")) << shownToast().toStdString();
   const QByteArray stored = readAll(disk.path() + "/downloads/report.bin");
   EXPECT_EQ(stored, QByteArray::fromStdString(clip));
-  if (stored == QByteArray::fromStdString(clip)) ++figures.survived;
+  figures.fault = "disk full during a clipboard download";
+  if (clean && stored == QByteArray::fromStdString(clip)) ++figures.survived;
   figures.report();
 }
 
