@@ -140,10 +140,10 @@ TEST_F(StoreOutage, UploadReportsOneFailureThenResumesFromItsCheckpoint) {
   ASSERT_TRUE(midway) << "held " << server.heldCount();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !results().empty(); }, 120000));
   EXPECT_NE(results().front(), 0) << "the failure reaches the page as a failed result";
-  EXPECT_FALSE(server.object(kBucket, key).has_value());
 
   // Back again: the same request carries on with the upload the checkpoint names.
   server.start();
+  EXPECT_FALSE(server.object(kBucket, key).has_value()) << "a cut-short object was stored";
   requestUpload(request);
   ASSERT_TRUE(QTest::qWaitFor([&] { return results().size() >= 2; }, 120000));
   const std::vector<std::int32_t> outcomes = results();
