@@ -49,8 +49,7 @@ class SaveOutage : public CloudTest {
 };
 
 TEST_F(SaveOutage, ServiceGoneDuringTheSaveIsReportedAndTheNextUploadIsSaved) {
-  fault_test::Figures figures{"service stops during an upload's save request", 0, 0, 0,
-                              "records"};
+  fault_test::Figures figures{"service stops during an upload's save request", 0, 0, 0, "records"};
   reply("POST", "/api/cloudDisk/userFile", 200, nullptr);
   proxy->cutOn("/api/cloudDisk/userFile");
   ++figures.injected;

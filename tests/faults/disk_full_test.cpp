@@ -164,8 +164,7 @@ TEST_F(DiskFull, ClipboardDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
   ASSERT_TRUE(download());
   EXPECT_EQ(shownToast(), "[report.bin]下载失败");
   EXPECT_EQ(filesUnder(disk.path()), QStringList()) << "nothing half-written is left";
-  const bool clean =
-      shownToast() == "[report.bin]下载失败" && filesUnder(disk.path()).isEmpty();
+  const bool clean = shownToast() == "[report.bin]下载失败" && filesUnder(disk.path()).isEmpty();
 
   disk.makeRoom();
   ASSERT_TRUE(download());

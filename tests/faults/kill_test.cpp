@@ -73,8 +73,8 @@ class KillWhileWriting : public testing::Test {
   }
 
   QStringList rows(AppDatabase& database, const char* table) {
-    const SqlResult result = test_support::runTask(database.select(
-        SqlQuery{QStringLiteral("SELECT id || ':' || name FROM %1 ORDER BY id").arg(table), {}, {}}));
+    const SqlResult result = test_support::runTask(database.select(SqlQuery{
+        QStringLiteral("SELECT id || ':' || name FROM %1 ORDER BY id").arg(table), {}, {}}));
     QStringList list;
     for (const SqlRow& row : result) list.append(std::get<QString>(row.values().at(0)));
     return list;

@@ -1,9 +1,8 @@
 // A phone's link drops (the simulator cuts its connections) while its preview and its control
-// window are open, and then for a quarter of two hundred previews at once: each dropped phone is
-// reported lost (status -4, no texture id) and nothing else is, the window stays open and the
-// runner keeps answering; the application's road back (a refreshed connection: "EndPreview"
-// with reconnect, then "StartPreview") brings each phone back to streaming with a new texture,
-// and its control window opens on live frames again.
+// window are open: the phone is reported lost (status -4, no texture id) and nothing else is,
+// the window stays open and the runner keeps answering; the application's road back (a
+// refreshed connection: "EndPreview" with reconnect, then "StartPreview") brings the phone back
+// to streaming with a new texture, and its control window opens on live frames again.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -12,6 +11,7 @@
 #include "control/dialog_lumo_form.h"
 #include "engine/textures/texture_registrar.h"
 #include "figures.h"
+#include "link_drop.h"
 #include "sessions/brix_item.h"
 #include "sessions_fixture.h"
 
@@ -20,29 +20,6 @@ namespace {
 
 const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
 const Phone kTwo{"dev-2", "p2", "secret-2", "Phone Two", "C-002"};
-
-std::set<std::string> DevicesWithStatus(const AppSide& app, int status) {
-  std::set<std::string> devices;
-  for (const Event& event : app.EventsNamed("ConnectionChanged")) {
-    const auto& map = std::get<EncodableMap>(event.arguments);
-    if (map.at(EncodableValue("status")) == EncodableValue(std::int32_t{status})) {
-      devices.insert(std::get<std::string>(map.at(EncodableValue("deviceId"))));
-    }
-  }
-  return devices;
-}
-
-// The application's refresh of a phone's connection: the old session goes, a new one starts.
-void Reconnect(AppSide& app, const PodsimProcess& podsim, const std::vector<Phone>& phones) {
-  EncodableList ids;
-  EncodableList records;
-  for (const Phone& phone : phones) {
-    ids.push_back(EncodableValue(phone.id));
-    records.push_back(PodRecordOf(podsim, phone));
-  }
-  app.Success("EndPreview", Map({{"ids", ids}, {"reconnect", true}}));
-  app.Success("StartPreview", std::move(records));
-}
 
 TEST(LinkDrop, PreviewAndControlWindowReportTheLossAndResumeWhenThePodIsBack) {
   fault_test::Figures figures{"pod link dropped under a preview and a control window", 0, 0, 0,
@@ -96,54 +73,9 @@ TEST(LinkDrop, PreviewAndControlWindowReportTheLossAndResumeWhenThePodIsBack) {
   app.Success("StartControl", PodRecordOf(podsim, kOne));
   CDialogLumoForm* reopened = WindowOf(kOne.id);
   ASSERT_NE(reopened, nullptr);
-  const bool live =
-      WaitUntil([&] { return reopened->stored_frame().size() == QSize(432, 768); });
+  const bool live = WaitUntil([&] { return reopened->stored_frame().size() == QSize(432, 768); });
   EXPECT_TRUE(live);
   if (live && session->HasPreviewFrame()) ++figures.survived;
-  figures.lost = figures.injected - figures.survived;
-  figures.report();
-}
-
-TEST(LinkDrop, FiftyOfTwoHundredPreviewsDropAtOnceAndAllFiftyComeBack) {
-  fault_test::Figures figures{"50 of 200 pod links dropped at once", 0, 0, 0, "sessions"};
-  std::vector<Phone> phones;
-  for (int i = 0; i < 200; ++i) {
-    const std::string n = std::to_string(i);
-    phones.push_back({"dev-" + n, "p" + n, "secret-" + n, "Phone " + n, "C-" + n});
-  }
-  PodsimProcess podsim(PodsOf(phones));
-  AppSide app;
-  ASSERT_TRUE(StartStreaming(app, podsim, phones));
-  app.ClearEvents();
-
-  std::vector<Phone> dropped;
-  std::set<std::string> droppedIds;
-  for (int i = 0; i < 200; i += 4) {
-    ASSERT_EQ(podsim.ctl({"drop", phones[i].pod}), 0);
-    dropped.push_back(phones[i]);
-    droppedIds.insert(phones[i].id);
-    ++figures.injected;
-  }
-  ASSERT_TRUE(WaitUntil([&] { return DevicesWithStatus(app, -4).size() >= droppedIds.size(); }))
-      << "lost: " << DevicesWithStatus(app, -4).size();
-  app.Success("UpdateSyncInfo", Map({{"ids", Texts({})}}));  // the runner still answers
-  EXPECT_EQ(DevicesWithStatus(app, -4), droppedIds) << "exactly the dropped phones were lost";
-
-  app.ClearEvents();
-  Reconnect(app, podsim, dropped);
-  ASSERT_TRUE(WaitUntil([&] { return DevicesWithStatus(app, 2).size() >= droppedIds.size(); },
-                        120000ms))
-      << "back: " << DevicesWithStatus(app, 2).size();
-  EXPECT_EQ(DevicesWithStatus(app, 2), droppedIds) << "exactly the dropped phones came back";
-  EXPECT_EQ(DevicesWithStatus(app, -4), std::set<std::string>{}) << "no other phone was lost";
-  for (const Phone& phone : dropped) {
-    brix_item* session = SessionOf(phone.id);
-    if (session != nullptr && session->texture_id() > 0 &&
-        WaitUntil([&] { return session->HasPreviewFrame(); })) {
-      ++figures.survived;
-    }
-  }
-  EXPECT_EQ(figures.survived, figures.injected);
   figures.lost = figures.injected - figures.survived;
   figures.report();
 }

@@ -62,8 +62,8 @@ class StoreOutage : public testing::Test {
  protected:
   void SetUp() override {
     test_support::offscreenApplication();
-    const std::string ini = "[obs]\nendpoint = http://" + server.host() + "\nbucket = " +
-                            kBucket + "\naccess_key_id = " + test_support::S3Server::kAccessKey +
+    const std::string ini = "[obs]\nendpoint = http://" + server.host() + "\nbucket = " + kBucket +
+                            "\naccess_key_id = " + test_support::S3Server::kAccessKey +
                             "\nsecret_access_key = SecretOfTheTestServer0SecretOfTheTest00\n";
     const std::string iniPath = app.path().toStdString() + "/obs.ini";
     std::ofstream(iniPath) << ini;
@@ -122,8 +122,8 @@ TEST_F(StoreOutage, UploadReportsOneFailureThenResumesFromItsCheckpoint) {
   std::ofstream(path, std::ios::binary) << bytes;
   const std::string key = "files/" + md5 + ".bin";
   const EncodableMap request{{"taskId", key}, {"filePath", path}, {"fileName", key}};
-  const std::string checkpointPath = obs::defaultCheckpointPath(
-      "upload", GetObsClient()->context.host_name, kBucket, key, path);
+  const std::string checkpointPath =
+      obs::defaultCheckpointPath("upload", GetObsClient()->context.host_name, kBucket, key, path);
 
   // Parts 1 to 4 are stored, parts 5 to 13 are on the wire when the store goes away.
   server.holdUploadParts({5, 6, 7, 8, 9, 10, 11, 12, 13});

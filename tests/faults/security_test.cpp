@@ -94,11 +94,12 @@ TEST_F(HostileEnds, RedirectToAnotherOriginCarriesNoToken) {
     SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.status));
     service.clearRequests();
     elsewhere.clearRequests();
-    service.reply(c.method, "/api/away", Reply::redirect(elsewhere.baseUrl() + "/landing", c.status));
+    service.reply(c.method, "/api/away",
+                  Reply::redirect(elsewhere.baseUrl() + "/landing", c.status));
     const QString url = apiUrl("/api/away");
-    const QString text = failureText(std::string(c.method) == "GET"
-                                         ? HttpUtils::get(url)
-                                         : HttpUtils::post(url, Json{{"name", "x"}}));
+    const QString text =
+        failureText(std::string(c.method) == "GET" ? HttpUtils::get(url)
+                                                   : HttpUtils::post(url, Json{{"name", "x"}}));
     ++figures.injected;
     ASSERT_EQ(service.requests().size(), 1u);
     EXPECT_TRUE(carriesToken(service.requests()[0])) << "the service itself gets the token";

@@ -69,8 +69,8 @@ TEST_F(LoginOutage, ServiceGoneDuringTheLoginShowsTheFailureAndTheNextLoginWorks
   EXPECT_FALSE(user().state().isLoggedIn());
   EXPECT_EQ(logins(), "") << "no token was remembered";
   EXPECT_EQ(textMap(folder.onDisk()->loginList()), "");
-  const bool clean = toast() == kConnectionFailure && !user().state().isLoggedIn() &&
-                     logins().isEmpty();
+  const bool clean =
+      toast() == kConnectionFailure && !user().state().isLoggedIn() && logins().isEmpty();
 
   proxy->restore();
   advance(10s);  // the toast's time passes
@@ -151,8 +151,8 @@ TEST_F(SyncOutage, ServiceGoneDuringASyncLeavesTheLastRowsAndTheNextSyncWorks) {
   EXPECT_EQ(integrity(), "ok");
   const bool clean = rows("devices") == gens::deviceRows(1) &&
                      rows("device_groups") == gens::groupRows(1) && integrity() == "ok";
-  figures.lost = gens::deviceRows(1).size() - std::min<qsizetype>(rows("devices").size(),
-                                                                  gens::deviceRows(1).size());
+  figures.lost = gens::deviceRows(1).size() -
+                 std::min<qsizetype>(rows("devices").size(), gens::deviceRows(1).size());
 
   // Reopened from the file: what another start would find.
   database.reset();

@@ -92,8 +92,8 @@ void FileDownload::finished() {
   // A redirect left unfollowed (to a less safe address) is a failure too.
   const bool ok = reply->error() == QNetworkReply::NoError && httpStatus >= 200 && httpStatus < 300;
   if (ok && _part) {
-    const bool written = writePart(reply->readAll()) && _part->flush() &&
-                         _part->error() == QFileDevice::NoError;
+    const bool written =
+        writePart(reply->readAll()) && _part->flush() && _part->error() == QFileDevice::NoError;
     _part->close();
     if (written) QFile::remove(targetPath());
     if (written && _part->rename(targetPath())) {
