@@ -23,7 +23,14 @@ TEST(LinkDrop, FiftyOfTwoHundredPreviewsDropAtOnceAndAllFiftyComeBack) {
   }
   PodsimProcess podsim(PodsOf(phones));
   AppSide app;
-  ASSERT_TRUE(StartStreaming(app, podsim, phones));
+  // Two hundred sessions take a while to set up on a busy machine: generous bounds.
+  EncodableList records;
+  for (const Phone& phone : phones) records.push_back(PodRecordOf(podsim, phone));
+  ASSERT_EQ(app.Call("StartPreview", std::move(records), 600000ms).kind,
+            engine::MethodReply::Kind::kSuccess);
+  ASSERT_TRUE(
+      WaitUntil([&] { return DevicesWithStatus(app, 2).size() == phones.size(); }, 600000ms))
+      << "streaming: " << DevicesWithStatus(app, 2).size();
   app.ClearEvents();
 
   std::vector<Phone> dropped;
