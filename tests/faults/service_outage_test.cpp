@@ -88,6 +88,7 @@ class SyncOutage : public testing::Test {
  protected:
   void SetUp() override {
     test_support::offscreenApplication();
+    database.emplace(dir.filePath("cache.dll"));
     service.start();
     proxy.emplace(static_cast<std::uint16_t>(service.port()));
     Global::apiBase = QString::fromStdString(proxy->baseUrl());
@@ -130,7 +131,7 @@ class SyncOutage : public testing::Test {
   std::optional<OutageProxy> proxy;
   std::unique_ptr<QWidget> host;
   QTemporaryDir dir;
-  std::optional<AppDatabase> database{std::in_place, dir.filePath("cache.dll")};
+  std::optional<AppDatabase> database;
 };
 
 TEST_F(SyncOutage, ServiceGoneDuringASyncLeavesTheLastRowsAndTheNextSyncWorks) {
