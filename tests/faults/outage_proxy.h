@@ -9,7 +9,7 @@
 namespace fault_test {
 
 // A loopback relay in front of a service that can make the service vanish in the middle of a
-// request: once armed with a piece of request text, the first request that carries it makes the
+// request: once armed with a bit of request text, the first request that carries it makes the
 // relay reset every open connection and stop listening, as a crashed or unplugged service
 // would. restore() brings the service back on the same port.
 class OutageProxy {
