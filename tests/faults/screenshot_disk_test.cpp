@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QScopeGuard>
 
 #include "engine/textures/texture_registrar.h"
 #include "figures.h"
@@ -47,6 +48,7 @@ TEST(ScreenshotDiskFull, NothingIsLeftAndTheNextFrameIsWrittenOnceThereIsRoom) {
   ASSERT_NE(session, nullptr);
 
   disk->fill(0);
+  const auto room = qScopeGuard([disk] { disk->makeRoom(); });  // also when a check fails
   ++figures.injected;
   app.Success("BatchScreenshot", Map({{"ids", Texts({"dev-1"})}}));
   // The stream switched to full size for the picture; frames at that size keep failing.
