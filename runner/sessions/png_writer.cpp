@@ -49,12 +49,18 @@ void SavePng(const std::uint8_t* pixels, int width, int height, const std::strin
     rows[row] = const_cast<png_bytep>(pixels + row * stride);
   }
 
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  // Written beside the target and renamed over it once whole: a failure (a full disk) leaves
+  // no part of a picture under its name and an earlier picture of that name as it was.
+  const std::string partial = path + ".part";
+  std::FILE* file = std::fopen(partial.c_str(), "wb");
   if (file == nullptr) throw PngWriteError("Failed to open file for writing");
   const char* failure = WritePng(file, rows.data(), width, height, transforms, color_type);
   if (std::fclose(file) != 0 && failure == nullptr) failure = "Error during init_io";
+  if (failure == nullptr && std::rename(partial.c_str(), path.c_str()) != 0) {
+    failure = "Error during init_io";
+  }
   if (failure != nullptr) {
-    std::remove(path.c_str());
+    std::remove(partial.c_str());
     throw PngWriteError(failure);
   }
 }

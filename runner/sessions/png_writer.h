@@ -14,7 +14,8 @@ class PngWriteError : public std::runtime_error {
 
 // Writes one 8-bit PNG file of width × height pixels, rows top-down and tightly packed: 4 bytes
 // a pixel for colour type RGBA (6), 3 for RGB (2); other colour types are refused. transforms
-// are libpng's write transformations (PNG_TRANSFORM_BGR for blue-first pixels). An existing
-// file is replaced; a file left half-written by a failure is removed.
+// are libpng's write transformations (PNG_TRANSFORM_BGR for blue-first pixels). The file is
+// written under "<path>.part" and renamed to `path` once whole, replacing an existing file; a
+// failure removes the part and leaves an existing file as it was.
 void SavePng(const std::uint8_t* pixels, int width, int height, const std::string& path,
              int transforms, int color_type);

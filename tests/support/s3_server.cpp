@@ -71,16 +71,37 @@ std::string percentDecode(const std::string& text) {
 
 }  // namespace
 
-S3Server::S3Server(std::vector<std::string> buckets) {
+S3Server::S3Server(std::vector<std::string> buckets) : _buckets(std::move(buckets)) {
   char pattern[] = "/tmp/s3-server-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary folder");
   _root = pattern;
+  std::filesystem::create_directory(_root + "/data");
+  try {
+    launch();
+  } catch (...) {
+    std::filesystem::remove_all(_root);
+    throw;
+  }
+}
+
+void S3Server::stop() {
+  if (_pid <= 0) return;
+  kill(_pid, SIGKILL);
+  waitpid(_pid, nullptr, 0);
+  _pid = -1;
+}
+
+void S3Server::start() {
+  if (_pid <= 0) launch();
+}
+
+// Starts node on `_port` (a free one when 0) and waits until it listens.
+void S3Server::launch() {
   const std::string data = _root + "/data";
   const std::string log = _root + "/server.log";
-  std::filesystem::create_directory(data);
-
-  std::vector<std::string> args = {"node", VEYRA_S3_SERVER_SCRIPT, VEYRA_S3RVER_MODULE, data};
-  args.insert(args.end(), buckets.begin(), buckets.end());
+  std::vector<std::string> args = {"node", VEYRA_S3_SERVER_SCRIPT, VEYRA_S3RVER_MODULE, data,
+                                   std::to_string(_port)};
+  args.insert(args.end(), _buckets.begin(), _buckets.end());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -93,7 +114,7 @@ S3Server::S3Server(std::vector<std::string> buckets) {
   const int spawned = posix_spawnp(&_pid, "node", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    std::filesystem::remove_all(_root);
+    _pid = -1;
     throw std::runtime_error("cannot start node");
   }
 
@@ -108,14 +129,13 @@ S3Server::S3Server(std::vector<std::string> buckets) {
     int status = 0;
     if (waitpid(_pid, &status, WNOHANG) == _pid) {
       _pid = -1;
-      std::filesystem::remove_all(_root);
       throw std::runtime_error("the S3 server did not start: " + text);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   kill(_pid, SIGKILL);
   waitpid(_pid, nullptr, 0);
-  std::filesystem::remove_all(_root);
+  _pid = -1;
   throw std::runtime_error("the S3 server did not start in time");
 }
 

@@ -34,6 +34,11 @@ class S3Server {
   static constexpr const char* kSecretKey = "S3RVER";
 
   uint16_t port() const { return _port; }
+
+  // Kills the server the way a crash or a pulled cable would (SIGKILL), keeping what it stored;
+  // start() brings it back on the same port with the same data (multipart uploads included).
+  void stop();
+  void start();
   std::string host() const;  // "127.0.0.1:<port>"
 
   // Every request received so far, in arrival order; journal(n) leaves out the first n.
@@ -50,8 +55,10 @@ class S3Server {
 
  private:
   std::string control(const std::string& method, const std::string& pathAndQuery) const;
+  void launch();
 
   std::string _root;
+  std::vector<std::string> _buckets;
   pid_t _pid = -1;
   uint16_t _port = 0;
 };

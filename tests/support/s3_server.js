@@ -2,12 +2,12 @@
 // Loopback S3 server for tests: s3rver on a free port, with a journal of the requests it was
 // sent and a switch that holds chosen requests until the test lets them go; held requests are
 // then answered 503 without being stored.
-//   node s3_server.js <s3rver module folder> <data folder> <bucket>...
+//   node s3_server.js <s3rver module folder> <data folder> <port, 0 for any> <bucket>...
 // Prints "listening <port>" once it accepts connections.
 // Control: GET /__fixture/journal, GET /__fixture/held, POST /__fixture/release,
 //          POST /__fixture/hold?method=PUT&partNumber=2 (or &rangeFrom=5242880)
 
-const [, , modulePath, directory, ...buckets] = process.argv;
+const [, , modulePath, directory, port, ...buckets] = process.argv;
 const S3rver = require(modulePath);
 
 const journal = [];
@@ -70,7 +70,7 @@ function control(ctx) {
 
 const server = new S3rver({
   address: '127.0.0.1',
-  port: 0,
+  port: Number(port),
   silent: true,
   directory,
   configureBuckets: buckets.map(name => ({name, configs: []})),

@@ -56,6 +56,7 @@ void FileDownload::start() {
 
 void FileDownload::attempt() {
   ++_attempts;
+  _writeFailed = false;
   _part = std::make_unique<QFile>(targetPath() + QStringLiteral(".part"));
   if (!_part->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     setStatus(DownloadStatus::failed);
@@ -73,7 +74,8 @@ void FileDownload::attempt() {
   QNetworkReply* reply = network().get(request);
   _reply = reply;
   connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-    if (_part) _part->write(reply->readAll());
+    // A short write (a full disk) ends the download at once: the rest would be lost as well.
+    if (_part && !writePart(reply->readAll())) reply->abort();
   });
   connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
     emit progress(total > 0 ? double(received) / double(total) : -1.0);
@@ -90,10 +92,10 @@ void FileDownload::finished() {
   // A redirect left unfollowed (to a less safe address) is a failure too.
   const bool ok = reply->error() == QNetworkReply::NoError && httpStatus >= 200 && httpStatus < 300;
   if (ok && _part) {
-    _part->write(reply->readAll());
-    const bool written = _part->flush() && _part->error() == QFileDevice::NoError;
+    const bool written =
+        writePart(reply->readAll()) && _part->flush() && _part->error() == QFileDevice::NoError;
     _part->close();
-    QFile::remove(targetPath());
+    if (written) QFile::remove(targetPath());
     if (written && _part->rename(targetPath())) {
       _part.reset();
       emit progress(1.0);
@@ -114,7 +116,18 @@ void FileDownload::finished() {
     setStatus(DownloadStatus::notFound);
     return;
   }
+  // Trying again cannot help while the disk stays full.
+  if (_writeFailed) {
+    setStatus(DownloadStatus::failed);
+    return;
+  }
   retryOrFail();
+}
+
+bool FileDownload::writePart(const QByteArray& bytes) {
+  // QFile reports a short write as a smaller count, not always as an error.
+  if (!_writeFailed && _part->write(bytes) != bytes.size()) _writeFailed = true;
+  return !_writeFailed;
 }
 
 void FileDownload::retryOrFail() {

@@ -56,6 +56,8 @@ class FileDownload : public QObject {
   void finished();
   void setStatus(DownloadStatus status);
   void retryOrFail();
+  // Appends to the part file; false once any write of this attempt came up short.
+  bool writePart(const QByteArray& bytes);
 
   QUrl _url;
   QString _folder;
@@ -64,6 +66,7 @@ class FileDownload : public QObject {
   DownloadStatus _status = DownloadStatus::enqueued;
   int _attempts = 0;
   std::unique_ptr<QFile> _part;
+  bool _writeFailed = false;
   QPointer<QNetworkReply> _reply;
   ClockTimer _retry;
 };

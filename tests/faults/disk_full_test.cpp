@@ -1,0 +1,179 @@
+// The application folder is a small tmpfs that is full while the upgrade package and a
+// clipboard file download: the user is told the download failed, no part of the file is left in
+// the folder, and once there is room again the same screen downloads the file whole.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSslCertificate>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+#include "commons/download/file_download.h"
+#include "commons/global.h"
+#include "commons/utils/overlay/overlay_host.h"
+#include "commons/widgets/varno_dialog_builder.h"
+#include "fake_service.h"
+#include "figures.h"
+#include "offscreen_app.h"
+#include "run_task.h"
+#include "scoped_env.h"
+#include "screen/device/clipboard/clipboard_dialog.h"
+#include "screen/dialog/pc_upgrading_dialog.h"
+#include "small_disk.h"
+
+namespace {
+
+using fake_service::FakeService;
+using fake_service::Reply;
+using fault_test::SmallDisk;
+using namespace std::chrono_literals;
+
+constexpr std::uint64_t kDisk = 4u << 20;
+constexpr std::size_t kFile = 1u << 20;  // larger than what is left
+
+std::string fileBytes(char seed) {
+  std::string bytes(kFile, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(seed + i * 31 % 251);
+  return bytes;
+}
+
+Reply fileReply(std::string body) {
+  Reply reply;
+  reply.body = std::move(body);
+  reply.contentType = "application/octet-stream";
+  return reply;
+}
+
+QString shownToast() {
+  auto* shown = qobject_cast<VarnoToastWidget*>(OverlayHost::instance().toastContent());
+  return shown ? shown->message() : QString();
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file under the folder but the filler, relative to it.
+QStringList filesUnder(const QString& folder) {
+  QStringList files;
+  QDir root(folder);
+  const auto entries = root.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries) {
+    if (entry.isDir()) {
+      for (const QString& inner : filesUnder(entry.filePath())) {
+        files << entry.fileName() + "/" + inner;
+      }
+    } else if (entry.fileName() != "filler") {
+      files << entry.fileName();
+    }
+  }
+  return files;
+}
+
+class DiskFull : public testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::offscreenApplication();
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+    appDir.emplace("VEYRA_APP_DIR", QFile::encodeName(disk.path()));
+    host = std::make_unique<QWidget>();
+    host->resize(800, 600);
+    host->show();
+    OverlayHost::instance().install(host.get());
+    files.start();
+    FileDownload::setExtraCaCertificates(
+        QSslCertificate::fromData(QByteArray::fromStdString(files.certificatePem())));
+  }
+  void TearDown() override {
+    FileDownload::setExtraCaCertificates({});
+    OverlayHost::instance().install(nullptr);
+  }
+
+  // Clears the toasts of an earlier step.
+  void resetOverlays() {
+    OverlayHost::instance().install(nullptr);
+    OverlayHost::instance().install(host.get());
+  }
+
+  QString url(const std::string& path) const {
+    return QString::fromStdString(files.baseUrl() + path);
+  }
+
+  SmallDisk disk{kDisk};
+  std::optional<test_support::ScopedEnv> appDir;
+  std::unique_ptr<QWidget> host;
+  FakeService files{FakeService::Options{.tls = true}};
+  fault_test::Figures figures{"", 0, 0, 0, "bytes"};
+};
+
+TEST_F(DiskFull, UpgradeDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
+  const std::string package = fileBytes('u');
+  files.reply("GET", "/pkg/client-2.0.exe", fileReply(package));
+  PcUpgradingDialog::downloadOptions() = {.retries = 1, .retryDelay = 1ms};
+  auto dialog = std::make_unique<PcUpgradingDialog>(
+      QStringLiteral("2.0"), QStringLiteral("修复若干问题"), url("/pkg/client-2.0.exe"),
+      QStringLiteral("125"), QStringLiteral("client-2.0.exe"));
+  dialog->show();
+  const auto upgrade = [&] {
+    QTest::mouseClick(dialog->upgradeButton(), Qt::LeftButton);
+    return QTest::qWaitFor([&] { return dialog->finished() || !dialog->downloading(); }, 60000);
+  };
+
+  QDir().mkpath(disk.path() + "/Solvard");
+  disk.fill(64u << 10);
+  ++figures.injected;
+  ASSERT_TRUE(upgrade());
+  EXPECT_FALSE(dialog->finished());
+  EXPECT_EQ(shownToast(), "[client-2.0.exe]下载失败");
+  EXPECT_TRUE(dialog->upgradeButton()->isVisible()) << "the choice is offered again";
+  EXPECT_EQ(filesUnder(disk.path()), QStringList()) << "nothing half-written is left";
+  const bool clean = !dialog->finished() && shownToast() == "[client-2.0.exe]下载失败" &&
+                     filesUnder(disk.path()).isEmpty();
+
+  disk.makeRoom();
+  resetOverlays();
+  ASSERT_TRUE(upgrade());
+  EXPECT_TRUE(dialog->finished());
+  const QByteArray stored = readAll(disk.path() + "/Solvard/client-2.0.exe");
+  EXPECT_EQ(stored, QByteArray::fromStdString(package));
+  EXPECT_EQ(filesUnder(disk.path()), QStringList({"Solvard/client-2.0.exe"}));
+  figures.fault = "disk full during the upgrade download";
+  if (clean && dialog->finished() && stored == QByteArray::fromStdString(package)) {
+    ++figures.survived;
+  }
+  figures.report();
+  PcUpgradingDialog::downloadOptions() = {};
+}
+
+TEST_F(DiskFull, ClipboardDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
+  const std::string clip = fileBytes('c');
+  files.reply("GET", "/clip/report.bin", fileReply(clip));
+  ClipboardDialog dialog(QStringLiteral("D1"));
+  const auto download = [&] {
+    resetOverlays();
+    test_support::runTask(dialog._downloadFile(url("/clip/report.bin"), "report.bin"));
+    return QTest::qWaitFor([&] { return !shownToast().isEmpty(); }, 60000);
+  };
+
+  QDir().mkpath(disk.path() + "/downloads");
+  disk.fill(64u << 10);
+  ++figures.injected;
+  ASSERT_TRUE(download());
+  EXPECT_EQ(shownToast(), "[report.bin]下载失败");
+  EXPECT_EQ(filesUnder(disk.path()), QStringList()) << "nothing half-written is left";
+  const bool clean = shownToast() == "[report.bin]下载失败" && filesUnder(disk.path()).isEmpty();
+
+  disk.makeRoom();
+  ASSERT_TRUE(download());
+  EXPECT_TRUE(shownToast().startsWith("已下载到[")) << shownToast().toStdString();
+  const QByteArray stored = readAll(disk.path() + "/downloads/report.bin");
+  EXPECT_EQ(stored, QByteArray::fromStdString(clip));
+  figures.fault = "disk full during a clipboard download";
+  if (clean && stored == QByteArray::fromStdString(clip)) ++figures.survived;
+  figures.report();
+}
+
+}  // namespace
