@@ -4,6 +4,8 @@
 //   HttpBytes        the two GET requests with Qt Network, bytes only (the transport's share);
 //   DecodeJson       the two answers' bytes parsed into JSON;
 //   DecodeRecords    the JSON read into the server records and turned into rows;
+//   ReadDeviceList   what the sync does in place of the two for the device list: its bytes
+//                    straight into rows (a SIMD parse, one pass over each record's keys);
 //   DatabaseReplace  the rows written in one transaction in place of the old ones;
 //   SyncDevicesData  all of it through the application's HTTP client and database.
 // The full sync also reports the longest time the event loop (the UI thread) was kept from
@@ -25,6 +27,7 @@
 #include "commons/network/model/devices_list_response.h"
 #include "commons/network/model/group_response.h"
 #include "database/app_database.h"
+#include "database/device_list_reader.h"
 #include "fake_service.h"
 
 namespace {
@@ -225,6 +228,16 @@ void DecodeRecords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kDevices);
 }
 
+void ReadDeviceList(benchmark::State& state) {
+  const QByteArray bytes = QByteArray::fromStdString(service().devicesBody);
+  for (auto _ : state) {
+    std::optional<DeviceListAnswer> answer = readDeviceList(bytes);
+    if (!answer || answer->rows.size() != kDevices) std::abort();  // the fast path must hold
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetItemsProcessed(state.iterations() * kDevices);
+}
+
 QCoro::Task<> replace(AppDatabase* database, std::vector<DeviceGroup> groups,
                       std::vector<Device> devices) {
   std::vector<SqlWrite> writes{database->deviceGroups.deleteAll()};
@@ -272,6 +285,7 @@ void SyncDevicesData(benchmark::State& state) {
 BENCHMARK(HttpBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(DecodeJson)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(DecodeRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(ReadDeviceList)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(DatabaseReplace)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(SyncDevicesData)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "commons/network/http/body_reader.h"
 #include "commons/utils/off_thread.h"
 
 namespace {
@@ -78,6 +79,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
   }
   QByteArray method = request.method;
+  const std::shared_ptr<BodyReader> reader = std::move(request.reader);
   QByteArray body = encodeBody(request.body);
   HttpHeaders headers = request.headers;
 
@@ -172,8 +174,10 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     QByteArray bytes = reply->readAll();
     if (bytes.size() < kDecodeOnWorkerBytes) co_return HttpResponse{status, decodeBody(bytes)};
     // A large answer (the full device list, say) is parsed on a worker so the window keeps
-    // painting meanwhile.
-    auto decoding = offThread([bytes = std::move(bytes)] { return decodeBody(bytes); });
+    // painting meanwhile, by the caller's reader when it brought one.
+    auto decoding = offThread([bytes = std::move(bytes), reader] {
+      return reader ? reader->read(bytes) : decodeBody(bytes);
+    });
     nlohmann::ordered_json decoded = co_await std::move(decoding);
     co_return HttpResponse{status, std::move(decoded)};
   }
