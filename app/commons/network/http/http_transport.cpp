@@ -118,7 +118,13 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
       connectTimer.stop();
       idleTimer.start();
     });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), stillAlive);
+    // The body is taken as it arrives: a long answer (megabytes) then costs the GUI thread many
+    // short turns instead of one long copy into fresh memory at the end.
+    QByteArray received;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+      received.append(reply->readAll());
+      stillAlive();
+    });
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), stillAlive);
     connectTimer.start(_timeouts.connect);
     idleTimer.setInterval(_timeouts.idle);
@@ -171,7 +177,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
       if (!reason.isEmpty()) failure.statusText = reason;
       throw HttpTransportException(failure);
     }
-    QByteArray bytes = reply->readAll();
+    QByteArray bytes = std::move(received);
+    bytes.append(reply->readAll());
     if (bytes.size() < kDecodeOnWorkerBytes) co_return HttpResponse{status, decodeBody(bytes)};
     // A large answer (the full device list, say) is parsed on a worker so the window keeps
     // painting meanwhile, by the caller's reader when it brought one.
