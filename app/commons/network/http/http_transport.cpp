@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 #include "commons/network/http/body_reader.h"
@@ -14,6 +15,9 @@ namespace {
 
 // Answers from this size on are parsed off the UI thread.
 constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
+// The most room made ahead for an answer's announced length (the server's figure, not trusted);
+// a longer answer still arrives whole, in a buffer that grows.
+constexpr qint64 kReservedBytesLimit = 64 * 1024 * 1024;
 
 enum class Expiry { none, connect, idle };
 
@@ -118,11 +122,19 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
       connectTimer.stop();
       idleTimer.start();
     });
-    // The body is taken as it arrives: a long answer (megabytes) then costs the GUI thread many
-    // short turns instead of one long copy into fresh memory at the end.
+    // The body is taken as it arrives, into room made once for its announced length: a long
+    // answer (megabytes) then costs the GUI thread many short turns, instead of one long copy
+    // into fresh memory at the end or a copy each time a growing buffer moves.
     QByteArray received;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-      received.append(reply->readAll());
+      if (received.isEmpty()) {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > 0) received.reserve(std::min(announced, kReservedBytesLimit));
+      }
+      const qsizetype at = received.size();
+      received.resize(at + reply->bytesAvailable());
+      const qint64 read = reply->read(received.data() + at, received.size() - at);
+      received.resize(at + std::max<qint64>(read, 0));
       stillAlive();
     });
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), stillAlive);
