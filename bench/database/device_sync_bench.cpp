@@ -290,6 +290,14 @@ void SyncDevicesData(benchmark::State& state) {
   AppDatabase database(dir.filePath("cache.dll"));
   run(database.clearDevicesData());
   LoopProbe probe;
+  // The process's first request loads Qt Network's backends, tens of milliseconds on the UI
+  // thread that the application pays once, at login, before any sync. One sync runs before the
+  // measured ones; its figures are reported on their own.
+  probe.start();
+  run(database.syncDevicesData(std::nullopt, true, 0));
+  probe.stop();
+  state.counters["first_ui_block_ms"] = probe.longestMilliseconds();
+  state.counters["first_ui_busy_ms"] = probe.busiestMilliseconds();
   double longestBlock = 0;
   double busiestBlock = 0;
   for (auto _ : state) {
