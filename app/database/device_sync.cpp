@@ -12,6 +12,7 @@
 #include "commons/utils/off_thread.h"
 #include "commons/utils/varno_dialog.h"
 #include "database/app_database.h"
+#include "database/device_list_reader.h"
 
 namespace {
 
@@ -79,10 +80,15 @@ QCoro::Task<std::optional<ServerLists>> fetch(DeviceSyncRequest request) {
 
   Json isMacroNo =
       request.withScheduledTaskStatus ? Json(*request.withScheduledTaskStatus) : Json(nullptr);
-  auto devicesCall = device_module::getDevices(std::move(isMacroNo), request.groupId);
+  // A long list goes from the answer's bytes straight into rows on the worker; what the reader
+  // leaves (a short answer, an unusual one) is decoded the ordinary way below.
+  const auto reader = std::make_shared<DeviceListReader>();
+  auto devicesCall = device_module::getDevices(std::move(isMacroNo), request.groupId, reader);
   ApiResponse<DevicesListResponse> devices = co_await std::move(devicesCall);
   if (!succeeded(devices)) co_return std::nullopt;
-  if (devices.data->data) {
+  if (std::optional<std::vector<Device>> rows = reader->takeRows()) {
+    lists.devices = std::move(rows);
+  } else if (devices.data->data) {
     // Ten thousand rows take a while; the window keeps painting meanwhile.
     auto converting =
         offThread([records = std::move(*devices.data->data)] { return rowsOf<Device>(records); });

@@ -4,10 +4,14 @@
 //   HttpBytes        the two GET requests with Qt Network, bytes only (the transport's share);
 //   DecodeJson       the two answers' bytes parsed into JSON;
 //   DecodeRecords    the JSON read into the server records and turned into rows;
+//   ReadDeviceList   what the sync does in place of the two for the device list: its bytes
+//                    straight into rows (a SIMD parse, one pass over each record's keys);
 //   DatabaseReplace  the rows written in one transaction in place of the old ones;
 //   SyncDevicesData  all of it through the application's HTTP client and database.
 // The full sync also reports the longest time the event loop (the UI thread) was kept from
-// running: a 1 ms timer on that loop notes the longest gap between two of its turns.
+// running: a 1 ms timer on that loop notes the longest gap between two of its turns, and the
+// most processor time the UI thread itself spent in one gap (the rest of a gap, on a loaded
+// machine, is time it waited for a core).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -20,11 +24,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "commons/global.h"
 #include "commons/network/model/devices_list_response.h"
 #include "commons/network/model/group_response.h"
 #include "database/app_database.h"
+#include "database/device_list_reader.h"
 #include "fake_service.h"
 
 namespace {
@@ -147,32 +153,51 @@ void run(QCoro::Task<> task) {
   if (!QCoro::waitFor(guarded(std::move(task)))) std::abort();
 }
 
-// The longest time between two turns of the event loop while it runs.
+// The UI thread's own processor time so far. On a loaded machine a gap between two turns of
+// the loop is partly time the thread waited for a core; this tells the work in it apart.
+qint64 threadCpuNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The longest time between two turns of the event loop while it runs, and the most processor
+// time the loop's thread spent in one such gap.
 class LoopProbe {
  public:
   LoopProbe() {
     _timer.setTimerType(Qt::PreciseTimer);
     _timer.setInterval(1);
-    QObject::connect(&_timer, &QTimer::timeout, [this] {
-      _longest = std::max(_longest, _since.nsecsElapsed());
-      _since.restart();
-    });
+    QObject::connect(&_timer, &QTimer::timeout, [this] { turn(); });
   }
   void start() {
     _longest = 0;
+    _busiest = 0;
     _since.start();
+    _cpuSince = threadCpuNanoseconds();
     _timer.start();
   }
-  double stopMilliseconds() {
+  void stop() {
     _timer.stop();
-    _longest = std::max(_longest, _since.nsecsElapsed());
-    return static_cast<double>(_longest) / 1e6;
+    turn();
   }
+  double longestMilliseconds() const { return static_cast<double>(_longest) / 1e6; }
+  double busiestMilliseconds() const { return static_cast<double>(_busiest) / 1e6; }
 
  private:
+  void turn() {
+    const qint64 cpu = threadCpuNanoseconds();
+    _longest = std::max(_longest, _since.nsecsElapsed());
+    _busiest = std::max(_busiest, cpu - _cpuSince);
+    _since.restart();
+    _cpuSince = cpu;
+  }
+
   QTimer _timer;
   QElapsedTimer _since;
+  qint64 _cpuSince = 0;
   qint64 _longest = 0;
+  qint64 _busiest = 0;
 };
 
 QCoro::Task<> fetchBytes(QNetworkAccessManager* manager, QString path) {
@@ -225,6 +250,16 @@ void DecodeRecords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kDevices);
 }
 
+void ReadDeviceList(benchmark::State& state) {
+  const QByteArray bytes = QByteArray::fromStdString(service().devicesBody);
+  for (auto _ : state) {
+    std::optional<DeviceListAnswer> answer = readDeviceList(bytes);
+    if (!answer || answer->rows.size() != kDevices) std::abort();  // the fast path must hold
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetItemsProcessed(state.iterations() * kDevices);
+}
+
 QCoro::Task<> replace(AppDatabase* database, std::vector<DeviceGroup> groups,
                       std::vector<Device> devices) {
   std::vector<SqlWrite> writes{database->deviceGroups.deleteAll()};
@@ -255,13 +290,25 @@ void SyncDevicesData(benchmark::State& state) {
   AppDatabase database(dir.filePath("cache.dll"));
   run(database.clearDevicesData());
   LoopProbe probe;
+  // The process's first request loads Qt Network's backends, tens of milliseconds on the UI
+  // thread that the application pays once, at login, before any sync. One sync runs before the
+  // measured ones; its figures are reported on their own.
+  probe.start();
+  run(database.syncDevicesData(std::nullopt, true, 0));
+  probe.stop();
+  state.counters["first_ui_block_ms"] = probe.longestMilliseconds();
+  state.counters["first_ui_busy_ms"] = probe.busiestMilliseconds();
   double longestBlock = 0;
+  double busiestBlock = 0;
   for (auto _ : state) {
     probe.start();
     run(database.syncDevicesData(std::nullopt, true, 0));
-    longestBlock = std::max(longestBlock, probe.stopMilliseconds());
+    probe.stop();
+    longestBlock = std::max(longestBlock, probe.longestMilliseconds());
+    busiestBlock = std::max(busiestBlock, probe.busiestMilliseconds());
   }
   state.counters["ui_block_max_ms"] = longestBlock;
+  state.counters["ui_busy_max_ms"] = busiestBlock;  // the UI thread's own work in one gap
   state.SetItemsProcessed(state.iterations() * kDevices);
   // The sync must have filled the tables, or the figures mean nothing.
   auto counting = database.select(SqlQuery{"SELECT COUNT(*) FROM devices", {}, {}});
@@ -272,6 +319,7 @@ void SyncDevicesData(benchmark::State& state) {
 BENCHMARK(HttpBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(DecodeJson)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(DecodeRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(ReadDeviceList)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(DatabaseReplace)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(SyncDevicesData)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

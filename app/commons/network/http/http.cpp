@@ -26,8 +26,8 @@ HttpHeaders Http::getAuthorizationHeader() const {
 
 // GCC 12 destroys temporaries of a co_await expression twice: the requests and the tasks are
 // named before they are awaited.
-QCoro::Task<Json> Http::get(QString url, Json params) {
-  HttpRequest request{"GET", std::move(url), std::move(params), nullptr, {}};
+QCoro::Task<Json> Http::get(QString url, Json params, std::shared_ptr<BodyReader> reader) {
+  HttpRequest request{"GET", std::move(url), std::move(params), nullptr, {}, std::move(reader)};
   auto sending = send(std::move(request), true);
   co_return co_await std::move(sending);
 }
@@ -69,8 +69,9 @@ QCoro::Task<Json> Http::send(HttpRequest request, bool checkEnvelope) {
   co_return std::move(response.data);
 }
 
-QCoro::Task<Json> HttpUtils::get(const QString& url, Json params) {
-  return Http::instance().get(url, std::move(params));
+QCoro::Task<Json> HttpUtils::get(const QString& url, Json params,
+                                 std::shared_ptr<BodyReader> reader) {
+  return Http::instance().get(url, std::move(params), std::move(reader));
 }
 
 QCoro::Task<Json> HttpUtils::post(const QString& url, Json data, Json params) {

@@ -21,7 +21,9 @@ class Http {
   static Http& instance();
 
   // Coroutine parameters are taken by value: they must outlive the caller's arguments.
-  QCoro::Task<Json> get(QString url, Json params = nullptr);
+  // `reader`, when given, reads a long answer's body in place of the JSON parse.
+  QCoro::Task<Json> get(QString url, Json params = nullptr,
+                        std::shared_ptr<BodyReader> reader = nullptr);
   QCoro::Task<Json> post(QString url, Json data = nullptr, Json params = nullptr);
   // PUT of the API base + "/api/userProduct" with `params` as the query and no body; its
   // answer is not checked for an ended session.
@@ -48,7 +50,8 @@ class Http {
 // The facade through which the API modules reach the service.
 class HttpUtils {
  public:
-  static QCoro::Task<Json> get(const QString& url, Json params = nullptr);
+  static QCoro::Task<Json> get(const QString& url, Json params = nullptr,
+                               std::shared_ptr<BodyReader> reader = nullptr);
   static QCoro::Task<Json> post(const QString& url, Json data = nullptr, Json params = nullptr);
   static QCoro::Task<Json> put(Json params);
 };

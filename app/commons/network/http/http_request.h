@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
+
+class BodyReader;
 
 using HttpHeaders = std::vector<std::pair<QString, QString>>;
 
@@ -16,6 +19,8 @@ struct HttpRequest {
   // A map or a list is sent as its JSON text, a text unchanged, null sends nothing.
   nlohmann::ordered_json body;
   HttpHeaders headers;  // in the order they are sent
+  // Reads a long answer's body instead of the JSON parse (see BodyReader); none parses it.
+  std::shared_ptr<BodyReader> reader;
 
   // Replaces the header of that name (compared case-insensitively) or appends it.
   void setHeader(const QString& name, const QString& value);

@@ -5,14 +5,19 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
+#include "commons/network/http/body_reader.h"
 #include "commons/utils/off_thread.h"
 
 namespace {
 
 // Answers from this size on are parsed off the UI thread.
 constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
+// The most room made ahead for an answer's announced length (the server's figure, not trusted);
+// a longer answer still arrives whole, in a buffer that grows.
+constexpr qint64 kReservedBytesLimit = 64 * 1024 * 1024;
 
 enum class Expiry { none, connect, idle };
 
@@ -78,6 +83,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
   }
   QByteArray method = request.method;
+  const std::shared_ptr<BodyReader> reader = std::move(request.reader);
   QByteArray body = encodeBody(request.body);
   HttpHeaders headers = request.headers;
 
@@ -116,7 +122,21 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
       connectTimer.stop();
       idleTimer.start();
     });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), stillAlive);
+    // The body is taken as it arrives, into room made once for its announced length: a long
+    // answer (megabytes) then costs the GUI thread many short turns, instead of one long copy
+    // into fresh memory at the end or a copy each time a growing buffer moves.
+    QByteArray received;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+      if (received.isEmpty()) {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > 0) received.reserve(std::min(announced, kReservedBytesLimit));
+      }
+      const qsizetype at = received.size();
+      received.resize(at + reply->bytesAvailable());
+      const qint64 read = reply->read(received.data() + at, received.size() - at);
+      received.resize(at + std::max<qint64>(read, 0));
+      stillAlive();
+    });
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), stillAlive);
     connectTimer.start(_timeouts.connect);
     idleTimer.setInterval(_timeouts.idle);
@@ -169,11 +189,14 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
       if (!reason.isEmpty()) failure.statusText = reason;
       throw HttpTransportException(failure);
     }
-    QByteArray bytes = reply->readAll();
+    QByteArray bytes = std::move(received);
+    bytes.append(reply->readAll());
     if (bytes.size() < kDecodeOnWorkerBytes) co_return HttpResponse{status, decodeBody(bytes)};
     // A large answer (the full device list, say) is parsed on a worker so the window keeps
-    // painting meanwhile.
-    auto decoding = offThread([bytes = std::move(bytes)] { return decodeBody(bytes); });
+    // painting meanwhile, by the caller's reader when it brought one.
+    auto decoding = offThread([bytes = std::move(bytes), reader] {
+      return reader ? reader->read(bytes) : decodeBody(bytes);
+    });
     nlohmann::ordered_json decoded = co_await std::move(decoding);
     co_return HttpResponse{status, std::move(decoded)};
   }

@@ -20,10 +20,12 @@ QCoro::Task<Json> postQuery(const QString& path, Json query);
 
 // One call in form 1: the answer decoded by Record::fromJson into a completed ApiResponse, a
 // transport failure logged and returned as the error. Decoding errors reach the caller.
+// `reader`, when given, reads a long answer's body first (see BodyReader).
 template <typename Record>
-QCoro::Task<ApiResponse<Record>> getRecord(const QString& path, Json query = nullptr) {
-  return api_result::response<Record>(HttpUtils::get(apiUrl(path), std::move(query)),
-                                      &Record::fromJson);
+QCoro::Task<ApiResponse<Record>> getRecord(const QString& path, Json query = nullptr,
+                                           std::shared_ptr<BodyReader> reader = nullptr) {
+  return api_result::response<Record>(
+      HttpUtils::get(apiUrl(path), std::move(query), std::move(reader)), &Record::fromJson);
 }
 
 template <typename Record>

@@ -8,26 +8,28 @@ namespace device_module {
 
 using record_fields::value;
 
-Result<DevicesListResponse> getDevices(Json isMacroNo, std::optional<QString> groupId) {
+Result<DevicesListResponse> getDevices(Json isMacroNo, std::optional<QString> groupId,
+                                       std::shared_ptr<BodyReader> reader) {
   Json query = Json::object();
   query["groupId"] = value(groupId);
   query["isMacroNo"] = std::move(isMacroNo);
   return api_call::getRecord<DevicesListResponse>(QStringLiteral("/api/userProduct/rewShiftList"),
-                                            std::move(query));
+                                                  std::move(query), std::move(reader));
 }
 
 Result<GroupResponse> getGroups(Json query) {
-  return api_call::getRecord<GroupResponse>(QStringLiteral("/api/mobileGroup/list"), std::move(query));
+  return api_call::getRecord<GroupResponse>(QStringLiteral("/api/mobileGroup/list"),
+                                            std::move(query));
 }
 
 Result<BaseResponse> saveDevicesOrder(Json order) {
   return api_call::postRecord<BaseResponse>(QStringLiteral("/api/userProduct/update/sort"),
-                                      std::move(order));
+                                            std::move(order));
 }
 
 Result<BaseResponse> saveDeviceGroupsOrder(Json order) {
   return api_call::postRecord<BaseResponse>(QStringLiteral("/api/mobileGroup/update/sort"),
-                                      std::move(order));
+                                            std::move(order));
 }
 
 Result<BaseResponse> batchToken(std::vector<QString> upIds) {
@@ -37,7 +39,7 @@ Result<BaseResponse> batchToken(std::vector<QString> upIds) {
   body["idleTime"] = 86400;
   body["isRefresh"] = 1;
   return api_call::postRecord<BaseResponse>(QStringLiteral("/api/phone/connect/phone/yhBatchV2"),
-                                      std::move(body));
+                                            std::move(body));
 }
 
 Result<BaseResponse> startSwipe(std::vector<QString> codeList, QString command) {
@@ -49,14 +51,14 @@ Result<BaseResponse> startSwipe(std::vector<QString> codeList, QString command) 
 
 Result<BaseResponse> getActivityList() {
   return api_call::postRecord<BaseResponse>(QStringLiteral("/api/sys/activity/v2/queryPictureList"),
-                                      Json::object());
+                                            Json::object());
 }
 
 Result<BaseResponse> getActivityInfo(QString activityCode) {
   Json body = Json::object();
   body["activityCode"] = value(activityCode);
-  return api_call::postRecord<BaseResponse>(QStringLiteral("/api/sys/activity/v2/queryActivityV2List"),
-                                      std::move(body));
+  return api_call::postRecord<BaseResponse>(
+      QStringLiteral("/api/sys/activity/v2/queryActivityV2List"), std::move(body));
 }
 
 Result<DeviceBrandResponse> deviceInfoList() {
@@ -64,7 +66,8 @@ Result<DeviceBrandResponse> deviceInfoList() {
 }
 
 Result<DeviceBrandResponse> deviceInfoListZijie() {
-  return api_call::getRecord<DeviceBrandResponse>(QStringLiteral("/api/userProduct/selectPodProperty"));
+  return api_call::getRecord<DeviceBrandResponse>(
+      QStringLiteral("/api/userProduct/selectPodProperty"));
 }
 
 Result<BaseResponse> deviceInfoListBaidu() {

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,8 @@
 #include "commons/network/model/request_update_groupname.h"
 #include "commons/network/model/request_update_product.h"
 
+class BodyReader;
+
 namespace device_module {
 
 template <typename T>
@@ -41,9 +44,11 @@ using Result = QCoro::Task<ApiResponse<T>>;
 // --- Lists, groups, connection data and promotions ---
 
 // GET "/api/userProduct/rewShiftList" ?groupId&isMacroNo: both keys always, `groupId` bare
-// when no group is given.
+// when no group is given. `reader` may take a long list straight from the answer's bytes; the
+// record then holds what it left (see BodyReader).
 Result<DevicesListResponse> getDevices(Json isMacroNo,
-                                       std::optional<QString> groupId = std::nullopt);
+                                       std::optional<QString> groupId = std::nullopt,
+                                       std::shared_ptr<BodyReader> reader = nullptr);
 // GET "/api/mobileGroup/list" with `query` unchanged (an empty map sends no query).
 Result<GroupResponse> getGroups(Json query);
 // POST the caller's list of {id, sort} as the body.
