@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -123,4 +124,6 @@ class DeviceDataNotifier : public StateNotifier<DeviceDataState> {
 
  private:
   ProviderContainer& _container;
+  // A sync outlives the notifier when the session ends mid-sync; checked after each wait.
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
