@@ -271,14 +271,11 @@ void GroupTreeFirstPaint(benchmark::State& state) {
   FirstPaintAfterSync(state, true, &firstRowOfGroups);
 }
 void AllListStateChange(benchmark::State& state) { StateChange(state, false, &firstRowOfAll); }
-void GroupTreeStateChange(benchmark::State& state) {
-  StateChange(state, true, &firstRowOfGroups);
-}
+void GroupTreeStateChange(benchmark::State& state) { StateChange(state, true, &firstRowOfGroups); }
 
 void DeviceListQuery(benchmark::State& state) {
   environment();
-  const DeviceDataState& data =
-      environment().container.read<DeviceDataNotifier>().state();
+  const DeviceDataState& data = environment().container.read<DeviceDataNotifier>().state();
   for (auto _ : state) {
     auto reading = data.getDevicesInGroup(QStringLiteral("all"));
     const std::vector<Device> rows = QCoro::waitFor(std::move(reading));

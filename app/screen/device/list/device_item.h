@@ -52,8 +52,7 @@ class DevicesItem : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  DevicesItem(ProviderContainer& container, Device device, DeviceRowWatch* watch,
-              QWidget* parent);
+  DevicesItem(ProviderContainer& container, Device device, DeviceRowWatch* watch, QWidget* parent);
   void refresh();
   void placeBadge(int widthStatus);
   void toggle();

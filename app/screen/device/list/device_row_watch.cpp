@@ -14,7 +14,8 @@ DeviceRowWatch::DeviceRowWatch(ProviderContainer& container, QObject* parent) : 
     emit placedChanged();
     emit changed();
   });
-  _manager = container.read<DeviceManagerNotifier>().listen([this](const auto&) { emit changed(); });
+  _manager =
+      container.read<DeviceManagerNotifier>().listen([this](const auto&) { emit changed(); });
   _user = container.read<UserDataNotifier>().listen([this](const UserDataState& state) {
     if (state.deviceListWidthStatus == _widthStatus) return;
     _widthStatus = state.deviceListWidthStatus;

@@ -135,8 +135,8 @@ void DevicesGroupItem::showRows() {
     rows.key = [devices](int i) { return (*devices)[std::size_t(i)].id.value_or(QString()); };
     rows.height = [](int) { return DevicesItem::rowHeight; };
     rows.build = [this, devices](int i) {
-      return ReorderColumn::handled(
-          new DevicesItem(_container, (*devices)[std::size_t(i)], _watch), _customRows);
+      return ReorderColumn::handled(new DevicesItem(_container, (*devices)[std::size_t(i)], _watch),
+                                    _customRows);
     };
     rows.reuse = [devices](int i, const ReorderColumn::Entry& built) {
       auto* item = qobject_cast<DevicesItem*>(built.row);

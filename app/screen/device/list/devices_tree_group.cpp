@@ -91,8 +91,10 @@ void DevicesTreeGroup::listen() {
   _groups.clear();
   _all.clear();
   _byGroup.clear();
-  _allStream = state.devicesInGroup(QStringLiteral("all"))
-                   .listen([this](const std::vector<Device>& all) { onDevices(all); });
+  _allStream =
+      state.devicesInGroup(QStringLiteral("all")).listen([this](const std::vector<Device>& all) {
+        onDevices(all);
+      });
   _groupStream = state.deviceGroupsInfo().listen(
       [this](const std::vector<DeviceGroupInfo>& groups) { onGroups(groups); });
 }

@@ -134,14 +134,16 @@ QRect ReorderColumn::viewArea() {
       }
     }
   }
-  if (_area == nullptr) return rect();
+  // Outside a scroll area (not placed yet) nothing is in view.
+  if (_area == nullptr) return {};
   QWidget* viewport = _area->viewport();
-  if (!viewport->isAncestorOf(this)) return rect();
+  if (!viewport->isAncestorOf(this)) return {};
   return QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size());
 }
 
 void ReorderColumn::layoutRows() {
-  if (_rows.count == 0) return;
+  // A hidden column builds its rows when it is shown.
+  if (_rows.count == 0 || !isVisible()) return;
   const QRect view = viewArea().adjusted(0, -kMargin, 0, kMargin).intersected(rect());
   int first = 0;
   int last = -1;
@@ -174,8 +176,8 @@ void ReorderColumn::layoutRows() {
     }
     found->index = i;
     QWidget* widget = found->entry.row;
-    const QRect place(0, _tops[std::size_t(i)], width(), _tops[std::size_t(i) + 1] -
-                                                             _tops[std::size_t(i)]);
+    const QRect place(0, _tops[std::size_t(i)], width(),
+                      _tops[std::size_t(i) + 1] - _tops[std::size_t(i)]);
     if (widget->geometry() != place) widget->setGeometry(place);
     if (widget->isHidden()) widget->show();
   }

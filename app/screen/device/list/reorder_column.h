@@ -14,9 +14,9 @@ class QAbstractScrollArea;
 // counted with the row still in place (0 above the first row, count below the last).
 //
 // The column is as high as all its rows, but only the rows inside the enclosing scroll area's
-// view (and a small margin) exist as widgets: they are built as they come into view and
-// dropped as they leave it. A row keeps its widget across new data while its key stays listed
-// and the row says it can show the new data.
+// view (and a small margin) exist as widgets, and only while the column is shown: they are
+// built as they come into view and dropped as they leave it. A row keeps its widget across new data
+// while its key stays listed and the row says it can show the new data.
 class ReorderColumn : public QWidget {
   Q_OBJECT
 
@@ -76,7 +76,7 @@ class ReorderColumn : public QWidget {
     int index = -1;
     Entry entry;
   };
-  // The part of this column inside the enclosing scroll area's view (all of it outside one).
+  // The part of this column inside the enclosing scroll area's view (none outside one).
   QRect viewArea();
   void drop(const Entry& entry);
   int indexAt(int y) const;
