@@ -110,6 +110,8 @@ struct Environment {
   ProviderContainer container;
 
   Environment() {
+    // The device database and the data-protection key in the temporary folder too.
+    qputenv("VEYRA_APP_DIR", folder.path().toUtf8());
     qputenv("VEYRA_PROTECT_DIR", folder.filePath("keys").toUtf8());
     kvstore::Store store(folder.path().toStdString());
     store.registerAdapter(std::make_shared<PersistentDataAdapter>());
@@ -119,9 +121,15 @@ struct Environment {
   }
 };
 
+// Made on first use; main ends it while the application still exists.
+std::unique_ptr<Environment>& environmentHolder() {
+  static std::unique_ptr<Environment> instance;
+  return instance;
+}
+
 Environment& environment() {
-  static Environment* instance = new Environment();
-  return *instance;
+  if (!environmentHolder()) environmentHolder() = std::make_unique<Environment>();
+  return *environmentHolder();
 }
 
 // Stops at the first paint of a widget inside `page` after it is armed, once `shows` is true.
@@ -299,5 +307,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  Global::closeDatabase();
+  Global::persistentDataBox.reset();
+  environmentHolder().reset();
   return 0;
 }

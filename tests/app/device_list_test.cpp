@@ -332,9 +332,20 @@ TEST_F(DeviceList, OnePhonesChangeUpdatesItsRowAlone) {
   auto page = shown(std::make_unique<DevicesTreeAll>(providers.container));
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() >= 10; }, 20000));
   const std::vector<DevicesItem*> before = page->rows();
-  // Every row has had its first paint.
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return std::size_t(paints.byId.size()) >= before.size(); }, 20000));
+  // The first ten rows (in the view) have had their first paint.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (std::size_t i = 0; i < 10; ++i) {
+          if (!paints.byId.contains(*before[i]->device().id)) return false;
+        }
+        return true;
+      },
+      20000));
+  // The layouts settle (the scroll bar appears, the rows take their width) and paint again.
+  for (int turn = 0; turn < 5; ++turn) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
   paints.byId.clear();
   DevicesItem* changed = before[3];
   const QString id = *changed->device().id;

@@ -193,6 +193,11 @@ void ReorderColumn::resizeEvent(QResizeEvent* event) {
   layoutRows();
 }
 
+void ReorderColumn::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  layoutRows();
+}
+
 void ReorderColumn::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   layoutRows();
