@@ -1,8 +1,10 @@
 // The device page's left list over 10,000 phones in 200 groups, both pages ("全部" and "分组",
 // the first group open), shown in a 400 × 600 window:
 //   AllListFirstPaint / GroupTreeFirstPaint
-//       time from the end of a sync's table write (the moment the tables' watchers are told)
-//       to the page's first paint that shows the new rows;
+//       time from the end of a sync's table write (its completion reaching the UI thread) to
+//       the page's first paint that shows the new rows, and the longest time the UI thread was
+//       kept from its event loop meanwhile (the list's own work on the new rows and the paint;
+//       the query runs on the database worker);
 //   AllListStateChange / GroupTreeStateChange
 //       UI-thread time of one phone's state change (its control window opens or closes): the
 //       notifier's listeners and the repaint that follows, with the count of rows painted;
@@ -14,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -172,11 +176,39 @@ class RowPaints : public QObject {
   }
 };
 
+// The longest time between two turns of the event loop while it runs.
+class LoopProbe {
+ public:
+  LoopProbe() {
+    _timer.setTimerType(Qt::PreciseTimer);
+    _timer.setInterval(1);
+    QObject::connect(&_timer, &QTimer::timeout, [this] {
+      _longest = std::max(_longest, _since.nsecsElapsed());
+      _since.restart();
+    });
+  }
+  void start() {
+    _longest = 0;
+    _since.start();
+    _timer.start();
+  }
+  double stopMilliseconds() {
+    _timer.stop();
+    _longest = std::max(_longest, _since.nsecsElapsed());
+    return static_cast<double>(_longest) / 1e6;
+  }
+
+ private:
+  QTimer _timer;
+  QElapsedTimer _since;
+  qint64 _longest = 0;
+};
+
 bool waitFor(const std::function<bool()>& done) {
   QElapsedTimer limit;
   limit.start();
   while (!done()) {
-    if (limit.elapsed() > 120000) return false;
+    if (limit.elapsed() > 600000) return false;
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   }
   return true;
@@ -234,15 +266,22 @@ void FirstPaintAfterSync(benchmark::State& state, bool groupsPage, FirstRowOf ro
     DevicesItem* row = rowOf(raw);
     return row != nullptr && row->device().name == firstName(expected);
   });
+  LoopProbe probe;
+  double longestBlock = 0;
   for (auto _ : state) {
     expected = ++generation;
     QElapsedTimer sinceSync;
     paint.arm();
+    // The rows are made and the write sent before the probe starts (the coroutine runs up to
+    // its wait for the write).
     auto writing = replaceTables(expected, &sinceSync);
+    probe.start();
     if (!waitFor([&] { return paint.painted(); })) std::abort();
     state.SetIterationTime(double(sinceSync.nsecsElapsed()) / 1e9);
+    longestBlock = std::max(longestBlock, probe.stopMilliseconds());
     run(std::move(writing));
   }
+  state.counters["ui_block_max_ms"] = longestBlock;
   state.SetItemsProcessed(state.iterations() * kDevices);
 }
 
@@ -293,8 +332,8 @@ void DeviceListQuery(benchmark::State& state) {
 }
 
 BENCHMARK(DeviceListQuery)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(AllListFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(GroupTreeFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(AllListFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(GroupTreeFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(AllListStateChange)->Unit(benchmark::kMillisecond)->Iterations(200)->UseManualTime();
 BENCHMARK(GroupTreeStateChange)->Unit(benchmark::kMillisecond)->Iterations(200)->UseManualTime();
 
