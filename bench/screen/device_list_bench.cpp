@@ -7,9 +7,7 @@
 //       the query runs on the database worker);
 //   AllListStateChange / GroupTreeStateChange
 //       UI-thread time of one phone's state change (its control window opens or closes): the
-//       notifier's listeners and the repaint that follows, with the count of rows painted;
-//   DeviceListQuery
-//       the list's query of 10,000 rows alone on the database worker, for comparison.
+//       notifier's listeners and the repaint that follows, with the count of rows painted.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -320,18 +318,6 @@ void GroupTreeFirstPaint(benchmark::State& state) {
 void AllListStateChange(benchmark::State& state) { StateChange(state, false, &firstRowOfAll); }
 void GroupTreeStateChange(benchmark::State& state) { StateChange(state, true, &firstRowOfGroups); }
 
-void DeviceListQuery(benchmark::State& state) {
-  environment();
-  const DeviceDataState& data = environment().container.read<DeviceDataNotifier>().state();
-  for (auto _ : state) {
-    auto reading = data.getDevicesInGroup(QStringLiteral("all"));
-    const std::vector<Device> rows = QCoro::waitFor(std::move(reading));
-    if (rows.size() != std::size_t(kDevices)) std::abort();
-  }
-  state.SetItemsProcessed(state.iterations() * kDevices);
-}
-
-BENCHMARK(DeviceListQuery)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(AllListFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(GroupTreeFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(AllListStateChange)->Unit(benchmark::kMillisecond)->Iterations(200)->UseManualTime();
