@@ -8,9 +8,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
+#include "commons/cloud_phone_state.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/varno_dialog_builder.h"
 #include "commons/widgets/varno_menu_widget_builder.h"
@@ -34,6 +37,22 @@
 
 namespace device_state_test {
 namespace {
+
+// Counts the paints of each phone row while it lives.
+class RowPaints : public QObject {
+ public:
+  RowPaints() { qApp->installEventFilter(this); }
+  ~RowPaints() override { qApp->removeEventFilter(this); }
+  QHash<QString, int> byId;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      if (auto* row = qobject_cast<DevicesItem*>(watched)) ++byId[*row->device().id];
+    }
+    return false;
+  }
+};
 
 using namespace std::chrono_literals;
 
@@ -140,6 +159,21 @@ class DeviceList : public DeviceStates {
     QCoreApplication::sendEvent(handle, &release);
   }
 
+  // Phones "1" … "n" in group "1".
+  std::vector<Device> many(int n) {
+    std::vector<Device> phones;
+    for (int i = 1; i <= n; ++i) phones.push_back(phone(QString::number(i)));
+    return phones;
+  }
+
+  // The list's scroll bar moved to `value` (the bottom with -1).
+  static void scrollTo(QWidget* page, int value) {
+    QScrollBar* bar = page->findChild<QScrollArea*>()->verticalScrollBar();
+    // The scrolled content takes the column's height once its layout has run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 20000));
+    bar->setValue(value < 0 ? bar->maximum() : value);
+  }
+
   test_support::FakeClock clock;
   QStringList purchasePages;
   QStringList shownDialogs;
@@ -239,6 +273,154 @@ TEST_F(DeviceList, RowShowsTimeLeftByRightsAndBadgeByListWidth) {
   user.expandDeviceList(false);
   user.expandDeviceList(false);
   EXPECT_EQ(lentRow.badgePlace(), DevicesItem::BadgePlace::none);
+}
+
+// Both pages over 300 phones: only the rows in the view (and a short margin) are widgets, and
+// scrolling builds the rows that come into view and drops those that leave it.
+TEST_F(DeviceList, PagesBuildOnlyTheRowsInView) {
+  store(many(300));
+  auto all = shown(std::make_unique<DevicesTreeAll>(providers.container));
+  auto groups = shown(std::make_unique<DevicesTreeGroup>(providers.container));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groups->groups().size() == 1; }, 20000));
+  groups->groups()[0]->tapTitle();
+
+  struct Case {
+    const char* name;
+    QWidget* page;
+    std::function<std::vector<DevicesItem*>()> rows;
+    std::function<ReorderColumn*()> column;
+    std::function<const std::vector<Device>&()> devices;
+  };
+  const std::vector<Case> cases{
+      {"all", all.get(), [&] { return all->rows(); }, [&] { return all->rowColumn(); },
+       [&]() -> const std::vector<Device>& { return all->devices(); }},
+      {"groups", groups.get(), [&] { return groups->groups()[0]->rows(); },
+       [&] { return groups->groups()[0]->rowColumn(); },
+       [&]() -> const std::vector<Device>& { return groups->groups()[0]->devices(); }},
+  };
+  // 600 high: 40 of header, 14 rows of 42 at most in view, two more above and below.
+  constexpr std::size_t kAtMost = 19;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.devices().size() == 300; }, 20000)) << c.name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.rows().empty(); }, 20000)) << c.name;
+    EXPECT_EQ(c.column()->rowCount(), 300) << c.name;
+    EXPECT_EQ(c.column()->height(), 300 * DevicesItem::rowHeight) << c.name;
+    EXPECT_LE(c.rows().size(), kAtMost) << c.name;
+    EXPECT_EQ(std::size_t(c.page->findChildren<DevicesItem*>().size()), c.rows().size()) << c.name;
+    EXPECT_EQ(c.rows().front()->device().id, c.devices().front().id) << c.name;
+
+    scrollTo(c.page, -1);
+    const std::vector<DevicesItem*> bottom = c.rows();
+    ASSERT_FALSE(bottom.empty()) << c.name;
+    EXPECT_LE(bottom.size(), kAtMost) << c.name;
+    EXPECT_EQ(bottom.back()->device().id, c.devices().back().id) << c.name;
+    EXPECT_EQ(c.column()->row(0), nullptr) << c.name;
+    // The rows scrolled away are gone once the event loop has turned.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::size_t(c.page->findChildren<DevicesItem*>().size()) == c.rows().size(); },
+        20000))
+        << c.name;
+    scrollTo(c.page, 0);
+  }
+}
+
+// A connection change of one phone repaints that row alone; a new name of one phone in the
+// table shows in its row while the other rows stay as they were.
+TEST_F(DeviceList, OnePhonesChangeUpdatesItsRowAlone) {
+  store(many(30));
+  RowPaints paints;
+  auto page = shown(std::make_unique<DevicesTreeAll>(providers.container));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() >= 10; }, 20000));
+  const std::vector<DevicesItem*> before = page->rows();
+  // The first ten rows (in the view) have had their first paint.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (std::size_t i = 0; i < 10; ++i) {
+          if (!paints.byId.contains(*before[i]->device().id)) return false;
+        }
+        return true;
+      },
+      20000));
+  // The layouts settle (the scroll bar appears, the rows take their width) and paint again.
+  for (int turn = 0; turn < 5; ++turn) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  paints.byId.clear();
+  DevicesItem* changed = before[3];
+  const QString id = *changed->device().id;
+
+  manager().onControllerVisible(id, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.byId.value(id) > 0; }, 20000));
+  EXPECT_EQ(changed->dotColor(), CloudPhoneState::streaming.color());
+  EXPECT_EQ(paints.byId.size(), 1) << paints.byId.keys().join(',').toStdString();
+
+  Device renamed = changed->device();
+  renamed.name = "renamed";
+  std::vector<SqlWrite> writes{Global::database().devices.update(renamed)};
+  test_support::runTask(Global::database().batch(std::move(writes)));
+  const auto shownName = [&] {
+    for (DevicesItem* row : page->rows()) {
+      if (row->device().id == id) return row->device().name.value_or("");
+    }
+    return QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownName() == "renamed"; }, 20000));
+  std::vector<DevicesItem*> after = page->rows();
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (i != 3) {
+      EXPECT_EQ(after[i], before[i]) << i;
+    }
+  }
+  EXPECT_NE(after[3], before[3]);
+}
+
+// A phone placed in the control area keeps its tick when its row leaves the view and is built
+// again, on both pages; so does one ticked by a click on its row far down the list.
+TEST_F(DeviceList, TicksSurviveScrolling) {
+  store(many(200));
+  placeQuietly({phone("5")});
+  service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
+  auto all = shown(std::make_unique<DevicesTreeAll>(providers.container));
+  auto groups = shown(std::make_unique<DevicesTreeGroup>(providers.container));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groups->groups().size() == 1; }, 20000));
+  groups->groups()[0]->tapTitle();
+  const auto rowsOf = [&](QWidget* page) {
+    return page == all.get() ? all->rows() : groups->groups()[0]->rows();
+  };
+  const auto ticked = [&](QWidget* page) {
+    QStringList ids;
+    for (DevicesItem* row : rowsOf(page)) {
+      if (row->isTicked() && row->tickBox()->state() == TickState::all) ids << *row->device().id;
+    }
+    return ids;
+  };
+  const auto hasRow = [&](QWidget* page, const QString& id) {
+    for (DevicesItem* row : rowsOf(page)) {
+      if (*row->device().id == id) return true;
+    }
+    return false;
+  };
+  for (QWidget* page : {static_cast<QWidget*>(all.get()), static_cast<QWidget*>(groups.get())}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasRow(page, "5"); }, 20000));
+    EXPECT_EQ(ticked(page), QStringList({"5"}));
+    scrollTo(page, -1);
+    EXPECT_FALSE(hasRow(page, "5"));
+    EXPECT_TRUE(ticked(page).isEmpty());
+    scrollTo(page, 0);
+    EXPECT_EQ(ticked(page), QStringList({"5"}));
+  }
+
+  // A click on a row at the bottom of the all page, then away and back.
+  scrollTo(all.get(), -1);
+  DevicesItem* last = all->rows().back();
+  const QString lastId = *last->device().id;
+  click(last, {150, 20});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().contains(lastId); }, 20000));
+  scrollTo(all.get(), 0);
+  EXPECT_FALSE(hasRow(all.get(), lastId));
+  scrollTo(all.get(), -1);
+  EXPECT_TRUE(ticked(all.get()).contains(lastId));
 }
 
 TEST_F(DeviceList, AllPageBoxTakesEveryListedPhoneOutThenPlacesThemAll) {

@@ -27,6 +27,7 @@
 #include "screen/device/device_time_left.h"
 #include "screen/device/fitted_name_label.h"
 #include "screen/device/list/device_list_parts.h"
+#include "screen/device/list/device_row_watch.h"
 #include "screen/device/tree/tree_tick_box.h"
 
 using namespace std::chrono_literals;
@@ -59,8 +60,17 @@ QWidget* badgeWidget(const DeviceItemCheckableAttribute& badge, QWidget* parent)
 }  // namespace
 
 DevicesItem::DevicesItem(ProviderContainer& container, Device device, QWidget* parent)
+    : DevicesItem(container, std::move(device), nullptr, parent) {}
+
+DevicesItem::DevicesItem(ProviderContainer& container, Device device, DeviceRowWatch& watch,
+                         QWidget* parent)
+    : DevicesItem(container, std::move(device), &watch, parent) {}
+
+DevicesItem::DevicesItem(ProviderContainer& container, Device device, DeviceRowWatch* watch,
+                         QWidget* parent)
     : QWidget(parent),
       _container(container),
+      _watch(watch),
       _device(std::move(device)),
       _badge(device_item_status::getDeviceItemCheckableAttribute(_device)) {
   setFixedHeight(rowHeight);
@@ -104,11 +114,17 @@ DevicesItem::DevicesItem(ProviderContainer& container, Device device, QWidget* p
   row->addWidget(_timeLeft);
   row->addSpacing(8);  // the connection dot
 
-  _data = _container.read<DeviceDataNotifier>().listen([this](const auto&) { refresh(); });
-  _manager = _container.read<DeviceManagerNotifier>().listen([this](const auto&) { refresh(); });
-  _user = _container.read<UserDataNotifier>().listen(
-      [this](const UserDataState& state) { placeBadge(state.deviceListWidthStatus); });
-  placeBadge(_container.read<UserDataNotifier>().state().deviceListWidthStatus);
+  if (_watch != nullptr) {
+    connect(_watch, &DeviceRowWatch::changed, this, &DevicesItem::refresh);
+    connect(_watch, &DeviceRowWatch::widthChanged, this, &DevicesItem::placeBadge);
+    placeBadge(_watch->widthStatus());
+  } else {
+    _data = _container.read<DeviceDataNotifier>().listen([this](const auto&) { refresh(); });
+    _manager = _container.read<DeviceManagerNotifier>().listen([this](const auto&) { refresh(); });
+    _user = _container.read<UserDataNotifier>().listen(
+        [this](const UserDataState& state) { placeBadge(state.deviceListWidthStatus); });
+    placeBadge(_container.read<UserDataNotifier>().state().deviceListWidthStatus);
+  }
   refresh();
 }
 
@@ -120,21 +136,29 @@ QColor DevicesItem::timeLeftColor() const {
 }
 
 void DevicesItem::refresh() {
-  _ticked =
-      _container.read<DeviceDataNotifier>().state().selectedDeviceIds().contains(idOf(_device));
+  const QString id = idOf(_device);
+  _ticked = _watch != nullptr
+                ? _watch->isPlaced(id)
+                : _container.read<DeviceDataNotifier>().state().selectedDeviceIds().contains(id);
   _box->setState(_ticked ? TickState::all : TickState::none, _badge.checkable);
   const DeviceManagerState& manager = _container.read<DeviceManagerNotifier>().state();
-  if (manager.appearedDeviceIds.contains(idOf(_device))) {
-    _dotColor = CloudPhoneState::streaming.color();
+  QColor dot;
+  if (manager.appearedDeviceIds.contains(id)) {
+    dot = CloudPhoneState::streaming.color();
   } else {
-    const std::optional<Json> entry = manager.entry(idOf(_device));
     std::optional<std::int64_t> code;
-    if (entry && entry->contains("state") && (*entry)["state"].is_number_integer()) {
-      code = (*entry)["state"].get<std::int64_t>();
+    const auto found = manager.tokensCacheMap.find(id);
+    if (found != manager.tokensCacheMap.end() && found->second) {
+      const Json& entry = *found->second;
+      const auto state = entry.find("state");
+      if (state != entry.end() && state->is_number_integer()) code = state->get<std::int64_t>();
     }
-    _dotColor = CloudPhoneState::fromCode(code).color();
+    dot = CloudPhoneState::fromCode(code).color();
   }
-  update();
+  // Only a new dot repaints the row (the box repaints itself when its state changes).
+  if (dot == _dotColor) return;
+  _dotColor = dot;
+  update(QRect(width() - 16, 0, 16, height()));
 }
 
 void DevicesItem::placeBadge(int widthStatus) {

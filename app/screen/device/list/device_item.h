@@ -6,6 +6,7 @@
 #include "database/device.h"
 #include "provider/device_item_status.h"
 
+class DeviceRowWatch;
 class FittedNameLabel;
 class ProviderContainer;
 class QHBoxLayout;
@@ -16,12 +17,15 @@ class VarnoContextMenu;
 // One phone of the device page's left list: its tick box (a grey square for a phone that may not
 // be placed), picture, name, badge, time left and connection dot. A click places the phone in
 // the control area or takes it out, a double click opens its control window, and a right click
-// offers the phone's operations.
+// offers the phone's operations. A row on its own listens to the states itself; a list's rows
+// share the list's DeviceRowWatch.
 class DevicesItem : public QWidget {
   Q_OBJECT
 
  public:
   DevicesItem(ProviderContainer& container, Device device, QWidget* parent = nullptr);
+  DevicesItem(ProviderContainer& container, Device device, DeviceRowWatch& watch,
+              QWidget* parent = nullptr);
 
   const Device& device() const { return _device; }
   bool isTicked() const { return _ticked; }
@@ -48,11 +52,13 @@ class DevicesItem : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  DevicesItem(ProviderContainer& container, Device device, DeviceRowWatch* watch, QWidget* parent);
   void refresh();
   void placeBadge(int widthStatus);
   void toggle();
 
   ProviderContainer& _container;
+  DeviceRowWatch* _watch = nullptr;
   Device _device;
   DeviceItemCheckableAttribute _badge;
   TreeTickBox* _box = nullptr;

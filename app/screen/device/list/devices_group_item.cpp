@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -18,6 +19,7 @@
 #include "screen/device/group_name.h"
 #include "screen/device/list/device_item.h"
 #include "screen/device/list/device_list_parts.h"
+#include "screen/device/list/device_row_watch.h"
 #include "screen/device/list/reorder_column.h"
 #include "screen/device/tree/group_title.h"
 #include "screen/device/tree/tree_tick_box.h"
@@ -33,16 +35,19 @@ QCoro::Task<void> copyGroupIds(QPointer<DevicesGroupItem> item) {
 
 }  // namespace
 
-DevicesGroupItem::DevicesGroupItem(ProviderContainer& container, DeviceGroupInfo info, bool open,
+DevicesGroupItem::DevicesGroupItem(ProviderContainer& container, DeviceRowWatch& watch,
+                                   DeviceGroupInfo info, Devices devices, bool open,
                                    std::function<void(const QString&)> onToggle, QWidget* parent)
     : QWidget(parent),
       _container(container),
+      _watch(watch),
       _info(std::move(info)),
       _open(open),
       _customOrder(container.read<DeviceDataNotifier>().state().groupSortField ==
                    QStringLiteral("sort")),
       _customRows(_customOrder && container.read<DeviceDataNotifier>().state().deviceTabIndex == 1),
-      _onToggle(std::move(onToggle)) {
+      _onToggle(std::move(onToggle)),
+      _devices(std::move(devices)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -53,7 +58,7 @@ DevicesGroupItem::DevicesGroupItem(ProviderContainer& container, DeviceGroupInfo
   headerRow->setContentsMargins(10, 0, 10, 0);
   headerRow->setSpacing(6);
   _box = new TreeTickBox(
-      [this](bool tick) { device_list::placeOrTakeOut(_container, _devices, tick); }, _header);
+      [this](bool tick) { device_list::placeOrTakeOut(_container, *_devices, tick); }, _header);
   headerRow->addWidget(_box);
   _title = new GroupTitle(_header);
   connect(_title, &TappableWidget::tapped, this, [this] { _onToggle(groupId()); });
@@ -73,19 +78,25 @@ DevicesGroupItem::DevicesGroupItem(ProviderContainer& container, DeviceGroupInfo
   column->addWidget(_column);
 
   setInfo(_info);
-  _stream = _container.read<DeviceDataNotifier>().state().devicesInGroup(groupId()).listen(
-      [this](const std::vector<Device>& devices) {
-        _devices = devices;
-        showRows();
-        refreshTicks();
-      });
-  _state = _container.read<DeviceDataNotifier>().listen([this](const auto&) { refreshTicks(); });
+  showRows();
+  connect(&_watch, &DeviceRowWatch::placedChanged, this, &DevicesGroupItem::refreshTicks);
 }
 
 void DevicesGroupItem::setInfo(DeviceGroupInfo info) {
   _info = std::move(info);
   _title->set(displayedGroupName(_info.group.name), _info.dvsCount.value_or(0), _open);
   refreshTicks();
+}
+
+void DevicesGroupItem::setDevices(Devices devices) {
+  if (devices == _devices) return;
+  _devices = std::move(devices);
+  showRows();
+  refreshTicks();
+}
+
+int DevicesGroupItem::heightFor(bool open, std::size_t devices) {
+  return headerHeight + (open ? DevicesItem::rowHeight * int(devices) : 0);
 }
 
 void DevicesGroupItem::setOpen(bool open) {
@@ -101,35 +112,46 @@ QColor DevicesGroupItem::countColor() const { return _title->countColor(); }
 
 std::vector<DevicesItem*> DevicesGroupItem::rows() const {
   std::vector<DevicesItem*> rows;
-  for (int i = 0; i < _column->rowCount(); ++i) rows.push_back(_column->rowAs<DevicesItem>(i));
+  for (int i : _column->builtRows()) rows.push_back(_column->rowAs<DevicesItem>(i));
   return rows;
 }
 
 void DevicesGroupItem::tapTitle() { emit _title->tapped(); }
 
 void DevicesGroupItem::refreshTicks() {
-  const TickSummary summary =
-      summarizeTicks(_devices, _container.read<DeviceDataNotifier>().state().selectedDeviceIds());
-  _box->setState(summary.state, _info.dvsCount.value_or(0) >= 1);
-  _shaded = summary.state != TickState::none;
-  _header->setStyleSheet(_shaded ? QStringLiteral("background: #F4F3F8;") : QString());
+  const TickState state = tickStateOf(*_devices, _watch.placed());
+  _box->setState(state, _info.dvsCount.value_or(0) >= 1);
+  const bool shaded = state != TickState::none;
+  if (shaded == _shaded && !_header->styleSheet().isNull()) return;
+  _shaded = shaded;
+  _header->setStyleSheet(_shaded ? QStringLiteral("background: #F4F3F8;") : QStringLiteral(""));
 }
 
 void DevicesGroupItem::showRows() {
-  std::vector<ReorderColumn::Entry> rows;
+  ReorderColumn::Rows rows;
   if (_open) {
-    for (const Device& device : _devices) {
-      rows.push_back(ReorderColumn::handled(new DevicesItem(_container, device), _customRows));
-    }
+    const Devices devices = _devices;
+    rows.count = int(devices->size());
+    rows.key = [devices](int i) { return (*devices)[std::size_t(i)].id.value_or(QString()); };
+    rows.height = [](int) { return DevicesItem::rowHeight; };
+    rows.build = [this, devices](int i) {
+      return ReorderColumn::handled(new DevicesItem(_container, (*devices)[std::size_t(i)], _watch),
+                                    _customRows);
+    };
+    rows.reuse = [devices](int i, const ReorderColumn::Entry& built) {
+      auto* item = qobject_cast<DevicesItem*>(built.row);
+      if (item == nullptr) item = built.row->findChild<DevicesItem*>();
+      return item != nullptr && item->device() == (*devices)[std::size_t(i)];
+    };
   }
-  _column->setRows(rows);
+  _column->setRows(std::move(rows));
   _column->setVisible(_open);
 }
 
 void DevicesGroupItem::dropRow(int from, int to) {
   if (!_customRows) return;
   _container.read<DeviceDataNotifier>().saveLocalDevicesOrder(
-      device_list::moveForDrop(_devices, from, to));
+      device_list::moveForDrop(*_devices, from, to));
 }
 
 QMenu* DevicesGroupItem::buildMenu() {
@@ -166,6 +188,11 @@ QCoro::Task<void> DevicesGroupItem::copyIds() {
   auto notice = VarnoDialog::showNotify(QStringLiteral("已复制%1台云手机ID").arg(devices.size()),
                                         NotifyKind::success);
   co_await std::move(notice);
+}
+
+void DevicesGroupItem::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (_open) _column->layoutRows();  // other rows of the group are in view now
 }
 
 void DevicesGroupItem::contextMenuEvent(QContextMenuEvent* event) {

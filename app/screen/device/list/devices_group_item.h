@@ -1,14 +1,15 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
-#include "commons/utils/subscription.h"
-#include "database/change_stream.h"
 #include "database/device.h"
 #include "database/device_group_info.h"
 
+class DeviceRowWatch;
 class DevicesItem;
 class GroupTitle;
 class ProviderContainer;
@@ -18,29 +19,39 @@ class TreeTickBox;
 
 // One group of the left list's groups page: a 32-high header with the group's box, its name
 // and count and the open/close arrow (and a drag handle in the custom order, except for the
-// default group), and while open one device row per phone of the group that matches the search.
+// default group), and while open one device row per phone of the group that matches the search
+// (built only while in view). The groups page hands it the group's phones.
 class DevicesGroupItem : public QWidget {
   Q_OBJECT
 
  public:
-  DevicesGroupItem(ProviderContainer& container, DeviceGroupInfo info, bool open,
-                   std::function<void(const QString&)> onToggle, QWidget* parent = nullptr);
+  using Devices = std::shared_ptr<const std::vector<Device>>;
+
+  DevicesGroupItem(ProviderContainer& container, DeviceRowWatch& watch, DeviceGroupInfo info,
+                   Devices devices, bool open, std::function<void(const QString&)> onToggle,
+                   QWidget* parent = nullptr);
 
   QString groupId() const { return _info.group.id.value_or(QString()); }
   const DeviceGroupInfo& info() const { return _info; }
   // The default group (isDefault 0) cannot be renamed, removed or moved.
   bool isDefaultGroup() const { return _info.group.isDefault == 0; }
   void setInfo(DeviceGroupInfo info);
+  // The group's phones that match the search, in the list's order.
+  void setDevices(Devices devices);
   void setOpen(bool open);
+  // The item's height: the header, and a row per phone while open.
+  static int heightFor(bool open, std::size_t devices);
   bool isOpen() const { return _open; }
 
   TreeTickBox* tickBox() const { return _box; }
+  const std::vector<Device>& devices() const { return *_devices; }
   QString title() const;
   QColor countColor() const;
   bool isShaded() const { return _shaded; }
   // The header's drag handle, none when the group cannot be dragged.
   QWidget* dragHandle() const { return _handle; }
   ReorderColumn* rowColumn() const { return _column; }
+  // The rows built now (those in view), in list order.
   std::vector<DevicesItem*> rows() const;
   void tapTitle();
 
@@ -53,6 +64,7 @@ class DevicesGroupItem : public QWidget {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void refreshTicks();
@@ -60,6 +72,7 @@ class DevicesGroupItem : public QWidget {
   void dropRow(int from, int to);
 
   ProviderContainer& _container;
+  DeviceRowWatch& _watch;
   DeviceGroupInfo _info;
   bool _open;
   bool _shaded = false;
@@ -73,7 +86,5 @@ class DevicesGroupItem : public QWidget {
   GroupTitle* _title = nullptr;
   QWidget* _handle = nullptr;
   ReorderColumn* _column = nullptr;
-  std::vector<Device> _devices;
-  StreamSubscription _stream;
-  Subscription _state;
+  Devices _devices;
 };

@@ -13,6 +13,7 @@
 #include "provider/provider_container.h"
 #include "screen/device/list/device_item.h"
 #include "screen/device/list/device_list_parts.h"
+#include "screen/device/list/device_row_watch.h"
 #include "screen/device/list/devices_tree_expire.h"
 #include "screen/device/list/reorder_column.h"
 #include "screen/device/tree/tree_tick_box.h"
@@ -49,6 +50,7 @@ DevicesTreeAll::DevicesTreeAll(ProviderContainer& container, QWidget* parent)
     }
   }
 
+  _watch = new DeviceRowWatch(_container, this);
   _frame = device_list::buildListPageFrame(
       this, _container,
       [this](bool tick) { device_list::placeOrTakeOut(_container, _devices, tick); },
@@ -85,8 +87,7 @@ QString DevicesTreeAll::notFoundText() const {
 
 std::vector<DevicesItem*> DevicesTreeAll::rows() const {
   std::vector<DevicesItem*> rows;
-  for (int i = 0; i < _frame.column->rowCount(); ++i)
-    rows.push_back(_frame.column->rowAs<DevicesItem>(i));
+  for (int i : _frame.column->builtRows()) rows.push_back(_frame.column->rowAs<DevicesItem>(i));
   return rows;
 }
 
@@ -131,16 +132,28 @@ void DevicesTreeAll::showDevices() {
   } else if (_notFound != nullptr) {
     _notFound->hide();
   }
-  std::vector<ReorderColumn::Entry> rows;
-  for (const Device& device : _devices) {
-    rows.push_back(ReorderColumn::handled(new DevicesItem(_container, device), _customRows));
-  }
-  _frame.column->setRows(rows);
+  // Rows are built as they come into view; a built row stays while its phone is unchanged.
+  const bool handled = _customRows;
+  ReorderColumn::Rows rows;
+  rows.count = int(_devices.size());
+  rows.key = [this](int i) { return _devices[std::size_t(i)].id.value_or(QString()); };
+  rows.height = [](int) { return DevicesItem::rowHeight; };
+  rows.build = [this, handled](int i) {
+    return ReorderColumn::handled(new DevicesItem(_container, _devices[std::size_t(i)], *_watch),
+                                  handled);
+  };
+  rows.reuse = [this](int i, const ReorderColumn::Entry& built) {
+    auto* item = qobject_cast<DevicesItem*>(built.row);
+    if (item == nullptr) item = built.row->findChild<DevicesItem*>();
+    return item != nullptr && item->device() == _devices[std::size_t(i)];
+  };
+  _frame.column->setRows(std::move(rows), handled == _rowsHandled);
+  _rowsHandled = handled;
 }
 
 void DevicesTreeAll::refreshHeader() {
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
-  _frame.box->setState(summarizeTicks(_devices, state.selectedDeviceIds()).state);
+  _frame.box->setState(tickStateOf(_devices, state.selectedDeviceIds()));
   _frame.count->setText(QStringLiteral("全部云手机(%1)").arg(_devices.size()));
   _frame.save->setVisible(state.groupReordered || state.deviceReordered);
 }

@@ -11,6 +11,7 @@
 #include "provider/device_data.h"
 #include "screen/device/list/device_list_parts.h"
 
+class DeviceRowWatch;
 class DevicesItem;
 class DevicesExpireFoot;
 class DevicesTreeExpire;
@@ -27,6 +28,7 @@ class VarnoPopupMenu;
 // The left list's "全部" page: every phone matching the search, in the chosen order, with the box
 // that places all of them in the control area or takes them out, the count, the refresh and
 // sort buttons, drag handles in the custom order and the expiring phones' warning at the foot.
+// Only the rows in view exist as widgets.
 class DevicesTreeAll : public QWidget {
   Q_OBJECT
 
@@ -41,7 +43,9 @@ class DevicesTreeAll : public QWidget {
   bool showsSaveOrder() const;
   // The not-found message while it is shown, else empty.
   QString notFoundText() const;
+  // The rows built now (those in view), in list order.
   std::vector<DevicesItem*> rows() const;
+  const std::vector<Device>& devices() const { return _devices; }
   ReorderColumn* rowColumn() const { return _frame.column; }
   VarnoPopupMenu* sortMenu() const { return _menu; }
   QPushButton* refreshButton() const { return _refresh; }
@@ -63,8 +67,10 @@ class DevicesTreeAll : public QWidget {
   int _tabIndex = 0;
   // Whether the rows shown are in this page's custom order, the only order a drop may save.
   bool _customRows = false;
+  bool _rowsHandled = false;  // whether the rows built have drag handles
 
   device_list::ListPageFrame _frame;  // the page's parts, built once
+  DeviceRowWatch* _watch = nullptr;
   QPushButton* _refresh = nullptr;
   VarnoPopupMenu* _menu = nullptr;
   std::unique_ptr<DevicesExpireFoot> _foot;

@@ -9,7 +9,9 @@
 #include "commons/widgets/overlay_panel.h"
 #include "commons/widgets/varno_popup_menu.h"
 #include "provider/provider_container.h"
+#include "screen/device/list/device_item.h"
 #include "screen/device/list/device_list_parts.h"
+#include "screen/device/list/device_row_watch.h"
 #include "screen/device/list/devices_group_item.h"
 #include "screen/device/list/devices_tree_expire.h"
 #include "screen/device/list/reorder_column.h"
@@ -17,6 +19,7 @@
 
 DevicesTreeGroup::DevicesTreeGroup(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _container(container) {
+  _watch = new DeviceRowWatch(_container, this);
   _frame = device_list::buildListPageFrame(
       this, _container, [this](bool tick) { device_list::placeOrTakeOut(_container, _all, tick); },
       [this](int from, int to) { dropGroup(from, to); });
@@ -60,7 +63,7 @@ QString DevicesTreeGroup::notFoundText() const {
 
 std::vector<DevicesGroupItem*> DevicesTreeGroup::groups() const {
   std::vector<DevicesGroupItem*> groups;
-  for (int i = 0; i < _frame.column->rowCount(); ++i) {
+  for (int i : _frame.column->builtRows()) {
     groups.push_back(_frame.column->rowAs<DevicesGroupItem>(i));
   }
   return groups;
@@ -84,18 +87,33 @@ void DevicesTreeGroup::onState() {
 void DevicesTreeGroup::listen() {
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
   // New queries: the group items are made anew with them.
-  _frame.column->setRows({});
+  _frame.column->setRows({}, false);
   _groups.clear();
+  _all.clear();
+  _byGroup.clear();
   _allStream =
       state.devicesInGroup(QStringLiteral("all")).listen([this](const std::vector<Device>& all) {
-        _all = all;
-        refreshHeader();
+        onDevices(all);
       });
   _groupStream = state.deviceGroupsInfo().listen(
-      [this](const std::vector<DeviceGroupInfo>& groups) { showGroups(groups); });
+      [this](const std::vector<DeviceGroupInfo>& groups) { onGroups(groups); });
 }
 
-void DevicesTreeGroup::showGroups(const std::vector<DeviceGroupInfo>& groups) {
+void DevicesTreeGroup::onDevices(const std::vector<Device>& all) {
+  _all = all;
+  // Each group's phones are the matching phones of that group, in the same order as a query
+  // of the group alone would give them.
+  QHash<QString, std::vector<Device>> split;
+  for (const Device& device : _all) split[device.groupId.value_or(QString())].push_back(device);
+  _byGroup.clear();
+  for (auto it = split.begin(); it != split.end(); ++it) {
+    _byGroup.insert(it.key(), std::make_shared<const std::vector<Device>>(std::move(it.value())));
+  }
+  showGroups();
+  refreshHeader();
+}
+
+void DevicesTreeGroup::onGroups(const std::vector<DeviceGroupInfo>& groups) {
   qint64 total = 0;
   for (const DeviceGroupInfo& group : groups) total += group.dvsCount.value_or(0);
   const bool notFound = !_keyword.isEmpty() && total == 0;
@@ -110,31 +128,48 @@ void DevicesTreeGroup::showGroups(const std::vector<DeviceGroupInfo>& groups) {
         device_list::notFoundLabel(_keyword, QStringLiteral("您可修改或缩短搜索词重新搜索"), this);
     _frame.layout->addWidget(_notFound, 1);
   }
-
-  std::vector<DevicesGroupItem*> present = this->groups();
-  bool same = present.size() == groups.size();
-  for (std::size_t i = 0; same && i < groups.size(); ++i) {
-    same = present[i]->groupId() == groups[i].group.id.value_or(QString());
-  }
   _groups = groups;
-  if (same) {
-    for (std::size_t i = 0; i < groups.size(); ++i) present[i]->setInfo(groups[i]);
-  } else {
-    std::vector<ReorderColumn::Entry> entries;
-    for (const DeviceGroupInfo& info : groups) {
-      auto* item =
-          new DevicesGroupItem(_container, info, _open.contains(info.group.id.value_or(QString())),
-                               [this](const QString& id) { toggle(id); });
-      entries.push_back({item, item->dragHandle()});
-    }
-    _frame.column->setRows(entries);
-  }
+  showGroups();
   refreshHeader();
+}
+
+std::shared_ptr<const std::vector<Device>> DevicesTreeGroup::devicesOf(
+    const QString& groupId) const {
+  static const auto none = std::make_shared<const std::vector<Device>>();
+  return _byGroup.value(groupId, none);
+}
+
+void DevicesTreeGroup::showGroups() {
+  // Items are built as they come into view; a built item stays while its group is listed.
+  ReorderColumn::Rows rows;
+  rows.count = int(_groups.size());
+  rows.key = [this](int i) { return _groups[std::size_t(i)].group.id.value_or(QString()); };
+  rows.height = [this](int i) {
+    const QString id = _groups[std::size_t(i)].group.id.value_or(QString());
+    return DevicesGroupItem::heightFor(_open.contains(id), devicesOf(id)->size());
+  };
+  rows.build = [this](int i) -> ReorderColumn::Entry {
+    const DeviceGroupInfo& info = _groups[std::size_t(i)];
+    const QString id = info.group.id.value_or(QString());
+    auto* item = new DevicesGroupItem(_container, *_watch, info, devicesOf(id), _open.contains(id),
+                                      [this](const QString& toggled) { toggle(toggled); });
+    return {item, item->dragHandle()};
+  };
+  rows.reuse = [this](int i, const ReorderColumn::Entry& built) {
+    auto* item = qobject_cast<DevicesGroupItem*>(built.row);
+    const DeviceGroupInfo& info = _groups[std::size_t(i)];
+    if (item == nullptr || item->isDefaultGroup() != (info.group.isDefault == 0)) return false;
+    item->setInfo(info);
+    item->setDevices(devicesOf(item->groupId()));
+    item->setOpen(_open.contains(item->groupId()));
+    return true;
+  };
+  _frame.column->setRows(std::move(rows));
 }
 
 void DevicesTreeGroup::refreshHeader() {
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
-  _frame.box->setState(summarizeTicks(_all, state.selectedDeviceIds()).state);
+  _frame.box->setState(tickStateOf(_all, state.selectedDeviceIds()));
   qint64 total = 0;
   for (const DeviceGroupInfo& group : _groups) total += group.dvsCount.value_or(0);
   _frame.count->setText(QStringLiteral("全选(%1)").arg(total));
@@ -158,9 +193,7 @@ void DevicesTreeGroup::rebuildSortMenu() {
 
 void DevicesTreeGroup::toggle(const QString& groupId) {
   if (!_open.remove(groupId)) _open.insert(groupId);
-  for (DevicesGroupItem* group : groups()) {
-    if (group->groupId() == groupId) group->setOpen(_open.contains(groupId));
-  }
+  showGroups();
 }
 
 void DevicesTreeGroup::dropGroup(int from, int to) {

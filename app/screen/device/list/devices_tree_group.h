@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "provider/device_data.h"
 #include "screen/device/list/device_list_parts.h"
 
+class DeviceRowWatch;
 class DevicesGroupItem;
 class DevicesExpireFoot;
 class DevicesTreeExpire;
@@ -27,7 +29,8 @@ class VarnoPopupMenu;
 // The left list's "分组" page: the groups with the number of their phones matching the search,
 // each opening to its phones; the box for every phone, the count, group creation, refresh and
 // the sort menu in the header; dragging groups and phones in the custom order; the expiring
-// phones' warning at the foot.
+// phones' warning at the foot. Only the groups and rows in view exist as widgets; the groups'
+// phones come from the page's one list of every matching phone, split by group.
 class DevicesTreeGroup : public QWidget {
   Q_OBJECT
 
@@ -39,6 +42,7 @@ class DevicesTreeGroup : public QWidget {
   QString countText() const;
   bool showsSaveOrder() const;
   QString notFoundText() const;
+  // The group items built now (those in view), in list order.
   std::vector<DevicesGroupItem*> groups() const;
   const QSet<QString>& openGroupIds() const { return _open; }
   ReorderColumn* groupColumn() const { return _frame.column; }
@@ -54,7 +58,10 @@ class DevicesTreeGroup : public QWidget {
  private:
   void onState();
   void listen();
-  void showGroups(const std::vector<DeviceGroupInfo>& groups);
+  void onGroups(const std::vector<DeviceGroupInfo>& groups);
+  void onDevices(const std::vector<Device>& all);
+  void showGroups();
+  std::shared_ptr<const std::vector<Device>> devicesOf(const QString& groupId) const;
   void refreshHeader();
   void rebuildSortMenu();
   void toggle(const QString& groupId);
@@ -63,10 +70,13 @@ class DevicesTreeGroup : public QWidget {
   QSet<QString> _open;
   std::vector<DeviceGroupInfo> _groups;
   std::vector<Device> _all;
+  // The phones of `_all` by group id, in its order.
+  QHash<QString, std::shared_ptr<const std::vector<Device>>> _byGroup;
   QString _keyword, _sortField, _sortType;
   int _tabIndex = 1;  // the state's tab the queries were made under
 
   device_list::ListPageFrame _frame;  // the page's parts, built once
+  DeviceRowWatch* _watch = nullptr;
   QPushButton* _addGroup = nullptr;
   QPushButton* _refresh = nullptr;
   VarnoPopupMenu* _menu = nullptr;

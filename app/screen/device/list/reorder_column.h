@@ -1,14 +1,22 @@
 #pragma once
 
+#include <QHash>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <vector>
 
-class QVBoxLayout;
+class QAbstractScrollArea;
 
 // A column of rows that can be put in a new order by dragging their handles (each row may have
 // one somewhere inside it). A drop reports the row's old index and the slot it was dropped at,
 // counted with the row still in place (0 above the first row, count below the last).
+//
+// The column is as high as all its rows, but only the rows inside the enclosing scroll area's
+// view (and a small margin) exist as widgets, and only while the column is shown: they are
+// built as they come into view and dropped as they leave it. A row keeps its widget across new data
+// while its key stays listed and the row says it can show the new data.
 class ReorderColumn : public QWidget {
   Q_OBJECT
 
@@ -21,34 +29,65 @@ class ReorderColumn : public QWidget {
     QWidget* row = nullptr;
     QWidget* handle = nullptr;  // inside the row; none: the row cannot be dragged
   };
-  // Replaces the rows (taking them).
-  void setRows(const std::vector<Entry>& entries);
+  // What the column lists: the number of rows, each one's key and height, how to build the
+  // widget of a row that comes into view, and whether a built row can show row `index` now
+  // (brought up to date by the call; false has it built anew).
+  struct Rows {
+    int count = 0;
+    std::function<QString(int index)> key;
+    std::function<int(int index)> height;
+    std::function<Entry(int index)> build;
+    std::function<bool(int index, const Entry& built)> reuse;
+  };
+  // New rows; with `keep` false every built row is dropped first (their look changed).
+  void setRows(Rows rows, bool keep = true);
   // A row with a drag handle at its right end when `withHandle`.
   static Entry handled(QWidget* row, bool withHandle);
-  int rowCount() const { return int(_rows.size()); }
-  QWidget* row(int index) const { return _rows.at(std::size_t(index)); }
+  int rowCount() const { return _rows.count; }
+  // The widget of a row while it is built (in view), else none.
+  QWidget* row(int index) const;
   // The row's own widget of type T (the row itself, or the one a handle was put beside).
   template <class T>
   T* rowAs(int index) const {
     QWidget* found = row(index);
+    if (found == nullptr) return nullptr;
     if (auto* typed = qobject_cast<T*>(found)) return typed;
     return found->findChild<T*>();
   }
-  // The drag handle of a row, none while handles are off.
+  // The indexes of the rows built now, in order.
+  std::vector<int> builtRows() const;
+  // The drag handle of a row, none while handles are off or the row is not built.
   QWidget* handle(int index) const;
+  int rowTop(int index) const { return _tops.at(std::size_t(index)); }
 
   // The slot a drop at `y` (in this widget) lands in.
   int slotAt(int y) const;
+  // Builds the rows that came into view, places them and drops those that left it.
+  void layoutRows();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  struct Built {
+    int index = -1;
+    Entry entry;
+  };
+  // The part of this column inside the enclosing scroll area's view (none outside one).
+  QRect viewArea();
+  void drop(const Entry& entry);
+  int indexAt(int y) const;
+
   OnDrop _onDrop;
-  QVBoxLayout* _layout;
-  std::vector<QWidget*> _rows;
-  std::vector<QWidget*> _handles;
+  Rows _rows;
+  std::vector<int> _tops{0};  // each row's top, then the total height
+  std::vector<QString> _keys;
+  QHash<QString, Built> _built;
+  QPointer<QAbstractScrollArea> _area;
   int _dragging = -1;
   int _dropSlot = -1;
 };

@@ -18,6 +18,15 @@ TickSummary summarizeTicks(const std::vector<Device>& shown, const QSet<QString>
   return summary;
 }
 
+TickState tickStateOf(const std::vector<Device>& shown, const QSet<QString>& selectedIds) {
+  std::size_t ticked = 0;
+  for (const Device& device : shown) {
+    if (selectedIds.contains(device.id.value_or(QString()))) ++ticked;
+  }
+  if (ticked == 0) return TickState::none;
+  return ticked == shown.size() ? TickState::all : TickState::partial;
+}
+
 TreeTickBox::TreeTickBox(std::function<void(bool)> onChanged, QWidget* parent)
     : TappableWidget(parent), _onChanged(std::move(onChanged)) {
   setFixedSize(size, size);

@@ -17,6 +17,8 @@ struct TickSummary {
   std::vector<Device> unticked;
 };
 TickSummary summarizeTicks(const std::vector<Device>& shown, const QSet<QString>& selectedIds);
+// The state alone, without copying the phones not ticked.
+TickState tickStateOf(const std::vector<Device>& shown, const QSet<QString>& selectedIds);
 
 // The tick box of the device trees: ticked, partly ticked or empty; an empty grey square while
 // nothing can be ticked. A tap reports the wanted change: true (tick) from empty, false (untick)
