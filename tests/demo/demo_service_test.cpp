@@ -487,6 +487,28 @@ TEST_F(DemoServiceTest, OperationsChangeWhatTheNextListReturns) {
   EXPECT_EQ(phone["hasRoot"], 1);
 }
 
+TEST_F(DemoServiceTest, APaidPurchaseDeliversItsPhoneWithoutTheClientAskingForTheState) {
+  logIn();
+  const auto listed = [] {
+    auto answer = runTask(device_module::getDevices(Json(0)));
+    return answer.data && answer.data->data ? answer.data->data->size() : 0u;
+  };
+  const std::size_t before = listed();
+  RequestNewOrderCommit request{
+      .skuId = "2130", .cloudDeviceCategoryId = "11", .amount = 1, .isApp = 2};
+  auto order = runTask(payment_module::orderNewSubmit(request));
+  ASSERT_TRUE(order.data && order.data->data);
+  const QString orderNo = order.data->data->orderNo.value_or("");
+  runTask(payment_module::orderStr({.orderNo = orderNo, .payType = 1, .source = "pc"}));
+  // The payment comes in a few seconds after the cashier's address was asked for; the phone
+  // list is all the client reads.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (listed() == before && std::chrono::steady_clock::now() < deadline) {
+    runTask(QCoro::sleepFor(std::chrono::milliseconds(200)));
+  }
+  EXPECT_EQ(listed(), before + 1);
+}
+
 TEST(DemoServiceRoutes, UnknownRoutesAnswer404AndAreLoggedAndSessionsAreChecked) {
   DemoService service{demo_service::seedState()};
   service.start();
