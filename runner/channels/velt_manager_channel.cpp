@@ -59,6 +59,13 @@ void VeltManagerChannel::Register(engine::PluginRegistry* engine) {
   _texture_registrar = _registrar->texture_registrar();
 }
 
+void VeltManagerChannel::Unregister() {
+  if (_registry) _registry->Clear();
+  _channel.reset();
+  _registrar = nullptr;
+  _texture_registrar = nullptr;
+}
+
 void VeltManagerChannel::ForwardToControllers(const WindowMessage& message) {
   if (_registry) _registry->DispatchToControllers(message);
 }

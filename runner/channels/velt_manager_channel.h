@@ -36,6 +36,10 @@ class VeltManagerChannel : public SessionHost {
   // earlier one) and keeps the registrar's texture registrar. Main thread, once, from the main
   // window's creation.
   void Register(engine::PluginRegistry* engine);
+  // Lets go of the engine before it goes: every session and control window ends (no frame is
+  // marked on its textures afterwards) and the channel and registrars are dropped; calls and
+  // events wait for the next Register. Main thread, from the main window's end.
+  void Unregister();
 
   // Offers a message that the main thread took to the control windows, through the pod
   // registry when it exists; does nothing before. Main thread only.

@@ -26,7 +26,11 @@ const bool g_window_frame_configured = [] {
 
 VeltWindow::VeltWindow(const engine::EngineProject& project) : _project(project) {}
 
-VeltWindow::~VeltWindow() { _view_controller.reset(); }
+VeltWindow::~VeltWindow() {
+  // The sessions stream into the engine's textures: they end before the engine does.
+  if (_view_controller) g_manager_channel->Unregister();
+  _view_controller.reset();
+}
 
 bool VeltWindow::OnCreated() {
   if (!Win32Window::OnCreated()) return false;

@@ -1,0 +1,195 @@
+#include "e2e_ui.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include "engine/textures/texture_view.h"
+#include "type_text.h"
+
+namespace e2e::ui {
+
+namespace {
+
+QPoint pointIn(QWidget* widget, QPoint at) {
+  return at == QPoint(-1, -1) ? widget->rect().center() : at;
+}
+
+bool isShown(QWidget* widget) {
+  return widget->isVisible() && widget->window() != nullptr && widget->window()->isVisible();
+}
+
+// The first shown widget of the class among the direct children, then among all descendants.
+QWidget* firstShown(QWidget* parent, const char* className) {
+  for (auto option : {Qt::FindDirectChildrenOnly, Qt::FindChildrenRecursively}) {
+    for (QWidget* child : parent->findChildren<QWidget*>(QString(), option)) {
+      if (child->inherits(className) && isShown(child)) return child;
+    }
+  }
+  return nullptr;
+}
+
+QLineEdit* lineEditOf(QWidget* field) {
+  if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit;
+  return field->findChild<QLineEdit*>();
+}
+
+QWidget* leftList() { return waitForShown("DevicesLeftList"); }
+
+}  // namespace
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+}
+
+QList<QWidget*> shown(const char* className, QWidget* root) {
+  QList<QWidget*> found;
+  const QList<QWidget*> candidates =
+      root != nullptr ? root->findChildren<QWidget*>() : QApplication::allWidgets();
+  for (QWidget* widget : candidates) {
+    if (widget->inherits(className) && isShown(widget)) found << widget;
+  }
+  return found;
+}
+
+QWidget* shownNamed(const QString& objectName, QWidget* root, const char* className) {
+  for (QWidget* widget : shown(className, root)) {
+    if (widget->objectName() == objectName) return widget;
+  }
+  return nullptr;
+}
+
+QWidget* waitForShown(const char* className, const QString& objectName, QWidget* root) {
+  QWidget* found = nullptr;
+  waitFor([&] {
+    for (QWidget* widget : shown(className, root)) {
+      if (objectName.isEmpty() || widget->objectName() == objectName) {
+        found = widget;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+void click(QWidget* widget, QPoint at) {
+  QTest::mouseClick(widget, Qt::LeftButton, {}, pointIn(widget, at));
+}
+
+void doubleClick(QWidget* widget, QPoint at) {
+  const QPoint point = pointIn(widget, at);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+  QTest::mouseDClick(widget, Qt::LeftButton, {}, point);
+}
+
+void typeInto(QWidget* field, const QString& text) {
+  QLineEdit* edit = lineEditOf(field);
+  if (edit == nullptr) return;
+  click(edit);
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  bool latin1 = true;
+  for (QChar character : text) latin1 = latin1 && character.unicode() < 0x100;
+  if (latin1)
+    QTest::keyClicks(edit, text);
+  else
+    test_support::typeText(edit, text);
+}
+
+QImage picture(QWidget* widget) { return widget->grab().toImage(); }
+
+QStringList sorted(QStringList names) {
+  names.sort();
+  return names;
+}
+
+std::string joined(const QStringList& names) { return names.join(',').toStdString(); }
+
+bool logInWithPassword(const Account& account) {
+  QWidget* form = waitForShown("AccountLogin");
+  if (form == nullptr) return false;
+  if (QWidget* tab = shownNamed(QStringLiteral("密码登录"), form)) click(tab);
+  QWidget* mobile = waitForShown("QWidget", QStringLiteral("account"), form);
+  QWidget* password = waitForShown("QWidget", QStringLiteral("password"), form);
+  QWidget* agreement = shownNamed(QStringLiteral("agreement"), form);
+  QWidget* login = shownNamed(QStringLiteral("login"), form);
+  if (mobile == nullptr || password == nullptr || agreement == nullptr || login == nullptr)
+    return false;
+  typeInto(mobile, QString::fromLatin1(account.mobile));
+  typeInto(password, QString::fromLatin1(account.password));
+  click(agreement);
+  click(login);
+  return waitFor([] { return shown("AccountLogin").isEmpty(); });
+}
+
+void openDeviceTab(int index) {
+  QWidget* list = leftList();
+  if (list == nullptr) return;
+  QWidget* tabs = firstShown(list, "TextTab");
+  if (tabs == nullptr) return;
+  const QList<QWidget*> items = shown("TabItem", tabs);
+  if (index < items.size()) click(items[index]);
+}
+
+QStringList groupNames() {
+  QStringList names;
+  for (QWidget* group : shown("DevicesGroupItem")) {
+    if (QWidget* title = firstShown(group, "GroupTitle")) names << title->toolTip();
+  }
+  return names;
+}
+
+QWidget* groupItem(const QString& name) {
+  for (QWidget* group : shown("DevicesGroupItem")) {
+    QWidget* title = firstShown(group, "GroupTitle");
+    if (title != nullptr && title->toolTip() == name) return group;
+  }
+  return nullptr;
+}
+
+QStringList phonesOfGroup(const QString& name) {
+  QWidget* group = groupItem(name);
+  if (group == nullptr) return {};
+  if (shown("DevicesItem", group).isEmpty()) {
+    click(firstShown(group, "GroupTitle"));
+    waitFor([&] { return !shown("DevicesItem", group).isEmpty(); });
+  }
+  QStringList names;
+  for (QWidget* row : shown("DevicesItem", group)) {
+    if (QWidget* label = firstShown(row, "FittedNameLabel")) names << label->toolTip();
+  }
+  return names;
+}
+
+QList<QWidget*> phoneRows() { return shown("DevicesItem"); }
+
+QWidget* phoneRow(const QString& name) {
+  for (QWidget* row : phoneRows()) {
+    QWidget* label = firstShown(row, "FittedNameLabel");
+    if (label != nullptr && label->toolTip() == name) return row;
+  }
+  return nullptr;
+}
+
+QWidget* tickBoxOf(QWidget* item) { return item ? firstShown(item, "TreeTickBox") : nullptr; }
+
+QList<QWidget*> tiles() {
+  QList<QWidget*> inView;
+  for (QWidget* tile : shown("ControlDevicesItem")) {
+    if (!tile->visibleRegion().isEmpty()) inView << tile;
+  }
+  return inView;
+}
+
+qint64 tileTexture(QWidget* tile) {
+  for (QWidget* child : tile->findChildren<QWidget*>()) {
+    auto* view = dynamic_cast<engine::TextureView*>(child);
+    if (view != nullptr && view->isVisible()) return view->textureId();
+  }
+  return -1;
+}
+
+}  // namespace e2e::ui

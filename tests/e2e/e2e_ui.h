@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "e2e_world.h"
+
+class QImage;
+class QWidget;
+
+// A user's hands and eyes on the application's widgets. The application runs from data/app.so
+// with its own copy of its classes, so widgets are found as a user finds them: by what they are
+// (their class name), their object name, their tooltip, and where they are shown.
+namespace e2e::ui {
+
+// Runs the event loop until the condition holds; false when the bound passed first.
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kWait);
+
+// The shown widgets (visible, in a visible window) that are or derive from the class, under
+// `root` or in every window, in creation order.
+QList<QWidget*> shown(const char* className, QWidget* root = nullptr);
+// The shown widget with the object name (of the class when given), or none.
+QWidget* shownNamed(const QString& objectName, QWidget* root = nullptr,
+                    const char* className = "QWidget");
+// Waits for a shown widget of the class (and with the object name when not empty).
+QWidget* waitForShown(const char* className, const QString& objectName = {},
+                      QWidget* root = nullptr);
+
+// A left click at the point (the widget's centre by default), as press and release.
+void click(QWidget* widget, QPoint at = QPoint(-1, -1));
+void doubleClick(QWidget* widget, QPoint at = QPoint(-1, -1));
+// Empties the text field inside `field` (or `field` itself) and types the text key by key;
+// characters beyond Latin-1 arrive as an input method delivers them.
+void typeInto(QWidget* field, const QString& text);
+
+// What the widget shows now, as painted.
+QImage picture(QWidget* widget);
+
+// Lists of names for comparisons and failure messages.
+QStringList sorted(QStringList names);
+std::string joined(const QStringList& names);
+
+// ---- the login dialog ----
+// Waits for the login dialog, types the account and password, ticks the agreement, presses
+// "登录" and waits until the dialog has gone; false when it did not go.
+bool logInWithPassword(const Account& account);
+
+// ---- the device page ----
+// The left list's tabs "全部" and "分组".
+void openDeviceTab(int index);
+// The groups of the groups tab, as their titles show them ("直播"), in list order.
+QStringList groupNames();
+// The group's header widget on the groups tab.
+QWidget* groupItem(const QString& name);
+// The phone names listed under the group (opened first when closed).
+QStringList phonesOfGroup(const QString& name);
+// The phone rows of the left list that are shown, and a row by phone name.
+QList<QWidget*> phoneRows();
+QWidget* phoneRow(const QString& name);
+// The tick box of a group header or a phone row.
+QWidget* tickBoxOf(QWidget* item);
+// The tiles of the control area that are shown.
+QList<QWidget*> tiles();
+// The texture id a tile's preview shows; -1 when it shows none.
+qint64 tileTexture(QWidget* tile);
+
+}  // namespace e2e::ui
