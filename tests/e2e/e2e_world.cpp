@@ -214,6 +214,10 @@ void World::recordManagerMessage(bool fromApp, const std::vector<std::uint8_t>& 
   }
 }
 
+std::string World::serviceOutput() const {
+  return (std::filesystem::path(text(_work.path())) / "service.out").string();
+}
+
 std::vector<Json> World::journal() const {
   std::vector<Json> entries;
   std::ifstream in(std::filesystem::path(text(_work.path())) / "podsim-journal.jsonl");
