@@ -88,15 +88,25 @@ QWidget* treeRow(QWidget* root, const QString& phone) {
   return row;
 }
 
-bool tickInTree(QWidget* root, const QString& phone) {
+::testing::AssertionResult tickInTree(QWidget* root, const QString& phone) {
   QWidget* row = treeRow(root, phone);
-  if (row == nullptr) return false;
+  if (row == nullptr) {
+    QStringList names;
+    for (QWidget* label : e2e::ui::shown("FittedNameLabel", root)) names << label->toolTip();
+    return ::testing::AssertionFailure() << "no row of " << phone.toStdString() << " among "
+                                         << e2e::ui::shown("DevicesTreeCommonGroup", root).size()
+                                         << " groups, names: " << names.join(',').toStdString();
+  }
   QWidget* box = e2e::ui::tickBoxOf(row);
-  if (box == nullptr) return false;
+  if (box == nullptr) return ::testing::AssertionFailure() << "the row has no tick box";
   const QImage before = e2e::ui::picture(box);
   e2e::ui::click(row);
   // The tick shows in the box's picture.
-  return e2e::ui::waitFor([&] { return e2e::ui::picture(box) != before; });
+  if (!e2e::ui::waitFor([&] { return e2e::ui::picture(box) != before; })) {
+    return ::testing::AssertionFailure()
+           << "the box of " << phone.toStdString() << " stayed unticked";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 QWidget* waitForAccessible(const char* className, const QString& name, QWidget* root) {

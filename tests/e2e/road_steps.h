@@ -3,6 +3,8 @@
 // Steps the roads of the device, cloud-disk, purchase and account pages share beyond the login
 // and the device list: right-click menus, the left bar and the title bar, and the demo service
 // as another client (or its own output) tells what it recorded.
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -31,7 +33,7 @@ bool pickFromMenu(QWidget* widget, const QString& entry);
 QWidget* treeRow(QWidget* root, const QString& phone);
 // Ticks the phone in the tree under `root` with a click on its row; false when it stayed
 // unticked (its tick box shows no tick).
-bool tickInTree(QWidget* root, const QString& phone);
+::testing::AssertionResult tickInTree(QWidget* root, const QString& phone);
 
 // The shown widget whose accessible name (the text it paints) is `name`, waiting for it.
 QWidget* waitForAccessible(const char* className, const QString& name, QWidget* root = nullptr);
