@@ -139,17 +139,27 @@ TEST_F(CloudUploadPushRoad, AFileAndAnApkReachTheBucketAreListedAndTheApkIsPushe
   EXPECT_TRUE(apkCard->accessibleDescription().contains("com.veyra.e2e"))
       << apkCard->accessibleDescription().toStdString();
 
-  // Both objects are in the bucket, byte for byte, under their content's MD5.
+  // Both files are in the bucket byte for byte, named by their content's MD5; the plain file
+  // also as the tar the phones unpack.
   const auto objects = bucketObjects(world.s3Port());
-  for (const QByteArray* bytes : std::initializer_list<const QByteArray*>{&note, &apk}) {
-    const std::string md5 =
-        QCryptographicHash::hash(*bytes, QCryptographicHash::Md5).toHex().toStdString();
-    const auto stored = std::find_if(objects.begin(), objects.end(), [&](const auto& object) {
-      return object.first.find(md5) != std::string::npos;
+  const auto objectNamed = [&objects](const std::string& suffix) {
+    return std::find_if(objects.begin(), objects.end(), [&](const auto& object) {
+      return object.first.size() >= suffix.size() &&
+             object.first.compare(object.first.size() - suffix.size(), suffix.size(), suffix) == 0;
     });
-    ASSERT_NE(stored, objects.end()) << "no object for " << md5;
-    EXPECT_TRUE(stored->second == bytes->toStdString()) << stored->first << " differs";
-  }
+  };
+  const auto md5Of = [](const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
+  };
+  const auto noteObject = objectNamed("/" + md5Of(note) + ".txt");
+  ASSERT_NE(noteObject, objects.end()) << "no object of notes.txt";
+  EXPECT_TRUE(noteObject->second == note.toStdString()) << noteObject->first << " differs";
+  const auto apkObject = objectNamed("/" + md5Of(apk) + ".apk");
+  ASSERT_NE(apkObject, objects.end()) << "no object of game.apk";
+  EXPECT_TRUE(apkObject->second == apk.toStdString()) << apkObject->first << " differs";
+  const auto tar = objectNamed("files/" + md5Of(note) + ".tar");
+  ASSERT_NE(tar, objects.end()) << "no tar of notes.txt";
+  EXPECT_NE(tar->second.find(note.toStdString()), std::string::npos);
 
   // Push the APK: tick its card, "上传至云机", tick two phones in the tree, "上传".
   QWidget* box = ui::shown("CloudCheckBox", apkCard).value(0);
