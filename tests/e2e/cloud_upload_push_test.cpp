@@ -171,7 +171,7 @@ TEST_F(CloudUploadPushRoad, AFileAndAnApkReachTheBucketAreListedAndTheApkIsPushe
   QWidget* dialog = ui::waitForShown("QWidget", "CloudSelectDialog");
   ASSERT_NE(dialog, nullptr);
   for (const QString& phone : kPhones) {
-    ASSERT_TRUE(road_steps::tickInTree(dialog, phone)) << phone.toStdString();
+    ASSERT_TRUE(road_steps::tickInTree("CloudSelectDialog", phone)) << phone.toStdString();
   }
   QWidget* send = nullptr;
   for (QWidget* button : ui::shown("QAbstractButton", dialog)) {

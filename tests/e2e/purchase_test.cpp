@@ -8,8 +8,11 @@
 // as the drawn picture cannot be read here.
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
 #include <QWidget>
 #include <algorithm>
+#include <iostream>
 
 #include "e2e_ui.h"
 #include "e2e_world.h"
@@ -94,6 +97,18 @@ QWidget* submitButton() {
 
 class PurchaseRoads : public ::testing::Test {
  protected:
+  // A failed road shows the application's logs.
+  void TearDown() override {
+    if (!HasFailure()) return;
+    QDirIterator logs(World::get().appFolder() + "/logs", QDir::Files,
+                      QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+      QFile log(logs.next());
+      if (log.open(QIODevice::ReadOnly))
+        std::cout << log.fileName().toStdString() << ":\n"
+                  << log.readAll().right(6000).toStdString() << "\n";
+    }
+  }
   static void TearDownTestSuite() { World::stop(); }
 };
 
@@ -126,11 +141,14 @@ TEST_F(PurchaseRoads, BuyingAPhoneAndPayingAtTheCashierListsTheNewPhone) {
 
 TEST_F(PurchaseRoads, RenewingAPhoneTickedInTheTreeOrdersItsRenewal) {
   ASSERT_TRUE(openPurchaseTab(1));
-  QWidget* card = ui::waitForShown("QWidget", "renewCard");
-  ASSERT_NE(card, nullptr) << "the renewal page shows no phones";
-  ASSERT_TRUE(road_steps::tickInTree(card, kRenewed));
+  ASSERT_NE(ui::waitForShown("QWidget", "renewCard"), nullptr)
+      << "the renewal page shows no phones";
+  ASSERT_TRUE(road_steps::tickInTree("renewCard", kRenewed));
   // The packages show once a phone is ticked.
-  ASSERT_TRUE(ui::waitFor([card] { return !ui::shown("SkuListWidget", card).isEmpty(); }));
+  ASSERT_TRUE(ui::waitFor([] {
+    QWidget* card = ui::shownNamed("renewCard");
+    return card != nullptr && !ui::shown("SkuListWidget", card).isEmpty();
+  }));
   QWidget* submit = submitButton();
   ASSERT_NE(submit, nullptr);
   ui::click(submit);
@@ -150,27 +168,27 @@ TEST_F(PurchaseRoads, RedeemingTheExchangeCodeRenewsThePhoneTickedInTheTree) {
   const QList<QWidget*> tabs = tabsOf(strip);
   ASSERT_GE(tabs.size(), 2);
   ui::click(tabs[1]);
-  QWidget* page = ui::waitForShown("QWidget", "exchangeRenew");
-  ASSERT_NE(page, nullptr);
-  QWidget* tree = ui::waitForShown("QWidget", "exchangeTree", page);
-  ASSERT_NE(tree, nullptr);
-  ASSERT_TRUE(road_steps::tickInTree(tree, kRenewed));
+  ASSERT_NE(ui::waitForShown("QWidget", "exchangeTree"), nullptr);
+  ASSERT_TRUE(road_steps::tickInTree("exchangeTree", kRenewed));
 
   // The form shows once a phone is ticked: the code, the picture code, "确认兑换".
+  QWidget* page = nullptr;
   QList<QWidget*> fields;
+  QWidget* captcha = nullptr;
+  QWidget* redeem = nullptr;
   ASSERT_TRUE(ui::waitFor([&] {
+    page = ui::shownNamed("exchangeRenew");
+    if (page == nullptr) return false;
     fields = ui::shown("NormalVarnoTextField", page);
-    return fields.size() >= 2;
-  }));
+    captcha = ui::shown("VarnoLocalCaptcha", page).value(0);
+    redeem = buttonReading("确认兑换", page);
+    return fields.size() >= 2 && captcha != nullptr && redeem != nullptr;
+  })) << "the redemption form never showed";
   std::sort(fields.begin(), fields.end(), [](QWidget* a, QWidget* b) {
     return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
   });
-  QWidget* captcha = ui::waitForShown("VarnoLocalCaptcha", {}, page);
-  ASSERT_NE(captcha, nullptr);
   ui::typeInto(fields[0], kExchangeCode);
   ui::typeInto(fields[1], captcha->property("code").toString());
-  QWidget* redeem = buttonReading("确认兑换", page);
-  ASSERT_NE(redeem, nullptr);
   ui::click(redeem);
 
   const Json redeemed = waitForRecord([](const Json& r) { return r.contains("exchangeRenewal"); });

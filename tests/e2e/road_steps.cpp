@@ -65,8 +65,8 @@ bool pickFromMenu(QWidget* widget, const QString& entry) {
   return menu != nullptr && chooseEntry(menu, entry);
 }
 
-QWidget* treeRow(QWidget* root, const QString& phone) {
-  const auto find = [root, &phone]() -> QWidget* {
+QWidget* treeRow(const QString& rootName, const QString& phone) {
+  const auto find = [&phone](QWidget* root) -> QWidget* {
     for (QWidget* row : e2e::ui::shown("DevicesItemCommon", root)) {
       for (QWidget* label : e2e::ui::shown("FittedNameLabel", row)) {
         if (label->toolTip() == phone) return row;
@@ -76,33 +76,62 @@ QWidget* treeRow(QWidget* root, const QString& phone) {
   };
   QWidget* row = nullptr;
   e2e::ui::waitFor([&] {
-    if ((row = find()) != nullptr) return true;
+    QWidget* root = e2e::ui::shownNamed(rootName);
+    if (root == nullptr) return false;
+    if ((row = find(root)) != nullptr) return true;
     // Groups come closed: a user opens them one after another to look.
     for (QWidget* group : e2e::ui::shown("DevicesTreeCommonGroup", root)) {
       if (!e2e::ui::shown("DevicesItemCommon", group).isEmpty()) continue;
       for (QWidget* title : e2e::ui::shown("GroupTitle", group)) e2e::ui::click(title);
-      if ((row = find()) != nullptr) return true;
+      if ((row = find(root)) != nullptr) return true;
     }
     return false;
   });
   return row;
 }
 
-::testing::AssertionResult tickInTree(QWidget* root, const QString& phone) {
-  QWidget* row = treeRow(root, phone);
+::testing::AssertionResult tickInTree(const QString& rootName, const QString& phone) {
+  QWidget* row = treeRow(rootName, phone);
   if (row == nullptr) {
-    QStringList names;
-    for (QWidget* label : e2e::ui::shown("FittedNameLabel", root)) names << label->toolTip();
-    return ::testing::AssertionFailure() << "no row of " << phone.toStdString() << " among "
-                                         << e2e::ui::shown("DevicesTreeCommonGroup", root).size()
-                                         << " groups, names: " << names.join(',').toStdString();
+    // What the tree holds, shown or not, for the message.
+    QStringList held;
+    for (QWidget* widget : QApplication::allWidgets()) {
+      if (widget->objectName() != rootName) continue;
+      held << QString("[%1 visible=%2 hidden=%3 parentVisible=%4]")
+                  .arg(rootName)
+                  .arg(widget->isVisible())
+                  .arg(widget->isHidden())
+                  .arg(widget->parentWidget() ? widget->parentWidget()->isVisible() : -1);
+      QWidget* up = widget;
+      while (up->parentWidget() && up->parentWidget()->isVisible() == false)
+        up = up->parentWidget();
+      held << QString("[first hidden ancestor %1/%2]")
+                  .arg(up->metaObject()->className(), up->objectName());
+    }
+    if (QWidget* root = e2e::ui::shownNamed(rootName)) {
+      for (QWidget* widget : root->findChildren<QWidget*>()) {
+        const QString name = widget->metaObject()->className();
+        if (name.startsWith("Devices") || name == "GroupTitle" || name == "FittedNameLabel") {
+          held << name + (widget->isVisible() ? "" : "(hidden)") + ":" + widget->toolTip();
+        }
+      }
+    }
+    return ::testing::AssertionFailure()
+           << "no row of " << phone.toStdString() << " in " << rootName.toStdString() << ": "
+           << held.join(' ').toStdString();
   }
   QWidget* box = e2e::ui::tickBoxOf(row);
   if (box == nullptr) return ::testing::AssertionFailure() << "the row has no tick box";
+  const QPointer<QWidget> watched(box);
   const QImage before = e2e::ui::picture(box);
   e2e::ui::click(row);
-  // The tick shows in the box's picture.
-  if (!e2e::ui::waitFor([&] { return e2e::ui::picture(box) != before; })) {
+  // The tick shows in the box's picture (or the tree is redrawn with the phone ticked).
+  if (!e2e::ui::waitFor([&] {
+        if (watched) return e2e::ui::picture(watched) != before;
+        QWidget* again = treeRow(rootName, phone);
+        QWidget* newBox = again ? e2e::ui::tickBoxOf(again) : nullptr;
+        return newBox != nullptr && e2e::ui::picture(newBox) != before;
+      })) {
     return ::testing::AssertionFailure()
            << "the box of " << phone.toStdString() << " stayed unticked";
   }

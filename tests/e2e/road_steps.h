@@ -28,12 +28,12 @@ bool chooseEntry(QMenu* menu, const QString& entry);
 // Opens a right-click menu on the widget and picks the entry; false when it was not offered.
 bool pickFromMenu(QWidget* widget, const QString& entry);
 
-// The row of the phone in a selection tree under `root` (the operation dialogs', the renewal
-// and exchange pages'), opening the tree's groups until it shows; none when it never does.
-QWidget* treeRow(QWidget* root, const QString& phone);
-// Ticks the phone in the tree under `root` with a click on its row; false when it stayed
-// unticked (its tick box shows no tick).
-::testing::AssertionResult tickInTree(QWidget* root, const QString& phone);
+// The row of the phone in the selection tree under the shown widget of that object name (the
+// operation dialogs', the renewal and exchange pages'), opening the tree's groups until it
+// shows; none when it never does. The widget is looked up afresh at each look: pages rebuild.
+QWidget* treeRow(const QString& rootName, const QString& phone);
+// Ticks the phone in that tree with a click on its row; fails when its box shows no tick.
+::testing::AssertionResult tickInTree(const QString& rootName, const QString& phone);
 
 // The shown widget whose accessible name (the text it paints) is `name`, waiting for it.
 QWidget* waitForAccessible(const char* className, const QString& name, QWidget* root = nullptr);
