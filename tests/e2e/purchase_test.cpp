@@ -68,6 +68,16 @@ Json waitForRecord(const std::function<bool(const Json&)>& matches) {
   return found;
 }
 
+// The texts of the labels on screen (toasts and notices among them), for a failure's message.
+QStringList shownTexts() {
+  QStringList texts;
+  for (QWidget* label : ui::shown("QLabel")) {
+    const QString text = label->property("text").toString();
+    if (!text.isEmpty() && text.size() < 60) texts << text;
+  }
+  return texts;
+}
+
 QWidget* buttonReading(const QString& text, QWidget* root) {
   for (QWidget* button : ui::shown("QAbstractButton", root)) {
     if (button->property("text").toString() == text) return button;
@@ -152,6 +162,12 @@ TEST_F(PurchaseRoads, RenewingAPhoneTickedInTheTreeOrdersItsRenewal) {
   QWidget* submit = submitButton();
   ASSERT_NE(submit, nullptr);
   ui::click(submit);
+  // "确认续费": the package applies to every phone ticked.
+  QWidget* confirm = ui::waitForShown("DevicesRenewConfirmationDialog");
+  ASSERT_NE(confirm, nullptr) << "no renewal confirmation";
+  QWidget* sure = buttonReading("确定", confirm);
+  ASSERT_NE(sure, nullptr);
+  ui::click(sure);
   const Json order =
       waitForRecord([](const Json& r) { return r.value("orderType", "") == "renewal"; });
   ASSERT_FALSE(order.is_null()) << "no renewal order reached the service";
@@ -192,7 +208,8 @@ TEST_F(PurchaseRoads, RedeemingTheExchangeCodeRenewsThePhoneTickedInTheTree) {
   ui::click(redeem);
 
   const Json redeemed = waitForRecord([](const Json& r) { return r.contains("exchangeRenewal"); });
-  ASSERT_FALSE(redeemed.is_null()) << "no redemption reached the service";
+  ASSERT_FALSE(redeemed.is_null())
+      << "no redemption reached the service; shown: " << shownTexts().join(" | ").toStdString();
   EXPECT_EQ(redeemed["exchangeRenewal"], kRenewedId);
 }
 
