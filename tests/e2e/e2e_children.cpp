@@ -24,17 +24,18 @@ pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& o
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   const std::string outputPath = output.string();
+  const std::string errorPath = output.empty() ? std::string() : outputPath + ".err";
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
   if (!outputPath.empty()) {
-    const int fd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::dup2(fd, STDOUT_FILENO);
-      ::dup2(fd, STDERR_FILENO);
-    }
+    const int out = ::open(outputPath.c_str(), flags, 0600);
+    if (out >= 0) ::dup2(out, STDOUT_FILENO);
+    const int err = ::open(errorPath.c_str(), flags, 0600);
+    if (err >= 0) ::dup2(err, STDERR_FILENO);
   }
   ::execve(args[0], args.data(), environ);
   ::_exit(127);
@@ -102,6 +103,10 @@ std::optional<int> ChildProcess::waitForNumber(const std::regex& pattern,
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return std::nullopt;
+}
+
+std::string ChildProcess::errors() const {
+  return _output.empty() ? std::string() : readAll(_output.string() + ".err");
 }
 
 int runProgram(const std::vector<std::string>& argv) {

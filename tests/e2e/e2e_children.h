@@ -12,8 +12,9 @@
 namespace e2e {
 
 // A helper program of a road (a server on loopback) run as a child of the test process: its
-// standard output and error go to a file, it ends with the test process even when that one
-// crashes, and stop() ends it with SIGTERM (SIGKILL when it does not end in time) and reaps it.
+// standard output goes to a file and its standard error to that file's name with ".err", it ends
+// with the test process even when that one crashes, and stop() ends it with SIGTERM (SIGKILL when
+// it does not end in time) and reaps it.
 class ChildProcess {
  public:
   ChildProcess(std::string name, const std::vector<std::string>& argv,
@@ -27,6 +28,9 @@ class ChildProcess {
   bool running() const;
   // Ends the child and waits for it; nothing when it has ended already.
   void stop();
+
+  // What the child wrote on its standard error so far.
+  std::string errors() const;
 
   // The first number matched by the pattern's first capture in the output (or in `file` when
   // given), waiting until it appears; none when the child ends first or the time is up.

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 #include "engine/textures/texture_view.h"
@@ -109,20 +112,51 @@ QStringList sorted(QStringList names) {
 std::string joined(const QStringList& names) { return names.join(',').toStdString(); }
 
 bool logInWithPassword(const Account& account) {
+  World& world = World::get();
+  // The application tells the runner whose session it is once the login has been accepted.
+  const std::string mobile = account.mobile;
+  const auto switches = [&world, &mobile] {
+    std::size_t count = 0;
+    for (const ManagerMessage& message : world.managerMessages()) {
+      const auto* user = std::get_if<std::string>(&message.arguments);
+      count += message.fromApp && message.method == "SwitchUser" && user && *user == mobile;
+    }
+    return count;
+  };
+  const std::size_t before = switches();
+
   QWidget* form = waitForShown("AccountLogin");
   if (form == nullptr) return false;
   if (QWidget* tab = shownNamed(QStringLiteral("密码登录"), form)) click(tab);
-  QWidget* mobile = waitForShown("QWidget", QStringLiteral("account"), form);
+  QWidget* field = waitForShown("QWidget", QStringLiteral("account"), form);
   QWidget* password = waitForShown("QWidget", QStringLiteral("password"), form);
   QWidget* agreement = shownNamed(QStringLiteral("agreement"), form);
   QWidget* login = shownNamed(QStringLiteral("login"), form);
-  if (mobile == nullptr || password == nullptr || agreement == nullptr || login == nullptr)
+  if (field == nullptr || password == nullptr || agreement == nullptr || login == nullptr)
     return false;
-  typeInto(mobile, QString::fromLatin1(account.mobile));
+  typeInto(field, QString::fromLatin1(account.mobile));
   typeInto(password, QString::fromLatin1(account.password));
-  click(agreement);
+  click(agreement);  // every login dialog opens with the agreement not ticked
   click(login);
-  return waitFor([] { return shown("AccountLogin").isEmpty(); });
+
+  // A login from a new device asks for the code sent by SMS first.
+  QWidget* verification = nullptr;
+  if (!waitFor([&] {
+        const QList<QWidget*> asking = shown("AccountSecondVerify");
+        verification = asking.value(0);
+        return verification != nullptr || switches() > before;
+      }))
+    return false;
+  if (verification != nullptr) {
+    QWidget* code = waitForShown("QWidget", QStringLiteral("code"), verification);
+    QWidget* verify = shownNamed(QStringLiteral("verify"), verification);
+    if (code == nullptr || verify == nullptr) return false;
+    typeInto(code, QString::fromLatin1(kSmsCode));
+    click(verify);
+    if (!waitFor([&] { return switches() > before; })) return false;
+  }
+  return waitFor(
+      [] { return shown("AccountLogin").isEmpty() && shown("AccountSecondVerify").isEmpty(); });
 }
 
 void openDeviceTab(int index) {
@@ -176,6 +210,24 @@ QWidget* phoneRow(const QString& name) {
 
 QWidget* tickBoxOf(QWidget* item) { return item ? firstShown(item, "TreeTickBox") : nullptr; }
 
+bool logInAndPlaceGroup(const Account& account, const QString& group) {
+  if (!waitFor([] { return World::get().frame()->isVisible(); })) return false;
+  if (!logInWithPassword(account)) return false;
+  openDeviceTab(1);
+  if (!waitFor([&] { return groupItem(group) != nullptr; })) return false;
+  QWidget* box = tickBoxOf(groupItem(group));
+  if (box == nullptr) return false;
+  click(box);
+  return true;
+}
+
+QWidget* tileShowing(qint64 texture) {
+  for (QWidget* tile : tiles()) {
+    if (tileTexture(tile) == texture) return tile;
+  }
+  return nullptr;
+}
+
 QList<QWidget*> tiles() {
   QList<QWidget*> inView;
   for (QWidget* tile : shown("ControlDevicesItem")) {
@@ -190,6 +242,53 @@ qint64 tileTexture(QWidget* tile) {
     if (view != nullptr && view->isVisible()) return view->textureId();
   }
   return -1;
+}
+
+int selectedCount() {
+  auto* footer = qobject_cast<QLabel*>(shownNamed(QStringLiteral("SelectionFooter")));
+  if (footer == nullptr) return -1;
+  const QString plain = QTextDocumentFragment::fromHtml(footer->text()).toPlainText();
+  const QRegularExpressionMatch number = QRegularExpression(QStringLiteral("(\\d+)")).match(plain);
+  return number.hasMatch() ? number.captured(1).toInt() : -1;
+}
+
+bool selectAllPlaced() {
+  const int placed = tiles().size();
+  if (placed == 0) return false;
+  if (selectedCount() == placed) return true;
+  QWidget* box = waitForShown("SelectAllBox");
+  if (box == nullptr) return false;
+  click(box);
+  return waitFor([placed] { return selectedCount() == placed; });
+}
+
+bool chooseMenuEntry(const QString& entry) {
+  const auto offeredIn = [&entry](QWidget* submenu) -> QWidget* {
+    for (QWidget* row : shown("ButtonItemWidget", submenu)) {
+      for (QLabel* label : row->findChildren<QLabel*>()) {
+        if (label->text() == entry && label->isVisible()) return row;
+      }
+    }
+    return nullptr;
+  };
+  for (QWidget* menu : shown("MenuWidget")) {
+    const QList<QWidget*> before = shown("OrrinSubmenu");
+    click(menu);
+    // The menu's own submenu is the one that was not open before the click.
+    QWidget* opened = nullptr;
+    waitFor([&] {
+      for (QWidget* submenu : shown("OrrinSubmenu")) {
+        if (!before.contains(submenu)) opened = submenu;
+      }
+      return opened != nullptr;
+    });
+    if (opened == nullptr) continue;
+    if (QWidget* row = offeredIn(opened)) {
+      click(row);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace e2e::ui

@@ -46,8 +46,10 @@ QStringList sorted(QStringList names);
 std::string joined(const QStringList& names);
 
 // ---- the login dialog ----
-// Waits for the login dialog, types the account and password, ticks the agreement, presses
-// "登录" and waits until the dialog has gone; false when it did not go.
+// Waits for the login dialog, types the account and password, ticks the agreement and presses
+// "登录"; when the account is asked for a second verification, types the SMS code and presses
+// "验证". Waits until the runner was told the account's name and the dialogs have gone; false
+// when that did not happen.
 bool logInWithPassword(const Account& account);
 
 // ---- the device page ----
@@ -64,9 +66,21 @@ QList<QWidget*> phoneRows();
 QWidget* phoneRow(const QString& name);
 // The tick box of a group header or a phone row.
 QWidget* tickBoxOf(QWidget* item);
+// Logs in as the account and places the group's phones in the control area by ticking the group
+// on the groups tab; false when a step did not happen.
+bool logInAndPlaceGroup(const Account& account, const QString& group);
+// The shown tile whose preview is the texture, none when no tile shows it.
+QWidget* tileShowing(qint64 texture);
 // The tiles of the control area that are shown.
 QList<QWidget*> tiles();
 // The texture id a tile's preview shows; -1 when it shows none.
 qint64 tileTexture(QWidget* tile);
+// The count of selected phones the control area's footer shows; -1 when it shows none.
+int selectedCount();
+// Ticks every placed phone with the toolbar's select-all box (when not all are).
+bool selectAllPlaced();
+// Opens the control area's menus one after another until one offers the entry, and chooses it;
+// false when none offers it.
+bool chooseMenuEntry(const QString& entry);
 
 }  // namespace e2e::ui

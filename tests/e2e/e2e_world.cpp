@@ -3,21 +3,22 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "app/platform_init.h"
 #include "app/run_log.h"
+#include "channels/velt_manager_channel.h"
+#include "control/dialog_lumo_form.h"
 #include "engine/codec/standard_method_codec.h"
 #include "engine/host/engine.h"
 #include "engine/host/engine_project.h"
 #include "engine/host/view_controller.h"
 #include "engine/messaging/binary_messenger.h"
+#include "sessions/pod_registry.h"
 #include "sessions/ui_threads.h"
 #include "ui_framework/thread_manager.h"
 #include "window/velt_window.h"
@@ -133,7 +134,7 @@ void World::startServers() {
                                (work / "podsim.port").string()},
       work / "podsim.out");
   const auto podPort = _podsim->waitForNumber(std::regex("^([0-9]+)"), kWait, work / "podsim.port");
-  if (!podPort) throw std::runtime_error("podsim did not start");
+  if (!podPort) throw std::runtime_error("podsim did not start: " + _podsim->errors());
   _podsimPort = static_cast<std::uint16_t>(*podPort);
 
   std::filesystem::create_directories(work / "s3");
@@ -143,7 +144,7 @@ void World::startServers() {
                                (work / "s3").string(), kBucket},
       work / "s3rver.out");
   const auto s3Port = _s3rver->waitForNumber(std::regex("listening ([0-9]+)"), kWait);
-  if (!s3Port) throw std::runtime_error("s3rver did not start");
+  if (!s3Port) throw std::runtime_error("s3rver did not start: " + _s3rver->errors());
   _s3Port = static_cast<std::uint16_t>(*s3Port);
 
   _service = std::make_unique<ChildProcess>(
@@ -152,7 +153,7 @@ void World::startServers() {
                                std::to_string(_podsimPort)},
       work / "service.out");
   const auto servicePort = _service->waitForNumber(std::regex("^([0-9]+)\n"), kWait);
-  if (!servicePort) throw std::runtime_error("demo_service did not start");
+  if (!servicePort) throw std::runtime_error("demo_service did not start: " + _service->errors());
   _servicePort = static_cast<std::uint16_t>(*servicePort);
 }
 
@@ -215,7 +216,8 @@ void World::recordManagerMessage(bool fromApp, const std::vector<std::uint8_t>& 
 }
 
 std::string World::serviceOutput() const {
-  return (std::filesystem::path(text(_work.path())) / "service.out").string();
+  return _service ? (std::filesystem::path(text(_work.path())) / "service.out.err").string()
+                  : std::string();
 }
 
 std::vector<Json> World::journal() const {
@@ -298,6 +300,24 @@ std::optional<std::string> World::deviceIdOf(const QString& phoneName) const {
     if (textField(it->arguments, "name") == name) return textField(it->arguments, "deviceId");
   }
   return std::nullopt;
+}
+
+bool World::waitForStreaming(const QStringList& phoneNames) const {
+  return QTest::qWaitFor(
+      [&] {
+        for (const QString& name : phoneNames) {
+          if (!textureOf(name)) return false;
+        }
+        return true;
+      },
+      static_cast<int>(kWait.count()));
+}
+
+CDialogLumoForm* World::controlWindowOf(const QString& phoneName) const {
+  const std::optional<std::string> id = deviceIdOf(phoneName);
+  PodRegistry* registry = VeltManagerChannel::GetInstance()->registry();
+  if (!id || registry == nullptr) return nullptr;
+  return static_cast<CDialogLumoForm*>(registry->FindController(*id).get());
 }
 
 }  // namespace e2e

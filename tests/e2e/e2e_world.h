@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "e2e_children.h"
 #include "engine/codec/encodable_value.h"
 
+class CDialogLumoForm;
 class MiscThread;
 class QWidget;
 class VeltWindow;
@@ -65,7 +67,7 @@ class World {
   QString appFolder() const { return _app.path(); }
   std::uint16_t podsimPort() const { return _podsimPort; }
   std::uint16_t servicePort() const { return _servicePort; }
-  // The demo service's standard output and error, as one file.
+  // The demo service's error output, where it writes what it recorded.
   std::string serviceOutput() const;
   std::uint16_t s3Port() const { return _s3Port; }
   static constexpr const char* kBucket = "veyra-e2e";
@@ -90,6 +92,12 @@ class World {
   std::optional<std::int64_t> textureOf(const QString& phoneName) const;
   // The device id of a phone, as the runner last reported its connection.
   std::optional<std::string> deviceIdOf(const QString& phoneName) const;
+  // Waits until every phone named reported streaming; false when one did not.
+  bool waitForStreaming(const QStringList& phoneNames) const;
+
+  // ---- the runner ----
+  // The control window the runner shows for a phone, none while it has none.
+  CDialogLumoForm* controlWindowOf(const QString& phoneName) const;
 
  private:
   World();

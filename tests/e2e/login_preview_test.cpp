@@ -66,14 +66,14 @@ TEST_F(LoginPreviewRoad, PasswordLoginListsThePhonesByGroupAndTheTilesShowTheirS
   engine::TextureRegistrar* textures =
       world.window().view_controller()->engine()->texture_registrar();
   for (const qint64 texture : expected) {
-    EXPECT_TRUE(ui::waitFor([&] { return !textures->LatestFrame(texture).isNull(); }))
+    ASSERT_TRUE(ui::waitFor([&] { return !textures->LatestFrame(texture).isNull(); }))
         << "texture " << texture << " got no frame";
   }
 
   // The painted pictures of the tiles move as the phones' screens do.
   for (QWidget* tile : ui::tiles()) {
     const QImage first = ui::picture(tile);
-    EXPECT_TRUE(ui::waitFor([&] { return ui::picture(tile) != first; }))
+    ASSERT_TRUE(ui::waitFor([&] { return ui::picture(tile) != first; }))
         << "the tile of texture " << ui::tileTexture(tile) << " did not change";
   }
 }

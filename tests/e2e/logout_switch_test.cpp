@@ -150,18 +150,8 @@ TEST_F(LogoutSwitchRoad,
     return false;
   })) << "the title bar never showed the logged-out state";
   ui::click(titleName);
-  ui::logInWithPassword(kSecondAccount);
-  QWidget* verify = ui::waitForShown("AccountSecondVerify");
-  ASSERT_NE(verify, nullptr) << "no second verification for the new device";
-  QWidget* code = ui::shownNamed("code", verify);
-  ASSERT_NE(code, nullptr);
-  for (QWidget* button : ui::shown("QAbstractButton", code)) ui::click(button);  // 获取验证码
-  ui::typeInto(code, kSmsCode);
-  QWidget* confirm = ui::shownNamed("verify", verify);
-  ASSERT_NE(confirm, nullptr);
-  ASSERT_TRUE(ui::waitFor([&] { return confirm->isEnabled(); }));
-  ui::click(confirm);
-  ASSERT_TRUE(ui::waitFor([] { return ui::shown("AccountSecondVerify").isEmpty(); }));
+  // The helper answers the second verification with the SMS code, as the user does.
+  ASSERT_TRUE(ui::logInWithPassword(kSecondAccount));
 
   ui::openDeviceTab(0);
   ASSERT_TRUE(ui::waitFor([] { return listedPhones() == kSecondPhones; }))
