@@ -10,6 +10,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
 #include <iostream>
@@ -195,7 +196,11 @@ TEST_F(PurchaseRoads, RedeemingTheExchangeCodeRenewsThePhoneTickedInTheTree) {
   ASSERT_TRUE(ui::waitFor([&] {
     page = ui::shownNamed("exchangeRenew");
     if (page == nullptr) return false;
+    // The form's fields, not the tree's search.
     fields = ui::shown("NormalVarnoTextField", page);
+    QWidget* tree = ui::shownNamed("exchangeTree", page);
+    fields.removeIf(
+        [tree](QWidget* field) { return tree != nullptr && tree->isAncestorOf(field); });
     captcha = ui::shown("VarnoLocalCaptcha", page).value(0);
     redeem = buttonReading("确认兑换", page);
     return fields.size() >= 2 && captcha != nullptr && redeem != nullptr;
@@ -204,12 +209,16 @@ TEST_F(PurchaseRoads, RedeemingTheExchangeCodeRenewsThePhoneTickedInTheTree) {
     return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
   });
   ui::typeInto(fields[0], kExchangeCode);
-  ui::typeInto(fields[1], captcha->property("code").toString());
+  const QString pictureCode = captcha->property("code").toString();
+  ui::typeInto(fields[1], pictureCode);
+  QStringList typed;
+  for (QWidget* field : fields) typed << field->findChild<QLineEdit*>()->text();
   ui::click(redeem);
 
   const Json redeemed = waitForRecord([](const Json& r) { return r.contains("exchangeRenewal"); });
   ASSERT_FALSE(redeemed.is_null())
-      << "no redemption reached the service; shown: " << shownTexts().join(" | ").toStdString();
+      << "no redemption reached the service; shown: " << shownTexts().join(" | ").toStdString()
+      << "; typed " << typed.join(',').toStdString();
   EXPECT_EQ(redeemed["exchangeRenewal"], kRenewedId);
 }
 
