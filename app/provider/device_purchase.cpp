@@ -263,6 +263,8 @@ QCoro::Task<void> DevicePurchaseNotifier::switchActivePage(std::optional<Purchas
       [disposed] { return *disposed; }, clock_wait::pollClock());
   const bool attached = co_await std::move(ready);
   if (!attached || *disposed) co_return;
+  // The page the state names now: a switch asked for while this one waited wins.
+  index = state().pageIndex;
   if (animate) {
     auto move =
         controller->animateToPage(index, std::chrono::milliseconds(300), QEasingCurve::InOutCubic);

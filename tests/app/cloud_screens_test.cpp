@@ -201,6 +201,11 @@ TEST_F(CloudScreens, TheLeftColumnCountsTheWholeListAndTheGridFollowsTheFilter) 
   EXPECT_DOUBLE_EQ(page->diskBar()->fraction(), 0.25);
   auto* grid = page->findChild<CloudFileList*>();
   ASSERT_EQ(grid->cards().size(), 4);
+  QStringList buttons;
+  for (const auto* button : page->findChildren<CloudIconButton*>())
+    buttons << button->accessibleName();
+  EXPECT_TRUE(buttons.contains("添加文件") && buttons.contains("上传至云机"))
+      << buttons.join(',').toStdString();
 
   tap(page->typeEntries()[1]);
   EXPECT_EQ(cloud().state().activeFileTypeIdx, 1);
@@ -212,6 +217,9 @@ TEST_F(CloudScreens, TheLeftColumnCountsTheWholeListAndTheGridFollowsTheFilter) 
   ASSERT_EQ(grid->cards().size(), 2);
   EXPECT_EQ(grid->cards()[0]->lines(),
             (QStringList{"Game.Pro.apk", "com.game", "2.00MB  |  V2.1"}));
+  // What the card paints is what assistive tools read.
+  EXPECT_EQ(grid->cards()[0]->accessibleName(), "Game.Pro.apk");
+  EXPECT_EQ(grid->cards()[0]->accessibleDescription(), "Game.Pro.apk\ncom.game\n2.00MB  |  V2.1");
   EXPECT_EQ(grid->cards()[0]->actionButton()->text(), "安裝");
 
   // A filter set elsewhere moves the grid, not the highlight.

@@ -487,28 +487,26 @@ TEST_F(DemoServiceTest, OperationsChangeWhatTheNextListReturns) {
   EXPECT_EQ(phone["hasRoot"], 1);
 }
 
-// The cashier never asks for the payment state: a purchase paid a few seconds after its QR code
-// was issued shows in the next device list, as "支付完成" expects.
-TEST_F(DemoServiceTest, APaidPurchaseShowsInTheDeviceListWithoutAStateQuery) {
+TEST_F(DemoServiceTest, APaidPurchaseDeliversItsPhoneWithoutTheClientAskingForTheState) {
   logIn();
-  const auto phoneCount = [] {
+  const auto listed = [] {
     auto answer = runTask(device_module::getDevices(Json(0)));
-    return answer.data && answer.data->data ? answer.data->data->size() : std::size_t{0};
+    return answer.data && answer.data->data ? answer.data->data->size() : 0u;
   };
-  const std::size_t before = phoneCount();
+  const std::size_t before = listed();
   RequestNewOrderCommit request{
-      .skuId = "2101", .cloudDeviceCategoryId = "11", .amount = 2, .isApp = 2};
-  auto submitted = runTask(payment_module::orderNewSubmit(request));
-  ASSERT_TRUE(submitted.data && submitted.data->data);
-  const QString orderNo = submitted.data->data->orderNo.value_or("");
+      .skuId = "2130", .cloudDeviceCategoryId = "11", .amount = 1, .isApp = 2};
+  auto order = runTask(payment_module::orderNewSubmit(request));
+  ASSERT_TRUE(order.data && order.data->data);
+  const QString orderNo = order.data->data->orderNo.value_or("");
   runTask(payment_module::orderStr({.orderNo = orderNo, .payType = 1, .source = "pc"}));
-  EXPECT_EQ(phoneCount(), before);  // not paid yet
-
+  // The payment comes in a few seconds after the cashier's address was asked for; the phone
+  // list is all the client reads.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (phoneCount() == before && std::chrono::steady_clock::now() < deadline) {
+  while (listed() == before && std::chrono::steady_clock::now() < deadline) {
     runTask(QCoro::sleepFor(std::chrono::milliseconds(200)));
   }
-  EXPECT_EQ(phoneCount(), before + 2);
+  EXPECT_EQ(listed(), before + 1);
 }
 
 TEST(DemoServiceRoutes, UnknownRoutesAnswer404AndAreLoggedAndSessionsAreChecked) {

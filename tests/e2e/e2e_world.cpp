@@ -215,6 +215,11 @@ void World::recordManagerMessage(bool fromApp, const std::vector<std::uint8_t>& 
   }
 }
 
+std::string World::serviceOutput() const {
+  return _service ? (std::filesystem::path(text(_work.path())) / "service.out.err").string()
+                  : std::string();
+}
+
 std::vector<Json> World::journal() const {
   std::vector<Json> entries;
   std::ifstream in(std::filesystem::path(text(_work.path())) / "podsim-journal.jsonl");

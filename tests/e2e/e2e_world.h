@@ -67,6 +67,8 @@ class World {
   QString appFolder() const { return _app.path(); }
   std::uint16_t podsimPort() const { return _podsimPort; }
   std::uint16_t servicePort() const { return _servicePort; }
+  // The demo service's error output, where it writes what it recorded.
+  std::string serviceOutput() const;
   std::uint16_t s3Port() const { return _s3Port; }
   static constexpr const char* kBucket = "veyra-e2e";
 

@@ -226,6 +226,7 @@ TEST_F(CaptchaTest, CodeOfFourFromTheAlphabetAcceptedInSmallLettersUntilItExpire
   EXPECT_GT(codes.size(), 1);
 
   const QString code = captcha->code();
+  EXPECT_EQ(captcha->property("code").toString(), code);
   EXPECT_EQ(controller.check(code.toLower()), CaptchaCheck::valid);
   EXPECT_EQ(controller.check(code + "X"), CaptchaCheck::wrongCode);
   EXPECT_EQ(controller.check(""), CaptchaCheck::wrongCode);

@@ -318,6 +318,26 @@ TEST_F(DevicePurchaseNotifierTest, SwitchWaitsForThePageViewThenSlidesThreeHundr
   EXPECT_EQ(view.currentPage(), 0);
 }
 
+// A switch asked for while an earlier one still waits for the page view wins: the earlier one
+// slides to the page the state names when the view comes, not to the one it was asked for.
+TEST_F(DevicePurchaseNotifierTest, ALaterSwitchWinsOverOneStillWaitingForThePageView) {
+  // The home frame asks for the purchase tab before the screen exists...
+  auto first = notifier().switchActivePage(QStringLiteral("purchase"), false);
+  PageView view(
+      notifier().pageController(),
+      {[] { return new QWidget(); }, [] { return new QWidget(); }, [] { return new QWidget(); }});
+  view.resize(400, 300);
+  // ...and the user taps the renewal tab before that request's next look at the view.
+  auto second = notifier().switchActivePage(QStringLiteral("renew"), false);
+  run(std::move(second));
+  EXPECT_EQ(view.currentPage(), 1);
+  advance(50ms);
+  run(std::move(first));
+  settle();
+  EXPECT_EQ(view.currentPage(), 1);
+  EXPECT_EQ(notifier().state().pageIndex, 1);
+}
+
 // The services that the application core asks of the purchase screens, as the application
 // installs them: the core's tab switch moves the purchase state, its task start runs the
 // promotion task.

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <iomanip>
+#include <iostream>
 #include <sstream>
 
 namespace demo_service {
@@ -131,6 +132,10 @@ std::string timeText(Clock::time_point at) {
 }
 
 std::string nowText() { return timeText(Clock::now()); }
+
+void noteRecorded(const Json& entry) {
+  std::cerr << "demo_service: recorded " + entry.dump() + "\n" << std::flush;
+}
 
 Clock::time_point parseTime(const std::string& text) {
   std::tm local{};

@@ -53,6 +53,11 @@ std::string timeText(Clock::time_point at);
 std::string nowText();
 Clock::time_point parseTime(const std::string& text);
 
+// Writes one line "demo_service: recorded {...}" to standard error: what the service recorded of
+// an operation that no route lists back (a push, an uninstall, an order, a redemption), for the
+// person or test watching the run. Nothing secret goes into it.
+void noteRecorded(const Json& entry);
+
 // Splits "a,b,c" into its non-empty parts.
 std::vector<std::string> commaSplit(const std::string& text);
 

@@ -75,7 +75,7 @@ fake_service::Reply DemoService::answer(const fake_service::RecordedRequest& req
   {
     std::lock_guard lock(_mutex);
     _state.settle();
-    settleOrders(_state);
+    settlePayments(_state);
     if (access == Access::session && sessionAccount(_state, call) == nullptr) {
       body = offline(_state, call);
     } else {
@@ -87,9 +87,30 @@ fake_service::Reply DemoService::answer(const fake_service::RecordedRequest& req
   return reply;
 }
 
-int DemoService::start() { return _server.start(); }
+DemoService::~DemoService() { stop(); }
 
-void DemoService::stop() { _server.stop(); }
+int DemoService::start() {
+  const int port = _server.start();
+  if (!_payments.joinable()) _payments = std::thread([this] { collectPayments(); });
+  return port;
+}
+
+void DemoService::stop() {
+  {
+    std::lock_guard lock(_mutex);
+    _stopping = true;
+  }
+  _wake.notify_all();
+  if (_payments.joinable()) _payments.join();
+  _server.stop();
+}
+
+void DemoService::collectPayments() {
+  std::unique_lock lock(_mutex);
+  while (!_wake.wait_for(lock, std::chrono::milliseconds(250), [this] { return _stopping; })) {
+    settlePayments(_state);
+  }
+}
 
 Json DemoService::podDirectory() {
   std::lock_guard lock(_mutex);

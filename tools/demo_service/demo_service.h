@@ -4,9 +4,11 @@
 // API modules, over a state kept for the run. Unknown routes answer 404 and are logged on
 // standard error.
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "demo_state.h"
 #include "fake_service.h"
@@ -20,6 +22,7 @@ class DemoService {
   enum class Access { open, session };
 
   explicit DemoService(State state);
+  ~DemoService();
   DemoService(const DemoService&) = delete;
   DemoService& operator=(const DemoService&) = delete;
 
@@ -41,10 +44,17 @@ class DemoService {
   fake_service::Reply answer(const fake_service::RecordedRequest& request, Access access,
                              const Handler& handler);
 
+  // The payment provider's side: orders whose payment time has come are paid while the service
+  // runs, whether or not a client asks for their state.
+  void collectPayments();
+
   fake_service::FakeService _server;
   std::mutex _mutex;
   State _state;
   std::vector<std::pair<std::string, std::string>> _routes;
+  std::condition_variable _wake;
+  bool _stopping = false;
+  std::thread _payments;
 };
 
 // Route groups, one file each.
@@ -55,9 +65,8 @@ void addAuthorisationRoutes(DemoService& service);
 void addCommerceRoutes(DemoService& service);
 void addCloudRoutes(DemoService& service);
 
-// Delivers every order whose payment time has come (the cashier never asks for the state, so a
-// paid purchase shows in the next device list).
-void settleOrders(State& state);
+// Delivers every order whose payment time has come (the phones bought, the time renewed).
+void settlePayments(State& state);
 
 // The account a session token belongs to, or none.
 Account* sessionAccount(State& state, const Call& call);

@@ -93,6 +93,7 @@ void addCloudRoutes(DemoService& service) {
                   return failure(500, "文件不存在");
                 }
                 state.pushes.push_back(Json{{"push", id}, {"pods", pods}, {"time", nowText()}});
+                noteRecorded(state.pushes.back());
                 return ok();
               });
   service.add("GET", "/api/cloudDisk/sumStorage", Access::session,
@@ -109,6 +110,7 @@ void addCloudRoutes(DemoService& service) {
                 if (!knownPods(state, call, pods)) return failure(500, "请选择设备");
                 state.pushes.push_back(
                     Json{{"uninstall", call.bodyList("ids")}, {"pods", pods}, {"time", nowText()}});
+                noteRecorded(state.pushes.back());
                 return ok();
               });
   service.add("POST", "/api/cloudDisk/remove", Access::session, [](State& state, const Call& call) {

@@ -102,6 +102,10 @@ Json newOrder(State& state, const Account& account, const Json& sku, long long c
            {"activityFreeNumber", 0},
            {"activityFreeSeconds", 0}};
   state.orders.push_back(order);
+  noteRecorded(Json{{"order", id},
+                    {"orderType", order.record["orderType"]},
+                    {"phones", renewIds},
+                    {"amount", order.amount}});
   return ok(Json{{"orderNo", orderNo}, {"orderId", id}, {"price", total}, {"timout", 600}});
 }
 
@@ -132,6 +136,7 @@ void addPhones(State& state, const std::string& owner, long long count) {
 void deliver(State& state, Order& order) {
   if (order.applied) return;
   order.applied = true;
+  noteRecorded(Json{{"paid", order.record["id"]}});
   order.record["orderStatus"] = 1;
   order.record["payStatus"] = 1;
   order.record["payType"] = 1;
@@ -158,7 +163,7 @@ void recordExchange(State& state, const std::string& owner, const std::string& c
 
 }  // namespace
 
-void settleOrders(State& state) {
+void settlePayments(State& state) {
   const auto now = Clock::now();
   for (Order& order : state.orders) {
     if (order.paidAt && *order.paidAt <= now && order.record["orderStatus"] == 0) {
@@ -204,16 +209,13 @@ void addCommerceRoutes(DemoService& service) {
         return ok(Json{{"orderStatus", 0},
                        {"url", "http://127.0.0.1/demo-pay?orderNo=" + call.text("orderNo")}});
       });
-  service.add(
-      "POST", "/api/order/getOrderState", Access::session, [](State& state, const Call& call) {
-        Order* order = ownOrder(state, call, call.text("orderNo"));
-        if (!order) return failure(500, "订单不存在");
-        if (order->paidAt && *order->paidAt <= Clock::now() && order->record["orderStatus"] == 0) {
-          deliver(state, *order);
-        }
-        if (order->applied) return ok(Json{{"orderStatus", 1}});
-        return Json{{"code", 201}, {"msg", "等待支付"}, {"data", nullptr}};
-      });
+  service.add("POST", "/api/order/getOrderState", Access::session,
+              [](State& state, const Call& call) {
+                Order* order = ownOrder(state, call, call.text("orderNo"));
+                if (!order) return failure(500, "订单不存在");
+                if (order->applied) return ok(Json{{"orderStatus", 1}});
+                return Json{{"code", 201}, {"msg", "等待支付"}, {"data", nullptr}};
+              });
   service.add("GET", "/api/order/list", Access::session, [](State& state, const Call& call) {
     const std::string owner = sessionAccount(state, call)->mobile;
     Json list = Json::array();
@@ -248,6 +250,7 @@ void addCommerceRoutes(DemoService& service) {
                 if (!phone || phone->owner != owner) return failure(500, "请选择续费设备");
                 extend(*phone, 7 * 86400);
                 recordExchange(state, owner, kExchangeCode, 1);
+                noteRecorded(Json{{"exchangeRenewal", call.bodyText("userProductId")}});
                 return ok();
               });
   service.add("GET", "/api/productCode/list", Access::session, [](State& state, const Call& call) {

@@ -26,4 +26,15 @@ void Journal::record(const std::string& podId, const std::string& client, const 
   _file.append(encodeLine(entry));
 }
 
+void Journal::recordClosed(const std::string& podId, const std::string& client) {
+  Json entry;
+  entry["time"] = utcTimestamp();
+  entry["pod"] = podId;
+  entry["client"] = client;
+  entry["op"] = nullptr;
+  entry["args"] = Json::object();
+  entry["closed"] = true;
+  _file.append(encodeLine(entry));
+}
+
 }  // namespace podsim

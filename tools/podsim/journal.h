@@ -18,6 +18,9 @@ class Journal {
   // recorded by its length and MD5. refusal, when not empty, marks a refused hello.
   void record(const std::string& podId, const std::string& client, const Json& op, const Json& args,
               const Json* picture, const std::string& refusal = {});
+  // Records that a client's connection to the pod ended ({"op":null,"closed":true}): a stream
+  // stops when its connection closes.
+  void recordClosed(const std::string& podId, const std::string& client);
 
  private:
   LogFile _file;

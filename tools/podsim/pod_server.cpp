@@ -157,6 +157,7 @@ void PodServer::serveClient(Connection& connection, const Json& hello, LineBuffe
     _journal.record(podId, client, (*call)["op"],
                     call->contains("args") ? (*call)["args"] : Json::object(), picture);
   }
+  _journal.recordClosed(podId, client);
 }
 
 void PodServer::serveCtl(Connection& connection, const Json& request) {

@@ -55,6 +55,9 @@ class VarnoLocalCaptchaController : public QObject {
 // tapped (the screens refresh then).
 class VarnoLocalCaptcha : public TappableWidget {
   Q_OBJECT
+  // Readable through the meta-object system for automated runs of the whole application, which
+  // cannot read the drawn picture; never shown as text.
+  Q_PROPERTY(QString code READ code)
 
  public:
   VarnoLocalCaptcha(VarnoLocalCaptchaController* controller, VarnoLocalCaptchaOptions options = {},

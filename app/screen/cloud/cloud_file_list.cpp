@@ -88,6 +88,9 @@ CloudFileItem::CloudFileItem(ProviderContainer& container, const UserFileData& f
   _lines << file.appName.value_or(QString());
   if (isCloudApp(file) && file.appStore) _lines << *file.appStore;
   _lines << cloudFileDetailText(file);
+  // The texts are painted: assistive tools read the name and the lines from here.
+  setAccessibleName(file.appName.value_or(QString()));
+  setAccessibleDescription(_lines.join(QLatin1Char('\n')));
 
   ProviderContainer* providers = &container;
   const QString fileId = file.id.value_or(QString());

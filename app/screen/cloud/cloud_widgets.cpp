@@ -115,6 +115,8 @@ CloudIconButton::CloudIconButton(const QString& icon, const QString& label, bool
       _onTap(std::move(onTap)) {
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // The label is painted: assistive tools read it from here.
+  setAccessibleName(label);
 }
 
 QSize CloudIconButton::sizeHint() const {

@@ -1,0 +1,174 @@
+// Road: a user streaming previews and controlling a phone logs out. The runner is told to clear
+// its previewers, the pod simulator sees the account's streams close, and the control window
+// goes away. The second account then logs in (with its second verification by SMS) and sees only
+// its own phones. Afterwards no file of the application folder, logs included, holds the
+// password, the code or a token in the clear.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QWidget>
+
+#include "control/dialog_lumo_form.h"
+#include "e2e_ui.h"
+#include "e2e_world.h"
+#include "road_steps.h"
+
+namespace e2e {
+namespace {
+
+const QStringList kLivePhones = {"直播01", "直播02", "直播03", "直播04", "直播05", "直播06"};
+const QStringList kSecondPhones = {"二号机1", "二号机2"};
+
+QList<CDialogLumoForm*> controlWindows() {
+  QList<CDialogLumoForm*> open;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* control = dynamic_cast<CDialogLumoForm*>(window); control && control->isVisible()) {
+      open << control;
+    }
+  }
+  return open;
+}
+
+QStringList listedPhones() {
+  QStringList names;
+  for (QWidget* row : ui::phoneRows()) {
+    for (QWidget* label : ui::shown("FittedNameLabel", row)) names << label->toolTip();
+  }
+  names.sort();
+  return names;
+}
+
+// Every text value under the keys in the runner calls of the application: the secrets the
+// application handed to the runner (session tokens of the phones).
+QSet<QString> tokensSentToRunner(const World& world) {
+  QSet<QString> tokens;
+  std::function<void(const engine::EncodableValue&)> walk = [&](const engine::EncodableValue& v) {
+    if (const auto* map = std::get_if<engine::EncodableMap>(&v)) {
+      for (const auto& [key, value] : *map) {
+        const auto* name = std::get_if<std::string>(&key);
+        const auto* text = std::get_if<std::string>(&value);
+        if (name && text && QString::fromStdString(*name).contains("token", Qt::CaseInsensitive) &&
+            text->size() >= 8) {
+          tokens.insert(QString::fromStdString(*text));
+        }
+        walk(value);
+      }
+    } else if (const auto* list = std::get_if<engine::EncodableList>(&v)) {
+      for (const auto& item : *list) walk(item);
+    }
+  };
+  for (const ManagerMessage& message : world.managerMessages()) {
+    if (message.fromApp) walk(message.arguments);
+  }
+  return tokens;
+}
+
+// The files under the folder that hold any of the texts in the clear, or match the pattern.
+QStringList filesHolding(const QString& folder, const QSet<QString>& secrets,
+                         const QRegularExpression& pattern) {
+  QStringList holding;
+  QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System,
+                     QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString path = files.next();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QByteArray bytes = file.readAll();
+    const QString latin = QString::fromLatin1(bytes);
+    for (const QString& secret : secrets) {
+      if (bytes.contains(secret.toUtf8())) holding << path + " holds " + secret.left(3) + "...";
+    }
+    if (pattern.match(latin).hasMatch()) holding << path + " holds a session token";
+  }
+  return holding;
+}
+
+class LogoutSwitchRoad : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { World::stop(); }
+};
+
+TEST_F(LogoutSwitchRoad,
+       LogoutStopsTheAccountsStreamsAndWindowsAndTheNextAccountSeesOnlyItsPhones) {
+  World& world = World::get();
+  ASSERT_TRUE(ui::waitFor([&] { return world.frame()->isVisible(); }));
+  ASSERT_TRUE(ui::logInWithPassword(kDemoAccount));
+
+  // Previews of a group stream, and one phone is open in a control window.
+  ui::openDeviceTab(1);
+  ASSERT_TRUE(ui::waitFor([] { return ui::groupItem("直播") != nullptr; }));
+  ui::click(ui::tickBoxOf(ui::groupItem("直播")));
+  ASSERT_TRUE(ui::waitFor([&] {
+    for (const QString& name : kLivePhones) {
+      if (!world.textureOf(name)) return false;
+    }
+    return true;
+  })) << "the group's previews never streamed";
+  ASSERT_FALSE(ui::phonesOfGroup("直播").isEmpty());
+  ui::doubleClick(ui::phoneRow(kLivePhones.front()));
+  ASSERT_TRUE(ui::waitFor([] { return !controlWindows().isEmpty(); }))
+      << "no control window opened";
+  std::set<std::string> pods;
+  for (const QString& name : kLivePhones) pods.insert(world.podOf(name).value_or(""));
+  const std::size_t before = world.journal().size();
+
+  // Log out from the user's page.
+  ASSERT_TRUE(road_steps::showUserPage());
+  QWidget* logout = ui::waitForShown("QAbstractButton", "logout");
+  ASSERT_NE(logout, nullptr);
+  ui::click(logout);
+
+  EXPECT_TRUE(world.waitForManagerMessage([&](const ManagerMessage& message) {
+    return message.fromApp && message.method == "ClearPreviewers";
+  })) << "the runner was never told to clear its previewers";
+  // Every pod that streamed sees its connection end.
+  EXPECT_TRUE(ui::waitFor([&] {
+    std::set<std::string> closed;
+    const std::vector<Json> journal = world.journal();
+    for (std::size_t i = before; i < journal.size(); ++i) {
+      if (journal[i].value("closed", false)) closed.insert(journal[i].value("pod", ""));
+    }
+    return std::includes(closed.begin(), closed.end(), pods.begin(), pods.end());
+  })) << "not every stream of the account closed";
+  EXPECT_TRUE(ui::waitFor([] { return controlWindows().isEmpty(); }))
+      << "the control window stayed open";
+  EXPECT_TRUE(ui::waitFor([] { return ui::tiles().isEmpty(); })) << "tiles stayed in view";
+
+  // The second account: "未登录" in the title bar opens the login, then the password and the
+  // second verification with the SMS code (the login gives way to it).
+  QWidget* titleName = ui::waitForShown("TitleBarUserArea");
+  ASSERT_NE(titleName, nullptr);
+  ASSERT_TRUE(ui::waitFor([titleName] {
+    for (QWidget* label : ui::shown("QLabel", titleName)) {
+      if (label->property("text").toString() == "未登录") return true;
+    }
+    return false;
+  })) << "the title bar never showed the logged-out state";
+  ui::click(titleName);
+  // The helper answers the second verification with the SMS code, as the user does.
+  ASSERT_TRUE(ui::logInWithPassword(kSecondAccount));
+
+  ui::openDeviceTab(0);
+  ASSERT_TRUE(ui::waitFor([] { return listedPhones() == kSecondPhones; }))
+      << listedPhones().join(',').toStdString();
+  ui::openDeviceTab(1);
+  ASSERT_TRUE(ui::waitFor([] { return ui::groupNames() == QStringList{"默认分组"}; }))
+      << ui::groupNames().join(',').toStdString();
+  EXPECT_EQ(ui::phonesOfGroup("默认分组"), kSecondPhones);
+
+  // Nothing under the application folder holds a secret in the clear.
+  QSet<QString> secrets = tokensSentToRunner(world);
+  EXPECT_FALSE(secrets.isEmpty()) << "no phone token went to the runner";
+  secrets << QString::fromLatin1(kDemoAccount.password) << QString::fromLatin1(kSmsCode);
+  const QRegularExpression sessionToken("demo-[0-9a-f]{16,}");
+  const QStringList holding = filesHolding(world.appFolder(), secrets, sessionToken);
+  EXPECT_TRUE(holding.isEmpty()) << holding.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace e2e
