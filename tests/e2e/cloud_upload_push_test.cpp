@@ -3,25 +3,28 @@
 // sent "上传至云机" to two phones picked in the selection tree, is recorded by the demo service
 // as pushed to both.
 //
-// Stand-in: the APK facts come from a stand-in "aapt2" (a shell script answering "version" and
-// "dump badging") in the application folder. Debian ships only aapt 1 (no aapt2) and no Android
-// platform library to build a real APK with, so the real tool cannot run here.
+// The APK is a real one, linked at the start of the road by Debian's aapt tools (installed by
+// scripts/setup) against a small framework package that defines the three manifest attributes
+// it uses; the client reads its facts with the real aapt2.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <optional>
 
 #include "e2e_ui.h"
 #include "e2e_world.h"
@@ -40,18 +43,51 @@ void writeFile(const QString& path, const QByteArray& bytes, bool executable = f
   if (executable) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// The stand-in tool beside the client, where the client looks for it first.
-void installApkTool(const QString& appFolder) {
-  writeFile(appFolder + "/badging.txt",
-            "package: name='com.veyra.e2e' versionCode='7' versionName='1.7'\n"
-            "application-label:'E2E Game'\n");
-  writeFile(appFolder + "/aapt2",
-            "#!/bin/sh\nPATH=/usr/bin:/bin\n"
-            "if [ \"$1\" = version ]; then\n"
-            "  echo 'Android Asset Packaging Tool (aapt) 2.19-e2e' >&2\n  exit 0\nfi\n"
-            "if [ \"$1\" = dump ] && [ \"$2\" = badging ]; then\n"
-            "  cat \"$(dirname \"$0\")/badging.txt\"\n  exit 0\nfi\nexit 2\n",
-            true);
+// Runs a tool to its end; its output when it failed.
+std::optional<QString> runTool(const QString& program, const QStringList& arguments) {
+  QProcess tool;
+  tool.setProcessChannelMode(QProcess::MergedChannels);
+  tool.start(program, arguments);
+  if (!tool.waitForFinished(60000)) return program + " did not finish";
+  if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+    return program + ": " + QString::fromUtf8(tool.readAll());
+  }
+  return std::nullopt;
+}
+
+// A real APK (package com.veyra.e2e, version 7 "1.7"), linked in `folder`.
+QByteArray buildApk(const QString& folder) {
+  QDir(folder).mkpath("framework/res/values");
+  writeFile(folder + "/framework/AndroidManifest.xml", "<manifest package=\"android\"/>\n");
+  // The manifest attributes at the identifiers the platform gives them.
+  writeFile(folder + "/framework/res/values/attrs.xml",
+            "<resources>\n"
+            "  <attr name=\"label\" format=\"string|reference\"/>\n"
+            "  <attr name=\"versionCode\" format=\"integer\"/>\n"
+            "  <attr name=\"versionName\" format=\"string\"/>\n"
+            "  <public type=\"attr\" name=\"label\" id=\"0x01010001\"/>\n"
+            "  <public type=\"attr\" name=\"versionCode\" id=\"0x0101021b\"/>\n"
+            "  <public type=\"attr\" name=\"versionName\" id=\"0x0101021c\"/>\n"
+            "</resources>\n");
+  writeFile(folder + "/AndroidManifest.xml",
+            "<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\"\n"
+            "    package=\"com.veyra.e2e\" android:versionCode=\"7\" android:versionName=\"1.7\">\n"
+            "  <application android:label=\"E2E Game\"/>\n"
+            "</manifest>\n");
+  // aapt 1 builds a package with the framework's identifiers (-x); aapt2 links the app to it.
+  if (auto failed =
+          runTool("aapt", {"package", "-f", "-x", "-M", folder + "/framework/AndroidManifest.xml",
+                           "-S", folder + "/framework/res", "-F", folder + "/framework.apk"})) {
+    ADD_FAILURE() << failed->toStdString();
+    return {};
+  }
+  if (auto failed = runTool("aapt2", {"link", "--manifest", folder + "/AndroidManifest.xml", "-I",
+                                      folder + "/framework.apk", "-o", folder + "/game.apk"})) {
+    ADD_FAILURE() << failed->toStdString();
+    return {};
+  }
+  QFile apk(folder + "/game.apk");
+  return apk.open(QIODevice::ReadOnly) ? apk.readAll() : QByteArray();
 }
 
 // Picks a file in the file dialog as a user does: its path typed into the name field, then
@@ -112,11 +148,10 @@ class CloudUploadPushRoad : public ::testing::Test {
 TEST_F(CloudUploadPushRoad, AFileAndAnApkReachTheBucketAreListedAndTheApkIsPushedToTwoPhones) {
   World& world = World::get();
   ASSERT_TRUE(ui::waitFor([&] { return world.frame()->isVisible(); }));
-  installApkTool(world.appFolder());
   QTemporaryDir picked;
   const QByteArray note = "notes for the cloud disk\n" + QByteArray(70000, 'n');
-  QByteArray apk("PK\x03\x04", 4);
-  for (int i = 0; i < 50000; ++i) apk.append(char(i * 31 % 251));
+  const QByteArray apk = buildApk(picked.path() + "/build");
+  ASSERT_FALSE(apk.isEmpty());
   writeFile(picked.filePath("notes.txt"), note);
   writeFile(picked.filePath("game.apk"), apk);
 
