@@ -239,7 +239,7 @@ TEST_F(CloudScreens, TheLeftColumnCountsTheWholeListAndTheGridFollowsTheFilter) 
   ASSERT_TRUE(requestsArrived(1));
   EXPECT_TRUE(served().contains(
       R"(POST /api/cloudDisk/filePush {"bdyCode":null,"bdyCodeList":["p1","p2"],"id":"i1"})"));
-  EXPECT_TRUE(shown.drain(1).contains("notice success 所有任务添加成功"));
+  EXPECT_TRUE(shown.drain(2).contains("notice success 所有任务添加成功"));  // after the toast
   cloud_screen::setCloudLeftActive(0);
 }
 
