@@ -81,6 +81,7 @@ TEST(ClientInterfaceTest, StreamingOperationsBeforeConnectDoNothing) {
     EXPECT_EQ(height, 512);
   }
   for (const auto& entry : podsim.journal()) {
+    if (entry.value("closed", false)) continue;  // a connection's end, not a call
     EXPECT_EQ(entry["op"], "start") << entry.dump();
   }
 }

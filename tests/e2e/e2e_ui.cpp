@@ -1,13 +1,17 @@
 #include "e2e_ui.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QWidget>
+#include <algorithm>
 
 #include "engine/textures/texture_view.h"
 #include "type_text.h"
@@ -200,10 +204,34 @@ QStringList phonesOfGroup(const QString& name) {
 
 QList<QWidget*> phoneRows() { return shown("DevicesItem"); }
 
-QWidget* phoneRow(const QString& name) {
+namespace {
+
+QWidget* builtPhoneRow(const QString& name) {
   for (QWidget* row : phoneRows()) {
     QWidget* label = firstShown(row, "FittedNameLabel");
     if (label != nullptr && label->toolTip() == name) return row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QWidget* phoneRow(const QString& name) {
+  if (QWidget* row = builtPhoneRow(name)) return row;
+  // The lists build only the rows in view: scroll each one page by page, as a user looks.
+  for (QWidget* widget : shown("QScrollArea")) {
+    auto* area = static_cast<QScrollArea*>(widget);
+    if (area->widget() == nullptr || shown("ReorderColumn", area->widget()).isEmpty()) continue;
+    QScrollBar* bar = area->verticalScrollBar();
+    const int start = bar->value();
+    for (int value = bar->minimum();; value += std::max(1, bar->pageStep())) {
+      bar->setValue(std::min(value, bar->maximum()));
+      QCoreApplication::processEvents();
+      if (QWidget* row = builtPhoneRow(name)) return row;
+      if (value >= bar->maximum()) break;
+    }
+    bar->setValue(start);
+    QCoreApplication::processEvents();
   }
   return nullptr;
 }

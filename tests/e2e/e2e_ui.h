@@ -61,7 +61,8 @@ QStringList groupNames();
 QWidget* groupItem(const QString& name);
 // The phone names listed under the group (opened first when closed).
 QStringList phonesOfGroup(const QString& name);
-// The phone rows of the left list that are shown, and a row by phone name.
+// The phone rows of the left list that are shown, and a row by phone name (the list scrolled to
+// it when it is out of view).
 QList<QWidget*> phoneRows();
 QWidget* phoneRow(const QString& name);
 // The tick box of a group header or a phone row.
