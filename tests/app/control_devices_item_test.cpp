@@ -112,13 +112,15 @@ TEST_F(Tile, ClicksAreThrottledPerPhoneAndOpenOnlyConnectedPhones) {
   ASSERT_TRUE(runnerSent("StartControl"));
   EXPECT_EQ(runnerCalls().filter("StartControl").size(), 1);
 
-  // A starting phone ignores the click.
-  service.clearRequests();
+  // A starting phone ignores the click (what the earlier clicks still send is left behind first).
   manager().modifyDeviceToken("2", Json{{"state", 1}});
   run(400);
+  QTest::qWait(200);
+  service.clearRequests();
+  runnerCalls();
   second->onTap();
   QTest::qWait(50);
-  EXPECT_TRUE(service.requests().empty());
+  EXPECT_TRUE(service.requests().empty()) << service.requests()[0].path;
   EXPECT_TRUE(runnerCalls().isEmpty());
 }
 
