@@ -9,9 +9,9 @@
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
 #include "commons/network/http/http_request.h"
+#include "database/parallel_runs.h"
 
 namespace {
 
@@ -157,29 +157,15 @@ bool readRecord(dom::element element, Device& device, LastTexts& last) {
 // them must be left to the ordinary path.
 bool readRecords(const std::vector<dom::element>& records, std::vector<Device>& rows) {
   rows.resize(records.size());
-  constexpr std::size_t kRecordsPerRun = 1000;
-  const std::size_t runs = std::clamp<std::size_t>(
-      records.size() / kRecordsPerRun, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  const std::size_t runs = parallelRunCount(records.size());
   std::vector<char> taken(runs, 0);
-  const auto convert = [&](std::size_t run) {
-    const std::size_t begin = records.size() * run / runs;
-    const std::size_t end = records.size() * (run + 1) / runs;
+  runInParallel(runs, records.size(), [&](std::size_t run, std::size_t begin, std::size_t end) {
     LastTexts last;
     for (std::size_t i = begin; i < end; ++i) {
       if (!readRecord(records[i], rows[i], last)) return;
     }
     taken[run] = 1;
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t run = 1; run < runs; ++run) {
-    try {
-      helpers.emplace_back(convert, run);
-    } catch (const std::system_error&) {
-      convert(run);  // no thread to spare: this one does the run itself
-    }
-  }
-  convert(0);
-  for (std::thread& helper : helpers) helper.join();
+  });
   return std::all_of(taken.begin(), taken.end(), [](char ok) { return ok != 0; });
 }
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "commons/detached_task.h"
@@ -13,6 +11,7 @@
 #include "commons/utils/varno_dialog.h"
 #include "database/app_database.h"
 #include "database/device_list_reader.h"
+#include "database/parallel_runs.h"
 
 namespace {
 
@@ -33,29 +32,15 @@ template <typename Row, typename Data>
 std::vector<Row> rowsOf(const std::vector<Data>& records) {
   std::vector<Row> rows(records.size());
   // A long list is split into a few runs converted at once, each on a thread of its own.
-  constexpr std::size_t kRecordsPerRun = 1000;
-  const std::size_t runs = std::clamp<std::size_t>(
-      records.size() / kRecordsPerRun, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  const std::size_t runs = parallelRunCount(records.size());
   std::vector<std::exception_ptr> errors(runs);
-  const auto convert = [&](std::size_t run) {
-    const std::size_t begin = records.size() * run / runs;
-    const std::size_t end = records.size() * (run + 1) / runs;
+  runInParallel(runs, records.size(), [&](std::size_t run, std::size_t begin, std::size_t end) {
     try {
       for (std::size_t i = begin; i < end; ++i) rows[i] = Row::fromJson(records[i].toJson());
     } catch (...) {
       errors[run] = std::current_exception();  // the first error of this run
     }
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t run = 1; run < runs; ++run) {
-    try {
-      helpers.emplace_back(convert, run);
-    } catch (const std::system_error&) {
-      convert(run);  // no thread to spare: this one does the run itself
-    }
-  }
-  convert(0);
-  for (std::thread& helper : helpers) helper.join();
+  });
   // The runs are in list order, so the first run's error is the first record's.
   for (const std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
