@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "control/dialog_lumo_form.h"
 #include "engine/textures/texture_view.h"
 #include "type_text.h"
 
@@ -236,6 +237,14 @@ QWidget* phoneRow(const QString& name) {
   return nullptr;
 }
 
+QStringList phoneNames() {
+  QStringList names;
+  for (QWidget* row : phoneRows()) {
+    for (QWidget* label : shown("FittedNameLabel", row)) names << label->toolTip();
+  }
+  return sorted(names);
+}
+
 QWidget* tickBoxOf(QWidget* item) { return item ? firstShown(item, "TreeTickBox") : nullptr; }
 
 bool logInAndPlaceGroup(const Account& account, const QString& group) {
@@ -288,6 +297,16 @@ bool selectAllPlaced() {
   if (box == nullptr) return false;
   click(box);
   return waitFor([placed] { return selectedCount() == placed; });
+}
+
+QList<CDialogLumoForm*> controlWindows() {
+  QList<CDialogLumoForm*> open;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* control = dynamic_cast<CDialogLumoForm*>(window); control && control->isVisible()) {
+      open << control;
+    }
+  }
+  return open;
 }
 
 bool chooseMenuEntry(const QString& entry) {

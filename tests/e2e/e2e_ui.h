@@ -10,6 +10,7 @@
 
 #include "e2e_world.h"
 
+class CDialogLumoForm;
 class QImage;
 class QWidget;
 
@@ -65,6 +66,8 @@ QStringList phonesOfGroup(const QString& name);
 // it when it is out of view).
 QList<QWidget*> phoneRows();
 QWidget* phoneRow(const QString& name);
+// The names of the phone rows shown, sorted.
+QStringList phoneNames();
 // The tick box of a group header or a phone row.
 QWidget* tickBoxOf(QWidget* item);
 // Logs in as the account and places the group's phones in the control area by ticking the group
@@ -80,6 +83,8 @@ qint64 tileTexture(QWidget* tile);
 int selectedCount();
 // Ticks every placed phone with the toolbar's select-all box (when not all are).
 bool selectAllPlaced();
+// The control windows the runner shows now.
+QList<CDialogLumoForm*> controlWindows();
 // Opens the control area's menus one after another until one offers the entry, and chooses it;
 // false when none offers it.
 bool chooseMenuEntry(const QString& entry);

@@ -31,6 +31,7 @@ constexpr char kManagerChannel[] = "com.channel.manager.varno/methods";
 constexpr char kTitle[] = "Veyra云客户端";
 
 World* g_world = nullptr;
+std::function<std::uint16_t(std::uint16_t)> g_serviceFront;
 
 std::string text(const QString& value) { return QFile::encodeName(value).toStdString(); }
 
@@ -77,6 +78,10 @@ World& World::get() {
     std::atexit([] { World::stop(); });
   }
   return *g_world;
+}
+
+void World::setServiceFront(std::function<std::uint16_t(std::uint16_t)> front) {
+  g_serviceFront = std::move(front);
 }
 
 void World::stop() {
@@ -155,13 +160,14 @@ void World::startServers() {
   const auto servicePort = _service->waitForNumber(std::regex("^([0-9]+)\n"), kWait);
   if (!servicePort) throw std::runtime_error("demo_service did not start: " + _service->errors());
   _servicePort = static_cast<std::uint16_t>(*servicePort);
+  _frontPort = g_serviceFront ? g_serviceFront(_servicePort) : _servicePort;
 }
 
 // The application folder as an installation and scripts/run leave it: config.ini and obs.ini
 // (the owner's alone) pointing at the servers, and the device-information library beside the
 // client, where the application looks first.
 void World::writeSettings() const {
-  const QByteArray service = "http://127.0.0.1:" + QByteArray::number(_servicePort);
+  const QByteArray service = "http://127.0.0.1:" + QByteArray::number(_frontPort);
   const QByteArray storage = "http://127.0.0.1:" + QByteArray::number(_s3Port);
   const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
   writeFile(_app.filePath("config.ini"),

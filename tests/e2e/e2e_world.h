@@ -55,6 +55,9 @@ class World {
   static World& get();
   // Closes the window and ends the servers; no process of the road is left.
   static void stop();
+  // Where the application is to reach the demo service, given the service's port: a road that
+  // puts a relay in front of the service returns the relay's port. Before the first get().
+  static void setServiceFront(std::function<std::uint16_t(std::uint16_t servicePort)> front);
 
   ~World();
   World(const World&) = delete;
@@ -114,6 +117,7 @@ class World {
   std::unique_ptr<ChildProcess> _service;
   std::uint16_t _podsimPort = 0;
   std::uint16_t _servicePort = 0;
+  std::uint16_t _frontPort = 0;  // the port config.ini names for the service
   std::uint16_t _s3Port = 0;
   Json _pods;
   std::unique_ptr<MiscThread> _miscThread;

@@ -5,88 +5,21 @@
 // password, the code or a token in the clear.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDirIterator>
-#include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QWidget>
+#include <algorithm>
+#include <set>
 
-#include "control/dialog_lumo_form.h"
 #include "e2e_ui.h"
 #include "e2e_world.h"
 #include "road_steps.h"
+#include "secret_scan.h"
 
 namespace e2e {
 namespace {
 
 const QStringList kLivePhones = {"直播01", "直播02", "直播03", "直播04", "直播05", "直播06"};
 const QStringList kSecondPhones = {"二号机1", "二号机2"};
-
-QList<CDialogLumoForm*> controlWindows() {
-  QList<CDialogLumoForm*> open;
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (auto* control = dynamic_cast<CDialogLumoForm*>(window); control && control->isVisible()) {
-      open << control;
-    }
-  }
-  return open;
-}
-
-QStringList listedPhones() {
-  QStringList names;
-  for (QWidget* row : ui::phoneRows()) {
-    for (QWidget* label : ui::shown("FittedNameLabel", row)) names << label->toolTip();
-  }
-  names.sort();
-  return names;
-}
-
-// Every text value under the keys in the runner calls of the application: the secrets the
-// application handed to the runner (session tokens of the phones).
-QSet<QString> tokensSentToRunner(const World& world) {
-  QSet<QString> tokens;
-  std::function<void(const engine::EncodableValue&)> walk = [&](const engine::EncodableValue& v) {
-    if (const auto* map = std::get_if<engine::EncodableMap>(&v)) {
-      for (const auto& [key, value] : *map) {
-        const auto* name = std::get_if<std::string>(&key);
-        const auto* text = std::get_if<std::string>(&value);
-        if (name && text && QString::fromStdString(*name).contains("token", Qt::CaseInsensitive) &&
-            text->size() >= 8) {
-          tokens.insert(QString::fromStdString(*text));
-        }
-        walk(value);
-      }
-    } else if (const auto* list = std::get_if<engine::EncodableList>(&v)) {
-      for (const auto& item : *list) walk(item);
-    }
-  };
-  for (const ManagerMessage& message : world.managerMessages()) {
-    if (message.fromApp) walk(message.arguments);
-  }
-  return tokens;
-}
-
-// The files under the folder that hold any of the texts in the clear, or match the pattern.
-QStringList filesHolding(const QString& folder, const QSet<QString>& secrets,
-                         const QRegularExpression& pattern) {
-  QStringList holding;
-  QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System,
-                     QDirIterator::Subdirectories);
-  while (files.hasNext()) {
-    const QString path = files.next();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const QByteArray bytes = file.readAll();
-    const QString latin = QString::fromLatin1(bytes);
-    for (const QString& secret : secrets) {
-      if (bytes.contains(secret.toUtf8())) holding << path + " holds " + secret.left(3) + "...";
-    }
-    if (pattern.match(latin).hasMatch()) holding << path + " holds a session token";
-  }
-  return holding;
-}
 
 class LogoutSwitchRoad : public ::testing::Test {
  protected:
@@ -111,7 +44,7 @@ TEST_F(LogoutSwitchRoad,
   })) << "the group's previews never streamed";
   ASSERT_FALSE(ui::phonesOfGroup("直播").isEmpty());
   ui::doubleClick(ui::phoneRow(kLivePhones.front()));
-  ASSERT_TRUE(ui::waitFor([] { return !controlWindows().isEmpty(); }))
+  ASSERT_TRUE(ui::waitFor([] { return !ui::controlWindows().isEmpty(); }))
       << "no control window opened";
   std::set<std::string> pods;
   for (const QString& name : kLivePhones) pods.insert(world.podOf(name).value_or(""));
@@ -135,7 +68,7 @@ TEST_F(LogoutSwitchRoad,
     }
     return std::includes(closed.begin(), closed.end(), pods.begin(), pods.end());
   })) << "not every stream of the account closed";
-  EXPECT_TRUE(ui::waitFor([] { return controlWindows().isEmpty(); }))
+  EXPECT_TRUE(ui::waitFor([] { return ui::controlWindows().isEmpty(); }))
       << "the control window stayed open";
   EXPECT_TRUE(ui::waitFor([] { return ui::tiles().isEmpty(); })) << "tiles stayed in view";
 
@@ -154,19 +87,19 @@ TEST_F(LogoutSwitchRoad,
   ASSERT_TRUE(ui::logInWithPassword(kSecondAccount));
 
   ui::openDeviceTab(0);
-  ASSERT_TRUE(ui::waitFor([] { return listedPhones() == kSecondPhones; }))
-      << listedPhones().join(',').toStdString();
+  ASSERT_TRUE(ui::waitFor([] { return ui::phoneNames() == kSecondPhones; }))
+      << ui::phoneNames().join(',').toStdString();
   ui::openDeviceTab(1);
   ASSERT_TRUE(ui::waitFor([] { return ui::groupNames() == QStringList{"默认分组"}; }))
       << ui::groupNames().join(',').toStdString();
   EXPECT_EQ(ui::phonesOfGroup("默认分组"), kSecondPhones);
 
   // Nothing under the application folder holds a secret in the clear.
-  QSet<QString> secrets = tokensSentToRunner(world);
+  QSet<QString> secrets = secret_scan::tokensSentToRunner(world);
   EXPECT_FALSE(secrets.isEmpty()) << "no phone token went to the runner";
   secrets << QString::fromLatin1(kDemoAccount.password) << QString::fromLatin1(kSmsCode);
-  const QRegularExpression sessionToken("demo-[0-9a-f]{16,}");
-  const QStringList holding = filesHolding(world.appFolder(), secrets, sessionToken);
+  const QStringList holding =
+      secret_scan::filesHolding(world.appFolder(), secrets, secret_scan::sessionToken());
   EXPECT_TRUE(holding.isEmpty()) << holding.join('\n').toStdString();
 }
 

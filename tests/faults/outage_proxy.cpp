@@ -9,6 +9,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace fault_test {
@@ -90,6 +91,13 @@ void OutageProxy::cutOn(const std::string& text) {
   _trigger = text;
 }
 
+int OutageProxy::delivered(const std::string& text) const {
+  std::lock_guard lock(_mutex);
+  int count = 0;
+  for (const std::string& line : _requestLines) count += line.find(text) != std::string::npos;
+  return count;
+}
+
 void OutageProxy::restore() {
   if (!_down) return;
   listen();
@@ -137,12 +145,14 @@ void OutageProxy::run() {
         const ssize_t got = ::recv(entry.fd, buffer, sizeof buffer, 0);
         bool cut = false;
         if (got > 0 && fromClient[entry.fd]) {
+          const std::string_view bytes(buffer, static_cast<std::size_t>(got));
           std::lock_guard lock(_mutex);
-          if (!_trigger.empty() &&
-              std::string_view(buffer, static_cast<std::size_t>(got)).find(_trigger) !=
-                  std::string_view::npos) {
+          if (!_trigger.empty() && bytes.find(_trigger) != std::string_view::npos) {
             _trigger.clear();
             cut = true;
+          } else if (bytes.find(" HTTP/1.") < bytes.find("\r\n")) {
+            // A request's first bytes: its request line.
+            _requestLines.emplace_back(bytes.substr(0, bytes.find("\r\n")));
           }
         }
         if (cut) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fault_test {
 
@@ -30,6 +31,8 @@ class OutageProxy {
   // Outages so far, and whether the service is away now.
   int outages() const { return _outages.load(); }
   bool down() const { return _down.load(); }
+  // How many requests that reached the service carried `text` in their request line.
+  int delivered(const std::string& text) const;
 
  private:
   void listen();
@@ -39,8 +42,9 @@ class OutageProxy {
   std::uint16_t _port = 0;
   int _listener = -1;
   int _wake[2] = {-1, -1};
-  std::mutex _mutex;
+  mutable std::mutex _mutex;
   std::string _trigger;
+  std::vector<std::string> _requestLines;  // of the requests passed on, in order
   std::atomic<int> _outages{0};
   std::atomic<bool> _down{false};
   std::atomic<bool> _stop{false};

@@ -80,6 +80,8 @@ VarnoToastWidget::VarnoToastWidget(const QString& message, std::optional<QString
                                    QWidget* parent)
     : QWidget(parent), _message(message), _iconAsset(std::move(iconAsset)) {
   setAttribute(Qt::WA_TranslucentBackground);
+  // The message is painted, not held by a label: assistive tools read it from here.
+  setAccessibleName(message);
   if (showsMessage()) {
     _text = FittedText(message, kMaxBoxWidth - 2 * kToastPaddingX,
                        {.fontSize = 14, .minFontSize = 12, .maxLines = 9});
@@ -132,6 +134,7 @@ void VarnoToastWidget::paintEvent(QPaintEvent*) {
 VarnoNotifyWidget::VarnoNotifyWidget(const QString& message, NotifyKind kind, QWidget* parent)
     : QWidget(parent), _message(message), _kind(kind) {
   setAttribute(Qt::WA_TranslucentBackground);
+  setAccessibleName(message);
   if (present(message)) {
     const int iconSpace = notifyIcon(kind) ? kNoticeIcon + kNoticeGap : 0;
     const int textWidth =
@@ -191,6 +194,7 @@ VarnoLoadingWidget::VarnoLoadingWidget(const QString& text, QWidget* parent)
       _spinner(new VarnoRotatingSvg(QStringLiteral("assets/svg/loading.svg"), kLoadingSpinner,
                                     kLoadingSpinner, this)) {
   setAttribute(Qt::WA_TranslucentBackground);
+  setAccessibleName(text);
   if (showsText()) {
     _text = FittedText(text, kMaxBoxWidth - 2 * kLoadingPadding,
                        {.fontSize = 14, .minFontSize = 12, .maxLines = 9});
