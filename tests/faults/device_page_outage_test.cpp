@@ -2,8 +2,8 @@
 // road world: data/app.so, the runner, the demo service behind a relay, the pod simulator). The
 // page's refresh meets it gone after the groups came and before the phones did: the page shows
 // the failure notice, the window keeps turning, the rows, ticks and previews stay as they were,
-// "cache.dll" keeps every row of its device tables, and once the service is back the same
-// refresh reaches it and ends without a failure.
+// "cache.dll" keeps every row of its device tables as they were, and once the service is back
+// the same refresh reaches it, ends without a failure and stores the new answer.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
