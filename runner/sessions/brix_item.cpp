@@ -186,7 +186,8 @@ void brix_item::onVideoFrame(const std::uint8_t* pixels, std::int32_t width, std
 void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) {
   if (pixels == nullptr || width <= 0 || height <= 0) return;
 
-  if (!_firstFrameSeen.exchange(true)) {
+  // Read before it is swapped: most frames find it set and write nothing.
+  if (!_firstFrameSeen.load() && !_firstFrameSeen.exchange(true)) {
     // Asked on the main thread, ahead of the report below, which reaches the app through the
     // same queue: the mode is known before the app can open a window for the phone.
     CallClientOnMainThread([](brix_item& self, IUniBrixClient& client) {

@@ -23,7 +23,8 @@ namespace {
 constexpr int kTickMilliseconds = 16;
 constexpr int kIdleTicksBeforeStop = 16;
 
-// One texture's image, shared with a copy in progress so that it outlives an unregistration.
+// One texture's image, shared with a view taking its handle so that it outlives an
+// unregistration (a copy in progress keeps the entry, and so the slot, alive).
 struct Slot {
   // Held while the image is written and while a view takes its handle, so a view never gets
   // an image that is being written.
@@ -119,11 +120,11 @@ struct TextureRegistrar::State {
 
   // Under the lock: the views of the texture hear of its new copy at the next tick; a stopped
   // tick is started by a queued call.
-  void NotifyViews(const std::shared_ptr<State>& self, std::int64_t id) {
-    auto entry = entries.find(id);
+  void NotifyViews(const std::shared_ptr<State>& self,
+                   std::map<std::int64_t, Entry>::iterator entry) {
     if (!entry->second.notifyPending) {
       entry->second.notifyPending = true;
-      notifyPending.push_back(id);
+      notifyPending.push_back(entry->first);
     }
     if (ticking) return;
     ticking = true;
@@ -173,16 +174,19 @@ struct TextureRegistrar::State {
   }
 
   // Copies the texture's frame on the calling thread; `lock` (on `mutex`) is held on entry and
-  // on return, and released meanwhile: the owner's callback may block on its own lock.
+  // on return, and released meanwhile: the owner's callback may block on its own lock. The
+  // entry and its slot stay put meanwhile (unregistration waits for `copying`; insertions move
+  // no map node), so they are looked up once.
   bool Copy(const std::shared_ptr<State>& self, std::unique_lock<std::mutex>& lock,
             std::int64_t id) {
-    auto entry = entries.find(id);
-    if (entry == entries.end() || entry->second.unregistering || !Listened(id)) return false;
-    ++entry->second.copying;
-    PixelBufferTexture* texture = entry->second.texture;
-    const std::shared_ptr<Slot> slot = entry->second.slot;
-    const std::size_t width = entry->second.requestedWidth;
-    const std::size_t height = entry->second.requestedHeight;
+    const auto found = entries.find(id);
+    if (found == entries.end() || found->second.unregistering || !Listened(id)) return false;
+    Entry& entry = found->second;
+    ++entry.copying;
+    PixelBufferTexture* texture = entry.texture;
+    Slot* slot = entry.slot.get();
+    const std::size_t width = entry.requestedWidth;
+    const std::size_t height = entry.requestedHeight;
 
     lock.unlock();
     bool copied = false;
@@ -196,13 +200,12 @@ struct TextureRegistrar::State {
     }
     lock.lock();
 
-    entry = entries.find(id);  // still there: unregistration waits for `copying`
-    --entry->second.copying;
-    if (entry->second.unregistering) {
-      if (entry->second.copying == 0) FinishUnregistration(entry);
+    --entry.copying;
+    if (entry.unregistering) {
+      if (entry.copying == 0) FinishUnregistration(found);
       return false;
     }
-    if (copied) NotifyViews(self, id);
+    if (copied) NotifyViews(self, found);
     return copied;
   }
 
