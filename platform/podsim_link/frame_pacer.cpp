@@ -85,8 +85,12 @@ class Pool {
       }
       if (due->next > Clock::now()) {
         if (_keeping) {
-          // The timekeeper wakes for it; one waiting for a later slot is told to look again.
-          if (due->next < _keepingUntil) changed.notify_all();
+          // The timekeeper wakes for it; one waiting for a later slot is told to look again
+          // (once: the others now find the time kept for this slot).
+          if (due->next < _keepingUntil) {
+            _keepingUntil = due->next;
+            changed.notify_all();
+          }
           changed.wait(lock);
           continue;
         }
