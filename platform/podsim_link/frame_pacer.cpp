@@ -42,7 +42,10 @@ namespace {
 
 // The threads every pacer's producer runs on. Each takes the running slot that is due first,
 // calls its producer and schedules its next frame one period on, never catching up with frames
-// that are already late. Never destroyed: its threads may outlive the statics of the process.
+// that are already late. One thread at a time, the timekeeper, waits for the next slot to come
+// due; the others sleep until they are needed, so a frame wakes one thread, not all of them,
+// and a lone phone's frames keep to one thread. Never destroyed: its threads may outlive the
+// statics of the process.
 class Pool {
  public:
   static Pool& instance() {
@@ -51,7 +54,7 @@ class Pool {
   }
 
   std::mutex mutex;
-  std::condition_variable changed;  // a slot became due earlier, or was added
+  std::condition_variable changed;  // a slot changed or was added, or a thread is needed
   std::condition_variable idle;     // a producer call ended
   std::vector<std::shared_ptr<FramePacer::Slot>> slots;
 
@@ -60,33 +63,57 @@ class Pool {
     for (int i = 0; i < threads; ++i) std::thread([this] { work(); }).detach();
   }
 
+  // Under the lock: the running, idle slot that is due first, except `besides`.
+  std::shared_ptr<FramePacer::Slot> firstDue(const FramePacer::Slot* besides = nullptr) const {
+    std::shared_ptr<FramePacer::Slot> due;
+    for (const auto& slot : slots) {
+      if (slot.get() != besides && slot->started && slot->running && !slot->busy &&
+          (!due || slot->next < due->next)) {
+        due = slot;
+      }
+    }
+    return due;
+  }
+
   void work() {
     std::unique_lock lock(mutex);
     for (;;) {
-      std::shared_ptr<FramePacer::Slot> due;
-      for (const auto& slot : slots) {
-        if (slot->started && slot->running && !slot->busy && (!due || slot->next < due->next)) {
-          due = slot;
-        }
-      }
+      std::shared_ptr<FramePacer::Slot> due = firstDue();
       if (!due) {
         changed.wait(lock);
         continue;
       }
       if (due->next > Clock::now()) {
+        if (_keeping) {
+          // The timekeeper wakes for it; one waiting for a later slot is told to look again
+          // (once: the others now find the time kept for this slot).
+          if (due->next < _keepingUntil) {
+            _keepingUntil = due->next;
+            changed.notify_all();
+          }
+          changed.wait(lock);
+          continue;
+        }
+        _keeping = true;
+        _keepingUntil = due->next;
         changed.wait_until(lock, due->next);
+        _keeping = false;
         continue;
       }
       due->busy = true;
+      // While this thread produces, another one keeps the time for the other slots.
+      if (!_keeping && firstDue(due.get())) changed.notify_one();
       lock.unlock();
       due->produce();
       lock.lock();
       due->busy = false;
       due->next = std::max(due->next + periodOf(due->rate), Clock::now());
       idle.notify_all();
-      changed.notify_one();
     }
   }
+
+  bool _keeping = false;  // a thread waits for the next slot to come due
+  Clock::time_point _keepingUntil;
 };
 
 }  // namespace

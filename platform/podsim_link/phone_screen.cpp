@@ -212,15 +212,28 @@ void drawPhoneScreen(const PhoneScreenContent& content, const std::tm& localTime
   }
 }
 
+PhoneFrame takePhoneFrame(const PhoneScreenModel& model, int width, int height) {
+  PhoneFrame frame;
+  frame.content = model.snapshot();
+  orientFrameSize(frame.content.rotation, width, height);
+  frame.width = width;
+  frame.height = height;
+  std::time_t now = std::time(nullptr);
+  localtime_r(&now, &frame.localTime);
+  return frame;
+}
+
+void drawPhoneFrame(const PhoneFrame& frame, std::uint8_t* bgra) {
+  drawPhoneScreen(frame.content, frame.localTime, bgra, frame.width, frame.height);
+}
+
 void renderPhoneFrame(const PhoneScreenModel& model, std::vector<std::uint8_t>& frame, int& width,
                       int& height) {
-  PhoneScreenContent content = model.snapshot();
-  orientFrameSize(content.rotation, width, height);
+  const PhoneFrame taken = takePhoneFrame(model, width, height);
+  width = taken.width;
+  height = taken.height;
   frame.resize(static_cast<std::size_t>(width) * height * 4);
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  drawPhoneScreen(content, local, frame.data(), width, height);
+  drawPhoneFrame(taken, frame.data());
 }
 
 }  // namespace podsim

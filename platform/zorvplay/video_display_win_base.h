@@ -33,7 +33,8 @@ class ZORV_API VideoDisplayWinBase {
 
   void lockFrameBuffer();
   void unlockFrameBuffer();
-  // The converted frame (frameWidth × frameHeight × 4 bytes); read it under the lock.
+  // The converted frame (frameWidth × frameHeight × 4 bytes); read it under the lock. Null
+  // while the stream is paused, cut off or stopped: the SDK then keeps no frame.
   std::uint8_t* frameBuffer() const;
   int frameWidth() const;
   int frameHeight() const;

@@ -126,8 +126,8 @@ void StreamEngine::stop() {
   _pacer.stop();
   std::lock_guard lock(_mutex);
   _linkReady = false;
+  updatePacerLocked();  // frees the display's frame: no frame is presented after the pacer's stop
   _display = nullptr;
-  updatePacerLocked();
 }
 
 void StreamEngine::forward(const char* op, podsim::Json args, const std::uint8_t* picture,
@@ -216,7 +216,10 @@ void StreamEngine::setLinkReady(bool ready) {
 }
 
 void StreamEngine::updatePacerLocked() {
-  _pacer.setRunning(_linkReady && _castMode != 0 && _display != nullptr);
+  const bool running = _linkReady && _castMode != 0 && _display != nullptr;
+  _pacer.setRunning(running);
+  // A frame being presented is freed by its render thread once the hook is done with it.
+  if (!running && !_producing && _display != nullptr) DisplayFeed::release(*_display);
 }
 
 void StreamEngine::produceFrame() {
@@ -228,9 +231,15 @@ void StreamEngine::produceFrame() {
     width = _width;
     height = _height;
     display = _display;
+    _producing = true;
   }
-  podsim::renderPhoneFrame(_screen, _decoded, width, height);
-  DisplayFeed::present(*display, _decoded.data(), width, height);
+  const podsim::PhoneFrame frame = podsim::takePhoneFrame(_screen, width, height);
+  DisplayFeed::present(*display, frame.width, frame.height,
+                       [&frame](std::uint8_t* bgra) { podsim::drawPhoneFrame(frame, bgra); });
+  std::lock_guard lock(_mutex);
+  _producing = false;
+  // Paused or cut off while this frame was on its way: its buffer goes now.
+  if (!_linkReady || _castMode == 0) DisplayFeed::release(*display);
 }
 
 }  // namespace zorv_detail

@@ -16,6 +16,10 @@ namespace zorv_detail {
 // The working part of a data source: the link to the pod simulator (network thread, with
 // reconnection) and the render thread that "decodes" the pod's screen at the level's size
 // and presents it to the display. Listener notifications come from the network thread.
+//
+// Memory: a streaming phone holds one frame, the display's frame buffer, into which each frame
+// is decoded directly (scaled frames go through the pacing thread's scratch buffer). A paused,
+// disconnected or stopped stream frees it.
 class StreamEngine final : private podsim::PodLinkEvents {
  public:
   StreamEngine(std::uint32_t id, ZorvDataSourceListener* listener);
@@ -49,6 +53,7 @@ class StreamEngine final : private podsim::PodLinkEvents {
 
   void produceFrame();
   void setLinkReady(bool ready);
+  // Runs the pacer while frames are wanted; while they are not, the display keeps no frame.
   void updatePacerLocked();
 
   const std::uint32_t _id;
@@ -70,8 +75,7 @@ class StreamEngine final : private podsim::PodLinkEvents {
   int _castMode = 1;
   bool _linkReady = false;
   VideoDisplayWinBase* _display = nullptr;  // set while started
-
-  std::vector<std::uint8_t> _decoded;  // render thread only
+  bool _producing = false;                  // the render thread is presenting a frame
   podsim::FramePacer _pacer;
   podsim::PodLink _link;
 };

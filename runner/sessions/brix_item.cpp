@@ -186,7 +186,8 @@ void brix_item::onVideoFrame(const std::uint8_t* pixels, std::int32_t width, std
 void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) {
   if (pixels == nullptr || width <= 0 || height <= 0) return;
 
-  if (!_firstFrameSeen.exchange(true)) {
+  // Read before it is swapped: most frames find it set and write nothing.
+  if (!_firstFrameSeen.load() && !_firstFrameSeen.exchange(true)) {
     // Asked on the main thread, ahead of the report below, which reaches the app through the
     // same queue: the mode is known before the app can open a window for the phone.
     CallClientOnMainThread([](brix_item& self, IUniBrixClient& client) {
@@ -239,10 +240,11 @@ void brix_item::PublishPreviewFrame(std::unique_lock<std::mutex>& lock, const st
   _lastPreviewWidth = width;
   _lastPreviewHeight = height;
   engine::TextureRegistrar* textures = _host.texture_registrar();
-  // Nobody paints the phone (no tile shows it): no pixel work at all.
-  if (textures == nullptr || textures->FrameListenerCount(_textureId) == 0) return;
+  if (textures == nullptr) return;
   // The decoder's pixels live only during this call: the engine copies them now, on this thread,
-  // through the texture callback, which takes the lock again until the copy is released.
+  // through the texture callback, which takes the lock again until the copy is released (the
+  // release clears the descriptor). Nobody paints the phone (no tile shows it): the engine calls
+  // nothing and no pixel is touched.
   _pixelBuffer.buffer = pixels;
   _pixelBuffer.width = static_cast<std::size_t>(width);
   _pixelBuffer.height = static_cast<std::size_t>(height);
@@ -250,7 +252,8 @@ void brix_item::PublishPreviewFrame(std::unique_lock<std::mutex>& lock, const st
   _pixelBuffer.release_context = this;
   _pixelBuffer.format = engine::PixelFormat::kBGRA8888;
   lock.unlock();
-  textures->CopyTextureFrame(_textureId);
+  if (textures->CopyTextureFrame(_textureId)) return;
+  // Not copied: the descriptor may still point at the decoder's pixels.
   lock.lock();
   _pixelBuffer.buffer = nullptr;
 }
@@ -294,7 +297,10 @@ const engine::PixelBuffer* brix_item::CopyPixelBuffer() {
 }
 
 void brix_item::ReleasePixelBuffer(void* session) {
-  static_cast<brix_item*>(session)->_mutex.unlock();
+  auto* self = static_cast<brix_item*>(session);
+  // Copied: the decoder's pixels are not pointed at past this delivery.
+  self->_pixelBuffer.buffer = nullptr;
+  self->_mutex.unlock();
 }
 
 void brix_item::onClipboardText(const char* text) {

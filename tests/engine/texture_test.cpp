@@ -134,6 +134,42 @@ TEST_F(TextureTest, FramesMarkedAt200HzAreCopiedWholeAndReleasedAfterEachCopy) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return seen.back() == 999u; }, 30000));
 }
 
+TEST_F(TextureTest, ViewsHearOfFramesCopiedOnAStreamingThreadAndOfOneAfterAQuietSpell) {
+  TextureRegistrar registrar;
+  FrameSource source(288, 512);
+  const std::int64_t id = registrar.RegisterTexture(&source.texture);
+  std::vector<std::uint32_t> seen;
+  bool torn = false;
+  registrar.AddFrameListener(id, [&] {
+    const auto value = UniformValue(registrar.LatestFrame(id));
+    if (!value) torn = true;
+    if (value) seen.push_back(*value);
+  });
+  // Each frame is copied at once on the thread that has it, as a session does.
+  const auto stream = [&](std::uint32_t first, std::uint32_t last) {
+    std::thread([&] {
+      for (std::uint32_t frame = first; frame <= last; ++frame) {
+        source.Fill(frame);
+        EXPECT_TRUE(registrar.CopyTextureFrame(id));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }).join();
+  };
+
+  stream(1, 60);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty() && seen.back() == 60u; }, 30000));
+  // Quiet long enough for the views' tick to stop; the next frame must still be heard.
+  QTest::qWait(600);
+  stream(61, 61);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.back() == 61u; }, 30000));
+
+  EXPECT_FALSE(torn);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(source.copies.load(), 61);
+  EXPECT_EQ(source.releases.load(), 61);
+  registrar.UnregisterTexture(id);
+}
+
 TEST_F(TextureTest, UnregisteringWhileFramesArriveCompletesOnceAndStopsCopies) {
   TextureRegistrar registrar;
   FrameSource source(64, 64);

@@ -125,7 +125,7 @@ TEST_F(ZorvPlayTest, ConnectSequenceHandsDecodedAndConvertedSizesToTheHook) {
                                                          {"fps", 16}}));
 }
 
-TEST_F(ZorvPlayTest, ScreenCastZeroStopsFramesWithin200MsAndOneResumesThem) {
+TEST_F(ZorvPlayTest, ScreenCastZeroStopsFramesWithin200MsFreesTheFrameAndOneResumesThem) {
   connectAndStream();
   probe->source()->setVideoLevel(0, 288, 512, 4, 0, 25);
   waitForMoreFrames(3);
@@ -133,8 +133,20 @@ TEST_F(ZorvPlayTest, ScreenCastZeroStopsFramesWithin200MsAndOneResumesThem) {
   probe->source()->screenCast(0);
   std::this_thread::sleep_for(600ms);
   EXPECT_EQ(framesAfter(probe->log, paused + 200ms), 0u);
+  // A paused stream keeps no frame.
+  probe->lockFrameBuffer();
+  EXPECT_EQ(probe->frameBuffer(), nullptr);
+  probe->unlockFrameBuffer();
   probe->source()->screenCast(1);
   waitForMoreFrames(2);
+  // Resumed at the destination size, each frame is decoded whole into the new frame buffer.
+  int width = 0, height = 0;
+  auto frame = probe->lastFrame(width, height);
+  ASSERT_EQ(width, 288);
+  ASSERT_EQ(height, 512);
+  EXPECT_EQ(pixelAt(frame, width, 0, 0), podsim::kStatusBarColour);
+  EXPECT_EQ(pixelAt(frame, width, 0, height / 4), podsim::podColour("p1"));
+  EXPECT_EQ(pixelAt(frame, width, width - 1, height - 1), podsim::podColour("p1"));
   probe->source()->screenCast(3);
   waitForMoreFrames(2);
   for (int mode : {0, 1, 3}) {
@@ -273,6 +285,7 @@ TEST_F(ZorvPlayTest, APlayerAddsNoThreadAndStartPlaysAgainAfterStop) {
   probe->player()->stop();
   auto stopped = Clock::now();
   EXPECT_EQ(threadCount(), shared);
+  EXPECT_EQ(probe->frameBuffer(), nullptr) << "a stopped player keeps its frame";
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(framesAfter(probe->log, stopped), 0u);
   ASSERT_EQ(probe->player()->start(), 0);

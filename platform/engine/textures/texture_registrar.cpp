@@ -1,11 +1,12 @@
 #include "engine/textures/texture_registrar.h"
 
+#include <QTimer>
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -15,7 +16,15 @@ namespace engine {
 
 namespace {
 
-// One texture's image, shared with a copy in progress so that it outlives an unregistration.
+// While frames keep coming, the views hear of them on a GUI-thread tick, about once a display
+// refresh, rather than through one queued call (and one wake-up of the GUI thread) from the
+// copying thread per frame. The tick stops after this many ticks without a new frame; the next
+// frame starts it again with one queued call, and its views hear of it at once.
+constexpr int kTickMilliseconds = 16;
+constexpr int kIdleTicksBeforeStop = 16;
+
+// One texture's image, shared with a view taking its handle so that it outlives an
+// unregistration (a copy in progress keeps the entry, and so the slot, alive).
 struct Slot {
   // Held while the image is written and while a view takes its handle, so a view never gets
   // an image that is being written.
@@ -26,8 +35,9 @@ struct Slot {
 struct Entry {
   PixelBufferTexture* texture = nullptr;
   std::shared_ptr<Slot> slot = std::make_shared<Slot>();
-  bool queued = false;  // waiting in the work queue
-  int copying = 0;      // threads in the texture's callback or copying its frame
+  bool queued = false;         // waiting in the work queue
+  bool notifyPending = false;  // a new copy the views have not heard of yet
+  int copying = 0;             // threads in the texture's callback or copying its frame
   bool unregistering = false;
   std::function<void()> unregistered;
   std::size_t requestedWidth = 0;
@@ -84,7 +94,12 @@ struct TextureRegistrar::State {
   std::condition_variable wake;
   std::map<std::int64_t, Entry> entries;
   std::deque<std::int64_t> work;
-  std::set<std::int64_t> notifyPending;
+  // Textures with a new copy the views have not heard of; kept with its capacity, so a frame
+  // allocates nothing here.
+  std::vector<std::int64_t> notifyPending;
+  bool ticking = false;      // a tick is running or has been asked for
+  int idleTicks = 0;         // ticks in a row without a new copy
+  QTimer* ticker = nullptr;  // GUI thread only
   std::map<std::uint64_t, Listener> listeners;
   std::map<std::int64_t, std::size_t> listening;  // listeners per texture id
   std::int64_t nextId = 1;
@@ -103,33 +118,75 @@ struct TextureRegistrar::State {
     if (callback) queue.Post(std::move(callback));
   }
 
-  // Under the lock.
-  void NotifyViews(const std::shared_ptr<State>& self, std::int64_t id) {
-    if (!notifyPending.insert(id).second) return;
-    queue.Post([self, id] {
-      std::vector<std::function<void()>> callbacks;
-      {
-        std::lock_guard lock(self->mutex);
-        self->notifyPending.erase(id);
-        for (const auto& [token, listener] : self->listeners) {
-          if (listener.textureId == id) callbacks.push_back(listener.callback);
+  // Under the lock: the views of the texture hear of its new copy at the next tick; a stopped
+  // tick is started by a queued call.
+  void NotifyViews(const std::shared_ptr<State>& self,
+                   std::map<std::int64_t, Entry>::iterator entry) {
+    if (!entry->second.notifyPending) {
+      entry->second.notifyPending = true;
+      notifyPending.push_back(entry->first);
+    }
+    if (ticking) return;
+    ticking = true;
+    queue.Post([self] { self->StartTicking(); });
+  }
+
+  // GUI thread.
+  void StartTicking() {
+    if (ticker == nullptr) {
+      ticker = new QTimer;
+      ticker->setInterval(kTickMilliseconds);
+      QObject::connect(ticker, &QTimer::timeout, ticker, [this] { Tick(); });
+    }
+    Tick();
+    std::lock_guard lock(mutex);
+    // The tick just made may have found nothing (a listener removed meanwhile) and stopped.
+    if (ticking && !ticker->isActive()) ticker->start();
+  }
+
+  // GUI thread: tells the views of every texture with a new copy since the last tick.
+  void Tick() {
+    std::vector<std::function<void()>> callbacks;
+    {
+      std::lock_guard lock(mutex);
+      if (notifyPending.empty()) {
+        if (++idleTicks >= kIdleTicksBeforeStop) {
+          ticking = false;
+          idleTicks = 0;
+          if (ticker != nullptr) ticker->stop();
+        }
+        return;
+      }
+      idleTicks = 0;
+      for (const std::int64_t id : notifyPending) {
+        const auto entry = entries.find(id);
+        if (entry != entries.end()) entry->second.notifyPending = false;
+      }
+      std::sort(notifyPending.begin(), notifyPending.end());
+      for (const auto& [token, listener] : listeners) {
+        if (std::binary_search(notifyPending.begin(), notifyPending.end(), listener.textureId)) {
+          callbacks.push_back(listener.callback);
         }
       }
-      for (const auto& callback : callbacks) callback();
-    });
+      notifyPending.clear();
+    }
+    for (const auto& callback : callbacks) callback();
   }
 
   // Copies the texture's frame on the calling thread; `lock` (on `mutex`) is held on entry and
-  // on return, and released meanwhile: the owner's callback may block on its own lock.
+  // on return, and released meanwhile: the owner's callback may block on its own lock. The
+  // entry and its slot stay put meanwhile (unregistration waits for `copying`; insertions move
+  // no map node), so they are looked up once.
   bool Copy(const std::shared_ptr<State>& self, std::unique_lock<std::mutex>& lock,
             std::int64_t id) {
-    auto entry = entries.find(id);
-    if (entry == entries.end() || entry->second.unregistering || !Listened(id)) return false;
-    ++entry->second.copying;
-    PixelBufferTexture* texture = entry->second.texture;
-    const std::shared_ptr<Slot> slot = entry->second.slot;
-    const std::size_t width = entry->second.requestedWidth;
-    const std::size_t height = entry->second.requestedHeight;
+    const auto found = entries.find(id);
+    if (found == entries.end() || found->second.unregistering || !Listened(id)) return false;
+    Entry& entry = found->second;
+    ++entry.copying;
+    PixelBufferTexture* texture = entry.texture;
+    Slot* slot = entry.slot.get();
+    const std::size_t width = entry.requestedWidth;
+    const std::size_t height = entry.requestedHeight;
 
     lock.unlock();
     bool copied = false;
@@ -143,13 +200,12 @@ struct TextureRegistrar::State {
     }
     lock.lock();
 
-    entry = entries.find(id);  // still there: unregistration waits for `copying`
-    --entry->second.copying;
-    if (entry->second.unregistering) {
-      if (entry->second.copying == 0) FinishUnregistration(entry);
+    --entry.copying;
+    if (entry.unregistering) {
+      if (entry.copying == 0) FinishUnregistration(found);
       return false;
     }
-    if (copied) NotifyViews(self, id);
+    if (copied) NotifyViews(self, found);
     return copied;
   }
 
@@ -179,7 +235,10 @@ TextureRegistrar::~TextureRegistrar() {
   }
   _state->wake.notify_all();
   _state->worker.join();
+  // No queued start of the tick runs after this; the tick goes with the registrar.
   _state->queue.Close();
+  delete _state->ticker;
+  _state->ticker = nullptr;
 }
 
 std::int64_t TextureRegistrar::RegisterTexture(PixelBufferTexture* texture) {

@@ -17,7 +17,8 @@ namespace engine {
 // their own thread, for pixels that live only during a call. Only a texture that some view
 // listens to is copied: a frame nobody paints costs nothing, and a view that starts listening
 // gets the next frame. Each texture keeps one image, the latest copy, which the next copy
-// overwrites in place unless a view still holds it; the views are told on the GUI thread.
+// overwrites in place unless a view still holds it; the views are told on the GUI thread, without
+// a wake-up of it per frame.
 // Create and destroy it on the GUI thread.
 class VEYRA_ENGINE_EXPORT TextureRegistrar {
  public:
@@ -52,8 +53,10 @@ class VEYRA_ENGINE_EXPORT TextureRegistrar {
   // The latest copy of the texture's frame; a null image before the first copy or once the
   // texture is gone.
   QImage LatestFrame(std::int64_t texture_id) const;
-  // Called on the GUI thread after a new copy of the texture's frame was made. Returns a token
-  // for RemoveFrameListener. The texture's frames are copied only while it has a listener.
+  // Called on the GUI thread after a new copy of the texture's frame was made: at once for a
+  // frame after a quiet spell, at the GUI thread's next tick (about a display refresh) while
+  // frames keep coming, once for the copies made since the last tick. Returns a token for
+  // RemoveFrameListener. The texture's frames are copied only while it has a listener.
   std::uint64_t AddFrameListener(std::int64_t texture_id, std::function<void()> listener);
   void RemoveFrameListener(std::uint64_t token);
   // The size in device pixels a view would like; handed to the texture's callback.
