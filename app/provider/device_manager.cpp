@@ -296,7 +296,19 @@ QCoro::Task<void> DeviceManagerNotifier::setTokensCache(std::vector<Device> devi
     const QStringList ordered = co_await std::move(ordering);
     sendDetached(channel().updateSyncInfo(ordered));
     sendDetached(channel().startPreview(records));
-    setState(state().copyWith({.tokensCacheMap = std::move(working)}));
+    // Only this call's phones take the entries built here: connection changes of other phones
+    // that arrived while it waited for the service stay as they are.
+    TokensCacheMap current = state().tokensCacheMap;
+    for (const Device& device : devices) {
+      const QString id = idOf(device);
+      const auto built = working.find(id);
+      if (built != working.end()) {
+        current[id] = built->second;
+      } else {
+        current.erase(id);
+      }
+    }
+    setState(state().copyWith({.tokensCacheMap = std::move(current)}));
   } catch (const AppException& error) {
     failure = messageOf(error);
   } catch (const std::exception& error) {

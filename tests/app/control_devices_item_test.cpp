@@ -112,10 +112,11 @@ TEST_F(Tile, ClicksAreThrottledPerPhoneAndOpenOnlyConnectedPhones) {
   ASSERT_TRUE(runnerSent("StartControl"));
   EXPECT_EQ(runnerCalls().filter("StartControl").size(), 1);
 
-  // A starting phone ignores the click (what the earlier clicks still send is left behind first).
+  // A starting phone ignores the click. Phone 2's own connection round from its first click
+  // ends first, so that its answer cannot overwrite the state set here.
+  ASSERT_TRUE(bridge_test::eventually([&] { return manager().state().entry("2").has_value(); }));
   manager().modifyDeviceToken("2", Json{{"state", 1}});
   run(400);
-  QTest::qWait(200);
   service.clearRequests();
   runnerCalls();
   second->onTap();

@@ -82,6 +82,26 @@ TEST_F(DeviceManager, ConnectionDataIsAskedOnlyForPhonesWithoutLivePreviewAndRea
   EXPECT_EQ(valueOf(records[0], "subSupplierCode"), "");
 }
 
+TEST_F(DeviceManager, TwoPhonesConnectingAtOnceBothKeepTheirConnectionData) {
+  store({phone("1"), phone("2")});
+  placeQuietly({phone("1"), phone("2")});
+  service.reply("POST", kBatchToken,
+                Reply::envelope(200, Json::array({tokenItem("1", "p1"), tokenItem("2", "p2")})));
+
+  // Two taps in a row: both rounds wait for the service at the same time.
+  auto first = manager().setTokensCache({phone("1")});
+  auto second = manager().setTokensCache({phone("2")});
+  test_support::runTask(std::move(first));
+  test_support::runTask(std::move(second));
+
+  const DeviceManagerState& state = manager().state();
+  for (const char* id : {"1", "2"}) {
+    ASSERT_TRUE(state.entry(id).has_value()) << "phone " << id << "'s connection data was lost";
+    EXPECT_EQ((*state.entry(id))["connectUrl"], "host.example") << id;
+    EXPECT_EQ((*state.entry(id))["state"], 1) << id;
+  }
+}
+
 TEST_F(DeviceManager, EmptyListStillSendsSyncGroupAndEmptyPreviewAndARefusalPublishesNothing) {
   test_support::runTask(manager().setTokensCache({}));
   EXPECT_EQ(service.requestCount(), 0u);
