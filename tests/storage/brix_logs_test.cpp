@@ -102,15 +102,18 @@ std::vector<std::string> functionsOf(const stacktrace::StackTrace& stack) {
 
 TEST(BrixLogs, StackAddressesReadOnAnotherThreadGiveTheCallersFrames) {
   const stacktrace::StackTrace here = stacktrace::StackTrace::current();
+  const int takenAt = __LINE__ + 1;
   const stacktrace::StackAddresses taken = stacktrace::StackAddresses::current();
   stacktrace::StackTrace there;
   std::thread reader([&] { there = taken.resolve(); });
   reader.join();
   ASSERT_FALSE(here.empty());
+  ASSERT_FALSE(there.empty());
   EXPECT_EQ(functionsOf(there), functionsOf(here));
-  EXPECT_NE(there.frames().front().function.find(
-                "BrixLogs_StackAddressesReadOnAnotherThreadGiveTheCallersFrames"),
-            std::string::npos);
+  // The first frame is this test, at the line where the stack was taken.
+  const stacktrace::StackFrame& first = there.frames().front();
+  EXPECT_TRUE(first.file.ends_with("brix_logs_test.cpp")) << there.toString();
+  EXPECT_EQ(first.line, takenAt) << there.toString();
 }
 
 TEST(BrixLogs, QueryStringsOfAddressesNeverReachTheFile) {
