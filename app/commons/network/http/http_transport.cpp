@@ -20,7 +20,8 @@
 
 namespace {
 
-// Answers from this size on are parsed off the UI thread.
+// Answers from this size on are parsed on a worker of the pool, keeping the network thread free
+// for other requests meanwhile.
 constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
 // The most room made ahead for an answer's announced length (the server's figure, not trusted);
 // a longer answer still arrives whole, in a buffer that grows.
@@ -133,8 +134,8 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
       idleTimer.start();
     });
     // The body is taken as it arrives, into room made once for its announced length: a long
-    // answer (megabytes) then costs the GUI thread many short turns, instead of one long copy
-    // into fresh memory at the end or a copy each time a growing buffer moves.
+    // answer (megabytes) then costs the network thread many short turns, instead of one long
+    // copy into fresh memory at the end or a copy each time a growing buffer moves.
     QByteArray received;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
       if (received.isEmpty()) {
