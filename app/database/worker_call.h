@@ -18,13 +18,14 @@ void postToGuiThread(std::function<void()> job);
 template <typename T, typename Work>
 class WorkerCall {
  public:
-  WorkerCall(DatabaseWorker& worker, Work work) : _worker(worker), _work(std::move(work)) {}
+  WorkerCall(DatabaseWorker& worker, Work work)
+      : _worker(worker), _work(std::make_shared<Work>(std::move(work))) {}
 
   bool await_ready() const noexcept { return false; }
 
   void await_suspend(std::coroutine_handle<> waiter) {
     auto state = _state;
-    _worker.submit(std::move(_work), [state, waiter](auto outcome) {
+    _worker.submit(std::move(*_work), [state, waiter](auto outcome) {
       state->value = std::move(outcome.value);
       state->error = outcome.error;
       postToGuiThread([waiter] { waiter.resume(); });
@@ -42,7 +43,10 @@ class WorkerCall {
 
  private:
   DatabaseWorker& _worker;
-  Work _work;
+  // Shared, so that a copy of this awaitable holds no copy of the work: GCC 12 copies the
+  // awaitable of `co_await call`, and the copy left behind would keep what the work captured
+  // (thousands of rows, say) until the GUI thread resumes, and free it there.
+  std::shared_ptr<Work> _work;
   std::shared_ptr<WorkerOutcome<T>> _state = std::make_shared<WorkerOutcome<T>>();
 };
 

@@ -74,6 +74,35 @@ StackTrace StackTrace::current(int skip) {
 
 namespace {
 
+int collectAddress(void* data, uintptr_t pc) {
+  if (pc == 0 || pc == static_cast<uintptr_t>(-1)) return 0;
+  static_cast<std::vector<std::uintptr_t>*>(data)->push_back(pc);
+  return 0;
+}
+
+}  // namespace
+
+StackAddresses StackAddresses::current(int skip) {
+  StackAddresses stack;
+  if (backtrace_state* state = sharedState()) {
+    // Skip this function itself as well. The addresses are those backtrace_full would look up.
+    backtrace_simple(state, skip + 1, collectAddress, onError, &stack._addresses);
+  }
+  return stack;
+}
+
+StackTrace StackAddresses::resolve() const {
+  Collector collector;
+  if (backtrace_state* state = sharedState()) {
+    for (const std::uintptr_t pc : _addresses) {
+      backtrace_pcinfo(state, pc, onFrame, onError, &collector);
+    }
+  }
+  return StackTrace(std::move(collector.frames));
+}
+
+namespace {
+
 // Signal-safe output: text and numbers go through a small stack buffer straight to write(2).
 class SignalSafeLine {
  public:

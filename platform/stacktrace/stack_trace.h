@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,27 @@ class StackTrace {
 
  private:
   std::vector<StackFrame> _frames;
+};
+
+// A call stack taken as bare code addresses: cheap to take (no debug information is read), and
+// turned into a StackTrace later, on any thread, with the same frames StackTrace::current would
+// have given at the point of capture. Reading the debug information the first time takes a
+// while (hundreds of milliseconds for a large binary), which the capturing thread then never
+// pays.
+class StackAddresses {
+ public:
+  StackAddresses() = default;
+
+  // The stack of the caller; `skip` further frames above the caller are left out.
+  static StackAddresses current(int skip = 0);
+
+  bool empty() const { return _addresses.empty(); }
+
+  // The frames with their functions, files and lines.
+  StackTrace resolve() const;
+
+ private:
+  std::vector<std::uintptr_t> _addresses;
 };
 
 // For fatal-signal handlers: PrepareSignalSafeTrace, called once outside the handler, sets up the

@@ -4,8 +4,14 @@
 
 #include <QCoroTask>
 #include <QTcpServer>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "commons/network/app_exception.h"
+#include "commons/network/http/body_reader.h"
 #include "commons/network/http/http_request.h"
 #include "commons/network/http/http_transport.h"
 #include "commons/network/http/interceptors.h"
@@ -238,6 +244,79 @@ TEST_F(Transport, RedirectToAnotherOriginDropsAuthorization) {
   const auto landed = other.requests().at(0);
   EXPECT_FALSE(landed.hasHeader("Authorization"));
   EXPECT_EQ(landed.header("clientType"), "5");
+}
+
+// Reads a long answer as the JSON parse would, noting the thread it ran on.
+class ThreadNotingReader : public BodyReader {
+ public:
+  nlohmann::ordered_json read(const QByteArray& bytes) override {
+    thread = QThread::currentThread();
+    return decodeBody(bytes);
+  }
+  std::atomic<QThread*> thread = nullptr;
+};
+
+TEST_F(Transport, AnswersReadOffTheCallersThreadReachItInOrderEachWithItsOwn) {
+  // Odd answers are long enough (over 256 KiB) to be read by the request's reader on a worker.
+  service.route("GET", "/api/echo", [](const fake_service::RecordedRequest& asked) {
+    const int i = std::stoi(asked.query.substr(asked.query.find('=') + 1));
+    json body{{"i", i}};
+    if (i % 2 == 1) body["pad"] = std::string(300 * 1024, 'x');
+    return Reply::json(body);
+  });
+  const auto asking = [&](int i, std::shared_ptr<BodyReader> reader = nullptr) {
+    HttpRequest r = request("GET", "/api/echo");
+    r.query = json{{"i", i}};
+    r.reader = std::move(reader);
+    return r;
+  };
+  HttpTransport transport;
+  QThread* const caller = QThread::currentThread();
+
+  // One after another, as the device sync asks: each answer is back on this thread, and whole,
+  // before the next request goes out.
+  std::vector<int> landed;
+  std::vector<std::shared_ptr<ThreadNotingReader>> readers;
+  auto inTurn = [&]() -> QCoro::Task<void> {
+    for (int i = 0; i < 6; ++i) {
+      readers.push_back(std::make_shared<ThreadNotingReader>());
+      auto sending = transport.send(asking(i, readers.back()));
+      const HttpResponse answer = co_await std::move(sending);
+      EXPECT_EQ(QThread::currentThread(), caller);
+      landed.push_back(answer.data.at("i").get<int>());
+      if (i % 2 == 1) EXPECT_EQ(answer.data.at("pad").get<std::string>().size(), 300u * 1024);
+    }
+  };
+  test_support::runTask(inTurn());
+  EXPECT_EQ(landed, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  for (int i = 1; i < 6; i += 2) {
+    EXPECT_NE(readers[i]->thread.load(), nullptr);
+    EXPECT_NE(readers[i]->thread.load(), caller);
+  }
+
+  // All at once: every waiter gets its own answer.
+  std::vector<QCoro::Task<HttpResponse>> sent;
+  for (int i = 0; i < 8; ++i) sent.push_back(transport.send(asking(i)));
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(test_support::runTask(std::move(sent[i])).data.at("i"), i);
+  }
+}
+
+TEST_F(Transport, ARequestUnderWayWhenTheTransportEndsFailsAsCancelled) {
+  service.reply("GET", "/api/slow", Reply::hang());
+  auto transport = std::make_unique<HttpTransport>();
+  QCoro::Task<HttpResponse> pending = transport->send(request("GET", "/api/slow"));
+  ASSERT_TRUE(service.waitForRequests(1, 20s));
+  // The network thread ends with its transport; the answer that never came is dropped and the
+  // waiter, resumed on its own thread, learns why.
+  transport.reset();
+  try {
+    test_support::runTask(std::move(pending));
+    ADD_FAILURE() << "the request did not fail";
+  } catch (const HttpTransportException& e) {
+    EXPECT_EQ(e.error().kind, Kind::cancelled);
+    EXPECT_EQ(e.error().method, QStringLiteral("GET"));
+  }
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // read back, clearing, batches and the order of statements. Real files, real worker thread.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <memory>
 #include <random>
 
 #include "commons/executable_folder.h"
@@ -345,6 +349,38 @@ TEST_F(DeviceDatabase, FailedBatchLeavesNoRowAndReportsTheError) {
                DatabaseException);
   EXPECT_EQ(rows(database, "devices"), 1);
   await(database.batch({}));  // an empty batch is no error
+}
+
+// Rows of a bulk insert that note the thread they are freed on.
+class ThreadNotingRows : public RowParameters {
+ public:
+  ThreadNotingRows(std::shared_ptr<const RowParameters> inner, std::atomic<QThread*>* freedOn)
+      : _inner(std::move(inner)), _freedOn(freedOn) {}
+  ~ThreadNotingRows() override { *_freedOn = QThread::currentThread(); }
+  void bind(std::size_t row, ParameterSink& sink) const override { _inner->bind(row, sink); }
+
+ private:
+  std::shared_ptr<const RowParameters> _inner;
+  std::atomic<QThread*>* _freedOn;
+};
+
+TEST_F(DeviceDatabase, ABatchsRowsAreFreedOnTheWorkerNeverOnTheGuiThread) {
+  // Ten thousand rows take milliseconds to free: the worker that wrote them lets go of them.
+  AppDatabase database(path());
+  std::vector<SqlWrite> writes = database.devices.insertAll({device("1"), device("2")});
+  std::atomic<QThread*> freedOn = nullptr;
+  auto noting = std::make_shared<const ThreadNotingRows>(writes.front().rows, &freedOn);
+  for (SqlWrite& write : writes) write.rows = noting;
+  noting.reset();
+  await(database.batch(std::move(writes)));
+  EXPECT_EQ(rows(database, "devices"), 2);
+  // The worker may let go just after it has answered.
+  QDeadlineTimer limit(20'000);
+  while (freedOn.load() == nullptr && !limit.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_NE(freedOn.load(), nullptr);
+  EXPECT_NE(freedOn.load(), QThread::currentThread());
 }
 
 TEST_F(DeviceDatabase, FailedGroupDeleteLeavesDevicesUntouched) {

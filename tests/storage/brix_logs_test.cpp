@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "commons/log/brix_logger.h"
 #include "commons/log/brix_logs.h"
@@ -87,6 +90,30 @@ TEST(BrixLogs, CapturesTheCallersStackWhenNoneIsGiven) {
   EXPECT_TRUE(text.contains("#0   ")) << text.toStdString();
   EXPECT_TRUE(text.contains("BrixLogs_CapturesTheCallersStackWhenNoneIsGiven"))
       << text.toStdString();
+}
+
+// The logger takes a caller's stack as addresses and reads them on its writer thread: read on
+// another thread, they must give the frames the caller's own reading gives.
+std::vector<std::string> functionsOf(const stacktrace::StackTrace& stack) {
+  std::vector<std::string> functions;
+  for (const auto& frame : stack.frames()) functions.push_back(frame.function);
+  return functions;
+}
+
+TEST(BrixLogs, StackAddressesReadOnAnotherThreadGiveTheCallersFrames) {
+  const stacktrace::StackTrace here = stacktrace::StackTrace::current();
+  const int takenAt = __LINE__ + 1;
+  const stacktrace::StackAddresses taken = stacktrace::StackAddresses::current();
+  stacktrace::StackTrace there;
+  std::thread reader([&] { there = taken.resolve(); });
+  reader.join();
+  ASSERT_FALSE(here.empty());
+  ASSERT_FALSE(there.empty());
+  EXPECT_EQ(functionsOf(there), functionsOf(here));
+  // The first frame is this test, at the line where the stack was taken.
+  const stacktrace::StackFrame& first = there.frames().front();
+  EXPECT_TRUE(first.file.ends_with("brix_logs_test.cpp")) << there.toString();
+  EXPECT_EQ(first.line, takenAt) << there.toString();
 }
 
 TEST(BrixLogs, QueryStringsOfAddressesNeverReachTheFile) {

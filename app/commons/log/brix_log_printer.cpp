@@ -39,21 +39,35 @@ bool isNoiseFrame(const stacktrace::StackFrame& frame) {
 QStringList BrixLogPrinter::log(const BrixLogEntry& entry) const {
   QStringList lines;
   if (entry.error) {
-    for (const QString& line : splitLines(redactUrlQueries(*entry.error))) lines << coloured(line);
-
-    const stacktrace::StackTrace stack =
-        entry.stack ? *entry.stack : stacktrace::StackTrace::current();
-    int index = 0;
-    for (const auto& frame : stack.frames()) {
-      if (index == kMaxStackLines) break;
-      if (isNoiseFrame(frame)) continue;
-      lines << coloured(
-          QStringLiteral("#%1   %2").arg(index++).arg(QString::fromStdString(frame.toString())));
-    }
+    lines << errorLines(*entry.error);
+    lines << stackLines(entry.stack ? *entry.stack : stacktrace::StackTrace::current());
   }
+  lines << messageLines(entry.time, entry.message);
+  return lines;
+}
 
-  const QString head = entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                       QStringLiteral(" [ Level.error ] ") + redactUrlQueries(entry.message);
+QStringList BrixLogPrinter::errorLines(const QString& error) const {
+  QStringList lines;
+  for (const QString& line : splitLines(redactUrlQueries(error))) lines << coloured(line);
+  return lines;
+}
+
+QStringList BrixLogPrinter::stackLines(const stacktrace::StackTrace& stack) const {
+  QStringList lines;
+  int index = 0;
+  for (const auto& frame : stack.frames()) {
+    if (index == kMaxStackLines) break;
+    if (isNoiseFrame(frame)) continue;
+    lines << coloured(
+        QStringLiteral("#%1   %2").arg(index++).arg(QString::fromStdString(frame.toString())));
+  }
+  return lines;
+}
+
+QStringList BrixLogPrinter::messageLines(const QDateTime& time, const QString& message) const {
+  QStringList lines;
+  const QString head = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                       QStringLiteral(" [ Level.error ] ") + redactUrlQueries(message);
   for (const QString& piece : splitLines(head)) lines << coloured(kSymbol + u' ' + piece);
   return lines;
 }

@@ -22,6 +22,11 @@ class BrixLogPrinter {
   static constexpr int kMaxStackLines = 30;
 
   QStringList log(const BrixLogEntry& entry) const;
+
+  // The three parts of an entry's lines, in their order, for a caller that makes them apart.
+  QStringList errorLines(const QString& error) const;
+  QStringList stackLines(const stacktrace::StackTrace& stack) const;
+  QStringList messageLines(const QDateTime& time, const QString& message) const;
 };
 
 // Replaces the query string of every http(s) address in the text by "?…": API requests carry

@@ -20,9 +20,26 @@ BrixLogger::~BrixLogger() {
 void BrixLogger::log(const QString& message, const std::optional<QString>& error,
                      const std::optional<stacktrace::StackTrace>& stack) {
   if (!_filter.shouldLog()) return;
-  // Making the lines may fail (an error's text form); that reaches the caller, as it should.
-  const QStringList lines = _printer.log(BrixLogEntry{message, error, stack, _clock()});
-  enqueue([this, lines] { _output.output(lines); });
+  const QDateTime time = _clock();
+  if (!error) {
+    const QStringList lines = _printer.messageLines(time, message);
+    enqueue([this, lines] { _output.output(lines); });
+    return;
+  }
+  // Making the text lines may fail (an error's text form); that reaches the caller, as it
+  // should. The stack is taken here, the caller's own, but as bare addresses: turning them into
+  // functions, files and lines reads the binaries' debug information (hundreds of milliseconds
+  // the first time), which the writer thread does instead of the caller (often the GUI thread).
+  const QStringList head = _printer.errorLines(*error);
+  const QStringList tail = _printer.messageLines(time, message);
+  std::optional<stacktrace::StackAddresses> addresses;
+  if (!stack) addresses = stacktrace::StackAddresses::current();
+  enqueue([this, head, tail, stack, addresses = std::move(addresses)] {
+    QStringList lines = head;
+    lines << _printer.stackLines(stack ? *stack : addresses->resolve());
+    lines << tail;
+    _output.output(lines);
+  });
 }
 
 void BrixLogger::flush() {

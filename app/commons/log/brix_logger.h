@@ -26,7 +26,8 @@ class BrixLogger {
   BrixLogger(const BrixLogger&) = delete;
   BrixLogger& operator=(const BrixLogger&) = delete;
 
-  // Makes the entry's lines at once (the stack is the caller's) and queues them for the file.
+  // Makes the entry's text lines at once and queues them for the file; the stack (the caller's
+  // when none is given) is taken at once and made into lines on the writer thread.
   void log(const QString& message, const std::optional<QString>& error,
            const std::optional<stacktrace::StackTrace>& stack);
 

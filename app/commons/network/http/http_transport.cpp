@@ -1,19 +1,27 @@
 #include "commons/network/http/http_transport.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <variant>
 
 #include "commons/network/http/body_reader.h"
 #include "commons/utils/off_thread.h"
 
 namespace {
 
-// Answers from this size on are parsed off the UI thread.
+// Answers from this size on are parsed on a worker of the pool, keeping the network thread free
+// for other requests meanwhile.
 constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
 // The most room made ahead for an answer's announced length (the server's figure, not trusted);
 // a longer answer still arrives whole, in a buffer that grows.
@@ -72,9 +80,12 @@ QString stripAddresses(const QString& text) {
   return stripped.replace(blanks, QStringLiteral(" ")).trimmed();
 }
 
-HttpTransport::HttpTransport(Timeouts timeouts) : _timeouts(timeouts) {}
+namespace {
 
-QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
+// One request with its redirects, on the network thread: the reply's bytes are read there as
+// they arrive, and the answer is decoded there (a long one on a worker of the pool).
+QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest request,
+                                   HttpTimeouts timeouts) {
   QUrl url(request.url);
   const QByteArray query = encodeQuery(request.query);
   if (!query.isEmpty()) {
@@ -105,8 +116,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
       outgoing.setHeader(QNetworkRequest::ContentLengthHeader, 0);
     }
     std::unique_ptr<QNetworkReply> reply(body.isEmpty()
-                                             ? _manager.sendCustomRequest(outgoing, method)
-                                             : _manager.sendCustomRequest(outgoing, method, body));
+                                             ? manager.sendCustomRequest(outgoing, method)
+                                             : manager.sendCustomRequest(outgoing, method, body));
     connectTimer.setSingleShot(true);
     idleTimer.setSingleShot(true);
     QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&reply, expiry] {
@@ -123,8 +134,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
       idleTimer.start();
     });
     // The body is taken as it arrives, into room made once for its announced length: a long
-    // answer (megabytes) then costs the GUI thread many short turns, instead of one long copy
-    // into fresh memory at the end or a copy each time a growing buffer moves.
+    // answer (megabytes) then costs the network thread many short turns, instead of one long
+    // copy into fresh memory at the end or a copy each time a growing buffer moves.
     QByteArray received;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
       if (received.isEmpty()) {
@@ -138,8 +149,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
       stillAlive();
     });
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), stillAlive);
-    connectTimer.start(_timeouts.connect);
-    idleTimer.setInterval(_timeouts.idle);
+    connectTimer.start(timeouts.connect);
+    idleTimer.setInterval(timeouts.idle);
 
     auto finishing = qCoro(reply.get()).waitForFinished();  // named: see Http::get
     co_await std::move(finishing);
@@ -162,7 +173,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     const int status = statusAttribute.toInt();
     const QByteArray location = reply->rawHeader("Location");
     if (isRedirect(status) && !location.isEmpty()) {
-      if (hop == kMaxRedirects) {
+      if (hop == HttpTransport::kMaxRedirects) {
         failure.kind = TransportError::Kind::other;
         failure.message = QStringLiteral("too many redirects");
         throw HttpTransportException(failure);
@@ -200,4 +211,56 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     nlohmann::ordered_json decoded = co_await std::move(decoding);
     co_return HttpResponse{status, std::move(decoded)};
   }
+}
+
+using Outcome = std::variant<HttpResponse, std::exception_ptr>;
+
+// Runs one exchange on the network thread and leaves its outcome for the waiter: the outcome
+// is put in its slot before the promise finishes, and the waiter reads it only after that.
+QCoro::Task<void> deliver(QNetworkAccessManager& manager, HttpRequest request,
+                          HttpTimeouts timeouts, std::shared_ptr<std::optional<Outcome>> outcome,
+                          std::shared_ptr<QPromise<void>> answered, std::function<void()> ended) {
+  try {
+    auto exchanging = exchange(manager, std::move(request), timeouts);
+    HttpResponse response = co_await std::move(exchanging);
+    outcome->emplace(std::in_place_index<0>, std::move(response));
+  } catch (...) {
+    outcome->emplace(std::in_place_index<1>, std::current_exception());
+  }
+  answered->finish();
+  ended();
+}
+
+}  // namespace
+
+HttpTransport::HttpTransport(Timeouts timeouts)
+    : _timeouts(timeouts), _network(std::make_unique<NetworkThread>()) {}
+
+HttpTransport::~HttpTransport() = default;
+
+QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
+  // A request that never ran (the transport was closed first) ends as cancelled.
+  TransportError dropped;
+  dropped.kind = TransportError::Kind::cancelled;
+  dropped.method = QString::fromLatin1(request.method);
+  dropped.url = request.url;
+
+  auto outcome = std::make_shared<std::optional<Outcome>>();
+  // Finished on the network thread (or, for a dropped request, when the last holder lets go of
+  // it); the awaiting coroutine resumes on its own thread.
+  auto answered = std::make_shared<QPromise<void>>();
+  QFuture<void> answer = answered->future();
+  answered->start();
+  _network->run([request = std::move(request), timeouts = _timeouts, outcome, answered](
+                    QNetworkAccessManager& manager, std::function<void()> ended) mutable {
+    auto delivering =
+        deliver(manager, std::move(request), timeouts, outcome, answered, std::move(ended));
+    (void)delivering;  // runs to its end on its own
+  });
+  answered.reset();
+  co_await std::move(answer);
+
+  if (!outcome->has_value()) throw HttpTransportException(dropped);
+  if (auto* error = std::get_if<std::exception_ptr>(&**outcome)) std::rethrow_exception(*error);
+  co_return std::move(std::get<HttpResponse>(**outcome));
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QNetworkAccessManager>
-#include <QObject>
+#include <QString>
 #include <chrono>
+#include <memory>
 
 #include "commons/network/http/http_request.h"
+#include "commons/network/http/network_thread.h"
 #include "commons/network/http/transport_error.h"
 
-// Sends requests over Qt Network on the GUI thread's event loop. Certificates are checked
+// Sends requests over Qt Network on a network thread of its own (NetworkThread): the caller's
+// coroutine hands the request over and resumes on its own thread with the decoded answer, so
+// the bytes of a long answer are never read on the GUI thread. Certificates are checked
 // against the system's roots and the host name. A request that is not connected within the
 // connect time-out, or receives nothing for the idle time-out, fails instead of hanging.
 // Redirects are followed (at most five); "Authorization" survives a redirect only while it
@@ -24,6 +27,10 @@ class HttpTransport {
   static constexpr int kMaxRedirects = 5;
 
   explicit HttpTransport(Timeouts timeouts = {});
+  // Requests still under way are aborted; their callers get the cancelled failure.
+  ~HttpTransport();
+  HttpTransport(const HttpTransport&) = delete;
+  HttpTransport& operator=(const HttpTransport&) = delete;
 
   // The response for a status from 200 to 299; any failure is thrown as an
   // HttpTransportException whose error has no cause yet (the interceptors add it).
@@ -33,7 +40,7 @@ class HttpTransport {
 
  private:
   Timeouts _timeouts;
-  QNetworkAccessManager _manager;
+  std::unique_ptr<NetworkThread> _network;
 };
 
 // Removes every address from a transport's message: they can carry secrets in their queries.
