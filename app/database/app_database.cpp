@@ -5,8 +5,10 @@
 #include <stdexcept>
 
 #include "database/connection/native.h"
+#include "database/database_error.h"
 #include "database/database_opener.h"
 #include "database/device_sync.h"
+#include "database/written_rows.h"
 
 AppDatabase::AppDatabase() : AppDatabase(native::databaseFile()) {}
 
@@ -51,17 +53,25 @@ QCoro::Task<void> AppDatabase::batch(std::vector<SqlWrite> statements) {
   const auto watchers = _watchers;
   QSet<QString> changed;
   for (const SqlWrite& statement : statements) changed.insert(statement.table);
-  auto call = onWorker<std::monostate>(
-      *_worker, [statements = std::move(statements)](SqliteConnection& connection) {
-        if (statements.empty()) return;
+  // The device rows it inserted go to the streams with its notice, as they stand right after
+  // the commit.
+  using Written = std::shared_ptr<const WrittenRows>;
+  auto call = onWorker<Written>(
+      *_worker, [statements = std::move(statements)](SqliteConnection& connection) -> Written {
+        if (statements.empty()) return nullptr;
         SqliteTransaction transaction(connection);
         for (const SqlWrite& statement : statements) {
           connection.execute(statement);
         }
         transaction.commit();
+        try {
+          return WrittenRows::ofBatch(statements, connection);
+        } catch (const DatabaseException&) {
+          return nullptr;  // committed all the same; the streams read the file
+        }
       });
-  co_await call;
-  if (!changed.isEmpty()) watchers->tablesChanged(changed);
+  const Written written = co_await call;
+  if (!changed.isEmpty()) watchers->tablesChanged(changed, written);
 }
 
 QCoro::Task<void> AppDatabase::clearDevicesData() {

@@ -4,6 +4,7 @@
 
 #include "database/app_database.h"
 #include "database/device_group_info.h"
+#include "database/device_list_source.h"
 #include "database/devices_table.h"
 
 namespace {
@@ -74,32 +75,32 @@ void addClosingTerms(Clause& order) {
   order.add(QStringLiteral("d.id ASC"));
 }
 
-}  // namespace
-
-namespace device_queries {
-
-SqlQuery devices(const std::optional<QSet<QString>>& ids, const DeviceListFilter& filter,
-                 std::optional<qint64> count) {
+SqlQuery deviceQuery(const std::optional<QSet<QString>>& ids, const DeviceListFilter& filter,
+                     std::optional<qint64> count, bool keysOnly) {
   const bool keyword = present(filter.keyword);
   const bool grouped = !present(filter.groupId);
 
   Clause join;
   Clause where;
   Clause order;
-  where.add(QStringLiteral("d.supplierCode = ?"), ownSupplierCode);
+  where.add(QStringLiteral("d.supplierCode = ?"), device_queries::ownSupplierCode);
   if (ids) where.add(QStringLiteral("d.id IN (SELECT value FROM json_each(?))"), idArray(*ids));
   if (keyword) where.add(QStringLiteral("d.name LIKE ?"), containsPattern(*filter.keyword));
   if (keyword) addKeywordRank(order, *filter.keyword);
 
-  QString select = QStringLiteral("SELECT d.* FROM devices AS d");
+  // The key form lists the row keys alone, in the same order: the group columns stay, for the
+  // ordering terms that name them.
+  const QString columns = keysOnly ? QStringLiteral("d.id") : QStringLiteral("d.*");
+  QString select = QStringLiteral("SELECT %1 FROM devices AS d").arg(columns);
   QStringList tables{kDevicesTable};
   if (grouped) {
     select = QStringLiteral(
-        "SELECT d.*, g.id AS grpId, g.name AS grpName, g.\"sort\" AS grpSort, "
-        "g.createTime AS grpCreateTime, g.isDefault AS grpIsDefault "
-        "FROM devices AS d LEFT JOIN device_groups AS g ON g.id = d.groupId AND g.supplierCode = "
-        "?");
-    join.params.emplace_back(ownSupplierCode);
+                 "SELECT %1, g.id AS grpId, g.name AS grpName, g.\"sort\" AS grpSort, "
+                 "g.createTime AS grpCreateTime, g.isDefault AS grpIsDefault "
+                 "FROM devices AS d LEFT JOIN device_groups AS g ON g.id = d.groupId AND "
+                 "g.supplierCode = ?")
+                 .arg(columns);
+    join.params.emplace_back(device_queries::ownSupplierCode);
     tables.append(kGroupsTable);
 
     order.add(QStringLiteral("grpIsDefault ASC"));
@@ -132,6 +133,20 @@ SqlQuery devices(const std::optional<QSet<QString>>& ids, const DeviceListFilter
   }
   query.tables = tables;
   return query;
+}
+
+}  // namespace
+
+namespace device_queries {
+
+SqlQuery devices(const std::optional<QSet<QString>>& ids, const DeviceListFilter& filter,
+                 std::optional<qint64> count) {
+  return deviceQuery(ids, filter, count, false);
+}
+
+SqlQuery deviceKeys(const std::optional<QSet<QString>>& ids, const DeviceListFilter& filter,
+                    std::optional<qint64> count) {
+  return deviceQuery(ids, filter, count, true);
 }
 
 SqlQuery groupSummary(const std::optional<QString>& keyword,
@@ -186,8 +201,15 @@ QCoro::Task<std::vector<Device>> AppDatabase::getDeviceList(DeviceListFilter fil
 }
 
 ChangeStream<std::vector<Device>> AppDatabase::watchDeviceList(DeviceListFilter filter) const {
-  return watch<std::vector<Device>>(device_queries::devices(std::nullopt, filter, std::nullopt),
-                                    &mapDevices);
+  SqlQuery rows = device_queries::devices(std::nullopt, filter, std::nullopt);
+  SqlQuery keys = device_queries::deviceKeys(std::nullopt, filter, std::nullopt);
+  QStringList tables = rows.tables;
+  return ChangeStream<std::vector<Device>>(
+      _watchers, std::move(tables),
+      [rows = std::move(rows), keys = std::move(keys)](SqliteConnection& connection,
+                                                       const WrittenRows* written) {
+        return readDeviceList(connection, rows, keys, written);
+      });
 }
 
 QCoro::Task<std::vector<DeviceGroupInfo>> AppDatabase::getDeviceGroupInfoList(

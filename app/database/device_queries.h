@@ -36,6 +36,9 @@ inline const QString ownSupplierCode = QStringLiteral("lumoyun");
 // set selects none), at most `count` when it is 1 or more. Its rows read with Devices::map.
 SqlQuery devices(const std::optional<QSet<QString>>& ids, const DeviceListFilter& filter,
                  std::optional<qint64> count);
+// The same selection in the same order, as the row keys alone (the first column, "id").
+SqlQuery deviceKeys(const std::optional<QSet<QString>>& ids, const DeviceListFilter& filter,
+                    std::optional<qint64> count);
 
 // Every group of the own supplier code once, with the number of its devices whose name
 // contains the keyword as "dvsCount"; columns "grpId", "grpName", "sort", "isDefault".

@@ -200,6 +200,13 @@ class RecordRows final : public RowParameters {
                 _keys.empty() ? std::nullopt : std::optional<qint64>(_keys.at(row)));
   }
 
+  std::size_t size() const { return _records.size(); }
+  const Record& record(std::size_t row) const { return _records.at(row); }
+  // The row's key in place of its id, none when the rows keep their ids.
+  std::optional<qint64> key(std::size_t row) const {
+    return _keys.empty() ? std::nullopt : std::optional<qint64>(_keys.at(row));
+  }
+
  private:
   std::vector<Record> _records;
   std::vector<qint64> _keys;

@@ -199,6 +199,11 @@ qint64 SqliteConnection::queryInteger(const QString& sql) {
   return 0;
 }
 
+SqliteConnection::ChangeMark SqliteConnection::changeMark() {
+  return ChangeMark{sqlite3_total_changes64(_handle),
+                    queryInteger(QStringLiteral("PRAGMA data_version"))};
+}
+
 void SqliteConnection::fail(int code, const QString& sql) const {
   const int extended = sqlite3_extended_errcode(_handle);
   const int reported = (extended & 0xff) == (code & 0xff) ? extended : code;

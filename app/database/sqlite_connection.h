@@ -34,6 +34,15 @@ class SqliteConnection {
 
   const QString& path() const { return _path; }
 
+  // Where the file's contents stand: it moves with every row this connection changes and every
+  // commit made through another connection. Equal marks mean the rows read the same.
+  struct ChangeMark {
+    qint64 ownChanges = 0;
+    qint64 dataVersion = 0;
+    bool operator==(const ChangeMark&) const = default;
+  };
+  ChangeMark changeMark();
+
  private:
   SqliteConnection(sqlite3* handle, QString path);
   sqlite3_stmt* prepared(const QString& sql);

@@ -8,12 +8,15 @@
 #include <memory>
 
 class DatabaseWorker;
+class WrittenRows;
 
 // The open change streams of one database, each with the tables its query reads. Lives on the
 // GUI thread: streams are added and removed there, and completed writes are reported there.
 class TableWatchers {
  public:
-  using Refresh = std::function<void(DatabaseWorker&)>;
+  // Submits a stream's query; `written` holds the rows of the write that woke it, if any.
+  using Refresh =
+      std::function<void(DatabaseWorker&, const std::shared_ptr<const WrittenRows>& written)>;
 
   explicit TableWatchers(DatabaseWorker& worker) : _worker(&worker) {}
 
@@ -23,8 +26,9 @@ class TableWatchers {
   void remove(quint64 key);
 
   // A write to `tables` has completed (committed): every stream that follows one of them runs
-  // its query again.
-  void tablesChanged(const QSet<QString>& tables);
+  // its query again, given the rows the write inserted when it hands them over.
+  void tablesChanged(const QSet<QString>& tables,
+                     const std::shared_ptr<const WrittenRows>& written = nullptr);
 
   // The database is closing: streams stop, and later reports do nothing.
   void close();

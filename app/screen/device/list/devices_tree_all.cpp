@@ -53,7 +53,7 @@ DevicesTreeAll::DevicesTreeAll(ProviderContainer& container, QWidget* parent)
   _watch = new DeviceRowWatch(_container, this);
   _frame = device_list::buildListPageFrame(
       this, _container,
-      [this](bool tick) { device_list::placeOrTakeOut(_container, _devices, tick); },
+      [this](bool tick) { device_list::placeOrTakeOut(_container, *_devices, tick); },
       [this](int from, int to) { dropRow(from, to); });
   _refresh = device_list::refreshButton(_container, _frame.content);
   _frame.headerRow->addWidget(_refresh);
@@ -113,8 +113,8 @@ void DevicesTreeAll::listen() {
   _stream = _container.read<DeviceDataNotifier>()
                 .state()
                 .devicesInGroup(QStringLiteral("all"))
-                .listen([this, custom](const std::vector<Device>& devices) {
-                  _devices = devices;
+                .listenShared([this, custom](const DeviceList& devices) {
+                  _devices = devices;  // the stream's own list, shared, not copied
                   _customRows = custom;
                   showDevices();
                   refreshHeader();
@@ -122,7 +122,7 @@ void DevicesTreeAll::listen() {
 }
 
 void DevicesTreeAll::showDevices() {
-  const bool notFound = !_keyword.isEmpty() && _devices.empty();
+  const bool notFound = !_keyword.isEmpty() && _devices->empty();
   _frame.content->setVisible(!notFound);
   if (notFound) {
     if (_notFound != nullptr) _notFound->deleteLater();
@@ -135,17 +135,17 @@ void DevicesTreeAll::showDevices() {
   // Rows are built as they come into view; a built row stays while its phone is unchanged.
   const bool handled = _customRows;
   ReorderColumn::Rows rows;
-  rows.count = int(_devices.size());
-  rows.key = [this](int i) { return _devices[std::size_t(i)].id.value_or(QString()); };
+  rows.count = int(_devices->size());
+  rows.key = [this](int i) { return (*_devices)[std::size_t(i)].id.value_or(QString()); };
   rows.height = [](int) { return DevicesItem::rowHeight; };
   rows.build = [this, handled](int i) {
-    return ReorderColumn::handled(new DevicesItem(_container, _devices[std::size_t(i)], *_watch),
+    return ReorderColumn::handled(new DevicesItem(_container, (*_devices)[std::size_t(i)], *_watch),
                                   handled);
   };
   rows.reuse = [this](int i, const ReorderColumn::Entry& built) {
     auto* item = qobject_cast<DevicesItem*>(built.row);
     if (item == nullptr) item = built.row->findChild<DevicesItem*>();
-    return item != nullptr && item->device() == _devices[std::size_t(i)];
+    return item != nullptr && item->device() == (*_devices)[std::size_t(i)];
   };
   _frame.column->setRows(std::move(rows), handled == _rowsHandled);
   _rowsHandled = handled;
@@ -153,8 +153,8 @@ void DevicesTreeAll::showDevices() {
 
 void DevicesTreeAll::refreshHeader() {
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
-  _frame.box->setState(tickStateOf(_devices, state.selectedDeviceIds()));
-  _frame.count->setText(QStringLiteral("全部云手机(%1)").arg(_devices.size()));
+  _frame.box->setState(tickStateOf(*_devices, state.selectedDeviceIds()));
+  _frame.count->setText(QStringLiteral("全部云手机(%1)").arg(_devices->size()));
   _frame.save->setVisible(state.groupReordered || state.deviceReordered);
 }
 
@@ -176,5 +176,5 @@ void DevicesTreeAll::rebuildSortMenu() {
 void DevicesTreeAll::dropRow(int from, int to) {
   if (!_customRows) return;
   _container.read<DeviceDataNotifier>().saveLocalDevicesOrder(
-      device_list::moveForDrop(_devices, from, to));
+      device_list::moveForDrop(*_devices, from, to));
 }

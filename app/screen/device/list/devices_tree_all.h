@@ -45,7 +45,7 @@ class DevicesTreeAll : public QWidget {
   QString notFoundText() const;
   // The rows built now (those in view), in list order.
   std::vector<DevicesItem*> rows() const;
-  const std::vector<Device>& devices() const { return _devices; }
+  const std::vector<Device>& devices() const { return *_devices; }
   ReorderColumn* rowColumn() const { return _frame.column; }
   VarnoPopupMenu* sortMenu() const { return _menu; }
   QPushButton* refreshButton() const { return _refresh; }
@@ -61,7 +61,8 @@ class DevicesTreeAll : public QWidget {
 
   ProviderContainer& _container;
   std::vector<SortItem> _choices;
-  std::vector<Device> _devices;
+  using DeviceList = std::shared_ptr<const std::vector<Device>>;
+  DeviceList _devices = std::make_shared<const std::vector<Device>>();
   // The query's inputs the stream was made with; the state's tab decides which sort it uses.
   QString _keyword, _sortField, _sortType;
   int _tabIndex = 0;

@@ -21,7 +21,8 @@ DevicesTreeGroup::DevicesTreeGroup(ProviderContainer& container, QWidget* parent
     : QWidget(parent), _container(container) {
   _watch = new DeviceRowWatch(_container, this);
   _frame = device_list::buildListPageFrame(
-      this, _container, [this](bool tick) { device_list::placeOrTakeOut(_container, _all, tick); },
+      this, _container,
+      [this](bool tick) { device_list::placeOrTakeOut(_container, _devices->all, tick); },
       [this](int from, int to) { dropGroup(from, to); });
   _addGroup = device_list::iconButton(QStringLiteral("assets/svg/devices_add_group.svg"),
                                       QStringLiteral("新建分组"), _frame.content);
@@ -89,26 +90,19 @@ void DevicesTreeGroup::listen() {
   // New queries: the group items are made anew with them.
   _frame.column->setRows({}, false);
   _groups.clear();
-  _all.clear();
-  _byGroup.clear();
-  _allStream =
-      state.devicesInGroup(QStringLiteral("all")).listen([this](const std::vector<Device>& all) {
-        onDevices(all);
-      });
+  _devices = std::make_shared<const DevicesByGroup>();
+  // Split by group on the worker: the page takes the list as it comes.
+  _allStream = state.devicesInGroup(QStringLiteral("all"))
+                   .then<DevicesByGroup>(&DevicesByGroup::split)
+                   .listenShared([this](const std::shared_ptr<const DevicesByGroup>& devices) {
+                     onDevices(devices);
+                   });
   _groupStream = state.deviceGroupsInfo().listen(
       [this](const std::vector<DeviceGroupInfo>& groups) { onGroups(groups); });
 }
 
-void DevicesTreeGroup::onDevices(const std::vector<Device>& all) {
-  _all = all;
-  // Each group's phones are the matching phones of that group, in the same order as a query
-  // of the group alone would give them.
-  QHash<QString, std::vector<Device>> split;
-  for (const Device& device : _all) split[device.groupId.value_or(QString())].push_back(device);
-  _byGroup.clear();
-  for (auto it = split.begin(); it != split.end(); ++it) {
-    _byGroup.insert(it.key(), std::make_shared<const std::vector<Device>>(std::move(it.value())));
-  }
+void DevicesTreeGroup::onDevices(std::shared_ptr<const DevicesByGroup> devices) {
+  _devices = std::move(devices);
   showGroups();
   refreshHeader();
 }
@@ -136,7 +130,7 @@ void DevicesTreeGroup::onGroups(const std::vector<DeviceGroupInfo>& groups) {
 std::shared_ptr<const std::vector<Device>> DevicesTreeGroup::devicesOf(
     const QString& groupId) const {
   static const auto none = std::make_shared<const std::vector<Device>>();
-  return _byGroup.value(groupId, none);
+  return _devices->byGroup.value(groupId, none);
 }
 
 void DevicesTreeGroup::showGroups() {
@@ -169,7 +163,7 @@ void DevicesTreeGroup::showGroups() {
 
 void DevicesTreeGroup::refreshHeader() {
   const DeviceDataState& state = _container.read<DeviceDataNotifier>().state();
-  _frame.box->setState(tickStateOf(_all, state.selectedDeviceIds()));
+  _frame.box->setState(tickStateOf(_devices->all, state.selectedDeviceIds()));
   qint64 total = 0;
   for (const DeviceGroupInfo& group : _groups) total += group.dvsCount.value_or(0);
   _frame.count->setText(QStringLiteral("全选(%1)").arg(total));

@@ -12,6 +12,7 @@
 #include "database/device_group_info.h"
 #include "provider/device_data.h"
 #include "screen/device/list/device_list_parts.h"
+#include "screen/device/list/devices_by_group.h"
 
 class DeviceRowWatch;
 class DevicesGroupItem;
@@ -59,7 +60,7 @@ class DevicesTreeGroup : public QWidget {
   void onState();
   void listen();
   void onGroups(const std::vector<DeviceGroupInfo>& groups);
-  void onDevices(const std::vector<Device>& all);
+  void onDevices(std::shared_ptr<const DevicesByGroup> devices);
   void showGroups();
   std::shared_ptr<const std::vector<Device>> devicesOf(const QString& groupId) const;
   void refreshHeader();
@@ -69,9 +70,8 @@ class DevicesTreeGroup : public QWidget {
   ProviderContainer& _container;
   QSet<QString> _open;
   std::vector<DeviceGroupInfo> _groups;
-  std::vector<Device> _all;
-  // The phones of `_all` by group id, in its order.
-  QHash<QString, std::shared_ptr<const std::vector<Device>>> _byGroup;
+  // The matching phones, and by group id, as the stream made them.
+  std::shared_ptr<const DevicesByGroup> _devices = std::make_shared<const DevicesByGroup>();
   QString _keyword, _sortField, _sortType;
   int _tabIndex = 1;  // the state's tab the queries were made under
 

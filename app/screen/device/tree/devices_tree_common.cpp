@@ -83,8 +83,8 @@ DevicesTreeCommon::DevicesTreeCommon(ProviderContainer& container, DeviceTreeTyp
         [this](bool tick) {
           DeviceTreeNotifier& notifier = _container.read<DeviceTreeNotifier>();
           const TickSummary summary =
-              summarizeTicks(_allDevices, notifier.state().selectedDeviceIds());
-          startDetached(notifier.selectDevices(tick ? summary.unticked : _allDevices, tick));
+              summarizeTicks(*_allDevices, notifier.state().selectedDeviceIds());
+          startDetached(notifier.selectDevices(tick ? summary.unticked : *_allDevices, tick));
         },
         header);
     headerRow->addWidget(_allBox);
@@ -158,10 +158,11 @@ void DevicesTreeCommon::onState() {
 
 void DevicesTreeCommon::listenKeywordStreams() {
   const DeviceTreeState& state = _container.read<DeviceTreeNotifier>().state();
-  _all = state.devicesInGroup(QStringLiteral("all")).listen([this](const std::vector<Device>& all) {
-    _allDevices = all;
-    refreshHeader();
-  });
+  _all = state.devicesInGroup(QStringLiteral("all"))
+             .listenShared([this](const std::shared_ptr<const std::vector<Device>>& all) {
+               _allDevices = all;  // the stream's own list, not a copy
+               refreshHeader();
+             });
   // The group entries watch their phones with the keyword they were made with.
   for (DevicesTreeCommonGroup* group : groups()) delete group;
   _notFound->hide();
@@ -201,8 +202,8 @@ void DevicesTreeCommon::showGroups(const std::vector<DeviceGroupInfo>& groups) {
 void DevicesTreeCommon::refreshHeader() {
   if (_allBox == nullptr) return;
   const QSet<QString> selected = _container.read<DeviceTreeNotifier>().state().selectedDeviceIds();
-  const TickSummary summary = summarizeTicks(_allDevices, selected);
-  _allBox->setState(summary.state, !_allDevices.empty());
+  const TickSummary summary = summarizeTicks(*_allDevices, selected);
+  _allBox->setState(summary.state, !_allDevices->empty());
   _headerLabel->setText(QStringLiteral("全选（共%1台，已选<span style=\"color:%2\">%3</span>台）")
                             .arg(_total)
                             .arg(kAccent)

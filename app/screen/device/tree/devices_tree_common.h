@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "commons/device_tree_type.h"
@@ -55,7 +56,8 @@ class DevicesTreeCommon : public QWidget {
   QSet<QString> _expanded;
   QString _keyword;  // the one the keyword streams were made with
   qint64 _total = 0;
-  std::vector<Device> _allDevices;
+  std::shared_ptr<const std::vector<Device>> _allDevices =
+      std::make_shared<const std::vector<Device>>();
   Subscription _state;
   StreamSubscription _totals;
   StreamSubscription _all;
