@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "commons/network/http/http_request.h"
 #include "commons/network/http/http_transport.h"
 #include "commons/network/http/interceptors.h"
+#include "commons/network/http/network_thread.h"
 #include "fake_service.h"
 #include "offscreen_app.h"
 #include "run_task.h"
@@ -317,6 +321,43 @@ TEST_F(Transport, ARequestUnderWayWhenTheTransportEndsFailsAsCancelled) {
     EXPECT_EQ(e.error().kind, Kind::cancelled);
     EXPECT_EQ(e.error().method, QStringLiteral("GET"));
   }
+}
+
+// What the application object's end does to every network thread: the exchange under way is
+// aborted and ends before close() returns (nothing of Qt Network runs on past it), and the next
+// exchange starts the thread again.
+TEST_F(Transport, AClosedNetworkThreadEndsItsExchangesFirstAndStartsAgainWhenNeeded) {
+  service.reply("GET", "/api/slow", Reply::hang());
+  service.reply("GET", "/api/ok", Reply::envelope(200, nullptr));
+  NetworkThread network;
+  struct Ended {
+    std::atomic<bool> done{false};
+    std::atomic<int> error{-1};
+  };
+  auto get = [&](const char* path, const std::shared_ptr<Ended>& ended) {
+    const QUrl url(QString::fromStdString(service.baseUrl() + path));
+    network.run([url, ended](QNetworkAccessManager& manager, std::function<void()> done) {
+      QNetworkReply* reply = manager.get(QNetworkRequest(url));
+      QObject::connect(reply, &QNetworkReply::finished, reply, [reply, ended, done] {
+        ended->error = reply->error();
+        ended->done = true;
+        reply->deleteLater();
+        done();
+      });
+    });
+  };
+
+  auto slow = std::make_shared<Ended>();
+  get("/api/slow", slow);
+  ASSERT_TRUE(service.waitForRequests(1, 20s));
+  network.close();
+  EXPECT_TRUE(slow->done) << "close() returned before the exchange under way had ended";
+  EXPECT_EQ(slow->error, QNetworkReply::OperationCanceledError);
+
+  auto next = std::make_shared<Ended>();
+  get("/api/ok", next);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return next->done.load(); }, 20000));
+  EXPECT_EQ(next->error, QNetworkReply::NoError);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "commons/network/http/network_thread.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <memory>
+#include <set>
 
 // The manager and the exchanges in flight, all touched on the network thread only.
 class NetworkThread::Home : public QObject {
@@ -52,23 +54,71 @@ class NetworkThread::Home : public QObject {
   bool _finished = false;
 };
 
-NetworkThread::NetworkThread() : _home(new Home) {
+namespace {
+
+// The network threads alive now, closed together when the application object goes.
+// Both outlive static destruction: a transport may still end after it.
+std::mutex& livingMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+std::set<NetworkThread*>& living() {
+  static auto* threads = new std::set<NetworkThread*>;
+  return *threads;
+}
+bool closingRegistered = false;  // guarded by livingMutex()
+
+// Holds the list's lock while closing, so that no thread is destroyed meanwhile (run() never
+// waits for this lock while it holds a thread's own).
+void closeEveryThread() {
+  std::lock_guard lock(livingMutex());
+  closingRegistered = false;  // Qt forgets a routine once it has run
+  for (NetworkThread* thread : living()) thread->close();
+}
+
+}  // namespace
+
+NetworkThread::NetworkThread() {
   _thread.setObjectName(QStringLiteral("Network"));
-  _home->moveToThread(&_thread);
-  _thread.start();
+  std::lock_guard lock(livingMutex());
+  living().insert(this);
 }
 
 NetworkThread::~NetworkThread() {
+  {
+    std::lock_guard lock(livingMutex());
+    living().erase(this);
+  }
+  close();
+}
+
+void NetworkThread::close() {
+  std::lock_guard lock(_mutex);
+  if (!_home) return;
   QMetaObject::invokeMethod(
       _home, [home = _home] { home->close(); }, Qt::QueuedConnection);
   _thread.wait();
+  _home = nullptr;  // deleted on the thread as it ended
 }
 
 void NetworkThread::run(Exchange exchange) {
-  QMetaObject::invokeMethod(
-      _home,
-      [home = _home, exchange = std::move(exchange)]() mutable {
-        home->start(std::move(exchange));
-      },
-      Qt::QueuedConnection);
+  {
+    std::lock_guard lock(_mutex);
+    if (!_home) {
+      _home = new Home;
+      _home->moveToThread(&_thread);
+      _thread.start();
+    }
+    QMetaObject::invokeMethod(
+        _home,
+        [home = _home, exchange = std::move(exchange)]() mutable {
+          home->start(std::move(exchange));
+        },
+        Qt::QueuedConnection);
+  }
+  std::lock_guard lock(livingMutex());
+  if (!closingRegistered) {
+    qAddPostRoutine(closeEveryThread);
+    closingRegistered = true;
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <functional>
+#include <mutex>
 
 class QNetworkAccessManager;
 
@@ -22,12 +23,18 @@ class NetworkThread {
   // An exchange: runs on the network thread and calls `done` (there, once) when it has ended.
   using Exchange = std::function<void(QNetworkAccessManager& manager, std::function<void()> done)>;
 
-  // Queues `exchange` on the network thread. After closing has begun it is dropped unstarted.
+  // Queues `exchange` on the network thread, starting the thread first when it is not running.
   void run(Exchange exchange);
+
+  // Aborts what is under way and waits for the thread to end; a later run() starts it again.
+  // Every network thread is closed this way when the application object goes, before Qt tears
+  // down what a request in flight still reaches (its plug-ins, its TLS back end).
+  void close();
 
  private:
   class Home;  // the thread's own object: the manager, the count, the closing
 
+  std::mutex _mutex;  // guards _home: run() and close() may come from different threads
   QThread _thread;
-  Home* _home;  // lives on _thread; deleted there when the last exchange has ended
+  Home* _home = nullptr;  // lives on _thread; deleted there when the last exchange has ended
 };
