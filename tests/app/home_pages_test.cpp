@@ -40,10 +40,14 @@ class HomePages : public testing::Test {
     folder.openWith({});  // no remembered login: the start opens the login dialog
     // The service refuses these without a session, as the real one does.
     for (const std::string& path : {kCloudFiles, kGoods, kUserInfo}) {
-      const Json empty = path == kUserInfo ? Json::object() : Json::array();
-      service.route("GET", path, [empty](const RecordedRequest& request) {
+      // The user record is the logged-in account's own: a record without its mobile would end
+      // the session when the user centre refreshes it.
+      const Json answer = path == kUserInfo
+                              ? Json{{"mobile", "13800000001"}, {"userNick", "nick"}}
+                              : Json::array();
+      service.route("GET", path, [answer](const RecordedRequest& request) {
         if (request.header("Authorization").empty()) return Reply::envelope(401, nullptr, "未登录");
-        return Reply::envelope(200, empty);
+        return Reply::envelope(200, answer);
       });
     }
     service.start();

@@ -3,15 +3,23 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslSocket>
 #include <QPointer>
+#include <cstdlib>
 #include <memory>
 #include <set>
 
 // The manager and the exchanges in flight, all touched on the network thread only.
+namespace {
+void closeEveryThread();
+void closeAtExit();
+}  // namespace
+
 class NetworkThread::Home : public QObject {
  public:
   void start(Exchange exchange) {
     if (_closing) return;  // dropping the exchange answers its waiter (see HttpTransport)
+    closeAtExit();
     ++_inFlight;
     QPointer<Home> self(this);
     exchange(_manager, [self] {
@@ -74,6 +82,17 @@ void closeEveryThread() {
   std::lock_guard lock(livingMutex());
   closingRegistered = false;  // Qt forgets a routine once it has run
   for (NetworkThread* thread : living()) thread->close();
+}
+
+// A process may end without destroying its application object (exit() with a window still up,
+// a test's lifelong application). The threads then close before the static objects of Qt go:
+// the TLS back end, loaded here first, is torn down after this handler runs, not before.
+void closeAtExit() {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    QSslSocket::supportsSsl();
+    std::atexit(closeEveryThread);
+  });
 }
 
 }  // namespace
