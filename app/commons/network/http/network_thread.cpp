@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSslSocket>
 #include <QPointer>
+#include <QSslSocket>
 #include <cstdlib>
 #include <memory>
 #include <set>
