@@ -3,6 +3,7 @@
 // cloud-disk state and a loopback fake service.
 #include <QLabel>
 #include <QTest>
+#include <functional>
 
 #include "cloud_fixture.h"
 #include "commons/utils/overlay/overlay_host.h"
@@ -71,6 +72,17 @@ Json listed(const char* id, int fileType, const char* appName, Json extra = Json
 void tap(QWidget* widget) {
   ASSERT_NE(widget, nullptr);
   ASSERT_TRUE(eventually([widget] { return widget->isVisible(); }));
+  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Taps the widget `find` names once it is shown. For a row's button: the list may be drawn
+// again (a late answer of the service) while the test waits, so the widget is looked up anew.
+void tap(const std::function<QWidget*()>& find) {
+  ASSERT_TRUE(eventually([&] {
+    QWidget* widget = find();
+    return widget != nullptr && widget->isVisible();
+  }));
+  QWidget* widget = find();
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
@@ -370,8 +382,12 @@ TEST_F(CloudScreens, TheSelectDialogActsOnTheDeviceScreensPhones) {
   // Without phones on the device screen: no batch buttons, and the row buttons ask for phones.
   cloud().selectFiles({listedFile("a1")}, true);
   EXPECT_FALSE(dialog->button("批量推送")->isVisible());
-  tap(list->rows()[0]->firstButton());
-  tap(list->rows()[0]->secondButton());
+  tap([&]() -> QWidget* {
+    return list->rows().empty() ? nullptr : list->rows()[0]->firstButton();
+  });
+  tap([&]() -> QWidget* {
+    return list->rows().empty() ? nullptr : list->rows()[0]->secondButton();
+  });
   EXPECT_EQ(shown.drain(2),
             (QStringList{"toast ✗ 请选择需要推送的云机", "toast ✗ 请选择需要卸载的云机"}));
 
@@ -390,7 +406,9 @@ TEST_F(CloudScreens, TheSelectDialogActsOnTheDeviceScreensPhones) {
   reply("POST", "/api/cloudDisk/remove", 200, nullptr);
   ASSERT_TRUE(requestsArrived(3));  // the disk, the list and the disk again
   service.clearRequests();
-  tap(list->rows()[0]->secondButton());
+  tap([&]() -> QWidget* {
+    return list->rows().empty() ? nullptr : list->rows()[0]->secondButton();
+  });
   EXPECT_TRUE(cloud().state().selectedFiles.empty());
   ASSERT_TRUE(requestsArrived(1));
   EXPECT_EQ(served()[0], R"(POST /api/cloudDisk/remove ["f1"])");

@@ -19,7 +19,6 @@ class NetworkThread::Home : public QObject {
  public:
   void start(Exchange exchange) {
     if (_closing) return;  // dropping the exchange answers its waiter (see HttpTransport)
-    closeAtExit();
     ++_inFlight;
     QPointer<Home> self(this);
     exchange(_manager, [self] {
@@ -86,7 +85,8 @@ void closeEveryThread() {
 
 // A process may end without destroying its application object (exit() with a window still up,
 // a test's lifelong application). The threads then close before the static objects of Qt go:
-// the TLS back end, loaded here first, is torn down after this handler runs, not before.
+// the TLS back end, loaded here first (once, as the first request on this thread did before),
+// is torn down after this handler runs, not before.
 void closeAtExit() {
   static std::once_flag registered;
   std::call_once(registered, [] {
@@ -121,6 +121,7 @@ void NetworkThread::close() {
 }
 
 void NetworkThread::run(Exchange exchange) {
+  closeAtExit();  // on the caller's thread, before the exchange can start
   {
     std::lock_guard lock(_mutex);
     if (!_home) {
