@@ -6,14 +6,13 @@
 // the application folder, logs included, holds either account's password, the SMS code, a
 // session token or a phone token in the clear (remembered tokens are stored protected).
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <QFile>
 #include <QSet>
 #include <QWidget>
 #include <algorithm>
 #include <set>
 
+#include "database_file.h"
 #include "e2e_ui.h"
 #include "e2e_world.h"
 #include "road_steps.h"
@@ -29,22 +28,8 @@ const QString kSwitched = QStringLiteral("更新用户数据成功");
 
 // The phone names of the devices table, sorted: what the application folder's database holds.
 QStringList storedPhones(const QString& file) {
-  QStringList names;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-      SQLITE_OK) {
-    sqlite3_busy_timeout(db, 20000);
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM devices", -1, &statement, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(statement) == SQLITE_ROW) {
-        names << QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-      }
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return ui::sorted(names);
+  return ui::sorted(
+      database_file::queryRows(file, "SELECT name FROM devices").value_or(QStringList()));
 }
 
 // The user centre's "切换账号", waiting for the dialog it shows.

@@ -5,15 +5,14 @@
 // "cache.dll" keeps every row of its device tables as they were, and once the service is back
 // the same refresh reaches it, ends without a failure and stores the new answer.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <QFile>
 #include <QImage>
 #include <QMap>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
 
+#include "database_file.h"
 #include "e2e_ui.h"
 #include "e2e_world.h"
 #include "figures.h"
@@ -34,29 +33,9 @@ std::optional<OutageProxy> g_relay;
 
 // Every row of a table as a reader of the file finds it, each row's columns joined, in id order.
 QStringList tableRows(const QString& file, const char* table, const char* columns = "*") {
-  QStringList rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-      SQLITE_OK) {
-    sqlite3_busy_timeout(db, 20000);
-    sqlite3_stmt* statement = nullptr;
-    const std::string sql = std::string("SELECT ") + columns + " FROM " + table + " ORDER BY id";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(statement) == SQLITE_ROW) {
-        QStringList columns;
-        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-          columns << (text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
-        }
-        rows << columns.join('|');
-      }
-    } else {
-      rows << QStringLiteral("<no table %1>").arg(table);
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return rows;
+  const std::string sql = std::string("SELECT ") + columns + " FROM " + table + " ORDER BY id";
+  return database_file::queryRows(file, sql).value_or(
+      QStringList{QStringLiteral("<no table %1>").arg(table)});
 }
 
 // The rows only one of the lists holds, for a failure's message.
