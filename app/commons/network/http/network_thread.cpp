@@ -12,7 +12,7 @@
 // The manager and the exchanges in flight, all touched on the network thread only.
 namespace {
 void closeEveryThread();
-void closeAtExit();
+void closeAtExit(QObject* home);
 }  // namespace
 
 class NetworkThread::Home : public QObject {
@@ -85,12 +85,13 @@ void closeEveryThread() {
 
 // A process may end without destroying its application object (exit() with a window still up,
 // a test's lifelong application). The threads then close before the static objects of Qt go:
-// the TLS back end, loaded here first (once, as the first request on this thread did before),
-// is torn down after this handler runs, not before.
-void closeAtExit() {
+// the TLS back end, loaded first on the network thread (`home`'s) while the caller waits, once,
+// as the first request did before, is torn down after this handler runs, not before.
+void closeAtExit(QObject* home) {
   static std::once_flag registered;
-  std::call_once(registered, [] {
-    QSslSocket::supportsSsl();
+  std::call_once(registered, [home] {
+    QMetaObject::invokeMethod(
+        home, [] { QSslSocket::supportsSsl(); }, Qt::BlockingQueuedConnection);
     std::atexit(closeEveryThread);
   });
 }
@@ -121,13 +122,13 @@ void NetworkThread::close() {
 }
 
 void NetworkThread::run(Exchange exchange) {
-  closeAtExit();  // on the caller's thread, before the exchange can start
   {
     std::lock_guard lock(_mutex);
     if (!_home) {
       _home = new Home;
       _home->moveToThread(&_thread);
       _thread.start();
+      closeAtExit(_home);  // before the exchange can start
     }
     QMetaObject::invokeMethod(
         _home,
