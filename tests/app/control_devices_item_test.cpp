@@ -113,8 +113,9 @@ TEST_F(Tile, ClicksAreThrottledPerPhoneAndOpenOnlyConnectedPhones) {
   EXPECT_EQ(runnerCalls().filter("StartControl").size(), 1);
 
   // A starting phone ignores the click. Phone 2's own connection round from its first click
-  // ends first, so that its answer cannot overwrite the state set here.
-  ASSERT_TRUE(bridge_test::eventually([&] { return manager().state().entry("2").has_value(); }));
+  // ends first (its loading box closes as it writes its entries), so that it cannot overwrite
+  // the state set here.
+  ASSERT_TRUE(bridge_test::eventually([&] { return dialogs.calls.contains("close"); }));
   manager().modifyDeviceToken("2", Json{{"state", 1}});
   run(400);
   service.clearRequests();
