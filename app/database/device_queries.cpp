@@ -9,7 +9,6 @@
 
 namespace {
 
-const QString kDevicesTable = QStringLiteral("devices");
 const QString kGroupsTable = QStringLiteral("device_groups");
 
 // A text counts when it is given and not blank; it is then used as given, untrimmed.

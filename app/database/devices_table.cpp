@@ -46,7 +46,7 @@ std::optional<qint64> deviceRowKey(const std::optional<QString>& id) {
 }
 
 Devices::Devices()
-    : RecordTable<Device>(QStringLiteral("devices"),
+    : RecordTable<Device>(kDevicesTable,
                           {
                               {"id", "TEXT", "NOT NULL"},
                               {"userId", "TEXT", ""},

@@ -7,6 +7,8 @@
 #include "database/device.h"
 #include "database/record_table.h"
 
+inline const QString kDevicesTable = QStringLiteral("devices");
+
 // The table class of "devices". Its column definitions are the table's first form (field order,
 // text ids declared TEXT), used only while a new file is created; the stored table is the one
 // of createDevicesTable (database_schema.h).

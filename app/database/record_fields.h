@@ -196,11 +196,9 @@ class RecordRows final : public RowParameters {
       : _records(std::move(records)), _keys(std::move(keys)) {}
 
   void bind(std::size_t row, ParameterSink& sink) const override {
-    bindColumns(_records.at(row), sink,
-                _keys.empty() ? std::nullopt : std::optional<qint64>(_keys.at(row)));
+    bindColumns(_records.at(row), sink, key(row));
   }
 
-  std::size_t size() const { return _records.size(); }
   const Record& record(std::size_t row) const { return _records.at(row); }
   // The row's key in place of its id, none when the rows keep their ids.
   std::optional<qint64> key(std::size_t row) const {

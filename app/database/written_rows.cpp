@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString kDevicesTable = QStringLiteral("devices");
-
 // 2^53: every integer below it in magnitude is a double exactly.
 constexpr qint64 kExactInDouble = qint64(1) << 53;
 

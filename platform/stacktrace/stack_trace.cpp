@@ -64,12 +64,8 @@ std::string StackFrame::toString() const {
 }
 
 StackTrace StackTrace::current(int skip) {
-  Collector collector;
-  if (backtrace_state* state = sharedState()) {
-    // Skip this function itself as well.
-    backtrace_full(state, skip + 1, onFrame, onError, &collector);
-  }
-  return StackTrace(std::move(collector.frames));
+  // Skip this function itself as well.
+  return StackAddresses::current(skip + 1).resolve();
 }
 
 namespace {
@@ -82,10 +78,11 @@ int collectAddress(void* data, uintptr_t pc) {
 
 }  // namespace
 
-StackAddresses StackAddresses::current(int skip) {
+// Never inlined: `skip` counts the frames above this one.
+[[gnu::noinline]] StackAddresses StackAddresses::current(int skip) {
   StackAddresses stack;
   if (backtrace_state* state = sharedState()) {
-    // Skip this function itself as well. The addresses are those backtrace_full would look up.
+    // Skip this function itself as well.
     backtrace_simple(state, skip + 1, collectAddress, onError, &stack._addresses);
   }
   return stack;

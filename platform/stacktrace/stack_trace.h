@@ -49,8 +49,6 @@ class StackAddresses {
   // The stack of the caller; `skip` further frames above the caller are left out.
   static StackAddresses current(int skip = 0);
 
-  bool empty() const { return _addresses.empty(); }
-
   // The frames with their functions, files and lines.
   StackTrace resolve() const;
 

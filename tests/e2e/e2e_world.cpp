@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include "app/platform_init.h"
@@ -315,6 +317,21 @@ bool World::waitForStreaming(const QStringList& phoneNames) const {
           if (!textureOf(name)) return false;
         }
         return true;
+      },
+      static_cast<int>(kWait.count()));
+}
+
+bool World::waitForStreamsClosed(const QStringList& phoneNames, std::size_t since) const {
+  std::set<std::string> pods;
+  for (const QString& name : phoneNames) pods.insert(podOf(name).value_or(""));
+  return QTest::qWaitFor(
+      [&] {
+        std::set<std::string> closed;
+        const std::vector<Json> entries = journal();
+        for (std::size_t i = since; i < entries.size(); ++i) {
+          if (entries[i].value("closed", false)) closed.insert(entries[i].value("pod", ""));
+        }
+        return std::includes(closed.begin(), closed.end(), pods.begin(), pods.end());
       },
       static_cast<int>(kWait.count()));
 }

@@ -97,6 +97,9 @@ class World {
   std::optional<std::string> deviceIdOf(const QString& phoneName) const;
   // Waits until every phone named reported streaming; false when one did not.
   bool waitForStreaming(const QStringList& phoneNames) const;
+  // Waits until the pod of every phone named journaled its connection's end after the
+  // journal's first `since` entries; false when one did not.
+  bool waitForStreamsClosed(const QStringList& phoneNames, std::size_t since) const;
 
   // ---- the runner ----
   // The control window the runner shows for a phone, none while it has none.

@@ -7,8 +7,6 @@
 
 #include <QSet>
 #include <QWidget>
-#include <algorithm>
-#include <set>
 
 #include "e2e_ui.h"
 #include "e2e_world.h"
@@ -36,18 +34,11 @@ TEST_F(LogoutSwitchRoad,
   ui::openDeviceTab(1);
   ASSERT_TRUE(ui::waitFor([] { return ui::groupItem("直播") != nullptr; }));
   ui::click(ui::tickBoxOf(ui::groupItem("直播")));
-  ASSERT_TRUE(ui::waitFor([&] {
-    for (const QString& name : kLivePhones) {
-      if (!world.textureOf(name)) return false;
-    }
-    return true;
-  })) << "the group's previews never streamed";
+  ASSERT_TRUE(world.waitForStreaming(kLivePhones)) << "the group's previews never streamed";
   ASSERT_FALSE(ui::phonesOfGroup("直播").isEmpty());
   ui::doubleClick(ui::phoneRow(kLivePhones.front()));
   ASSERT_TRUE(ui::waitFor([] { return !ui::controlWindows().isEmpty(); }))
       << "no control window opened";
-  std::set<std::string> pods;
-  for (const QString& name : kLivePhones) pods.insert(world.podOf(name).value_or(""));
   const std::size_t before = world.journal().size();
 
   // Log out from the user's page.
@@ -60,14 +51,8 @@ TEST_F(LogoutSwitchRoad,
     return message.fromApp && message.method == "ClearPreviewers";
   })) << "the runner was never told to clear its previewers";
   // Every pod that streamed sees its connection end.
-  EXPECT_TRUE(ui::waitFor([&] {
-    std::set<std::string> closed;
-    const std::vector<Json> journal = world.journal();
-    for (std::size_t i = before; i < journal.size(); ++i) {
-      if (journal[i].value("closed", false)) closed.insert(journal[i].value("pod", ""));
-    }
-    return std::includes(closed.begin(), closed.end(), pods.begin(), pods.end());
-  })) << "not every stream of the account closed";
+  EXPECT_TRUE(world.waitForStreamsClosed(kLivePhones, before))
+      << "not every stream of the account closed";
   EXPECT_TRUE(ui::waitFor([] { return ui::controlWindows().isEmpty(); }))
       << "the control window stayed open";
   EXPECT_TRUE(ui::waitFor([] { return ui::tiles().isEmpty(); })) << "tiles stayed in view";

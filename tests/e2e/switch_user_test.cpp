@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QWidget>
 #include <algorithm>
-#include <set>
 
 #include "database_file.h"
 #include "e2e_ui.h"
@@ -96,8 +95,6 @@ TEST_F(SwitchUserRoad, SwitchingAccountsLeavesNothingOfTheFirstAndNoSecretInTheC
   ui::doubleClick(ui::phoneRow(kFirstPhones.front()));
   ASSERT_TRUE(ui::waitFor([] { return !ui::controlWindows().isEmpty(); }))
       << "no control window opened";
-  std::set<std::string> firstPods;
-  for (const QString& name : kFirstPhones) firstPods.insert(world.podOf(name).value_or(""));
   const std::size_t journalBefore = world.journal().size();
   const std::size_t messagesBefore = world.managerMessages().size();
 
@@ -120,14 +117,8 @@ TEST_F(SwitchUserRoad, SwitchingAccountsLeavesNothingOfTheFirstAndNoSecretInTheC
                          return message.fromApp && message.method == "ClearPreviewers";
                        });
   })) << "the runner was never told to clear its previewers";
-  EXPECT_TRUE(ui::waitFor([&] {
-    std::set<std::string> closed;
-    const std::vector<Json> journal = world.journal();
-    for (std::size_t i = journalBefore; i < journal.size(); ++i) {
-      if (journal[i].value("closed", false)) closed.insert(journal[i].value("pod", ""));
-    }
-    return std::includes(closed.begin(), closed.end(), firstPods.begin(), firstPods.end());
-  })) << "not every stream of the first account closed";
+  EXPECT_TRUE(world.waitForStreamsClosed(kFirstPhones, journalBefore))
+      << "not every stream of the first account closed";
   EXPECT_TRUE(ui::waitFor([] { return ui::controlWindows().isEmpty(); }))
       << "the first account's control window stayed open";
   EXPECT_TRUE(ui::waitFor([] { return ui::tiles().isEmpty(); })) << "tiles stayed in view";

@@ -66,6 +66,18 @@ class ZorvPlayTest : public ::testing::Test {
     ASSERT_TRUE(probe->log.waitForCount("frame", probe->log.count("frame") + n))
         << "frames stalled";
   }
+  // The last frame, which must be p1's screen at width × height: the status bar on top, the
+  // pod's colour below it.
+  std::vector<std::uint8_t> expectScreen(int expectedWidth, int expectedHeight) {
+    int width = 0, height = 0;
+    auto frame = probe->lastFrame(width, height);
+    EXPECT_EQ(width, expectedWidth);
+    EXPECT_EQ(height, expectedHeight);
+    if (width != expectedWidth || height != expectedHeight) return {};
+    EXPECT_EQ(pixelAt(frame, width, 0, 0), podsim::kStatusBarColour);
+    EXPECT_EQ(pixelAt(frame, width, 0, height / 4), podsim::podColour("p1"));
+    return frame;
+  }
   std::vector<std::vector<long long>> notifications(const std::string& what) {
     std::vector<std::vector<long long>> found;
     for (const auto& call : probe->log.calls()) {
@@ -90,12 +102,7 @@ TEST_F(ZorvPlayTest, ConnectSequenceHandsDecodedAndConvertedSizesToTheHook) {
   // The hook took the frame-buffer lock itself on every frame and the stream went on.
   ASSERT_FALSE(probe->log.waitFor(isCall("frame", {432, 768, 216, 384})).what.empty());
   waitForMoreFrames(2);
-  int width = 0, height = 0;
-  auto frame = probe->lastFrame(width, height);
-  ASSERT_EQ(width, 216);
-  ASSERT_EQ(height, 384);
-  EXPECT_EQ(pixelAt(frame, width, 0, 0), podsim::kStatusBarColour);
-  EXPECT_EQ(pixelAt(frame, width, 0, height / 4), podsim::podColour("p1"));
+  expectScreen(216, 384);
 
   auto start = podsim.waitForJournal([](const Json& e) { return e["op"] == "start"; });
   ASSERT_TRUE(start);
@@ -140,13 +147,9 @@ TEST_F(ZorvPlayTest, ScreenCastZeroStopsFramesWithin200MsFreesTheFrameAndOneResu
   probe->source()->screenCast(1);
   waitForMoreFrames(2);
   // Resumed at the destination size, each frame is decoded whole into the new frame buffer.
-  int width = 0, height = 0;
-  auto frame = probe->lastFrame(width, height);
-  ASSERT_EQ(width, 288);
-  ASSERT_EQ(height, 512);
-  EXPECT_EQ(pixelAt(frame, width, 0, 0), podsim::kStatusBarColour);
-  EXPECT_EQ(pixelAt(frame, width, 0, height / 4), podsim::podColour("p1"));
-  EXPECT_EQ(pixelAt(frame, width, width - 1, height - 1), podsim::podColour("p1"));
+  const auto frame = expectScreen(288, 512);
+  ASSERT_FALSE(frame.empty());
+  EXPECT_EQ(pixelAt(frame, 288, 287, 511), podsim::podColour("p1"));
   probe->source()->screenCast(3);
   waitForMoreFrames(2);
   for (int mode : {0, 1, 3}) {

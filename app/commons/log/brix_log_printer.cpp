@@ -36,16 +36,6 @@ bool isNoiseFrame(const stacktrace::StackFrame& frame) {
 
 }  // namespace
 
-QStringList BrixLogPrinter::log(const BrixLogEntry& entry) const {
-  QStringList lines;
-  if (entry.error) {
-    lines << errorLines(*entry.error);
-    lines << stackLines(entry.stack ? *entry.stack : stacktrace::StackTrace::current());
-  }
-  lines << messageLines(entry.time, entry.message);
-  return lines;
-}
-
 QStringList BrixLogPrinter::errorLines(const QString& error) const {
   QStringList lines;
   for (const QString& line : splitLines(redactUrlQueries(error))) lines << coloured(line);

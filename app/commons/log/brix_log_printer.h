@@ -3,27 +3,16 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 #include "stack_trace.h"
 
-// One entry of the application log, as handed to the printer.
-struct BrixLogEntry {
-  QString message;
-  std::optional<QString> error;                 // the error's text form, when there is one
-  std::optional<stacktrace::StackTrace> stack;  // shown only together with an error
-  QDateTime time;
-};
-
-// Turns an entry into the coloured lines of the log file: the error's lines, up to 30 stack
-// lines "#i   frame", then the message line(s) "⛔ yyyy-MM-dd HH:mm:ss [ Level.error ] message".
+// Makes the coloured lines of a log entry, in three parts that follow one another in the file:
+// the error's lines, up to 30 stack lines "#i   frame", then the message line(s)
+// "⛔ yyyy-MM-dd HH:mm:ss [ Level.error ] message". An entry without an error has only the last.
 class BrixLogPrinter {
  public:
   static constexpr int kMaxStackLines = 30;
 
-  QStringList log(const BrixLogEntry& entry) const;
-
-  // The three parts of an entry's lines, in their order, for a caller that makes them apart.
   QStringList errorLines(const QString& error) const;
   QStringList stackLines(const stacktrace::StackTrace& stack) const;
   QStringList messageLines(const QDateTime& time, const QString& message) const;
