@@ -4,6 +4,11 @@
 // standard input starts one run in a fork of this still single-threaded process.
 //   settings <first gen>          (the settings box in $VEYRA_APP_DIR)
 //   sync <database file> <first gen>
+// A run saves its first generation whole (a sync adds " writes <n>", its database file writes),
+// then reads one more line that says where to stop a later save, and goes on saving until it gets
+// there ("paused <gen> <where>", see write_pauses.h), where it waits for the kill:
+//   pause <box stage>             (settings)
+//   pause <n>                     (sync: the n-th file write from now on)
 // For each run it prints "started <pid>", the run's own lines, then "ended <pid> <signal>".
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -23,6 +28,7 @@
 #include "generations.h"
 #include "offscreen_app.h"
 #include "run_task.h"
+#include "write_pauses.h"
 
 namespace {
 
@@ -31,14 +37,37 @@ void say(const char* what, int gen) {
   std::fflush(stdout);
 }
 
+// The line after the first saved generation: where to stop.
+std::string pauseOrder() {
+  char buffer[256];
+  if (std::fgets(buffer, sizeof buffer, stdin) == nullptr) ::_exit(3);
+  std::string line(buffer);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  if (line.rfind("pause ", 0) != 0) {
+    std::fprintf(stderr, "expected a pause order: %s\n", line.c_str());
+    ::_exit(2);
+  }
+  return line.substr(6);
+}
+
 // Each generation is one change of the "resolution" setting, saved and waited for.
 [[noreturn]] void saveSettings(int first) {
   test_support::runTask(Global::initializeSettings());
   say("ready", first);
   for (int gen = first;; ++gen) {
+    write_pauses::setGeneration(gen);
     Global::setPersistentData(QStringLiteral("resolution"), fault_generations::settingText(gen));
     Global::persistentDataBox->flush();
     say("saved", gen);
+    if (gen == first) {
+      write_pauses::BoxStage stage{};
+      const std::string order = pauseOrder();
+      if (!write_pauses::parseBoxStage(order, &stage)) {
+        std::fprintf(stderr, "unknown box stage: %s\n", order.c_str());
+        ::_exit(2);
+      }
+      write_pauses::armBox(stage);
+    }
   }
 }
 
@@ -48,15 +77,24 @@ void say(const char* what, int gen) {
   fake_service::FakeService service;
   service.start();
   Global::apiBase = QString::fromStdString(service.baseUrl());
+  write_pauses::armDatabase(0);
   AppDatabase database{file};
   say("ready", first);
   for (int gen = first;; ++gen) {
+    write_pauses::setGeneration(gen);
     service.reply("GET", "/api/mobileGroup/list",
                   fake_service::Reply::envelope(200, fault_generations::groups(gen)));
     service.reply("GET", "/api/userProduct/rewShiftList",
                   fake_service::Reply::envelope(200, fault_generations::devices(gen)));
+    if (gen == first) write_pauses::takeDatabaseWrites();
     test_support::runTask(database.syncDevicesData(std::nullopt, true));
-    say("saved", gen);
+    if (gen != first) {
+      say("saved", gen);
+      continue;
+    }
+    std::printf("saved %d writes %d\n", gen, write_pauses::takeDatabaseWrites());
+    std::fflush(stdout);
+    write_pauses::armDatabase(std::stoi(pauseOrder()));
   }
 }
 

@@ -1,17 +1,17 @@
-// SIGKILL at random moments while the settings are saved and while a sync writes "cache.dll":
-// a child program runs the application's own save code in a loop, this test kills it after a
-// random delay and then starts as the application does, reading what the files hold. Every
-// start must find the generation last saved or the one after it: never a box moved aside as
-// corrupt, never fewer rows.
+// SIGKILL inside the writes that save the settings and that sync "cache.dll": a child program
+// runs the application's own save code in a loop, stops at a chosen point inside one save (a
+// stage of the box's replace, or the n-th file write of a sync) and is killed there; this test
+// then starts as the application does, reading what the files hold. Every start must find the
+// generation last saved, or the new one where the kill came after the replace: never a box
+// moved aside as corrupt, never fewer rows.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QDir>
 #include <QStringList>
-#include <chrono>
-#include <random>
+#include <algorithm>
+#include <iterator>
 #include <string>
-#include <thread>
 
 #include "child_process.h"
 #include "commons/global.h"
@@ -30,44 +30,66 @@ namespace gens = fault_generations;
 
 constexpr int kKills = 50;
 
+// Where one run of the writer was killed.
+struct Kill {
+  int saved = -1;       // the last generation it reported saved
+  int pausedGen = -1;   // the generation whose save it was stopped in; -1: not stopped
+  std::string where;    // the pause point it reported
+  int firstWrites = 0;  // file writes of its first, whole, generation (syncs only)
+};
+
 class KillWhileWriting : public testing::Test {
  protected:
-  void SetUp() override {
-    test_support::offscreenApplication();
-    const unsigned seed = std::random_device{}();
-    random.seed(seed);
-    RecordProperty("seed", static_cast<int>(seed & 0x7fffffff));
-  }
+  void SetUp() override { test_support::offscreenApplication(); }
 
-  // Starts one run of the writer, waits for its first saved generation, lets it go on writing
-  // for a random time, kills it and returns the last generation it reported saved.
-  int writeThenKill(const std::string& command, int first, int maxDelayMs) {
+  // Starts one run of the writer, waits for its first saved generation, tells it where to stop
+  // (`pauseFor` gets the first generation's write count), waits until it stops there and kills it.
+  template <typename PauseFor>
+  Kill writeThenKill(const std::string& command, int first, PauseFor pauseFor) {
+    Kill kill;
     EXPECT_TRUE(writer.writeLine(command));
     pid_t pid = -1;
-    bool savedFirst = false;
-    while (pid < 0 || !savedFirst) {
+    for (;;) {
       const std::optional<std::string> line = writer.readLine();
       if (!line || line->rfind("ended ", 0) == 0) {
         ADD_FAILURE() << "the writer stopped before it saved: " << line.value_or("<nothing>");
-        return first - 1;
+        return kill;
       }
       if (line->rfind("started ", 0) == 0) pid = std::stoi(line->substr(8));
-      savedFirst = savedFirst || *line == "saved " + std::to_string(first);
+      const std::string saved = "saved " + std::to_string(first);
+      if (*line == saved || line->rfind(saved + " writes ", 0) == 0) {
+        if (line->size() > saved.size())
+          kill.firstWrites = std::stoi(line->substr(saved.size() + 8));
+        break;
+      }
     }
-    std::uniform_int_distribution<int> delay(0, maxDelayMs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+    kill.saved = first;
+    EXPECT_TRUE(writer.writeLine("pause " + pauseFor(kill.firstWrites)));
+    for (;;) {
+      const std::optional<std::string> line = writer.readLine();
+      if (!line || line->rfind("ended ", 0) == 0) {
+        ADD_FAILURE() << "the writer ended before it reached its pause: "
+                      << line.value_or("<nothing>");
+        return kill;
+      }
+      if (line->rfind("saved ", 0) == 0) kill.saved = std::stoi(line->substr(6));
+      if (line->rfind("paused ", 0) == 0) {
+        const std::string rest = line->substr(7);
+        kill.pausedGen = std::stoi(rest);
+        kill.where = rest.substr(rest.find(' ') + 1);
+        break;
+      }
+    }
     ::kill(pid, SIGKILL);
-    int saved = first;
     for (;;) {
       const std::optional<std::string> line = writer.readLine();
       if (!line) {
         ADD_FAILURE() << "the writer did not report the end of the run";
-        return saved;
+        return kill;
       }
-      if (line->rfind("saved ", 0) == 0) saved = std::stoi(line->substr(6));
       if (line->rfind("ended ", 0) == 0) {
         EXPECT_EQ(*line, "ended " + std::to_string(pid) + " " + std::to_string(SIGKILL));
-        return saved;
+        return kill;
       }
     }
   }
@@ -99,18 +121,32 @@ class KillWhileWriting : public testing::Test {
 
   test_support::TempAppDir app;  // before the writer, which takes the folder from the environment
   ChildProcess writer{{FAULT_KILL_CHILD}};
-  std::mt19937 random;
 };
 
+// Each stage of the box's replace in turn: before the rename the old box is what a start must
+// read, after it the new one.
 TEST_F(KillWhileWriting, SettingsBoxReadsAsTheOldOrTheNewSettings) {
+  static constexpr std::pair<const char*, bool> kStages[] = {
+      {"half-written", false},
+      {"before-flush", false},
+      {"before-rename", false},
+      {"before-folder-flush", true},
+  };
   Figures figures{"SIGKILL while saving settings"};
   int stored = -1;  // the generation the box holds; -1: the defaults of a first start
+  int insideTheWrite = 0;
   int killsWithTempFile = 0;
   for (int round = 0; round < kKills; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
+    const auto [stage, replaced] = kStages[round % std::size(kStages)];
+    SCOPED_TRACE("round " + std::to_string(round) + ", killed " + stage);
     const int first = stored + 1;
-    const int saved = writeThenKill("settings " + std::to_string(first), first, 60);
+    const Kill kill = writeThenKill("settings " + std::to_string(first), first,
+                                    [stage = stage](int) { return std::string(stage); });
     ++figures.injected;
+    const bool inside = kill.pausedGen == kill.saved + 1 && kill.where == stage;
+    EXPECT_TRUE(inside) << "stopped in generation " << kill.pausedGen << " at " << kill.where
+                        << " after saving " << kill.saved;
+    if (inside) ++insideTheWrite;
     if (QFile::exists(app.file("cache.box.tmp"))) ++killsWithTempFile;
 
     // The next start: the settings' own start-up step, which moves an unreadable box aside.
@@ -121,52 +157,67 @@ TEST_F(KillWhileWriting, SettingsBoxReadsAsTheOldOrTheNewSettings) {
     ASSERT_NE(text, nullptr);
     const std::optional<int> found =
         text->isEmpty() ? std::optional<int>(-1) : gens::settingGeneration(*text);
-    const bool oldOrNew = found && (*found == saved || *found == saved + 1);
+    const int expected = replaced ? kill.saved + 1 : kill.saved;
     EXPECT_TRUE(aside.isEmpty()) << aside.join(", ").toStdString();
-    EXPECT_TRUE(oldOrNew) << "saved " << saved << ", read \"" << text->left(40).toStdString()
-                          << "\"";
-    if (oldOrNew && aside.isEmpty()) ++figures.survived;
+    EXPECT_EQ(found, std::optional<int>(expected))
+        << "saved " << kill.saved << ", read \"" << text->left(40).toStdString() << "\"";
+    if (found == expected && aside.isEmpty()) ++figures.survived;
     if (!found) {
       figures.lost += 1;  // the whole record
       break;
     }
-    if (*found < saved) figures.lost += saved - *found;
+    if (*found < kill.saved) figures.lost += kill.saved - *found;
     stored = *found;
   }
   figures.report();
+  std::printf("[ figures  ] settings kills inside the write: %d of %d\n", insideTheWrite,
+              figures.injected);
   std::printf("[ figures  ] kills that left a half-written \"cache.box.tmp\": %d\n",
               killsWithTempFile);
+  EXPECT_EQ(insideTheWrite, kKills);
   EXPECT_EQ(figures.survived, kKills);
   EXPECT_EQ(figures.lost, 0);
   EXPECT_GE(stored, kKills - 1) << "every round saves at least one generation";
 }
 
+// The kills walk through a sync's file writes, from its first to its last; the sync is one
+// transaction, so a start must find the generation saved before it.
 TEST_F(KillWhileWriting, DatabaseOpensWithTheOldOrTheNewRows) {
   Figures figures{"SIGKILL while a sync writes cache.dll", 0, 0, 0, "rows"};
   const QString file = app.file("cache.dll");
   int stored = -1;  // the generation the tables hold; -1: empty
+  int insideTheWrite = 0;
   int killsWithJournal = 0;
   for (int round = 0; round < kKills; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int first = stored + 1;
-    const int saved =
-        writeThenKill("sync " + file.toStdString() + " " + std::to_string(first), first, 200);
+    const Kill kill = writeThenKill(
+        "sync " + file.toStdString() + " " + std::to_string(first), first, [round](int writes) {
+          EXPECT_GT(writes, 0) << "a sync writes the file";
+          return std::to_string(1 + round * std::max(writes, 1) / kKills);
+        });
     ++figures.injected;
+    const bool inside = kill.pausedGen == kill.saved + 1 && kill.where == "write";
+    EXPECT_TRUE(inside) << "stopped in generation " << kill.pausedGen << " at " << kill.where
+                        << " after saving " << kill.saved;
+    if (inside) ++insideTheWrite;
     if (QFile::exists(file + "-journal")) ++killsWithJournal;
 
     const std::optional<int> found = databaseGeneration(file);
-    const bool oldOrNew = found && (*found == saved || *found == saved + 1);
-    EXPECT_TRUE(oldOrNew) << "saved " << saved << ", read " << (found ? *found : -2);
-    if (oldOrNew) {
+    EXPECT_EQ(found, std::optional<int>(kill.saved)) << "saved " << kill.saved;
+    if (found == kill.saved) {
       ++figures.survived;
     } else {
-      figures.lost += gens::groupRows(saved).size() + gens::deviceRows(saved).size();
+      figures.lost += gens::groupRows(kill.saved).size() + gens::deviceRows(kill.saved).size();
       break;
     }
     stored = *found;
   }
   figures.report();
+  std::printf("[ figures  ] sync kills inside the write: %d of %d\n", insideTheWrite,
+              figures.injected);
   std::printf("[ figures  ] kills that left a rollback journal behind: %d\n", killsWithJournal);
+  EXPECT_EQ(insideTheWrite, kKills);
   EXPECT_EQ(figures.survived, kKills);
   EXPECT_EQ(figures.lost, 0);
   EXPECT_GE(stored, kKills - 1) << "every round syncs at least one generation";
