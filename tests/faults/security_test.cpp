@@ -1,16 +1,23 @@
 // Hostile ends of a request, through the client the screens use: a service whose certificate
 // nobody vouches for (made with OpenSSL for this run) is refused with the certificate failure
-// text and never sees the request, and a redirect to another origin carries no session token.
+// text and never sees the request; a redirect to another origin carries no session token, one
+// that would resend a body elsewhere or leave HTTPS is not followed at all; an endless answer
+// is cut off.
 #include <gtest/gtest.h>
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <chrono>
+#include <optional>
 
 #include "commons/global.h"
 #include "commons/network/app_exception.h"
 #include "commons/network/http/http.h"
 #include "commons/network/http/session_token.h"
+#include "commons/network/request/utils/user_module.h"
 #include "fake_service.h"
 #include "figures.h"
+#include "long_answer_server.h"
 #include "offscreen_app.h"
 #include "run_task.h"
 #include "temp_app_dir.h"
@@ -86,10 +93,11 @@ TEST_F(HostileEnds, RedirectToAnotherOriginCarriesNoToken) {
   elsewhere.start();
   elsewhere.reply("GET", "/landing", Reply::envelope(200, {{"ok", true}}));
   elsewhere.reply("POST", "/landing", Reply::envelope(200, {{"ok", true}}));
+  // A POST's 301, 302 and 303 go on as a GET without the body.
   const struct {
     const char* method;
     int status;
-  } cases[] = {{"GET", 302}, {"GET", 301}, {"GET", 307}, {"POST", 307}, {"POST", 308}};
+  } cases[] = {{"GET", 302}, {"GET", 301}, {"GET", 307}, {"POST", 302}, {"POST", 303}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.status));
     service.clearRequests();
@@ -113,6 +121,132 @@ TEST_F(HostileEnds, RedirectToAnotherOriginCarriesNoToken) {
       ++figures.survived;
     }
   }
+  figures.report();
+}
+
+// Trusts a certificate as the system's roots would, for as long as it lives.
+class TrustedCertificate {
+ public:
+  explicit TrustedCertificate(const std::string& pem) {
+    QSslConfiguration trusting = _saved;
+    trusting.addCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(pem)));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+  }
+  ~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(_saved); }
+  TrustedCertificate(const TrustedCertificate&) = delete;
+  TrustedCertificate& operator=(const TrustedCertificate&) = delete;
+
+ private:
+  QSslConfiguration _saved = QSslConfiguration::defaultConfiguration();
+};
+
+TEST_F(HostileEnds, LessSafeRedirectsAreNotFollowedAndNothingReachesTheOtherListener) {
+  fault_test::Figures figures{"less safe redirect", 0, 0, 0, "requests leaked"};
+  const std::string password = "N3w-Pa55word-zq";
+  const std::string code = "804613";
+  FakeService secure(FakeService::Options{.tls = true});
+  secure.start();
+  const TrustedCertificate trusted(secure.certificatePem());
+  secure.reply("GET", "/api/user/info", Reply::envelope(200, {{"mobile", "13800000000"}}));
+  // The second listener, on another port, keeps every request it gets.
+  FakeService elsewhere;
+  elsewhere.start();
+  elsewhere.fallback([](const RecordedRequest&) { return Reply::envelope(200, {{"ok", true}}); });
+  const std::string away = elsewhere.baseUrl() + "/landing";
+
+  const struct {
+    const char* name;
+    FakeService* origin;
+    const char* method;
+    int status;
+    std::string location;
+    const char* refusal;  // the failure's text, none when the redirect is followed
+  } cases[] = {
+      {"password change 307 to another port", &service, "POST", 307, away,
+       "网络异常: redirect that would send the request body to another server refused"},
+      {"password change 308 to another port", &service, "POST", 308, away,
+       "网络异常: redirect that would send the request body to another server refused"},
+      {"GET from HTTPS to HTTP", &secure, "GET", 302, away,
+       "网络异常: redirect from HTTPS to plain HTTP refused"},
+      {"password change from HTTPS to HTTP", &secure, "POST", 303, away,
+       "网络异常: redirect from HTTPS to plain HTTP refused"},
+      {"GET to another scheme", &service, "GET", 302, "file:///etc/hostname",
+       "网络异常: redirect to an address that is not HTTP refused"},
+      {"password change 307 on the same origin", &service, "POST", 307,
+       service.baseUrl() + "/api/user/email/update/pwd/v2", nullptr},
+      {"GET on the same HTTPS origin", &secure, "GET", 302, secure.baseUrl() + "/api/user/info",
+       nullptr},
+  };
+  service.reply("POST", "/api/user/email/update/pwd/v2", Reply::envelope(200, nullptr));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearRequests();
+    secure.clearRequests();
+    elsewhere.clearRequests();
+    const bool post = std::string(c.method) == "POST";
+    const char* path = post ? "/api/user/email/update/pwd" : "/api/user/account";
+    c.origin->reply(c.method, path, Reply::redirect(c.location, c.status));
+    Global::apiBase = QString::fromStdString(c.origin->baseUrl());
+
+    std::optional<QString> failure;
+    if (post) {
+      // The change of password by e-mail: the new password and the code travel in the body.
+      const BaseResponse answer = test_support::runTask(user_module::resetPw(
+          {QString::fromStdString(code), QString::fromStdString(password)}, 1));
+      if (!answer.isSuccess()) failure = answer.msg.value_or(QString());
+    } else {
+      const QString text = failureText(HttpUtils::get(apiUrl(path)));
+      if (text != QStringLiteral("<succeeded>")) failure = text.mid(text.indexOf(')') + 1);
+    }
+    ++figures.injected;
+
+    const auto landed = elsewhere.requests();
+    for (const RecordedRequest& request : landed) {
+      EXPECT_EQ(request.body.find(password), std::string::npos) << "the new password leaked";
+      EXPECT_EQ(request.body.find(code), std::string::npos) << "the code leaked";
+    }
+    EXPECT_TRUE(landed.empty()) << landed.size() << " requests reached the other listener";
+    if (c.refusal) {
+      EXPECT_EQ(failure, QString::fromUtf8(c.refusal));
+      EXPECT_EQ(c.origin->requests().size(), 1u) << "only the first request was sent";
+    } else {
+      EXPECT_EQ(failure, std::nullopt) << "a same-origin redirect is followed";
+      const auto heard = c.origin->requests();
+      ASSERT_EQ(heard.size(), 2u);
+      if (post) {
+        EXPECT_NE(heard[1].body.find(password), std::string::npos);
+      }
+    }
+    figures.lost += static_cast<long long>(landed.size());
+    if (landed.empty() && (c.refusal ? failure == QString::fromUtf8(c.refusal) : !failure)) {
+      ++figures.survived;
+    }
+  }
+  Global::apiBase = QString::fromStdString(service.baseUrl());
+  figures.report();
+}
+
+TEST_F(HostileEnds, AnEndlessAnswerIsCutOffWithAClearFailure) {
+  fault_test::Figures figures{"answer of 200 MiB", 0, 0, 0, "answers taken whole"};
+  constexpr std::int64_t kBody = 200LL * 1024 * 1024;
+  using Framing = fault_test::LongAnswerServer::Framing;
+  for (const Framing framing : {Framing::announced, Framing::chunked}) {
+    SCOPED_TRACE(framing == Framing::announced ? "announced length" : "chunks without a length");
+    fault_test::LongAnswerServer endless(kBody, framing);
+    Global::apiBase = QString::fromStdString(endless.baseUrl());
+    const QString text = failureText(HttpUtils::get(apiUrl("/api/userProduct/rewShiftList")));
+    ++figures.injected;
+    EXPECT_EQ(text, QStringLiteral("(7)网络异常: answer larger than 64 MiB refused"));
+    // The client hung up: the connection ended before the whole answer was written.
+    ASSERT_TRUE(endless.waitForEndedConnection(60s));
+    EXPECT_EQ(endless.wholeAnswers(), 0);
+    EXPECT_LT(endless.bodyBytesWritten(), kBody);
+    figures.lost += endless.wholeAnswers();
+    if (text.endsWith(QStringLiteral("refused")) && endless.wholeAnswers() == 0) {
+      ++figures.survived;
+    }
+  }
+  Global::apiBase = QString::fromStdString(service.baseUrl());
   figures.report();
 }
 

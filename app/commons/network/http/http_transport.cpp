@@ -23,9 +23,8 @@ namespace {
 // Answers from this size on are parsed on a worker of the pool, keeping the network thread free
 // for other requests meanwhile.
 constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
-// The most room made ahead for an answer's announced length (the server's figure, not trusted);
-// a longer answer still arrives whole, in a buffer that grows.
-constexpr qint64 kReservedBytesLimit = 64 * 1024 * 1024;
+// What Qt may receive of an answer before this thread has read it.
+constexpr qint64 kReadAheadBytes = 4 * 1024 * 1024;
 
 enum class Expiry { none, connect, idle };
 
@@ -65,9 +64,31 @@ bool isRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+int defaultPort(const QUrl& url) { return url.scheme() == QLatin1String("https") ? 443 : 80; }
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
 bool sameHttpsOrigin(const QUrl& a, const QUrl& b) {
-  return a.scheme() == QLatin1String("https") && b.scheme() == QLatin1String("https") &&
-         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
+  return a.scheme() == QLatin1String("https") && sameOrigin(a, b);
+}
+
+// Why a redirect from `from` to `to` is not followed, or empty when it may be. `resendsBody`:
+// the next request would carry the body again (a 307 or 308, or a 301 or 302 of a PUT).
+QString refusedRedirect(const QUrl& from, const QUrl& to, bool resendsBody) {
+  const QString scheme = to.scheme();
+  if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) {
+    return QStringLiteral("redirect to an address that is not HTTP refused");
+  }
+  if (from.scheme() == QLatin1String("https") && scheme != QLatin1String("https")) {
+    return QStringLiteral("redirect from HTTPS to plain HTTP refused");
+  }
+  if (resendsBody && !sameOrigin(from, to)) {
+    return QStringLiteral("redirect that would send the request body to another server refused");
+  }
+  return {};
 }
 
 }  // namespace
@@ -118,6 +139,9 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     std::unique_ptr<QNetworkReply> reply(body.isEmpty()
                                              ? manager.sendCustomRequest(outgoing, method)
                                              : manager.sendCustomRequest(outgoing, method, body));
+    // Qt reads ahead of this thread only this far, so that an answer cut off below holds no
+    // more than the limit and this much in memory.
+    reply->setReadBufferSize(kReadAheadBytes);
     connectTimer.setSingleShot(true);
     idleTimer.setSingleShot(true);
     QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&reply, expiry] {
@@ -133,17 +157,40 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
       connectTimer.stop();
       idleTimer.start();
     });
+    // An answer longer than the limit is cut off as soon as its length is announced, or else as
+    // soon as that many bytes have arrived. The abort is queued: it finishes the reply, which
+    // ends this exchange and its reply, and that must not happen inside the reply's own signal.
+    bool tooLarge = false;
+    const auto cutOff = [&] {
+      if (tooLarge) return;
+      tooLarge = true;
+      QMetaObject::invokeMethod(
+          reply.get(), [&reply] { reply->abort(); }, Qt::QueuedConnection);
+    };
+    const auto announcedLength = [&reply] {
+      return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+      if (announcedLength() > HttpTransport::kMaxAnswerBytes) cutOff();
+    });
     // The body is taken as it arrives, into room made once for its announced length: a long
     // answer (megabytes) then costs the network thread many short turns, instead of one long
     // copy into fresh memory at the end or a copy each time a growing buffer moves.
     QByteArray received;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+      if (tooLarge) return;
+      const qint64 available = reply->bytesAvailable();
+      if (announcedLength() > HttpTransport::kMaxAnswerBytes ||
+          received.size() + available > HttpTransport::kMaxAnswerBytes) {
+        cutOff();
+        return;
+      }
       if (received.isEmpty()) {
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (announced > 0) received.reserve(std::min(announced, kReservedBytesLimit));
+        const qint64 announced = announcedLength();
+        if (announced > 0) received.reserve(announced);
       }
       const qsizetype at = received.size();
-      received.resize(at + reply->bytesAvailable());
+      received.resize(at + available);
       const qint64 read = reply->read(received.data() + at, received.size() - at);
       received.resize(at + std::max<qint64>(read, 0));
       stillAlive();
@@ -157,6 +204,15 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     connectTimer.stop();
     idleTimer.stop();
 
+    if (received.size() + reply->bytesAvailable() > HttpTransport::kMaxAnswerBytes) {
+      tooLarge = true;
+    }
+    if (tooLarge) {
+      failure.kind = TransportError::Kind::other;
+      failure.message = QStringLiteral("answer larger than %1 MiB refused")
+                            .arg(HttpTransport::kMaxAnswerBytes / (1024 * 1024));
+      throw HttpTransportException(failure);
+    }
     if (*expiry != Expiry::none) {
       failure.kind = *expiry == Expiry::connect ? TransportError::Kind::connectionTimeout
                                                 : TransportError::Kind::receiveTimeout;
@@ -179,12 +235,19 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
         throw HttpTransportException(failure);
       }
       const QUrl next = url.resolved(QUrl::fromEncoded(location));
+      const bool toGet = status == 303 || ((status == 301 || status == 302) && method == "POST");
+      const QString refusal = refusedRedirect(url, next, !toGet && !body.isEmpty());
+      if (!refusal.isEmpty()) {
+        failure.kind = TransportError::Kind::other;
+        failure.message = refusal;
+        throw HttpTransportException(failure);
+      }
       if (!sameHttpsOrigin(url, next)) {
         std::erase_if(headers, [](const auto& header) {
           return header.first.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0;
         });
       }
-      if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
+      if (toGet) {
         method = "GET";
         body.clear();
       }

@@ -14,8 +14,11 @@
 // the bytes of a long answer are never read on the GUI thread. Certificates are checked
 // against the system's roots and the host name. A request that is not connected within the
 // connect time-out, or receives nothing for the idle time-out, fails instead of hanging.
-// Redirects are followed (at most five); "Authorization" survives a redirect only while it
-// stays on the same HTTPS origin.
+// Redirects are followed (at most five) only while they are no less safe: never from HTTPS to
+// anything else, never to a scheme other than HTTP(S), and a request body (a password, a code)
+// is sent again only to the origin it was meant for; "Authorization" survives a redirect only
+// while it stays on the same HTTPS origin. An answer longer than kMaxAnswerBytes (announced or
+// received) is cut off and fails, so a hostile or broken server cannot fill the memory.
 struct HttpTimeouts {
   std::chrono::milliseconds connect{15'000};  // until the request has been sent
   std::chrono::milliseconds idle{60'000};     // without any byte received after that
@@ -25,6 +28,8 @@ class HttpTransport {
  public:
   using Timeouts = HttpTimeouts;
   static constexpr int kMaxRedirects = 5;
+  // Far above the longest real answer (the list of ten thousand phones is about 11 MB).
+  static constexpr qint64 kMaxAnswerBytes = 64 * 1024 * 1024;
 
   explicit HttpTransport(Timeouts timeouts = {});
   // Requests still under way are aborted; their callers get the cancelled failure.
