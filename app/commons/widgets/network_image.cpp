@@ -1,25 +1,24 @@
 #include "commons/widgets/network_image.h"
 
-#include <QHash>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+#include <optional>
 
 #include "commons/utils/assets.h"
+#include "commons/widgets/picture_cache.h"
+#include "commons/widgets/picture_decoding.h"
 
 namespace {
 
 QNetworkAccessManager& network() {
   static auto* manager = new QNetworkAccessManager();
   return *manager;
-}
-
-// Pictures already loaded, by address (UI thread only).
-QHash<QString, QImage>& loaded() {
-  static QHash<QString, QImage> pictures;
-  return pictures;
 }
 
 }  // namespace
@@ -37,10 +36,21 @@ NetworkImage::~NetworkImage() {
   }
 }
 
+QSize NetworkImage::shownPixels() const {
+  const qreal ratio = devicePixelRatioF();
+  return {int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))};
+}
+
+QString NetworkImage::cacheKey(const QString& url) const {
+  const QSize shown = shownPixels();
+  return QStringLiteral("%1x%2 ").arg(shown.width()).arg(shown.height()) + url;
+}
+
 void NetworkImage::setUrl(const QString& url) {
   if (url == _url) return;
   _url = url;
   _picture = QImage();
+  ++_decoding;
   if (_reply) {
     _reply->disconnect(this);
     _reply->abort();
@@ -53,8 +63,8 @@ void NetworkImage::setUrl(const QString& url) {
     emit loadFinished(false);
     return;
   }
-  if (const auto found = loaded().constFind(url); found != loaded().constEnd()) {
-    _picture = *found;
+  if (std::optional<QImage> found = PictureCache::shared().find(cacheKey(url))) {
+    _picture = std::move(*found);
     emit loadFinished(true);
     return;
   }
@@ -72,10 +82,25 @@ void NetworkImage::finished(QNetworkReply* reply) {
   reply->deleteLater();
   if (reply != _reply) return;
   _reply = nullptr;
-  QImage picture;
-  if (reply->error() == QNetworkReply::NoError) picture.loadFromData(reply->readAll());
+  if (reply->error() != QNetworkReply::NoError) {
+    emit loadFinished(false);
+    return;
+  }
+  // Decoded on a worker; the result comes back to this widget's thread through the watcher,
+  // which goes with the widget, and counts only while the address is still the same.
+  auto* watcher = new QFutureWatcher<QImage>(this);
+  connect(watcher, &QFutureWatcher<QImage>::finished, this,
+          [this, watcher, url = _url, load = _decoding] {
+            watcher->deleteLater();
+            if (load == _decoding) decoded(url, watcher->result());
+          });
+  watcher->setFuture(
+      QtConcurrent::run(picture_decoding::decodeToFit, reply->readAll(), shownPixels()));
+}
+
+void NetworkImage::decoded(const QString& url, const QImage& picture) {
   if (!picture.isNull()) {
-    loaded().insert(_url, picture);
+    PictureCache::shared().insert(cacheKey(url), picture);
     _picture = picture;
     update();
   }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+// Pictures that come from outside (banners, goods, avatars, icons), decoded no larger than they
+// are shown. A picture whose full size is beyond any real banner or icon is refused from its
+// header, before a pixel of it is decoded. Safe on any thread.
+namespace picture_decoding {
+
+inline constexpr int kMaxSide = 8192;
+inline constexpr qint64 kMaxPixels = 4096LL * 4096;
+
+// `bytes` decoded to fit within `shown` (device pixels), its proportions kept and never
+// enlarged; a null image when the bytes are no picture or the picture is too large.
+QImage decodeToFit(const QByteArray& bytes, QSize shown);
+
+}  // namespace picture_decoding
