@@ -8,6 +8,7 @@
 #include "commons/detached_task.h"
 #include "commons/utils/assets.h"
 #include "commons/widgets/network_image.h"
+#include "commons/widgets/plain_text.h"
 #include "commons/widgets/varno_style.h"
 #include "provider/home_page.h"
 #include "provider/login_dialog.h"
@@ -45,7 +46,7 @@ TitleBarUserArea::TitleBarUserArea(ProviderContainer& container, QWidget* parent
   row->setContentsMargins(8, 4, 10, 4);
   row->setSpacing(6);
   _avatar = new NetworkImage(QStringLiteral("assets/svg/ic_user.svg"), QSize(20, 20), this);
-  _name = new QLabel(this);
+  _name = plain_text::label({}, this);
   _name->setFont(varnoFont(14));
   row->addWidget(_avatar);
   row->addWidget(_name);

@@ -21,6 +21,7 @@
 #include "commons/utils/debounce_throttle.h"
 #include "commons/utils/varno_dialog.h"
 #include "commons/widgets/fitted_text.h"
+#include "commons/widgets/plain_text.h"
 #include "commons/widgets/varno_checkbox.h"
 #include "commons/widgets/varno_circular_progress.h"
 #include "commons/widgets/varno_style.h"
@@ -196,7 +197,7 @@ void ControlDevicesItem::refresh() {
   const QString name = displayName();
   const FittedText fitted(name, width() - 8, {.fontSize = 13, .minFontSize = 12, .maxLines = 1});
   const bool cut = !fitted.lines().isEmpty() && fitted.lines().first() != name;
-  setToolTip(cut ? name : QString());
+  setToolTip(cut ? plain_text::toolTip(name) : QString());
   update();
 }
 

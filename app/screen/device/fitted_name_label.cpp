@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "commons/widgets/fitted_text.h"
+#include "commons/widgets/plain_text.h"
 
 namespace {
 FittedText fitted(const QString& text, int width) {
@@ -17,7 +18,7 @@ FittedNameLabel::FittedNameLabel(const QString& text, QWidget* parent) : QWidget
 
 void FittedNameLabel::setText(const QString& text) {
   _text = text;
-  setToolTip(text);
+  setToolTip(plain_text::toolTip(text));
   updateGeometry();
   update();
 }

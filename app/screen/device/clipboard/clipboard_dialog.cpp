@@ -19,6 +19,7 @@
 #include "commons/network/request/utils/device_module.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/utils/varno_dialog.h"
+#include "commons/widgets/plain_text.h"
 #include "commons/widgets/varno_circular_progress.h"
 #include "commons/widgets/varno_dialog_box.h"
 #include "commons/widgets/varno_progress_ring.h"
@@ -83,14 +84,14 @@ class DownloadProgress : public QWidget {
   QPointer<VarnoProgressRing> _ring;
 };
 
-// Text cut to about two lines of `width` with an ellipsis.
+// Text cut to about two lines of `width` with an ellipsis; the phone's text as it is.
 QLabel* twoLines(const QString& text, int width) {
-  auto* label = new QLabel;
+  QLabel* label = plain_text::label({});
   label->setWordWrap(true);
   const QFontMetrics metrics(label->font());
   label->setText(
       metrics.elidedText(text, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4));
-  label->setToolTip(text);
+  label->setToolTip(plain_text::toolTip(text));
   label->setContentsMargins(8, 0, 8, 0);
   return label;
 }
@@ -187,8 +188,8 @@ QCoro::Task<void> ClipboardDialog::load(std::uint64_t generation) {
   if (!alive || generation != _generation) co_return;
   _loading = false;
   if (!answer) {
-    auto* label = new QLabel(QStringLiteral("请求数据出错: 【") + failure +
-                             QStringLiteral("】，请稍后再来..."));
+    QLabel* label = plain_text::label(QStringLiteral("请求数据出错: 【") + failure +
+                                      QStringLiteral("】，请稍后再来..."));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     showContent(label);

@@ -7,6 +7,7 @@
 
 #include "commons/detached_task.h"
 #include "commons/utils/varno_dialog.h"
+#include "commons/widgets/plain_text.h"
 #include "commons/widgets/tappable_widget.h"
 #include "commons/widgets/varno_dialog_box.h"
 #include "commons/widgets/varno_style.h"
@@ -134,7 +135,7 @@ TextInputFormatterPtr deviceNameFilter() {
 }
 
 QLabel* label(const QString& text, int fontSize, bool bold) {
-  auto* shown = new QLabel(text);
+  QLabel* shown = plain_text::label(text);
   shown->setFont(varnoFont(fontSize, bold ? QFont::Bold : QFont::Normal));
   QPalette palette = shown->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(VarnoColors::textDark));

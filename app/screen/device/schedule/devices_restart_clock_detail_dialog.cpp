@@ -10,6 +10,7 @@
 #include "commons/network/request/utils/device_module.h"
 #include "commons/widgets/network_image.h"
 #include "commons/widgets/paged_table/varno_paged_table.h"
+#include "commons/widgets/plain_text.h"
 #include "commons/widgets/varno_data_table_pager.h"
 #include "commons/widgets/varno_dialog_box.h"
 #include "commons/widgets/varno_scroller_button.h"
@@ -114,7 +115,7 @@ PagedTablePage DevicesRestartClockDetailDataSource::page() const {
         picture->setObjectName(QStringLiteral("upIcon"));
         picture->setUrl(icon);
         layout->addWidget(picture);
-        layout->addWidget(new QLabel(name), 1);
+        layout->addWidget(plain_text::label(name), 1);
         return box;
       };
     }

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "commons/widgets/network_image.h"
+#include "commons/widgets/plain_text.h"
 #include "screen/device/records/record_page_table.h"
 #include "screen/device/transfer/devices_transfer_records_data_source.h"
 #include "screen/user/account/account_flow.h"
@@ -40,7 +41,7 @@ PagedTableCell cellOf(const QString& key, const RecordRow& row, int index) {
         picture->setObjectName(QStringLiteral("upIcon"));
         picture->setUrl(icon);
         line->addWidget(picture);
-        line->addWidget(new QLabel(name));
+        line->addWidget(plain_text::label(name));
         line->addStretch();
         return box;
       };

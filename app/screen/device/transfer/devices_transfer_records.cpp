@@ -23,7 +23,9 @@ PagedTableColumn column(const char* key, const char* header) {
 // The violet phone count of a transfer; a click lists the transfer's phones.
 class CountLink : public QLabel {
  public:
-  CountLink(const QString& text, QString id) : QLabel(text), _id(std::move(id)) {
+  CountLink(const QString& text, QString id) : _id(std::move(id)) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
     setObjectName(QStringLiteral("cloudCount"));
     setAlignment(Qt::AlignCenter);
     setStyleSheet(QStringLiteral("color:#5F2FF9;"));

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "commons/utils/assets.h"
+#include "commons/widgets/plain_text.h"
 
 GroupTitle::GroupTitle(QWidget* parent) : TappableWidget(parent) {
   setCursor(Qt::PointingHandCursor);
@@ -12,7 +13,7 @@ void GroupTitle::set(const QString& name, qint64 count, bool expanded) {
   _name = name;
   _count = count;
   _expanded = expanded;
-  setToolTip(name);
+  setToolTip(plain_text::toolTip(name));
   update();
 }
 

@@ -11,6 +11,7 @@
 #include "commons/utils/qr_code.h"
 #include "commons/utils/varno_dialog.h"
 #include "commons/widgets/asset_image.h"
+#include "commons/widgets/plain_text.h"
 #include "commons/widgets/varno_text_button.h"
 #include "provider/provider_container.h"
 #include "provider/purchase_services.h"
@@ -25,7 +26,7 @@ const QString refundNotice = QStringLiteral(
 
 QLabel* text(const QString& value, int size, const QString& color, QWidget* parent,
              bool bold = false) {
-  auto* label = new QLabel(value, parent);
+  QLabel* label = plain_text::label(value, parent);
   label->setFont(varnoFont(size, bold ? QFont::Bold : QFont::Normal));
   label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
   return label;

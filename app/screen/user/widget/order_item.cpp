@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <cmath>
 
+#include "commons/widgets/plain_text.h"
 #include "commons/widgets/varno_style.h"
 #include "screen/purchase/widget/amount_text.h"
 
@@ -70,7 +71,7 @@ void addOrderCells(QHBoxLayout* row, const std::vector<OrderColumn>& columns,
 }
 
 QLabel* orderCell(const QString& text, QWidget* parent, bool bold, const QString& color) {
-  auto* label = new QLabel(text, parent);
+  QLabel* label = plain_text::label(text, parent);
   label->setAlignment(Qt::AlignCenter);
   label->setFont(varnoFont(13, bold ? QFont::Bold : QFont::Normal));
   label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
