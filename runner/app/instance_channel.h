@@ -4,15 +4,16 @@
 #include <optional>
 
 // The channel through which a starting runner reaches the one already running for this user:
-// a local socket named "lumo_mobile" in the user's runtime folder, served by the instance that
-// holds the single-instance mutex (app/instance_mutex.h). A request is one line, answered by one
-// line:
+// a local socket named "lumo_mobile" in the user's instance folder (app/instance_folder.h),
+// served by the instance that holds the single-instance mutex (app/instance_mutex.h). A request
+// is one line, answered by one line:
 //   "query"          -> "<pid> <1 when it has a visible window, else 0>"
 //   "show"           -> "ok": its window is shown as it is (a minimised one stays minimised)
 //   "restore TITLE"  -> "ok", or "none" without a window of that title: that window is
 //                       restored and brought to the front
 
-// Full name of the channel's socket, and of the single-instance lock file beside it.
+// Full name of the channel's socket, and of the single-instance lock file beside it; empty when
+// there is no instance folder.
 QString InstanceChannelName();
 QString InstanceLockPath();
 

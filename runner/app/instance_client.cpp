@@ -1,7 +1,7 @@
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include "app/instance_channel.h"
+#include "app/instance_folder.h"
 
 namespace {
 
@@ -9,13 +9,14 @@ constexpr int kConnectTimeoutMs = 2000;
 constexpr int kReplyTimeoutMs = 3000;
 constexpr qsizetype kMaxReply = 64;
 
-QString RuntimeFolder() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-  return folder;
+// A name in the instance folder; empty without one.
+QString InFolder(const QString& name) {
+  const QString folder = InstanceFolder();
+  return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
 
 std::optional<QByteArray> Request(const QByteArray& line) {
+  if (InstanceChannelName().isEmpty()) return std::nullopt;
   QLocalSocket socket;
   socket.connectToServer(InstanceChannelName());
   if (!socket.waitForConnected(kConnectTimeoutMs)) return std::nullopt;
@@ -34,9 +35,9 @@ std::optional<QByteArray> Request(const QByteArray& line) {
 
 }  // namespace
 
-QString InstanceChannelName() { return RuntimeFolder() + QStringLiteral("/lumo_mobile"); }
+QString InstanceChannelName() { return InFolder(QStringLiteral("lumo_mobile")); }
 
-QString InstanceLockPath() { return RuntimeFolder() + QStringLiteral("/lumo_mobile.lock"); }
+QString InstanceLockPath() { return InFolder(QStringLiteral("lumo_mobile.lock")); }
 
 std::optional<InstanceStatus> QueryInstance() {
   const std::optional<QByteArray> reply = Request("query");

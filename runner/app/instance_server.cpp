@@ -51,6 +51,7 @@ bool StartInstanceServer() {
   static QPointer<QLocalServer> server;
   if (server) return true;
   const QString name = InstanceChannelName();
+  if (name.isEmpty()) return false;
   // Only the holder of the single-instance mutex gets here, so a socket still in place was left
   // by an instance that is gone.
   QLocalServer::removeServer(name);

@@ -8,6 +8,7 @@
 #include "app/crash_clock.h"
 #include "app/crash_dump.h"
 #include "app/debugger.h"
+#include "app/instance_mutex.h"
 #include "app/platform_init.h"
 #include "app/run_log.h"
 #include "app/running_instance.h"
@@ -28,7 +29,13 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> arguments = CommandLineArgsUtf8(argc, argv);
   const std::unique_ptr<QApplication> application = InitializePlatform(argc, argv, "初始化错误", 1);
 
-  initLog();
+  // Only the start that goes on as the running instance clears and opens the log files: a
+  // second start, which hands over to the running one, leaves its files alone.
+  if (TakeInstanceLock()) {
+    initLog();
+  } else {
+    initLogWithoutFiles();
+  }
 
   // The crash dump is named in local time: its table of offsets follows time-zone changes.
   QTimer crash_clock_refresh;

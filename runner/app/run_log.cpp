@@ -28,19 +28,27 @@ std::shared_ptr<spdlog::logger> CreateLogger(const std::string& file) {
   }
 }
 
+void UseAsDefault(const std::shared_ptr<spdlog::logger>& logger) {
+  spdlog::set_default_logger(logger);
+  const bool debugger = IsDebuggerAttached();
+  logger->set_level(debugger ? spdlog::level::debug : spdlog::level::info);
+  logger->flush_on(debugger ? spdlog::level::debug : spdlog::level::warn);
+}
+
 }  // namespace
 
 void initLog() {
   const std::string folder = MakeAppPathW({"logs/"}, true);
   DeleteFilesByPattern(folder, "*.log");
   const std::shared_ptr<spdlog::logger> logger = CreateLogger(folder + "lumo-running.log");
-  spdlog::set_default_logger(logger);
-
-  const bool debugger = IsDebuggerAttached();
-  logger->set_level(debugger ? spdlog::level::debug : spdlog::level::info);
-  logger->flush_on(debugger ? spdlog::level::debug : spdlog::level::warn);
-  if (debugger) {
+  UseAsDefault(logger);
+  if (IsDebuggerAttached()) {
     spdlog::debug("[{}@{}]: Welcome to spdlog version {}.{}.{} !", "initLog", __LINE__,
                   SPDLOG_VER_MAJOR, SPDLOG_VER_MINOR, SPDLOG_VER_PATCH);
   }
+}
+
+void initLogWithoutFiles() {
+  spdlog::drop(kLoggerName);
+  UseAsDefault(spdlog::stderr_logger_mt(kLoggerName));
 }

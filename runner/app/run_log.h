@@ -8,3 +8,7 @@
 // from the info level up are written and a warning or worse flushes. When the file cannot be
 // opened, "Varno" writes to standard error instead and says so there.
 void initLog();
+
+// The log of a start that hands over to the running instance: "Varno" on standard error with the
+// same level and flush policy, and the log folder left as it is.
+void initLogWithoutFiles();

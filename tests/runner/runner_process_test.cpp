@@ -1,19 +1,26 @@
 // The real lumo_mobile as a process: single instance, the log folder, crash dumps and a missing
 // application. Each test installs a copy of the runner in a temporary folder (with the test
 // application as data/app.so), which is also its application folder and, below it, its runtime
-// folder for the single-instance lock and channel.
+// folder for the single-instance lock and channel (or its temporary folder, for the starts
+// without a runtime folder).
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -38,6 +45,9 @@ class RunnerInstall {
   }
 
   QString file(const QString& relative) const { return _dir.filePath(relative); }
+
+  // Later starts run without $XDG_RUNTIME_DIR, with `folder` as their temporary folder.
+  void withoutRuntimeFolder(const QString& folder) { _temporary = folder; }
 
   // Starts the runner with its own folder as the application folder.
   std::unique_ptr<QProcess> start(const QStringList& arguments = {},
@@ -75,7 +85,12 @@ class RunnerInstall {
                                    const QProcessEnvironment& extra) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("VEYRA_APP_DIR");
-    environment.insert("XDG_RUNTIME_DIR", file("runtime"));
+    if (_temporary.isEmpty()) {
+      environment.insert("XDG_RUNTIME_DIR", file("runtime"));
+    } else {
+      environment.remove("XDG_RUNTIME_DIR");
+      environment.insert("TMPDIR", _temporary);
+    }
     environment.insert("LD_LIBRARY_PATH", RUNNER_LIBRARY_DIR);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert(extra);
@@ -88,7 +103,37 @@ class RunnerInstall {
   }
 
   QTemporaryDir _dir;
+  QString _temporary;
 };
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A single-instance lock held by a live process that is no runner: this test.
+std::unique_ptr<QLockFile> PlantLock(const QString& path) {
+  auto lock = std::make_unique<QLockFile>(path);
+  lock->setStaleLockTime(0);
+  EXPECT_TRUE(lock->tryLock(0)) << path.toStdString();
+  return lock;
+}
+
+// What others can leave in a shared temporary folder under a name the client might use.
+enum class Hostile { kWorldWritable, kOtherUsers, kLink };
+
+// Makes `path` a folder of that kind with a lock planted in it.
+void MakeHostile(const QString& path, Hostile form,
+                 std::vector<std::unique_ptr<QLockFile>>& planted) {
+  const QString folder = form == Hostile::kLink ? path + ".elsewhere" : path;
+  ASSERT_TRUE(QDir().mkdir(folder));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+  planted.push_back(PlantLock(folder + "/lumo_mobile.lock"));
+  if (form == Hostile::kLink) ASSERT_TRUE(QFile::link(folder, path));
+  if (form == Hostile::kOtherUsers) {
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+  }
+}
 
 // Ends a runner that is still running.
 void Stop(QProcess& process) {
@@ -219,6 +264,98 @@ TEST(RunnerProcess, TheLogFolderIsClearedOfLogFilesAndTheLogIsFlushedWhenTheWind
   const QString text = QString::fromUtf8(log.readAll());
   EXPECT_TRUE(text.contains("[Varno] [info] runner test app closes the main window"))
       << text.toStdString();
+}
+
+TEST(RunnerProcess, ASecondStartLeavesTheRunningInstancesLogFilesAlone) {
+  // Handed over through the process search (a visible window) or the single-instance lock (a
+  // hidden one): either way the second start ends without touching the first one's log.
+  const struct {
+    const char* name;
+    bool hidden;
+    int exit_code;
+  } cases[] = {{"visible window", false, 0}, {"hidden window", true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunnerInstall install;
+    auto first = install.start(c.hidden ? QStringList{"warn", "hidden"} : QStringList{"warn"});
+    ASSERT_TRUE(install.waitForEvent("warned"));
+    if (!c.hidden) ASSERT_TRUE(install.waitForEvent("shown"));
+    const QString log = install.file("logs/lumo-running.log");
+    const QByteArray before = ReadFile(log);
+    ASSERT_TRUE(before.contains("[Varno] [warning] runner test app is running"))
+        << before.toStdString();
+
+    auto second = install.start();
+    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second->exitCode(), c.exit_code) << second->readAllStandardError().toStdString();
+    EXPECT_EQ(install.events().count("started"), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    // The same file, as long as it was at least.
+    EXPECT_TRUE(ReadFile(log).startsWith(before)) << ReadFile(log).toStdString();
+    Stop(*first);
+  }
+}
+
+TEST(RunnerProcess, WithoutARuntimeFolderHostileTemporaryFoldersAndPlantedLocksDoNotStopIt) {
+  const uid_t uid = ::geteuid();
+  const QString user = QString::fromLocal8Bit(::getpwuid(uid)->pw_name);
+  const QString own = QStringLiteral("lumo_mobile-%1").arg(uid);
+  const struct {
+    const char* name;
+    Hostile form;
+  } cases[] = {{"world-writable folders", Hostile::kWorldWritable},
+               {"another user's folders", Hostile::kOtherUsers},
+               {"links to other folders", Hostile::kLink}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.form == Hostile::kOtherUsers && uid != 0) {
+      std::printf("another user's folders need root to be made; not tried\n");
+      continue;
+    }
+    RunnerInstall install;
+    const QString temporary = install.file("tmp");  // stands for the shared /tmp
+    ASSERT_TRUE(QDir().mkdir(temporary));
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
+    std::vector<std::unique_ptr<QLockFile>> planted;
+    // Qt's runtime folder without $XDG_RUNTIME_DIR, Qt's fall-back beside it, and the first
+    // name the client would use, all taken by others.
+    MakeHostile(temporary + "/runtime-" + user, c.form, planted);
+    planted.push_back(PlantLock(temporary + "/lumo_mobile.lock"));
+    MakeHostile(temporary + "/" + own, c.form, planted);
+    // The next name is the client's own folder, where a lock was left by another process.
+    const QString chosen = temporary + "/" + own + ".1";
+    ASSERT_TRUE(QDir().mkdir(chosen));
+    ASSERT_EQ(::chmod(QFile::encodeName(chosen).constData(), 0700), 0);
+    planted.push_back(PlantLock(chosen + "/lumo_mobile.lock"));
+    install.withoutRuntimeFolder(temporary);
+
+    auto first = install.start();
+    ASSERT_TRUE(install.waitForEvent("shown")) << first->readAllStandardError().toStdString();
+    // The lock is the first instance's now, in the folder of its own.
+    qint64 holder = 0;
+    QString host;
+    QString application;
+    ASSERT_TRUE(QLockFile(chosen + "/lumo_mobile.lock").getLockInfo(&holder, &host, &application));
+    EXPECT_EQ(holder, first->processId());
+
+    // scripts/run sees it running in the same place.
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("TMPDIR", temporary);
+    probe.setProcessEnvironment(environment);
+    probe.start(CLIENT_RUNNING_SCRIPT, QStringList{});
+    ASSERT_TRUE(probe.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+
+    // A second start still finds the first one's window and ends.
+    auto second = install.start();
+    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    EXPECT_EQ(install.events().count("started"), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    Stop(*first);
+  }
 }
 
 TEST(RunnerProcess, ALogFolderThatCannotBeWrittenSendsTheLogToStandardError) {

@@ -2,6 +2,7 @@
 // "started" to window_events.txt in the application folder when it starts, and "shown" or
 // "hidden" each time the main window is shown or hidden. Entry arguments: "hidden" leaves the
 // window hidden; "close" writes an info line to the runner's log and then closes the window;
+// "warn" writes a warning line (written to the file at once) and then "warned" to the events;
 // "overflow-thread" overflows the stack of a thread it starts once the window is shown.
 #include <spdlog/spdlog.h>
 
@@ -63,7 +64,12 @@ extern "C" __attribute__((visibility("default"))) int app_main(engine::EngineCon
   const bool hidden = given("hidden");
   const bool close = given("close");
   const bool overflow = given("overflow-thread");
-  frame->whenReady([frame, hidden, close, overflow] {
+  const bool warn = given("warn");
+  frame->whenReady([frame, hidden, close, overflow, warn] {
+    if (warn) {
+      spdlog::warn("runner test app is running");
+      Record("warned");
+    }
     frame->window()->installEventFilter(new VisibilityRecorder(frame->window()));
     if (!hidden) frame->show();
     if (close) {
