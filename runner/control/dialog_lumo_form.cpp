@@ -28,6 +28,8 @@ constexpr char kSkinFolder[] = "resources/themes/default/public/button/";
 constexpr std::chrono::milliseconds kTakeoverPoll{100};
 constexpr std::chrono::milliseconds kRestoreDelay{100};
 constexpr std::chrono::milliseconds kFrameWait{1000};
+// How long a window whose show waits for its first frame stays unshown when no frame comes.
+constexpr std::chrono::milliseconds kFirstFrameWait{1000};
 
 struct ButtonSpec {
   CDialogLumoForm::ControlId id;
@@ -165,6 +167,29 @@ void CDialogLumoForm::LayOut() {
   RepaintCanvas();
 }
 
+void CDialogLumoForm::ShowWithFirstFrame() {
+  _showHeld = true;
+  QTimer::singleShot(kFirstFrameWait, this, [this] { ReleaseShow(); });
+}
+
+void CDialogLumoForm::setVisible(bool visible) {
+  if (visible && _showHeld) {
+    _showAsked = true;
+    return;
+  }
+  if (!visible) _showAsked = false;
+  SessionWindow::setVisible(visible);
+}
+
+void CDialogLumoForm::ReleaseShow() {
+  if (!_showHeld) return;
+  _showHeld = false;
+  if (_showAsked && !_destroyed) {
+    _showAsked = false;
+    SessionWindow::setVisible(true);
+  }
+}
+
 void CDialogLumoForm::Destroy() {
   _destroyed = true;
   _takeoverTimer.stop();
@@ -186,7 +211,8 @@ void CDialogLumoForm::SetTitleText(const std::string& text) {
 
 void CDialogLumoForm::TakeOverFrames() {
   if (_session == nullptr) return;
-  // The kept preview frame is shown until the window's own frames arrive.
+  // The phone's current picture, when a view painted it, is shown until the window's own frames
+  // arrive; an older one is never shown.
   std::vector<std::uint8_t> pixels;
   int width = 0;
   int height = 0;
@@ -328,6 +354,7 @@ void CDialogLumoForm::StoreFrame(int width, int height, const std::uint8_t* pixe
         this,
         [this] {
           _repaintQueued = false;
+          ReleaseShow();
           RepaintCanvas();
         },
         Qt::QueuedConnection);

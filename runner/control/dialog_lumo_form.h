@@ -68,8 +68,13 @@ class CDialogLumoForm : public SessionWindow {
   PodRegistry* registry() const { return _registry; }
   SessionHost& host() const { return _host; }
 
-  // The session's frames go to this window from now on: its kept preview frame is shown at
-  // once and the client streams at the window's quality.
+  // Holds the window's show until the first frame is stored (or kFirstFrameWait has passed).
+  void ShowWithFirstFrame() override;
+  // Shows the window unless its show is held for the first frame.
+  void setVisible(bool visible) override;
+  // The session's frames go to this window from now on: the session's preview frame, when it is
+  // the phone's current picture, is shown at once, and the client streams at the window's
+  // quality.
   void TakeOverFrames();
   // Waits (100 ms ticks) for the session's first preview frame, then takes over.
   void StartTakeoverTimer();
@@ -139,6 +144,8 @@ class CDialogLumoForm : public SessionWindow {
   void FitRotatedWindow();
   void SetRotated(bool rotated);
   void RepaintCanvas();
+  // Ends the hold on the window's show, showing it when a show was asked for.
+  void ReleaseShow();
   // Applies the pending outer size with the frame as now known.
   void ApplyOuterSize();
 
@@ -160,6 +167,8 @@ class CDialogLumoForm : public SessionWindow {
   bool _initialized = false;
   bool _wasMaximized = false;
   bool _destroyed = false;
+  bool _showHeld = false;   // the window appears with its first frame
+  bool _showAsked = false;  // a show waits for the first frame
 
   FrameStore _frame;
   PictureArea* _picture = nullptr;

@@ -150,7 +150,7 @@ SessionWindow* brix_item::controller() const {
 
 bool brix_item::CopyLastPreviewFrame(std::vector<std::uint8_t>& pixels, int& width,
                                      int& height) const {
-  if (!HasPreviewFrame()) return false;
+  if (!HasPreviewFrame() || !PreviewPainted()) return false;
   engine::TextureRegistrar* textures = _host.texture_registrar();
   if (textures == nullptr) return false;
   // Not under the session's lock: the engine's copy takes its own lock before ours.
@@ -203,6 +203,7 @@ void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std:
   if (_previewMode) {
     if (_screenshotPending && IsScreenshotFrameSize(width, height)) {
       const Texts now = _texts;
+      _previewPainted = false;
       lock.unlock();
       // A failure leaves the request pending, so the next full-size frame is tried instead.
       SaveScreenshot(pixels, width, height, now.name, now.code);
@@ -213,7 +214,9 @@ void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std:
     PublishPreviewFrame(lock, pixels, width, height);
     return;
   }
-  // Controlled: the window may go only after the link is cleared under this lock.
+  // Controlled: the texture's image is no longer the phone's picture. The window may go only
+  // after the link is cleared under this lock.
+  _previewPainted = false;
   SessionWindow* controller = _controller;
   if (controller == nullptr) return;
   if (controller->screenshot_pending() && IsScreenshotFrameSize(width, height)) {
@@ -236,7 +239,10 @@ void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std:
 void brix_item::PublishPreviewFrame(std::unique_lock<std::mutex>& lock, const std::uint8_t* pixels,
                                     std::int32_t width, std::int32_t height) {
   const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
-  if (bytes != kPreviewBufferSize) return;  // only 288 × 512 and 512 × 288 are previews
+  if (bytes != kPreviewBufferSize) {  // only 288 × 512 and 512 × 288 are previews
+    _previewPainted = false;
+    return;
+  }
   _lastPreviewWidth = width;
   _lastPreviewHeight = height;
   engine::TextureRegistrar* textures = _host.texture_registrar();
@@ -252,8 +258,13 @@ void brix_item::PublishPreviewFrame(std::unique_lock<std::mutex>& lock, const st
   _pixelBuffer.release_context = this;
   _pixelBuffer.format = engine::PixelFormat::kBGRA8888;
   lock.unlock();
-  if (textures->CopyTextureFrame(_textureId)) return;
-  // Not copied: the descriptor may still point at the decoder's pixels.
+  if (textures->CopyTextureFrame(_textureId)) {
+    _previewPainted = true;
+    return;
+  }
+  // Not copied: the texture's image (if any) is older than this frame, and the descriptor may
+  // still point at the decoder's pixels.
+  _previewPainted = false;
   lock.lock();
   _pixelBuffer.buffer = nullptr;
 }

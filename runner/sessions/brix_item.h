@@ -23,7 +23,8 @@ class SessionWindow;
 //
 // A preview frame is copied once, as the decoder delivered it (BGRA), straight from the
 // decoder's buffer into the engine's image, on the frame thread: the session keeps no pixels of
-// its own. While no view shows the texture, the frame is not copied at all.
+// its own. While no view shows the texture, the frame is not copied at all, and the engine's
+// image (if any) is an older picture than the phone's; the session knows which it is.
 //
 // Threads: the sink operations run on the vendor libraries' threads, and so does the texture
 // callback (the engine's copy is asked for there); everything else on the main thread. `_mutex`
@@ -66,8 +67,12 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   // Preview: frames go to the texture; otherwise to the control window.
   bool preview_mode() const;
   void SetPreviewMode(bool preview);
-  // The next frame reports "ConnectionChanged" with status 2 again.
-  void ClearFirstFrameSeen() { _firstFrameSeen = false; }
+  // The next frame reports "ConnectionChanged" with status 2 again. The stream is paused or
+  // resumed: the engine's picture is older than the phone's until a frame is painted.
+  void ClearFirstFrameSeen() {
+    _firstFrameSeen = false;
+    _previewPainted = false;
+  }
   // A screenshot is taken of the next full-size preview frame.
   void RequestScreenshot() { _screenshotPending = true; }
   bool screenshot_pending() const { return _screenshotPending.load(); }
@@ -77,11 +82,15 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   void UnlinkController();
   SessionWindow* controller() const;
 
-  // A copy of the last painted 288 × 512 (or 512 × 288) preview frame as delivered (BGRA),
-  // taken from the texture's image; false while none was painted. Main thread.
+  // A copy of the last 288 × 512 (or 512 × 288) preview frame as delivered (BGRA), taken from
+  // the texture's image; false unless the last frame that arrived was painted there (while
+  // nobody shows the phone, that image is an older picture). Main thread.
   bool CopyLastPreviewFrame(std::vector<std::uint8_t>& pixels, int& width, int& height) const;
   // A preview frame has arrived, painted or not.
   bool HasPreviewFrame() const;
+  // The last frame that arrived was a preview frame painted for a view: the texture's image is
+  // the phone's current picture.
+  bool PreviewPainted() const { return _previewPainted.load(); }
 
   // BrixExternalSink, on the vendor libraries' threads. Nothing raised leaves them.
   void onVideoFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) override;
@@ -119,6 +128,7 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   std::atomic<bool> _firstFrameSeen{false};
   std::atomic<bool> _screenshotPending{false};
   std::atomic<bool> _discarded{false};
+  std::atomic<bool> _previewPainted{false};
   std::atomic<std::int32_t> _displayMode{2};
   std::atomic<std::int32_t> _rotation{0};
 

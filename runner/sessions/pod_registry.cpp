@@ -153,11 +153,17 @@ void PodRegistry::CreateController(const ControlRequest& request) {
     window->SetInitialSize(width, height);
   }
   window->Create();
+  const std::shared_ptr<brix_item> session = FindItem(request.id);
+  // A phone that streams where nobody looks has no picture of its screen now to paint at once:
+  // its window appears with the first frame it takes over, never with an older picture.
+  if (session && session->HasPreviewFrame() && !session->PreviewPainted()) {
+    window->ShowWithFirstFrame();
+  }
   window->show();
   window->SetTitleText(request.name);
   window->SetDeviceInfo(request.id, request.name, request.code);
 
-  if (const std::shared_ptr<brix_item> session = FindItem(request.id)) {
+  if (session) {
     const std::int32_t mode = session->display_mode();
     const bool landscape =
         _host.landscape_mode() || (session->rotation() == 1 && (mode == 1 || mode == 2));

@@ -36,6 +36,9 @@ class SessionWindow : public QWidget {
   virtual void BindSession(brix_item* session) = 0;
   virtual brix_item* session() const = 0;
 
+  // The window appears with the first frame it is handed (or after a short while when none
+  // comes): a show asked for until then waits for it.
+  virtual void ShowWithFirstFrame() = 0;
   // The session's frames go to this window from now on.
   virtual void TakeOverFrames() = 0;
   // Waits for the session's first preview frame, then takes over.

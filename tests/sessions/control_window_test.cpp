@@ -3,6 +3,7 @@
 // orientation.
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QComboBox>
 #include <QDir>
 #include <QScreen>
@@ -12,6 +13,8 @@
 #include "control/image_button.h"
 #include "control/picture_area.h"
 #include "engine/textures/texture_registrar.h"
+#include "i_uni_brix_client.h"
+#include "phone_screen.h"
 #include "sessions/brix_item.h"
 #include "sessions/pod_registry.h"
 #include "sessions_fixture.h"
@@ -162,18 +165,114 @@ TEST(ControlWindow, TakesThePhonesFramesOverAtItsQualityAndShowsTheKeptFrameAtOn
   EXPECT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(720, 1280); }));
 }
 
-TEST(ControlWindow, TakesOverAPhoneWhosePreviewNobodyPaints) {
-  PodsimProcess podsim(PodsOf({kOne}));
-  AppSide app;
-  app.ShowTiles(false);  // its tile is scrolled away: no preview frame was ever copied
-  CDialogLumoForm* window = OpenControlled(app, podsim, kOne);
-  ASSERT_NE(window, nullptr);
-  brix_item* session = SessionOf("dev-1");
-  EXPECT_TRUE(app.textures().LatestFrame(session->texture_id()).isNull());
-  // Taken over at once, without a kept frame to show; the window's own frames follow.
-  EXPECT_FALSE(session->preview_mode());
-  EXPECT_EQ(session->controller(), window);
-  EXPECT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(432, 768); }));
+// What the first paint of a control window's picture area put into the window: the paint is
+// handled here, and the window's painted pixels are read at once from its backing store.
+class FirstPaint : public QObject {
+ public:
+  FirstPaint() { qApp->installEventFilter(this); }
+  ~FirstPaint() override { qApp->removeEventFilter(this); }
+  const QImage& picture() const { return _picture; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !_picture.isNull()) return false;
+    auto* area = dynamic_cast<PictureArea*>(watched);
+    if (area == nullptr) return false;
+    watched->event(event);
+    QBackingStore* store = area->window()->backingStore();
+    const auto* painted = store != nullptr ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
+    if (painted != nullptr) {
+      _picture = painted->copy(QRect(area->mapTo(area->window(), QPoint()), area->size()));
+    }
+    return true;
+  }
+
+ private:
+  QImage _picture;
+};
+
+// The simulated phone's touch dot at (x, y), as fractions of a picture of its screen.
+bool DotAt(const QImage& picture, double x, double y) {
+  const QPoint at(static_cast<int>(x * picture.width()), static_cast<int>(y * picture.height()));
+  return picture.valid(at) &&
+         (picture.pixel(at) & 0xFFFFFF) == (podsim::kTouchDotColour & 0xFFFFFF);
+}
+
+// Touches the phone at (x, y), fractions of its preview: every frame drawn from now on shows
+// the dot there.
+void Touch(brix_item& session, double x, double y) {
+  for (const std::uint8_t action : {0, 1}) {
+    session.client()->sendTouchEvent(action, static_cast<std::int32_t>(x * 288),
+                                     static_cast<std::int32_t>(y * 512), 288, 512);
+  }
+}
+
+// A control window opened for a phone paints the phone's screen as it is now in its first
+// paint: the painted preview when its tile shows it, else the first frame the window takes over
+// (the window appears with it) — never an older picture kept from a tile scrolled away, and
+// without any copy for a tile that nobody shows.
+TEST(ControlWindow, FirstPaintShowsThePhonesCurrentScreen) {
+  struct Case {
+    const char* what;
+    bool tileShown;     // the tile shows the phone's frames from the start
+    bool tileScrolled;  // and is scrolled away before the phone changes
+  };
+  constexpr double kBefore[] = {0.25, 0.6};  // where the phone was touched while its tile showed
+  constexpr double kNow[] = {0.7, 0.3};      // where it was touched last
+  for (const Case& c : {Case{"tile in view", true, false}, Case{"tile scrolled away", true, true},
+                        Case{"tile never shown", false, false}}) {
+    PodsimProcess podsim(PodsOf({kOne}));
+    AppSide app;
+    app.ShowTiles(c.tileShown);
+    ASSERT_TRUE(StartStreaming(app, podsim, {kOne})) << c.what;
+    brix_item* session = SessionOf("dev-1");
+    const std::int64_t texture = session->texture_id();
+    if (c.tileShown) {
+      Touch(*session, kBefore[0], kBefore[1]);
+      ASSERT_TRUE(WaitUntil([&] {
+        const QImage painted = app.textures().LatestFrame(texture);
+        return !painted.isNull() && DotAt(painted, kBefore[0], kBefore[1]);
+      })) << c.what;
+    }
+    if (c.tileScrolled) app.HideTile(texture);
+    Touch(*session, kNow[0], kNow[1]);
+    if (c.tileScrolled) {
+      // A frame came that nobody painted: the tile's picture is older than the phone's.
+      ASSERT_TRUE(WaitUntil([&] { return !session->PreviewPainted(); })) << c.what;
+    } else if (c.tileShown) {
+      ASSERT_TRUE(WaitUntil([&] {
+        return DotAt(app.textures().LatestFrame(texture), kNow[0], kNow[1]);
+      })) << c.what;
+    }
+
+    FirstPaint first;
+    app.Success("StartControl", PodRecordOf(podsim, kOne));
+    CDialogLumoForm* window = WindowOf("dev-1");
+    ASSERT_NE(window, nullptr) << c.what;
+    // Taken over at once; shown at once when the tile painted the phone's current screen.
+    EXPECT_FALSE(session->preview_mode()) << c.what;
+    EXPECT_EQ(session->controller(), window) << c.what;
+    if (c.tileShown && !c.tileScrolled) {
+      EXPECT_TRUE(window->isVisible()) << c.what;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !first.picture().isNull(); })) << c.what;
+    EXPECT_TRUE(window->isVisible()) << c.what;
+
+    const QImage& picture = first.picture();
+    EXPECT_EQ(picture.size(), window->picture_size()) << c.what;
+    EXPECT_TRUE(DotAt(picture, kNow[0], kNow[1])) << c.what << ": not the phone's screen now";
+    EXPECT_FALSE(DotAt(picture, kBefore[0], kBefore[1])) << c.what << ": an older picture";
+    int podPixels = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        podPixels += (picture.pixel(x, y) & 0xFFFFFF) == (podsim::podColour("p1") & 0xFFFFFF);
+      }
+    }
+    EXPECT_GT(podPixels, picture.width() * picture.height() / 10) << c.what;
+    if (!c.tileShown) {
+      EXPECT_TRUE(app.textures().LatestFrame(texture).isNull()) << c.what << ": a copy was made";
+    }
+  }
 }
 
 TEST(ControlWindow, APhoneWithoutFramesKeepsPreviewingWhileItsWindowIsOpen) {

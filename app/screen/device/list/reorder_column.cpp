@@ -1,7 +1,9 @@
 #include "screen/device/list/reorder_column.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,12 +17,41 @@ namespace {
 
 // Rows built beyond the view's edges, so that a short scroll shows rows already there.
 constexpr int kMargin = 84;
+// A drag held this close to the view's top or bottom edge scrolls the list by a step each tick.
+constexpr int kScrollEdge = 28;
+constexpr int kScrollStep = 12;
+constexpr int kScrollTickMs = 16;
+
+// Watches the whole application while a drag is under way for what loses it: Escape pressed
+// anywhere, or the column's window losing the focus.
+class DragWatch final : public QObject {
+ public:
+  DragWatch(QWidget* column, std::function<void()> lost)
+      : QObject(column), _column(column), _lost(std::move(lost)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      _lost();
+      return true;
+    }
+    if (event->type() == QEvent::WindowDeactivate && watched == _column->window()) _lost();
+    return false;
+  }
+
+ private:
+  QWidget* _column;
+  std::function<void()> _lost;
+};
 
 }  // namespace
 
 ReorderColumn::ReorderColumn(OnDrop onDrop, QWidget* parent)
     : QWidget(parent), _onDrop(std::move(onDrop)) {
   setFixedHeight(0);
+  _scrollTimer.setInterval(kScrollTickMs);
+  connect(&_scrollTimer, &QTimer::timeout, this, [this] { autoScroll(); });
 }
 
 void ReorderColumn::setRows(Rows rows, bool keep) {
@@ -28,9 +59,9 @@ void ReorderColumn::setRows(Rows rows, bool keep) {
     for (const Built& built : std::as_const(_built)) drop(built.entry);
     _built.clear();
   }
+  // New rows end a drag: its row may have moved or gone.
+  if (_dragging >= 0) stopDrag();
   _rows = std::move(rows);
-  _dragging = -1;
-  _dropSlot = -1;
   _keys.clear();
   _keys.reserve(std::size_t(_rows.count));
   _tops.assign(1, 0);
@@ -127,8 +158,11 @@ QRect ReorderColumn::viewArea() {
     for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
       if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
         _area = area;
-        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                [this] { layoutRows(); });
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+          layoutRows();
+          // The list moved under a resting pointer: the line follows it.
+          followPointer();
+        });
         area->viewport()->installEventFilter(this);
         break;
       }
@@ -151,9 +185,9 @@ void ReorderColumn::layoutRows() {
     first = indexAt(view.top());
     last = std::min(_rows.count - 1, indexAt(view.bottom()));
   }
-  // Rows out of view go.
+  // Rows out of view go, except one a drag holds.
   for (auto it = _built.begin(); it != _built.end();) {
-    if (it.value().index < first || it.value().index > last) {
+    if ((it.value().index < first || it.value().index > last) && !heldByDrag(it.value())) {
       drop(it.value().entry);
       it = _built.erase(it);
     } else {
@@ -163,7 +197,7 @@ void ReorderColumn::layoutRows() {
   for (int i = first; i <= last; ++i) {
     const QString& key = _keys[std::size_t(i)];
     auto found = _built.find(key);
-    if (found != _built.end() && _rows.reuse && !_rows.reuse(i, found->entry)) {
+    if (found != _built.end() && i != _dragging && _rows.reuse && !_rows.reuse(i, found->entry)) {
       drop(found->entry);
       _built.erase(found);
       found = _built.end();
@@ -181,6 +215,13 @@ void ReorderColumn::layoutRows() {
     if (widget->geometry() != place) widget->setGeometry(place);
     if (widget->isHidden()) widget->show();
   }
+}
+
+bool ReorderColumn::heldByDrag(const Built& built) const {
+  if (_dragging >= 0 && built.index == _dragging) return true;
+  const QList<ReorderColumn*> inner = built.entry.row->findChildren<ReorderColumn*>();
+  return std::any_of(inner.begin(), inner.end(),
+                     [](const ReorderColumn* column) { return column->dragging(); });
 }
 
 void ReorderColumn::drop(const Entry& entry) {
@@ -203,6 +244,11 @@ void ReorderColumn::showEvent(QShowEvent* event) {
   layoutRows();
 }
 
+void ReorderColumn::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (_dragging >= 0) endDrag(false);
+}
+
 bool ReorderColumn::eventFilter(QObject* watched, QEvent* event) {
   if (_area != nullptr && watched == _area->viewport()) {
     if (event->type() == QEvent::Resize) layoutRows();
@@ -213,37 +259,112 @@ bool ReorderColumn::eventFilter(QObject* watched, QEvent* event) {
     if (built.entry.handle == watched) index = built.index;
   }
   if (watched == nullptr || index < 0) return QWidget::eventFilter(watched, event);
-  auto* handleWidget = static_cast<QWidget*>(watched);
+  return handleEvent(static_cast<QWidget*>(watched), index, event);
+}
+
+bool ReorderColumn::handleEvent(QWidget* handle, int index, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
-      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        _dragging = index;
-        _dropSlot = index;
-        handleWidget->setCursor(Qt::ClosedHandCursor);
-      }
-      return true;
     case QEvent::MouseMove:
-      if (_dragging == index) {
-        const QPoint at = handleWidget->mapTo(this, static_cast<QMouseEvent*>(event)->pos());
-        _dropSlot = slotAt(at.y());
-        update();
-      }
-      return true;
     case QEvent::MouseButtonRelease:
-      if (_dragging == index) {
-        const QPoint at = handleWidget->mapTo(this, static_cast<QMouseEvent*>(event)->pos());
-        const int slot = slotAt(at.y());
-        _dragging = -1;
-        _dropSlot = -1;
-        handleWidget->setCursor(Qt::OpenHandCursor);
-        update();
-        // A drop on either side of the row itself leaves the order as it is.
-        if (slot != index && slot != index + 1 && _onDrop) _onDrop(index, slot);
-      }
-      return true;
+      break;
     default:
-      return QWidget::eventFilter(watched, event);
+      return QWidget::eventFilter(handle, event);
   }
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  // Where the pointer is, kept on the screen: the column moves under it while the list scrolls.
+  const QPoint at = mapToGlobal(handle->mapTo(this, mouse->position().toPoint()));
+  if (event->type() == QEvent::MouseButtonPress) {
+    if (mouse->button() == Qt::LeftButton && _dragging < 0) startDrag(handle, index, at);
+  } else if (_dragging == index) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      if (mouse->button() == Qt::LeftButton) {
+        _pointer = at;
+        followPointer();
+        endDrag(true);
+      }
+    } else if (!(mouse->buttons() & Qt::LeftButton)) {
+      // The button went up where the column never heard of it.
+      endDrag(false);
+    } else {
+      _pointer = at;
+      followPointer();
+    }
+  }
+  return true;
+}
+
+void ReorderColumn::startDrag(QWidget* handle, int index, QPoint global) {
+  _dragging = index;
+  _dropSlot = -1;
+  _dragHandle = handle;
+  _pointer = global;
+  handle->setCursor(Qt::ClosedHandCursor);
+  if (_dragWatch == nullptr) _dragWatch = new DragWatch(this, [this] { endDrag(false); });
+  qApp->installEventFilter(_dragWatch);
+  followPointer();
+}
+
+void ReorderColumn::followPointer() {
+  if (_dragging < 0) return;
+  const QPoint at = mapFromGlobal(_pointer);
+  const QRect view = viewArea();
+  // A line only over the column in view: where the pointer is not, a release drops nothing.
+  const int slot = view.intersected(rect()).contains(at) ? slotAt(at.y()) : -1;
+  if (slot != _dropSlot) {
+    _dropSlot = slot;
+    update();
+  }
+  int step = 0;
+  if (view.contains(at) && at.x() >= 0 && at.x() < width()) {
+    if (at.y() < view.top() + kScrollEdge) {
+      step = -kScrollStep;
+    } else if (at.y() > view.bottom() - kScrollEdge) {
+      step = kScrollStep;
+    }
+  }
+  _scrollStep = step;
+  if (step == 0) {
+    _scrollTimer.stop();
+  } else if (!_scrollTimer.isActive()) {
+    _scrollTimer.start();
+  }
+}
+
+void ReorderColumn::autoScroll() {
+  if (_dragging < 0 || _scrollStep == 0 || _area == nullptr) {
+    _scrollTimer.stop();
+    return;
+  }
+  QScrollBar* bar = _area->verticalScrollBar();
+  const int before = bar->value();
+  bar->setValue(before + _scrollStep);
+  if (bar->value() == before) _scrollTimer.stop();  // the list's end
+}
+
+void ReorderColumn::endDrag(bool drop) {
+  if (_dragging < 0) return;
+  const int from = _dragging;
+  const int slot = _dropSlot;
+  stopDrag();
+  // Rows the drag held out of view go now, here and in the columns around this one.
+  layoutRows();
+  for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (auto* outer = qobject_cast<ReorderColumn*>(up)) outer->layoutRows();
+  }
+  // A drop on either side of the row itself leaves the order as it is.
+  if (drop && slot >= 0 && slot != from && slot != from + 1 && _onDrop) _onDrop(from, slot);
+}
+
+void ReorderColumn::stopDrag() {
+  _dragging = -1;
+  _dropSlot = -1;
+  _scrollStep = 0;
+  _scrollTimer.stop();
+  if (_dragWatch != nullptr) qApp->removeEventFilter(_dragWatch);
+  if (_dragHandle != nullptr) _dragHandle->setCursor(Qt::OpenHandCursor);
+  _dragHandle = nullptr;
+  update();
 }
 
 void ReorderColumn::paintEvent(QPaintEvent* event) {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -17,6 +18,14 @@ class QAbstractScrollArea;
 // view (and a small margin) exist as widgets, and only while the column is shown: they are
 // built as they come into view and dropped as they leave it. A row keeps its widget across new data
 // while its key stays listed and the row says it can show the new data.
+//
+// A drag follows the pointer while the list scrolls under it (the wheel, or the list scrolling
+// by itself while the pointer rests near the view's top or bottom edge): the row being dragged
+// (and a row holding a column with a drag under way) stays built out of view, and a line marks
+// the slot under the pointer while the pointer is over the column in view. A release drops the
+// row where the line shows; without a line (the pointer outside the list), or when the drag is
+// lost (Escape, the window losing focus, new rows, the column hidden, a release that never came),
+// nothing moves and the line goes.
 class ReorderColumn : public QWidget {
   Q_OBJECT
 
@@ -62,6 +71,9 @@ class ReorderColumn : public QWidget {
 
   // The slot a drop at `y` (in this widget) lands in.
   int slotAt(int y) const;
+  // The slot the drop line marks while a row is dragged, else -1.
+  int dropLine() const { return _dragging >= 0 ? _dropSlot : -1; }
+  bool dragging() const { return _dragging >= 0; }
   // Builds the rows that came into view, places them and drops those that left it.
   void layoutRows();
 
@@ -71,6 +83,7 @@ class ReorderColumn : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   struct Built {
@@ -81,6 +94,20 @@ class ReorderColumn : public QWidget {
   QRect viewArea();
   void drop(const Entry& entry);
   int indexAt(int y) const;
+  // Whether a built row must stay while out of view: it is being dragged, or holds a column
+  // whose row is.
+  bool heldByDrag(const Built& built) const;
+
+  bool handleEvent(QWidget* handle, int index, QEvent* event);
+  void startDrag(QWidget* handle, int index, QPoint global);
+  // Moves the line to the slot under the last pointer position and starts or stops scrolling
+  // at the view's edges.
+  void followPointer();
+  void autoScroll();
+  // Ends the drag; with `drop`, the row moves to the slot the line marks (if any).
+  void endDrag(bool drop);
+  // Forgets the drag and takes the line away, building nothing.
+  void stopDrag();
 
   OnDrop _onDrop;
   Rows _rows;
@@ -90,4 +117,9 @@ class ReorderColumn : public QWidget {
   QPointer<QAbstractScrollArea> _area;
   int _dragging = -1;
   int _dropSlot = -1;
+  QPointer<QWidget> _dragHandle;
+  QPoint _pointer;  // global, last known during a drag
+  int _scrollStep = 0;
+  QTimer _scrollTimer;
+  QObject* _dragWatch = nullptr;  // on the application while a drag is under way
 };
