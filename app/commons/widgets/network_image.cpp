@@ -27,7 +27,8 @@ QHash<QString, QImage>& loaded() {
 NetworkImage::NetworkImage(const QString& placeholderAsset, QSize size, QWidget* parent)
     : QWidget(parent), _placeholder(placeholderAsset) {
   setAttribute(Qt::WA_TranslucentBackground);
-  setFixedSize(size);
+  // Without a size of its own the picture takes the geometry its parent gives it.
+  if (size.isValid()) setFixedSize(size);
 }
 
 NetworkImage::~NetworkImage() {

@@ -9,7 +9,8 @@ class QNetworkReply;
 
 // A picture from a web address, scaled to fit the widget; the placeholder asset is shown while
 // it loads and when it cannot be loaded. Only http and https addresses are fetched, and only
-// pictures up to maxBytes; loaded pictures are kept for the rest of the run.
+// pictures up to maxBytes; loaded pictures are kept for the rest of the run. A valid `size` fixes
+// the widget's size; an invalid one (QSize()) leaves it to the parent's layout or geometry.
 class NetworkImage : public QWidget {
   Q_OBJECT
 
