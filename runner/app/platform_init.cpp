@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/qt_translations.h"
 #include "engine/host/error_hook.h"
 
 namespace {
@@ -44,6 +45,8 @@ std::unique_ptr<QApplication> InitializePlatform(int& argc, char** argv, const c
   std::unique_ptr<QApplication> application =
       std::make_unique<engine::GuardedApplication>(argc, argv);
   qInstallMessageHandler(g_previous_handler);
+  // The program speaks Chinese; Qt's own dialogs (the file picker, message boxes) too.
+  InstallQtTranslations();
   return application;
 }
 

@@ -5,9 +5,10 @@
 
 class QApplication;
 
-// Starts the GUI platform: the application object on `argc`/`argv`. When Qt cannot start its
-// platform (it would abort the process), Qt's reason and `failure_text` are written to standard
-// error and the process ends at once with `failure_code`; no message box can be shown then.
+// Starts the GUI platform: the application object on `argc`/`argv`, with Qt's own texts in
+// Chinese (InstallQtTranslations). When Qt cannot start its platform (it would abort the
+// process), Qt's reason and `failure_text` are written to standard error and the process ends at
+// once with `failure_code`; no message box can be shown then.
 std::unique_ptr<QApplication> InitializePlatform(int& argc, char** argv, const char* failure_text,
                                                  int failure_code);
 

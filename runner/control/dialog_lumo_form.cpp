@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "control/image_button.h"
 #include "control/picture_area.h"
@@ -60,6 +61,17 @@ constexpr int kColumnTops[kColumnButtons] = {0, 50, 100, 150, 200};
 constexpr int kRowLefts[] = {0, 82, 164};
 constexpr int kQualityBoxLeft = 246;
 constexpr QSize kQualityBoxSize{80, 24};
+
+// How far `outer` must move to lie inside `area` (nothing when it does); a rectangle larger
+// than the area keeps its top-left corner inside it.
+QPoint ShiftInside(const QRect& outer, const QRect& area) {
+  const auto shift = [](int low, int high, int areaLow, int areaHigh) {
+    if (high > areaHigh) return std::max(areaHigh - high, areaLow - low);
+    return low < areaLow ? areaLow - low : 0;
+  };
+  return {shift(outer.left(), outer.right(), area.left(), area.right()),
+          shift(outer.top(), outer.bottom(), area.top(), area.bottom())};
+}
 
 }  // namespace
 
@@ -293,6 +305,12 @@ void CDialogLumoForm::SwapProportions(bool centre_on_screen) {
                current.y() + static_cast<int>((current.height() - next.height()) * 0.5),
                next.width(), next.height());
   if (centre_on_screen) target.moveCenter(available.center());
+  // Kept about its centre, a window near a screen edge would reach past it: the whole window,
+  // frame included, is shifted back onto the screen, no further than needed.
+  const QMargins margins(
+      current.left() - frameGeometry().left(), current.top() - frameGeometry().top(),
+      frameGeometry().right() - current.right(), frameGeometry().bottom() - current.bottom());
+  target.translate(ShiftInside(target.marginsAdded(margins), available));
   // A window not framed yet keeps the turned size for when its frame comes.
   if (!_pendingOuterSize.isEmpty()) _pendingOuterSize = next + frame;
   setGeometry(target);

@@ -1,6 +1,6 @@
 // The device page's left list over a real device database, the fake runner and the loopback
-// service: the row's box, clicks, menus and consent; the two pages' boxes, search, sort and
-// drag reorder; the expiring phones' warning; the tabs and the search of the column.
+// service: the row's picture, box, clicks, menus and consent; the two pages' boxes, search, sort
+// and drag reorder; the expiring phones' warning; the tabs and the search of the column.
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -10,11 +10,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
 #include "commons/cloud_phone_state.h"
 #include "commons/utils/overlay/overlay_host.h"
+#include "commons/widgets/network_image.h"
 #include "commons/widgets/varno_dialog_builder.h"
 #include "commons/widgets/varno_menu_widget_builder.h"
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
@@ -211,6 +214,46 @@ TEST_F(DeviceList, RowsOfFrozenAndViewOnlyPhonesOfferOnlyWhatTheyMay) {
   delete menu;
   EXPECT_EQ(QApplication::clipboard()->text(), "code3");
   EXPECT_EQ(notice(), "复制成功");
+}
+
+TEST_F(DeviceList, RowShowsAPhonePictureWhenThePhoneHasNoneThatLoads) {
+  // A picture drawn in more than one colour, most of it not transparent.
+  const auto drawn = [](QWidget* picture) {
+    const QImage image = picture->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QSet<QRgb> colours;
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb pixel = image.pixel(x, y);
+        colours.insert(pixel);
+        if (qAlpha(pixel) > 200) ++opaque;
+      }
+    }
+    return colours.size() > 1 && opaque * 4 >= image.width() * image.height();
+  };
+  Device unreadable = phone("2");
+  unreadable.icon = QString::fromStdString(service.baseUrl()) + "/icons/missing.png";
+  struct Case {
+    const char* name;
+    Device device;
+  };
+  for (const Case& c : {Case{"no picture address", phone("1")},
+                        Case{"a picture that cannot be loaded", unreadable}}) {
+    SCOPED_TRACE(c.name);
+    DevicesItem row(providers.container, c.device);
+    row.resize(300, DevicesItem::rowHeight);
+    row.show();
+    auto* picture = row.findChild<NetworkImage*>();
+    ASSERT_NE(picture, nullptr);
+    if (!c.device.icon.value_or(QString()).isEmpty()) {
+      QSignalSpy finished(picture, &NetworkImage::loadFinished);
+      ASSERT_TRUE(finished.wait(30000));
+      EXPECT_FALSE(finished.first().first().toBool());
+    }
+    EXPECT_EQ(picture->size(), QSize(16, 16));
+    EXPECT_TRUE(row.rect().contains(picture->geometry()));
+    EXPECT_TRUE(drawn(picture)) << "the row's phone picture is blank";
+  }
 }
 
 TEST_F(DeviceList, RowClicksWithinHalfASecondToggleOnceWhileTheBoxTogglesEveryTime) {

@@ -1,16 +1,19 @@
 // The device page and its control panel over the real device states: tile sizes by zoom and
-// orientation, the layout by width status, the login check, select all, the sync switch and the
-// menus' actions with their gates, toasts and requests.
+// orientation, the layout by width status, the login check, select all, the first-N drop-down,
+// the sync switch, the menus' actions with their gates, toasts and requests, and the banner.
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 #include <nlohmann/json.hpp>
 
 #include "commons/global.h"
 #include "commons/methods.h"
 #include "commons/utils/overlay/overlay_host.h"
+#include "commons/widgets/network_image.h"
+#include "commons/widgets/varno_dropdown_button.h"
 #include "commons/widgets/varno_switch.h"
 #include "device_screen_fixture.h"
 #include "provider/device_purchase_pages.h"
@@ -126,6 +129,52 @@ TEST_F(ControlPanel, WidthStatusShapesTheToolbarArrowsAndTheLeftList) {
   EXPECT_TRUE(panel->rightArrow()->isVisible());
   EXPECT_FALSE(panel->leftArrow()->isVisible());
   EXPECT_TRUE(logins.isEmpty());
+}
+
+TEST_F(ControlPanel, FirstNDropdownShowsItsArrowBesideTheHintNotOverIt) {
+  auto screen = page();
+  QToolButton* dropdown = screen->control()->firstNButton();
+  ASSERT_NE(dropdown, nullptr);
+  EXPECT_EQ(dropdown->text(), "多选");
+  QMenu* menu = dropdown->menu();
+  ASSERT_NE(menu, nullptr);
+  QStringList entries;
+  for (QAction* action : menu->actions()) entries << action->text();
+  EXPECT_EQ(entries, QStringList({"20", "50", "100", "自定义"}));
+  EXPECT_GE(dropdown->height(), 48) << "the hint's slot";
+
+  // What the hint alone and the arrow alone draw, at the size the toolbar gives the drop-down:
+  // each drawing less the empty drop-down's.
+  dropdown->setFixedSize(dropdown->size());
+  const auto inkOf = [](const QImage& drawing, const QImage& empty) {
+    QRect ink;
+    for (int y = 0; y < drawing.height(); ++y) {
+      for (int x = 0; x < drawing.width(); ++x) {
+        if (drawing.pixel(x, y) != empty.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+      }
+    }
+    return ink;
+  };
+  dropdown->setMenu(nullptr);
+  const QImage hintAlone = dropdown->grab().toImage();
+  dropdown->setText(QString());
+  const QImage empty = dropdown->grab().toImage();
+  dropdown->setMenu(menu);
+  const QImage arrowAlone = dropdown->grab().toImage();
+  dropdown->setText("多选");
+  const QRect hint = inkOf(hintAlone, empty);
+  const QRect arrow = inkOf(arrowAlone, empty);
+  ASSERT_FALSE(hint.isEmpty()) << "no hint drawn";
+  ASSERT_FALSE(arrow.isEmpty()) << "no arrow drawn";
+  EXPECT_FALSE(hint.intersects(arrow))
+      << "the arrow (" << arrow.x() << "," << arrow.y() << " " << arrow.width() << "x"
+      << arrow.height() << ") is drawn over the hint (" << hint.x() << "," << hint.y() << " "
+      << hint.width() << "x" << hint.height() << ")";
+  // Beside the hint, with room between them, and on its line rather than in a corner below it.
+  EXPECT_GE(arrow.left() - hint.right(), 3) << "the arrow touches the hint";
+  const int arrowMiddle = arrow.center().y();
+  EXPECT_TRUE(arrowMiddle >= hint.top() && arrowMiddle <= hint.bottom())
+      << "the arrow is not on the hint's line";
 }
 
 TEST_F(ControlPanel, WithoutALoginTheToolbarOpensTheLoginDialogAndChangesNothing) {
@@ -257,8 +306,9 @@ TEST_F(ControlPanel, DispatcherGatesOnTheSelectionAndAsksTheHintOncePerAction) {
     EXPECT_EQ(opened, expected) << step.name;
     for (const QString& tag : openDialogs()) answer(tag, {});
   }
-  EXPECT_EQ(shown(), QStringList({"toast ✗ 请在控制区选择您需要操作的设备",  // all shown so far
-                                  "toast ✗ 请选择需允许操作的云机", "toast ✗ 请选择需允许操作的云机"}));
+  EXPECT_EQ(shown(),
+            QStringList({"toast ✗ 请在控制区选择您需要操作的设备",  // all shown so far
+                         "toast ✗ 请选择需允许操作的云机", "toast ✗ 请选择需允许操作的云机"}));
   EXPECT_TRUE(service.requests().empty());
 
   // Once "不再提示" was stored no action asks again.
@@ -439,6 +489,11 @@ TEST_F(Banner, ShownOnlyToALoggedInUserAndItsRoutesLeadToPurchaseRenewalOrTheBro
   EXPECT_FALSE(panel->banner()->isVisible());
   logIn();
   EXPECT_TRUE(bridge_test::eventually([&] { return panel->banner()->isVisible(); }));
+  // The banner's picture covers the whole strip.
+  const auto* picture = panel->banner()->findChild<NetworkImage*>();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->geometry(), panel->banner()->rect());
+  EXPECT_FALSE(picture->size().isEmpty());
   EXPECT_EQ(panel->banner()->currentIndex(), 0);
   panel->banner()->advance();
   panel->banner()->advance();

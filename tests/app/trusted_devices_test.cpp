@@ -1,5 +1,9 @@
 // The trusted login devices against the loopback service: this PC first, the activity of the
-// selected device, and the removal of another device behind its confirmation.
+// selected device, the removal of another device behind its confirmation, and the page's layout.
+#include <QFontMetrics>
+#include <map>
+#include <optional>
+
 #include "account_fixture.h"
 #include "commons/detached_task.h"
 #include "screen/user/hosts_management.h"
@@ -35,8 +39,13 @@ class TrustedDevicesTest : public AccountTest {
           const std::string from = request.query.substr(request.query.find("uldId=") + 6);
           const std::string id = from.substr(0, from.find('&'));
           if (emptyHistory.count(id) > 0) return Reply::json(page(Json::array()));
-          return Reply::json(page(Json::array(
-              {{{"createTime", "2024-03-01T10:00:00.000Z"}, {"province", "广东"}, {"city", id}}})));
+          const auto longer = historyLength.find(id);
+          Json entries = Json::array();
+          for (int i = 0; i < (longer == historyLength.end() ? 1 : longer->second); ++i) {
+            entries.push_back(
+                {{"createTime", "2024-03-01T10:00:00.000Z"}, {"province", "广东"}, {"city", id}});
+          }
+          return Reply::json(page(entries));
         });
   }
   void TearDown() override {
@@ -69,6 +78,7 @@ class TrustedDevicesTest : public AccountTest {
   }
 
   std::set<std::string> emptyHistory;
+  std::map<std::string, int> historyLength;  // entries of a device's activity; 1 when not named
   std::unique_ptr<HostsManagement> hosts;
 };
 
@@ -106,6 +116,47 @@ TEST_F(TrustedDevicesTest, SelectingADeviceShowsItsOwnActivity) {
   ASSERT_TRUE(waitUntil([this] { return hosts->history().empty(); }));
   settle();
   EXPECT_EQ(hosts->findChild<QLabel*>("selectedName")->text(), "name-b");
+}
+
+TEST_F(TrustedDevicesTest, HeadingsAndActivityEntriesTakeOneLineEach) {
+  historyLength["a"] = 3;
+  listDevices(Json::array({device("a", "dev-uuid-1"), device("b", "x2")}));
+  openPage();
+  ASSERT_TRUE(waitUntil([this] { return hosts->history().size() == 3; }));
+  // As wide as the user centre shows it, and much narrower.
+  for (const int width : {1100, 560}) {
+    SCOPED_TRACE(width);
+    hosts->resize(width, 700);
+    settle();
+    // Each heading: its title, then its note beside it on the same line.
+    for (const QString name : {"pageHeading", "historyHeading"}) {
+      SCOPED_TRACE(name.toStdString());
+      auto* title = hosts->findChild<QLabel*>(name + "Title");
+      auto* note = hosts->findChild<QWidget*>(name + "Note");
+      ASSERT_TRUE(title != nullptr && note != nullptr);
+      const QRect titleBox(title->mapTo(hosts.get(), QPoint()), title->size());
+      const QRect noteBox(note->mapTo(hosts.get(), QPoint()), note->size());
+      const int titleLine = QFontMetrics(title->font()).height();
+      const int noteLine = QFontMetrics(note->font()).height();
+      EXPECT_LT(title->height(), 2 * titleLine) << "the title wraps";
+      EXPECT_LT(note->height(), 2 * noteLine) << "the note wraps";
+      EXPECT_GT(noteBox.left(), titleBox.right()) << "the note is not beside the title";
+      EXPECT_TRUE(noteBox.top() >= titleBox.top() && noteBox.bottom() <= titleBox.bottom())
+          << "the note is not on the title's line";
+    }
+    // The activity: one line an entry, entries one under the other.
+    const int line = QFontMetrics(hosts->findChild<QLabel*>("activityTime")->font()).height();
+    std::optional<QRect> previous;
+    for (int i = 0; i < 3; ++i) {
+      auto* row = hosts->findChild<QWidget*>(QStringLiteral("activity%1").arg(i));
+      ASSERT_NE(row, nullptr) << i;
+      const QRect box(row->mapTo(hosts.get(), QPoint()), row->size());
+      EXPECT_LE(box.height(), line + 16) << "entry " << i << " is " << box.height() << " high";
+      // Only a thin line between entries.
+      if (previous) EXPECT_LE(box.top() - previous->bottom(), 4) << "a gap above entry " << i;
+      previous = box;
+    }
+  }
 }
 
 TEST_F(TrustedDevicesTest, NamesAndClientTypes) {

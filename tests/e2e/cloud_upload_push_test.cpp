@@ -1,7 +1,7 @@
-// Road: on the cloud-disk page a user adds a file and an APK through the file dialog; the runner
-// uploads both to s3rver's bucket (the same bytes), the page lists them, and the APK, ticked and
-// sent "上传至云机" to two phones picked in the selection tree, is recorded by the demo service
-// as pushed to both.
+// Road: on the cloud-disk page a user adds a file and an APK through the file dialog (in Chinese,
+// as the program speaks); the runner uploads both to s3rver's bucket (the same bytes), the page
+// lists them, and the APK, ticked and sent "上传至云机" to two phones picked in the selection
+// tree, is recorded by the demo service as pushed to both.
 //
 // The APK is a real one, linked at the start of the road by Debian's aapt tools (installed by
 // scripts/setup) against a small framework package that defines the three manifest attributes
@@ -99,6 +99,13 @@ QByteArray buildApk(const QString& folder) {
   auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
   if (name == nullptr || buttons == nullptr)
     return ::testing::AssertionFailure() << "no name field";
+  // Qt's own dialog speaks the program's language.
+  const QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+  if (cancel == nullptr || cancel->text() != QStringLiteral("取消")) {
+    return ::testing::AssertionFailure()
+           << "the file dialog is not in Chinese: "
+           << (cancel ? cancel->text().toStdString() : std::string("no cancel button"));
+  }
   // The whole path at once, as pasted: typed key by key, the name completer's popup takes keys.
   ui::click(name);
   name->selectAll();

@@ -325,6 +325,9 @@ TEST(ControlWindow, TurningTheViewSwapsItsProportionsAndTurnsBack) {
   SetCanvasSize(app, 300, 400);
   CDialogLumoForm* window = OpenUnbound(app, podsim);
   ASSERT_NE(window, nullptr);
+  // In the middle of the screen, where both shapes have room around the same centre.
+  window->move(Centre(window->screen()->availableGeometry()) -
+               QPoint(window->frameGeometry().width() / 2, window->frameGeometry().height() / 2));
   const QRect start = window->geometry();
   CImageButton* rotate = window->button(CDialogLumoForm::kRotateButton);
 
@@ -346,6 +349,83 @@ TEST(ControlWindow, TurningTheViewSwapsItsProportionsAndTurnsBack) {
   ASSERT_TRUE(WaitUntil([&] { return window->isMaximized(); }));
   QTest::mouseClick(rotate, Qt::LeftButton);
   EXPECT_FALSE(window->rotated()) << "a maximized window turned its view";
+}
+
+TEST(ControlWindow, ATurnNearAScreenEdgeKeepsTheWholeWindowOnTheScreen) {
+  PodsimProcess podsim(PodsOf({kUnbound}));
+  AppSide app;
+  SetCanvasSize(app, 300, 400);
+  CDialogLumoForm* window = OpenUnbound(app, podsim);
+  ASSERT_NE(window, nullptr);
+  const QRect screen = window->screen()->availableGeometry();
+  CImageButton* rotate = window->button(CDialogLumoForm::kRotateButton);
+
+  // Where the outer frame is put before the turn, given the screen's area and the frame's size.
+  using Place = QPoint (*)(const QRect& screen, const QSize& outer);
+  struct Case {
+    const char* name;
+    bool turnedBefore;  // the window is landscape when placed, and turns upright
+    Place place;
+    Qt::Edge edge;  // the edge the turned window comes to rest against
+  };
+  const Case cases[] = {
+      {"opened in the top-left corner, turned to landscape", false,
+       [](const QRect& screen, const QSize&) { return screen.topLeft(); }, Qt::LeftEdge},
+      {"at the right edge, turned to landscape", false,
+       [](const QRect& screen, const QSize& outer) {
+         return QPoint(screen.right() + 1 - outer.width(), Centre(screen).y() - outer.height() / 2);
+       },
+       Qt::RightEdge},
+      {"at the bottom edge, turned upright", true,
+       [](const QRect& screen, const QSize& outer) {
+         return QPoint(Centre(screen).x() - outer.width() / 2,
+                       screen.bottom() + 1 - outer.height());
+       },
+       Qt::BottomEdge},
+      {"at the top edge, turned upright", true,
+       [](const QRect& screen, const QSize& outer) {
+         return QPoint(Centre(screen).x() - outer.width() / 2, screen.top());
+       },
+       Qt::TopEdge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (window->rotated() != c.turnedBefore) QTest::mouseClick(rotate, Qt::LeftButton);
+    ASSERT_EQ(window->rotated(), c.turnedBefore);
+    window->move(c.place(screen, window->frameGeometry().size()));
+    const QRect before = window->frameGeometry();
+    const QSize client = window->size();
+    ASSERT_TRUE(screen.contains(before));
+
+    QTest::mouseClick(rotate, Qt::LeftButton);
+    ASSERT_NE(window->rotated(), c.turnedBefore);
+    ASSERT_FALSE(window->isMaximized());
+    const QRect after = window->frameGeometry();
+    EXPECT_EQ(window->size(), QSize(client.height() + 10, client.width() - 10))
+        << "the turn did not swap the window's proportions";
+    EXPECT_TRUE(screen.contains(after))
+        << "the turned window reaches past the screen: " << after.x() << "," << after.y() << " "
+        << after.width() << "x" << after.height();
+    // Shifted no further than needed: it rests against the edge it would have crossed, and
+    // keeps its centre along that edge.
+    switch (c.edge) {
+      case Qt::LeftEdge:
+        EXPECT_EQ(after.left(), screen.left());
+        break;
+      case Qt::RightEdge:
+        EXPECT_EQ(after.right(), screen.right());
+        break;
+      case Qt::TopEdge:
+        EXPECT_EQ(after.top(), screen.top());
+        break;
+      case Qt::BottomEdge:
+        EXPECT_EQ(after.bottom(), screen.bottom());
+        break;
+    }
+    const bool alongX = c.edge == Qt::TopEdge || c.edge == Qt::BottomEdge;
+    const QPoint moved = Centre(after) - Centre(before);
+    EXPECT_LE(std::abs(alongX ? moved.x() : moved.y()), 2) << "the centre moved along the edge";
+  }
 }
 
 TEST(ControlWindow, ATurnThatWouldNotFitMaximizesTheWindow) {

@@ -26,7 +26,8 @@ QNetworkAccessManager& network() {
 NetworkImage::NetworkImage(const QString& placeholderAsset, QSize size, QWidget* parent)
     : QWidget(parent), _placeholder(placeholderAsset) {
   setAttribute(Qt::WA_TranslucentBackground);
-  setFixedSize(size);
+  // Without a size of its own the picture takes the geometry its parent gives it.
+  if (size.isValid()) setFixedSize(size);
 }
 
 NetworkImage::~NetworkImage() {

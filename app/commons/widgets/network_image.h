@@ -11,7 +11,8 @@ class QNetworkReply;
 // it loads and when it cannot be loaded. Only http and https addresses are fetched, and only
 // pictures up to maxBytes. The picture is decoded on a worker at the size it is shown (a
 // picture too large to be a real one is refused, see picture_decoding), and kept in the
-// bounded picture cache (PictureCache::shared()).
+// bounded picture cache (PictureCache::shared()). A valid `size` fixes the widget's size; an
+// invalid one (QSize()) leaves it to the parent's layout or geometry.
 class NetworkImage : public QWidget {
   Q_OBJECT
 

@@ -11,12 +11,14 @@
 #include <any>
 
 #include "commons/detached_task.h"
-#include "commons/log/brix_logs.h"
 #include "commons/global.h"
+#include "commons/log/brix_logs.h"
 #include "commons/native/windows_manager_channel.h"
 #include "commons/utils/assets.h"
 #include "commons/widgets/tappable_widget.h"
 #include "commons/widgets/varno_divider_line.h"
+#include "commons/widgets/varno_dropdown_button.h"
+#include "commons/widgets/varno_dropdown_hint.h"
 #include "commons/widgets/varno_style.h"
 #include "commons/widgets/varno_switch.h"
 #include "provider/device_data.h"
@@ -186,9 +188,7 @@ QWidget* DevicesControl::buildToolbar() {
   connect(_invert, &QToolButton::clicked, this, &DevicesControl::onInvert);
   row->addWidget(_invert);
 
-  _firstN = new QToolButton();
-  _firstN->setText(QStringLiteral("多选"));
-  _firstN->setPopupMode(QToolButton::InstantPopup);
+  _firstN = new VarnoDropdownButton(VarnoDropdownHint::hintText);
   auto* entries = new QMenu(_firstN);
   for (const QString& entry : {QStringLiteral("20"), QStringLiteral("50"), QStringLiteral("100"),
                                QStringLiteral("自定义")}) {

@@ -18,6 +18,7 @@ class QComboBox;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
+class VarnoDropdownButton;
 class VarnoSwitch;
 class SelectAllBox;
 class WidthArrow;
@@ -46,7 +47,7 @@ class DevicesControl : public QWidget {
   QToolButton* clearButton() const { return _clear; }
   SelectAllBox* selectAllBox() const { return _selectAll; }
   QToolButton* invertButton() const { return _invert; }
-  QToolButton* firstNButton() const { return _firstN; }
+  VarnoDropdownButton* firstNButton() const { return _firstN; }
   VarnoSwitch* syncSwitch() const { return _sync; }
   QLabel* zoomLabel() const { return _zoomLabel; }
   QComboBox* zoomBox() const { return _zoom; }
@@ -118,7 +119,7 @@ class DevicesControl : public QWidget {
   QToolButton* _clear = nullptr;
   SelectAllBox* _selectAll = nullptr;
   QToolButton* _invert = nullptr;
-  QToolButton* _firstN = nullptr;
+  VarnoDropdownButton* _firstN = nullptr;
   VarnoSwitch* _sync = nullptr;
   QWidget* _barsBox = nullptr;
   QList<OrrinMenuBar*> _bars;

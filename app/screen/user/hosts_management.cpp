@@ -28,6 +28,7 @@
 
 namespace {
 
+using account_widgets::ElidedLabel;
 using account_widgets::text;
 
 const VarnoTextStyle titleStyle{QColor::fromRgba(VarnoColors::textDark), 16, true};
@@ -98,6 +99,24 @@ QWidget* divider(bool vertical = false) {
       {.length = vertical ? std::optional<int>(12) : std::nullopt, .vertical = vertical});
 }
 
+// A heading on one line: the title, then its note in small grey type beside it, cut with "…"
+// when the page is too narrow for it rather than wrapped under the title.
+QWidget* heading(const QString& title, const QString& note, const QString& name) {
+  QLabel* titleLabel = text(title, titleStyle, name + QStringLiteral("Title"));
+  titleLabel->setWordWrap(false);
+  auto* noteLabel = new ElidedLabel(note, greyStyle);
+  noteLabel->setFont(greyStyle.font());
+  noteLabel->setObjectName(name + QStringLiteral("Note"));
+  auto* holder = new QWidget;
+  holder->setObjectName(name);
+  auto* layout = new QHBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(titleLabel);
+  layout->addWidget(noteLabel, 1);
+  return holder;
+}
+
 QLabel* currentTag() {
   QLabel* tag = text(QStringLiteral("当前设备"), {QColor::fromRgba(VarnoColors::accent), 12, false},
                      QStringLiteral("currentTag"));
@@ -113,11 +132,10 @@ HostsManagement::HostsManagement(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 8, 16, 8);
   column->setSpacing(8);
-  column->addWidget(line({text(QStringLiteral("登录设备管理"), titleStyle),
-                          text(QStringLiteral("  如发现可疑设备，可下线此设备，下线之后，账号会在对"
-                                              "应的设备上退出登录"),
-                               greyStyle)},
-                         0));
+  column->addWidget(heading(QStringLiteral("登录设备管理"),
+                            QStringLiteral("  如发现可疑设备，可下线此设备，下线之后，账号会在对"
+                                           "应的设备上退出登录"),
+                            QStringLiteral("pageHeading")));
   column->addWidget(divider());
 
   auto* columns = new QHBoxLayout;
@@ -320,17 +338,19 @@ QWidget* HostsManagement::detailsColumn() {
     block->addLayout(facts, 1);
     column->addLayout(block);
   }
-  column->addWidget(
-      line({text(QStringLiteral("设备活动详情"), titleStyle),
-            text(QStringLiteral("仅记录当前账号在该设备上最近7天内的登录活动"), greyStyle)}));
+  column->addWidget(heading(QStringLiteral("设备活动详情"),
+                            QStringLiteral("仅记录当前账号在该设备上最近7天内的登录活动"),
+                            QStringLiteral("historyHeading")));
   auto* historyHolder = new QWidget;
   historyHolder->setObjectName(QStringLiteral("history"));
   auto* rows = new QVBoxLayout(historyHolder);
   rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);  // the entries' own padding and the thin line keep them apart
   for (std::size_t i = 0; i < _history.size(); ++i) {
     const Json& activity = _history[i];
     if (i > 0) rows->addWidget(divider());
     auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("activity%1").arg(i));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 6);
     layout->addWidget(text(timeText(2, member(activity, "createTime")), plainStyle,
@@ -341,6 +361,8 @@ QWidget* HostsManagement::detailsColumn() {
              QStringLiteral("activityPlace")));
     rows->addWidget(row);
   }
+  // One line an entry: the rows keep their own height at the top, the space below stays empty.
+  rows->addStretch();
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);

@@ -34,6 +34,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+const QString phonePicture = QStringLiteral("assets/svg/ic_phone.svg");
+
 QString idOf(const Device& device) { return device.id.value_or(QString()); }
 
 // The badge: its icon (10 high) when it has one, then its text in its colour (10 px).
@@ -80,7 +82,9 @@ DevicesItem::DevicesItem(ProviderContainer& container, Device device, DeviceRowW
   row->setSpacing(6);
   _box = new TreeTickBox([this](bool) { toggle(); }, this);
   row->addWidget(_box);
-  auto* picture = new NetworkImage(QString(), QSize(16, 16), this);
+  // A phone without a picture of its own, or whose picture cannot be loaded, shows a phone.
+  auto* picture = new NetworkImage(phonePicture, QSize(16, 16), this);
+  picture->setObjectName(QStringLiteral("DevicePicture"));
   picture->setUrl(_device.icon.value_or(QString()));
   row->addWidget(picture);
 
