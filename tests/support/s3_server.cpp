@@ -201,10 +201,9 @@ int S3Server::heldCount() const {
 
 void S3Server::release() { control("POST", "/__fixture/release"); }
 
-std::optional<std::string> S3Server::object(const std::string& bucket,
-                                            const std::string& key) const {
+std::string S3Server::objectUrl(const std::string& bucket, const std::string& key) const {
   char* escaped = curl_easy_escape(nullptr, key.c_str(), static_cast<int>(key.size()));
-  std::string path = escaped;
+  const std::string path = escaped;
   curl_free(escaped);
   std::string unescapedSlashes;
   for (size_t i = 0; i < path.size(); ++i) {
@@ -215,8 +214,17 @@ std::optional<std::string> S3Server::object(const std::string& bucket,
       unescapedSlashes.push_back(path[i]);
     }
   }
-  path = unescapedSlashes;
-  const auto [code, body] = plainRequest("GET", "http://" + host() + "/" + bucket + "/" + path);
+  return "http://" + host() + "/" + bucket + "/" + unescapedSlashes;
+}
+
+bool S3Server::abortUpload(const std::string& bucket, const std::string& key,
+                           const std::string& uploadId) const {
+  return plainRequest("DELETE", objectUrl(bucket, key) + "?uploadId=" + uploadId).first == 204;
+}
+
+std::optional<std::string> S3Server::object(const std::string& bucket,
+                                            const std::string& key) const {
+  const auto [code, body] = plainRequest("GET", objectUrl(bucket, key));
   if (code == 404) return std::nullopt;
   if (code != 200) throw std::runtime_error("cannot read the stored object");
   return body;
