@@ -274,6 +274,9 @@ HttpReply HttpSession::perform(const S3Target& target, const HttpRequest& reques
 
   const CURLcode result = curl_easy_perform(_curl);
   curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, &reply.httpCode);
+  // An interim reply ("100 Continue" before a part's body) is not the service's answer: a
+  // request cut off after it got none.
+  if (reply.httpCode < 200) reply.httpCode = 0;
 
   if (reply.cancelled) {
     reply.status = OBS_STATUS_PAUSED;

@@ -42,7 +42,7 @@ struct HttpRequest {
 
 struct HttpReply {
   obs_status status = OBS_STATUS_OK;
-  long httpCode = 0;
+  long httpCode = 0;         // the final reply's code; 0 when there was none
   std::string errorCode;     // the service's error code, when it sent one
   std::string errorMessage;  // the service's or the transport's text
   std::string requestId;

@@ -84,34 +84,66 @@ class MultipartUpload : public TransferJob {
         _config->enable_checkpoint != 0, _config->checkpoint_file,
         defaultCheckpointPath("upload", _target.host, _target.bucket, _key, _path));
     _checkpoint = &checkpoint;
-    resumeFromCheckpoint();
-    if (_current.uploadId.empty() && !createUpload()) return;
-
-    runParts(
-        _run, transferTasks(_config->task_num), _run.pendingParts(),
-        [this](int index, HttpSession& session, size_t slot) { uploadPart(index, session, slot); });
-
-    if (_run.status() == OBS_STATUS_OK && !_file.unchanged()) {
-      _run.fail(OBS_STATUS_LOCAL_FILE_CHANGED, "The local file changed during the upload");
+    const bool resumed = resumeFromCheckpoint();
+    send();
+    if (resumed && uploadLost()) {
+      // The checkpoint names an upload the service no longer holds (aborted, expired or
+      // completed already): resuming it can only fail the same way again, so it is dropped and
+      // the file is sent anew, once.
       discardUpload(_current.uploadId, _key);
-      return;
+      startOver();
+      send();
     }
-    if (_run.status() == OBS_STATUS_OK) completeUpload();
+
     const obs_status status = _run.status();
     if (status == OBS_STATUS_OK) {
       checkpoint.remove();
-    } else if (status == OBS_STATUS_NO_SUCH_UPLOAD || status == OBS_STATUS_INVALID_PART) {
-      discardUpload(_current.uploadId, _key);  // the server no longer knows this upload
+    } else if (status == OBS_STATUS_LOCAL_FILE_CHANGED || status == OBS_STATUS_NO_SUCH_UPLOAD ||
+               status == OBS_STATUS_INVALID_PART) {
+      discardUpload(_current.uploadId, _key);  // nothing of it can be used again
     } else if (!checkpoint.active()) {
       discardUpload(_current.uploadId, _key);  // nothing could resume it
     }
   }
 
+  // Starts the multipart upload unless one is under way, sends the parts still missing and
+  // completes it; failures go to _run.
+  void send() {
+    if (_current.uploadId.empty() && !createUpload()) return;
+    runParts(
+        _run, transferTasks(_config->task_num), _run.pendingParts(),
+        [this](int index, HttpSession& session, size_t slot) { uploadPart(index, session, slot); });
+    if (_run.status() == OBS_STATUS_OK && !_file.unchanged()) {
+      _run.fail(OBS_STATUS_LOCAL_FILE_CHANGED, "The local file changed during the upload");
+      return;
+    }
+    if (_run.status() == OBS_STATUS_OK) completeUpload();
+  }
+
+  // Whether the failure says that the service no longer holds the upload. Besides the plain
+  // answers, a service may take parts for an upload id it does not know and refuse only their
+  // completion, with an error of its own (s3rver answers InternalError).
+  bool uploadLost() const {
+    const obs_status status = _run.status();
+    if (status == OBS_STATUS_NO_SUCH_UPLOAD || status == OBS_STATUS_INVALID_PART) return true;
+    return _completionRefused &&
+           (status == OBS_STATUS_SERVER_ERROR || status == OBS_STATUS_HTTP_ERROR);
+  }
+
+  // Back to a new upload with every part to send; the caller has dropped the old one.
+  void startOver() {
+    _run.startOver();
+    _current.uploadId.clear();
+    _current.etags.clear();
+    std::fill(_etags.begin(), _etags.end(), std::string());
+    _completionRefused = false;
+  }
+
   // Takes over the upload id and finished parts of a checkpoint of this very upload; a
-  // checkpoint of anything else is discarded with its multipart upload.
-  void resumeFromCheckpoint() {
+  // checkpoint of anything else is discarded with its multipart upload. True when resuming.
+  bool resumeFromCheckpoint() {
     const std::optional<std::string> text = _checkpoint->read();
-    if (!text) return;
+    if (!text) return false;
     const std::optional<UploadCheckpoint> saved = decodeUploadCheckpoint(*text);
     const bool fits = saved && saved->sameUpload(_current) &&
                       (saved->etags.empty() || saved->etags.rbegin()->first <= _run.partCount());
@@ -120,7 +152,7 @@ class MultipartUpload : public TransferJob {
         abortUpload(saved->uploadId, saved->key);
       }
       _checkpoint->remove();
-      return;
+      return false;
     }
     _current.uploadId = saved->uploadId;
     for (const auto& [number, etag] : saved->etags) {
@@ -128,6 +160,7 @@ class MultipartUpload : public TransferJob {
       _current.etags[number] = etag;
       _run.markAlreadyDone(number - 1);
     }
+    return true;
   }
 
   bool createUpload() {
@@ -139,6 +172,7 @@ class MultipartUpload : public TransferJob {
     if (_encryption != nullptr && _encryption->type == OBS_ENCRYPTION_SERVER_MANAGED) {
       request.headers.emplace_back("x-amz-server-side-encryption", "AES256");
     }
+    stopWithTransfer(request);
     HttpSession session;
     const HttpReply reply = session.perform(_target, request);
     if (!_run.acceptReply(reply)) return false;
@@ -218,6 +252,7 @@ class MultipartUpload : public TransferJob {
     HttpRequest request("POST", _key, {{"uploadId", _current.uploadId}}, toHex(sha256(body)));
     request.headers.emplace_back("Content-Type", "application/xml");
     request.body = body;
+    stopWithTransfer(request);
     HttpSession session;
     HttpReply reply = session.perform(_target, request);
     if (!_run.acceptReply(reply)) return;
@@ -228,7 +263,10 @@ class MultipartUpload : public TransferJob {
       reply.status = statusOfReply(reply.httpCode, reply.errorCode);
       if (reply.ok()) reply.status = OBS_STATUS_SERVER_ERROR;
     }
-    if (!reply.ok()) _run.fail(reply.status, "The upload could not be completed", &reply);
+    if (!reply.ok()) {
+      _completionRefused = !reply.cancelled && reply.httpCode != 0;
+      _run.fail(reply.status, "The upload could not be completed", &reply);
+    }
   }
 
   // Forgets an upload for good: its checkpoint and the service's stored parts.
@@ -258,6 +296,7 @@ class MultipartUpload : public TransferJob {
   std::mutex _checkpointMutex;
   UploadCheckpoint _current;
   std::vector<std::string> _etags;
+  bool _completionRefused = false;  // the service answered the completion with an error
 };
 
 }  // namespace

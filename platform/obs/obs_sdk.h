@@ -114,6 +114,7 @@ typedef struct obs_upload_file_configuration {
   int enable_checkpoint;        // non-zero: resumable
   int task_num;                 // parts in flight at once (at least 1)
   int* pause_flag;              // NULL or a flag that, once non-zero, stops the transfer
+                                // (read atomically; requests in flight are cut off)
   obs_put_properties* put_properties;
 } obs_upload_file_configuration;
 
@@ -153,7 +154,8 @@ typedef struct obs_file_part_info {
 } obs_file_part_info;
 
 // Called for every reply of the service; anything but OBS_STATUS_OK stops the transfer with
-// that status.
+// that status. A request cut off before its final reply (by a pause, or after only an interim
+// "100 Continue") had no reply.
 typedef obs_status(obs_response_properties_callback)(const obs_response_properties* properties,
                                                      void* callback_data);
 // Called once when a transfer ends, before its result callback.
@@ -203,6 +205,8 @@ OBS_API void init_get_properties(obs_get_conditions* conditions);
 OBS_API void init_server_callback(obs_server_callback* callback);
 
 // Uploads a local file under the object key `key`, in parts. Blocks until the upload has ended.
+// A checkpoint naming a multipart upload that the service no longer holds (aborted, expired or
+// completed already) is dropped and the file sent anew, once.
 OBS_API void upload_file(const obs_options* options, const char* key,
                          const obs_encryption_params* encryption,
                          const obs_upload_file_configuration* upload_config,
@@ -210,6 +214,8 @@ OBS_API void upload_file(const obs_options* options, const char* key,
                          const obs_upload_file_response_handler* handler, void* callback_data);
 
 // Downloads the object `key` into a local file with ranged reads. Blocks until it has ended.
+// When the service refuses the first read, the outcome carries the service's own error code and
+// the HTTP status it came with.
 OBS_API void download_file(const obs_options* options, const char* key, const char* version_id,
                            const obs_get_conditions* get_conditions,
                            const obs_encryption_params* encryption,

@@ -87,11 +87,17 @@ class RangedDownload : public TransferJob {
 
   bool readObjectProperties() {
     HttpSession session;
-    const HttpReply reply =
-        session.perform(_target, HttpRequest("HEAD", _key, objectQuery(), kEmptyPayloadHash));
+    HttpRequest request("HEAD", _key, objectQuery(), kEmptyPayloadHash);
+    stopWithTransfer(request);
+    HttpReply reply = session.perform(_target, request);
     if (!_run.acceptReply(reply)) return false;
     if (!reply.ok()) {
-      _run.fail(reply.status, "The object could not be read", &reply);
+      if (reply.httpCode != 0) explainRefusal(session, reply);
+      _run.fail(reply.status,
+                reply.httpCode != 0
+                    ? "The object could not be read (HTTP " + std::to_string(reply.httpCode) + ")"
+                    : std::string("The object could not be read"),
+                &reply);
       return false;
     }
     if (!reply.hasContentLength) {
@@ -108,6 +114,20 @@ class RangedDownload : public TransferJob {
     _partSize = downloadPartSize(_config->part_size, _objectSize);
     _run.planParts(_objectSize, _partSize);
     return true;
+  }
+
+  // A refused HEAD carries no body, so it cannot say why: the same read as a GET of the first
+  // byte brings the service's own error code and text, which then stand for the refusal
+  // (a 404 may mean a missing key or a missing bucket, a 403 a refused or an unknown key).
+  void explainRefusal(HttpSession& session, HttpReply& refused) {
+    HttpRequest request("GET", _key, objectQuery(), kEmptyPayloadHash);
+    request.headers.emplace_back("Range", "bytes=0-0");
+    stopWithTransfer(request);
+    HttpReply answer = session.perform(_target, request);
+    if (!_run.acceptReply(answer)) return;
+    if (answer.httpCode == refused.httpCode && !answer.ok() && !answer.errorCode.empty()) {
+      refused = std::move(answer);
+    }
   }
 
   void transfer() {

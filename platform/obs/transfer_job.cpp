@@ -45,9 +45,13 @@ bool TransferJob::setUp(const obs_options* options, const char* key, const char*
   return true;
 }
 
+void TransferJob::stopWithTransfer(HttpRequest& request) {
+  request.onProgress = [this](uint64_t) { return !_run.stopping(); };
+}
+
 bool TransferJob::settlePartReply(size_t slot, int index, const HttpReply& reply,
                                   const std::string& failure) {
-  if (!_run.acceptReply(reply) || reply.cancelled) {
+  if (reply.cancelled || !_run.acceptReply(reply)) {
     _run.partStopped(slot, index, false);
     return false;
   }

@@ -30,6 +30,10 @@ class TransferJob {
   bool setUp(const obs_options* options, const char* key, const char* localPath,
              const obs_encryption_params* encryption);
 
+  // Lets a stop asked for by the caller (the pause flag) cut the request short, so that no
+  // request outlasts a stop by more than libcurl's progress interval.
+  void stopWithTransfer(HttpRequest& request);
+
   // Settles a part's reply: a stop asked for by the caller or a cancelled request puts the part
   // back, a failed reply fails it and the transfer. True when the reply succeeded.
   bool settlePartReply(size_t slot, int index, const HttpReply& reply, const std::string& failure);

@@ -39,6 +39,18 @@ void TransferRun::markAlreadyDone(int index) {
   entry.status = OBS_PART_SUCCEEDED;
 }
 
+void TransferRun::startOver() {
+  std::lock_guard lock(_mutex);
+  for (obs_file_part_info& entry : _parts) entry.status = OBS_PART_NOT_STARTED;
+  std::fill(_inFlight.begin(), _inFlight.end(), 0);
+  _succeededBytes = 0;
+  _status = OBS_STATUS_OK;
+  _message.clear();
+  _errorCode.clear();
+  _errorMessage.clear();
+  _requestId.clear();
+}
+
 std::vector<int> TransferRun::pendingParts() const {
   std::lock_guard lock(_mutex);
   std::vector<int> out;
@@ -54,7 +66,9 @@ void TransferRun::setWorkers(size_t workers) {
 }
 
 bool TransferRun::acceptReply(const HttpReply& reply) {
-  if (_handler.properties_callback == nullptr || reply.httpCode == 0) return true;
+  if (_handler.properties_callback == nullptr || reply.cancelled || reply.httpCode == 0) {
+    return true;
+  }
   std::lock_guard lock(_mutex);
   const obs_response_properties properties{
       static_cast<int>(reply.httpCode), reply.requestId.c_str(),
@@ -97,7 +111,7 @@ bool TransferRun::stopping() {
   return false;
 }
 
-obs_status TransferRun::status() {
+obs_status TransferRun::status() const {
   std::lock_guard lock(_mutex);
   return _status;
 }

@@ -31,19 +31,23 @@ class TransferRun {
   obs_file_part_info part(int index) const;
   // Marks parts finished by an earlier run; call before the workers start.
   void markAlreadyDone(int index);
+  // Forgets the failure and every part's state, for a transfer that starts over; progress
+  // already reported stays (it never goes back).
+  void startOver();
   std::vector<int> pendingParts() const;
   // Sets how many workers report in-flight bytes.
   void setWorkers(size_t workers);
 
   // Hands a reply to the properties callback; false when the caller asked to stop, which is
-  // recorded as the transfer's failure.
+  // recorded as the transfer's failure. A request cut off by a stop or without a final reply
+  // is not a reply: the callback never hears of it.
   bool acceptReply(const HttpReply& reply);
 
   // Records a failure; the first one decides the transfer's outcome.
   void fail(obs_status status, const std::string& message, const HttpReply* reply = nullptr);
   // Whether workers should stop: a failure is recorded or the pause flag is set.
   bool stopping();
-  obs_status status();
+  obs_status status() const;
 
   void partMoving(size_t slot, uint64_t bytes);
   void partSucceeded(size_t slot, int index);

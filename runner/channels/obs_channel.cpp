@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "channels/obs_client.h"
 #include "channels/obs_transfers.h"
 #include "channels/obs_upload_tasks.h"
 #include "engine/messaging/method_channel.h"
@@ -19,6 +20,7 @@ constexpr char kDownloadMethod[] = "ObsDownloadFile";
 // Guards the channel object: its replacement, handing events to it and the invocation itself.
 std::mutex gOssChannelMutex;
 std::unique_ptr<engine::MethodChannel> gOssMethodChannel;
+ObsClient* gOssChannelClient = nullptr;  // the client whose transfers the channel starts
 
 // One request's fields, or the problem that refuses it.
 struct TransferRequest {
@@ -91,6 +93,25 @@ void RegisterObsChannel(ObsClient* client, engine::BinaryMessenger* messenger) {
       });
   std::lock_guard lock(gOssChannelMutex);
   gOssMethodChannel = std::move(channel);
+  gOssChannelClient = client;
+}
+
+void CloseObsChannel() {
+  ObsClient* client = nullptr;
+  {
+    std::lock_guard lock(gOssChannelMutex);
+    client = gOssChannelClient;
+  }
+  // Without the channel's mutex: the transfers' callbacks take it to hand their events over.
+  if (client != nullptr) client->transfers.StopAll();
+  std::unique_ptr<engine::MethodChannel> closing;
+  {
+    std::lock_guard lock(gOssChannelMutex);
+    closing = std::move(gOssMethodChannel);
+    gOssChannelClient = nullptr;
+  }
+  // No request reaches the handler, which holds the client, any more.
+  if (closing) closing->SetMethodCallHandler(nullptr);
 }
 
 void HandleObsMethodCall(ObsClient* client, const engine::MethodCall& call,

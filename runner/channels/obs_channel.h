@@ -21,6 +21,12 @@ struct ObsClient;
 // earlier one; its requests go to HandleObsMethodCall with the client. Platform thread.
 void RegisterObsChannel(ObsClient* client, engine::BinaryMessenger* messenger);
 
+// Closes the channel before the engine or the client goes: stops the transfers of the client it
+// serves and waits for their threads (the SDK's part threads end with them), then takes the
+// channel off the messenger and frees it. Events still on their way are dropped. Platform
+// thread; without a channel it does nothing.
+void CloseObsChannel();
+
 // Checks and dispatches one request and answers it exactly once:
 //   "BRIX_Oss_Upload_File" {"filePath", "fileName", optional "taskId" (default: fileName),
 //     "autoUpload" (32-bit integer, default 0), "cloudId", "fileMd5"}: records the auto-upload

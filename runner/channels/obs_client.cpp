@@ -12,8 +12,17 @@ namespace {
 // Owns the client; its destruction at the process's ordinary exit ends the SDK's use.
 class ClientHolder {
  public:
-  ~ClientHolder() {
-    if (!client) return;
+  ~ClientHolder() { Close(); }
+
+  void Close() {
+    std::unique_ptr<ObsClient> closing;
+    {
+      std::lock_guard lock(mutex);
+      closing = std::move(client);
+    }
+    if (!closing) return;
+    // No transfer may outlive the texts and the SDK state it uses.
+    closing->transfers.StopAll();
     deinitialize_break_point_lock();
     obs_deinitialize();
   }
@@ -49,3 +58,5 @@ ObsClient* GetObsClient() {
   }
   return holder.client.get();
 }
+
+void CloseObsClient() { Holder().Close(); }

@@ -5,8 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 #include "channels/obs_channel.h"
 #include "channels/obs_client.h"
@@ -72,17 +70,13 @@ void UsePartsAndCheckpoint(Configuration& configuration) {
   configuration.task_num = kPartTasks;
 }
 
-bool StartThread(void (*transfer)(ObsClient*, const ObsTransferDescriptor&), ObsClient* client,
-                 ObsTransferDescriptor descriptor) {
-  try {
-    std::thread([transfer, client, descriptor = std::move(descriptor)] {
-      transfer(client, descriptor);
-    }).detach();
-    return true;
-  } catch (const std::system_error& error) {
-    spdlog::error("Transfer thread not started: {}", error.what());
-    return false;
-  }
+using Transfer = void (*)(ObsClient*, const ObsTransferDescriptor&, int*);
+
+// On a thread of the client's transfers, which owns the descriptor; the thread is stopped and
+// joined before the client goes.
+bool StartThread(Transfer transfer, ObsClient* client, ObsTransferDescriptor descriptor) {
+  return client->transfers.Start([transfer, client, descriptor = std::move(descriptor)](
+                                     int* stopFlag) { transfer(client, descriptor, stopFlag); });
 }
 
 ObsTransferDescriptor DescriptorFor(const std::string& taskId, const std::string& filePath,
@@ -102,18 +96,17 @@ bool StartObsDownload(ObsClient* client, const std::string& taskId, const std::s
   return StartThread(&DownloadFromObs, client, DescriptorFor(taskId, filePath, fileName));
 }
 
-void UploadToObs(ObsClient* client, const ObsTransferDescriptor& descriptor) {
+void UploadToObs(ObsClient* client, const ObsTransferDescriptor& descriptor, int* stopFlag) {
   const obs_options options = OptionsFor(client);
   obs_put_properties putProperties;
   init_put_properties(&putProperties);
   // Local paths are UTF-8 on this platform, as the request carries them.
   const std::string filePath = Field(descriptor, "filePath");
   const std::string key = Field(descriptor, "fileName");
-  int pauseFlag = 0;  // nothing pauses a transfer
   obs_upload_file_configuration configuration{};
   configuration.upload_file = filePath.c_str();
   UsePartsAndCheckpoint(configuration);
-  configuration.pause_flag = &pauseFlag;
+  configuration.pause_flag = stopFlag;
   configuration.put_properties = &putProperties;
   obs_server_callback serverCallback;
   init_server_callback(&serverCallback);
@@ -123,7 +116,7 @@ void UploadToObs(ObsClient* client, const ObsTransferDescriptor& descriptor) {
               const_cast<ObsTransferDescriptor*>(&descriptor));
 }
 
-void DownloadFromObs(ObsClient* client, const ObsTransferDescriptor& descriptor) {
+void DownloadFromObs(ObsClient* client, const ObsTransferDescriptor& descriptor, int* stopFlag) {
   const obs_options options = OptionsFor(client);
   obs_get_conditions conditions;
   init_get_properties(&conditions);
@@ -132,6 +125,7 @@ void DownloadFromObs(ObsClient* client, const ObsTransferDescriptor& descriptor)
   obs_download_file_configuration configuration{};
   configuration.download_file = filePath.c_str();
   UsePartsAndCheckpoint(configuration);
+  configuration.pause_flag = stopFlag;
   const obs_download_file_response_handler handler{
       {&ContinueOnReply, &IgnoreCompletion}, &OnObsDownloadResult, nullptr};
   download_file(&options, key.c_str(), nullptr, &conditions, nullptr, &configuration, &handler,
@@ -151,6 +145,9 @@ void OnObsUploadProgress(double, std::uint64_t uploadedSize, std::uint64_t total
 
 void OnObsUploadResult(obs_status status, const char* resultMessage, int, const obs_file_part_info*,
                        void* descriptor) {
+  // Only stopping the transfers pauses one: the runner is closing with the application, and
+  // the checkpoint lets the next run carry on.
+  if (status == OBS_STATUS_PAUSED) return;
   const ObsTransferDescriptor& transfer = DescriptorOf(descriptor);
   const AutoUploadRecord record = FindAutoUpload(Field(transfer, "taskId"));
   engine::EncodableMap event = EventOf(transfer);

@@ -27,8 +27,13 @@ const bool g_window_frame_configured = [] {
 VeltWindow::VeltWindow(const engine::EngineProject& project) : _project(project) {}
 
 VeltWindow::~VeltWindow() {
-  // The sessions stream into the engine's textures: they end before the engine does.
-  if (_view_controller) g_manager_channel->Unregister();
+  // The sessions stream into the engine's textures: they end before the engine does. The
+  // transfers send their events over the engine's messenger: they are stopped and joined, and
+  // the channel goes, before it does.
+  if (_view_controller) {
+    g_manager_channel->Unregister();
+    CloseObsChannel();
+  }
   _view_controller.reset();
 }
 

@@ -1,75 +1,187 @@
-// The service goes away while an upload's record is being saved, after the file itself reached
-// the object store: the page tells the user the upload failed, the task leaves the transfer list,
-// and once the service is back the next upload's record is saved.
+// The cloud disk's outages, on the user's road from a picked file to its record: the runner's own
+// object-storage channel uploads the file's bytes to s3rver on loopback and the service's fake
+// answers the record's save. s3rver goes away in the middle of an upload, or the service while
+// the record of an upload stored in s3rver is saved: each time the user is told the upload
+// failed and the task leaves the transfer list, and once the part that went away is back the
+// next upload is stored byte for byte and its record saved.
+#include <sys/stat.h>
+
 #include <QFile>
+#include <QRegularExpression>
 #include <optional>
 
+#include "channels/obs_channel.h"
+#include "channels/obs_client.h"
+#include "checkpoint.h"
 #include "cloud_fixture.h"
-#include "commons/utils/file_utils.h"
 #include "figures.h"
 #include "outage_proxy.h"
+#include "s3_server.h"
+#include "screen/cloud/file_select_road.h"
+#include "ui_framework/framework_thread.h"
+#include "ui_framework/thread_manager.h"
 
 namespace cloud_test {
 namespace {
 
 using fault_test::OutageProxy;
 
-class SaveOutage : public CloudTest {
+constexpr char kBucket[] = "cloud-disk";
+constexpr int kHangGuardMs = 120000;
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  unsigned state = seed;
+  for (char& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+std::string readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+class CloudOutage : public CloudTest {
  protected:
   void SetUp() override {
     CloudTest::SetUp();
     proxy.emplace(static_cast<std::uint16_t>(service.port()));
     Global::apiBase = QString::fromStdString(proxy->baseUrl());
+    const QString ini = QString::fromStdString(
+        "[obs]\nendpoint = http://" + store.host() + "\nbucket = " + kBucket +
+        "\naccess_key_id = " + test_support::S3Server::kAccessKey +
+        "\nsecret_access_key = SecretOfTheTestServer0SecretOfTheTest00\n");
+    ::chmod(app.write("obs.ini", ini.toUtf8()).toUtf8().constData(), 0600);
+    // The runner's side of the channel in place of the fake one, its events sent as the runner
+    // sends them, from "Global Misc Thread".
+    ASSERT_TRUE(misc.Start());
+    RegisterObsChannel(GetObsClient(), bridge_test::hub().platform());
+    reply("GET", "/api/cloudDisk/getCloudDiskFile", 200, nullptr);
+    reply("POST", "/api/cloudDisk/userFile", 200, nullptr);
+    installTool("");
+    app.write("badging.txt", "");
+  }
+  void TearDown() override {
+    CloseObsChannel();
+    CloseObsClient();
+    CloudTest::TearDown();
   }
 
-  // Adds the upload task of a new app (one part: apps travel without a tar) and reports that
-  // part stored, as the runner does.
-  FileChannel upload(const QString& name) {
-    const QByteArray bytes = QByteArray(3000, 'u') + name.toUtf8();
-    const QString path = file(name, bytes);
-    const QString md5 = md5Of(bytes);
-    const QString extension = file_utils::fileExtension(name);
-    const QString taskId = "files/" + md5 + extension;
-    FileChannel task{.filePath = path,
-                     .fileMd5 = md5,
-                     .md5Name = md5 + extension,
-                     .fileName = taskId,
-                     .appName = "名字" + extension,
-                     .fileUrl = "http://files.example/" + taskId,
-                     .fileSize = bytes.size(),
-                     .storage = (bytes.size() + 512) / 1024,
-                     .fileType = 1};
-    test_support::runTask(transfers().addUploadTask(task));
-    test_support::runTask(transfers().onUploadResult(
-        {{"taskId", utf8(taskId)}, {"fileName", utf8(taskId)}, {"status", 0}}));
-    return task;
+  // The user picks a new app on the cloud-disk page: it is checked with the service, queued and
+  // uploaded as one object (apps travel without a tar) under "files/" + MD5 + ".apk".
+  void pickApp(const QString& path) {
+    const QString name = path.section('/', -1);
+    test_support::runTask(file_select_road::uploadPicked(
+        FileRoadVariant::cloudPage, providers->container,
+        {{path, name, static_cast<std::int64_t>(QFile(path).size())}}));
+  }
+  static std::string keyOf(const std::string& bytes) {
+    return utf8("files/" + md5Of(QByteArray::fromStdString(bytes)) + ".apk");
   }
 
+  // The notices shown so far that start with `prefix`.
+  static QStringList notices(const QStringList& shown, const QString& prefix) {
+    return shown.filter(QRegularExpression("^" + QRegularExpression::escape(prefix)));
+  }
+
+  int saves() const {
+    int count = 0;
+    for (const auto& request : service.requests())
+      count += request.path == "/api/cloudDisk/userFile";
+    return count;
+  }
+
+  test_support::ScopedEnv cache{"XDG_CACHE_HOME", app.path().toUtf8() + "/cache"};
+  test_support::S3Server store{{kBucket}};
+  ui_framework::FrameworkThread misc{"Global Misc Thread", ui_framework::kThreadGlobalMisc};
   std::optional<OutageProxy> proxy;
 };
 
-TEST_F(SaveOutage, ServiceGoneDuringTheSaveIsReportedAndTheNextUploadIsSaved) {
+TEST_F(CloudOutage, StoreGoneMidUploadIsReportedAndTheUploadCarriesOnOnceItIsBack) {
+  fault_test::Figures figures{"s3rver stops mid-upload of a cloud-disk file (12 MiB)", 0, 0, 0,
+                              "bytes"};
+  const std::string bytes = randomBytes(12u << 20, 12);
+  const QString path = file("game.apk", QByteArray::fromStdString(bytes));
+  const std::string key = keyOf(bytes);
+  const std::string checkpointPath = obs::defaultCheckpointPath(
+      "upload", GetObsClient()->context.host_name, kBucket, key, utf8(path));
+
+  // Part 1 is stored, parts 2 and 3 are on the wire when the store goes away.
+  store.holdUploadParts({2, 3});
+  pickApp(path);
+  const bool midway = QTest::qWaitFor(
+      [&] {
+        const auto saved =
+            obs::decodeUploadCheckpoint(readFile(QString::fromStdString(checkpointPath)));
+        return store.heldCount() == 2 && saved && saved->etags.size() == 1;
+      },
+      kHangGuardMs);
+  store.stop();
+  ++figures.injected;
+  ASSERT_TRUE(midway);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !transfers().state().hasTask(QString::fromStdString(key)); }, kHangGuardMs))
+      << "the failed task leaves the transfer list";
+  const QStringList failed = notices(shown.drain(2), "notice failure game.apk 上传失败：");
+  ASSERT_EQ(failed.size(), 1);
+  EXPECT_TRUE(failed[0].endsWith(", 请稍后再试")) << utf8(failed[0]);
+  EXPECT_FALSE(failed[0].contains("SecretOfTheTestServer")) << utf8(failed[0]);
+  EXPECT_EQ(saves(), 0) << "no record for a file that is not stored";
+
+  // The store is back: the user picks the file again and the upload carries on.
+  store.start();
+  EXPECT_FALSE(store.object(kBucket, key)) << "a cut-short object was stored";
+  const std::size_t journal = store.journal().size();
+  pickApp(path);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saves() == 1; }, kHangGuardMs));
+  const QStringList all = shown.drain(4);
+  EXPECT_EQ(notices(all, "notice success "), QStringList{"notice success game.apk 上传成功"});
+  EXPECT_EQ(notices(all, "notice failure "), failed) << "no other failure";
+  const std::optional<std::string> stored = store.object(kBucket, key);
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(*stored == bytes) << "the object's bytes are the file's";
+  int partsSent = 0;
+  for (const auto& request : store.journal(journal)) {
+    partsSent += request.method == "PUT" && request.hasQuery("partNumber");
+  }
+  EXPECT_EQ(partsSent, 2) << "only the parts the store lacked went again";
+  if (failed.size() == 1 && saves() == 1 && *stored == bytes) ++figures.survived;
+  figures.lost = static_cast<long long>(bytes.size()) -
+                 static_cast<long long>(std::min(stored->size(), bytes.size()));
+  figures.report();
+}
+
+TEST_F(CloudOutage, ServiceGoneDuringTheSaveIsReportedAndTheNextUploadIsSaved) {
   fault_test::Figures figures{"service stops during an upload's save request", 0, 0, 0, "records"};
-  reply("POST", "/api/cloudDisk/userFile", 200, nullptr);
   proxy->cutOn("/api/cloudDisk/userFile");
   ++figures.injected;
-  const FileChannel first = upload("game.apk");
-  EXPECT_EQ(proxy->outages(), 1);
-  const QStringList failed = shown.drain(1);
-  EXPECT_EQ(failed, QStringList{"notice failure 名字.apk 上传失败：连接异常"});
-  EXPECT_FALSE(transfers().state().hasTask(first.fileName)) << "the task leaves the list";
-  EXPECT_TRUE(QFile::exists(first.filePath));
-  EXPECT_EQ(service.requestCount(), 0u) << "the save never reached the service";
+  const std::string firstBytes = randomBytes(3000, 1);
+  const QString first = file("game.apk", QByteArray::fromStdString(firstBytes));
+  pickApp(first);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return proxy->outages() == 1; }, kHangGuardMs));
+  const QStringList failed = notices(shown.drain(2), "notice failure ");
+  EXPECT_EQ(failed, QStringList{"notice failure game.apk 上传失败：连接异常"});
+  EXPECT_FALSE(transfers().state().hasTask(QString::fromStdString(keyOf(firstBytes))))
+      << "the task leaves the list";
+  EXPECT_TRUE(QFile::exists(first));
+  EXPECT_EQ(store.object(kBucket, keyOf(firstBytes)), firstBytes)
+      << "the file itself reached the store";
+  EXPECT_EQ(saves(), 0) << "the save never reached the service";
 
   proxy->restore();
-  const FileChannel second = upload("tool.apk");
-  const QStringList all = shown.drain(2);
-  EXPECT_EQ(all, QStringList({"notice failure 名字.apk 上传失败：连接异常",
-                              "notice success 名字.apk 上传成功"}));
-  EXPECT_EQ(service.requestCount(), 1u);
-  EXPECT_FALSE(transfers().state().hasTask(second.fileName));
-  if (failed == QStringList{"notice failure 名字.apk 上传失败：连接异常"} && all.size() == 2 &&
-      service.requestCount() == 1u) {
+  const std::string secondBytes = randomBytes(3000, 2);
+  pickApp(file("tool.apk", QByteArray::fromStdString(secondBytes)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saves() == 1; }, kHangGuardMs));
+  const QStringList all = shown.drain(4);
+  EXPECT_EQ(notices(all, "notice "), QStringList({"notice failure game.apk 上传失败：连接异常",
+                                                  "notice success tool.apk 上传成功"}));
+  EXPECT_FALSE(transfers().state().hasTask(QString::fromStdString(keyOf(secondBytes))));
+  EXPECT_EQ(store.object(kBucket, keyOf(secondBytes)), secondBytes);
+  if (failed.size() == 1 && saves() == 1 &&
+      store.object(kBucket, keyOf(secondBytes)) == secondBytes) {
     ++figures.survived;
   }
   figures.report();

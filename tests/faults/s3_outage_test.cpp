@@ -79,6 +79,7 @@ class StoreOutage : public testing::Test {
     ASSERT_TRUE(misc.Start());
   }
   void TearDown() override {
+    CloseObsChannel();  // its transfers end before the messenger they report over
     appSide.SetMethodCallHandler(nullptr);
     hub.SetTraceHook(nullptr);
   }

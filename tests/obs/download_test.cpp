@@ -81,5 +81,56 @@ TEST_F(Download, MissingObjectOrOtherVersionLeavesTheLocalFileAlone) {
   }
 }
 
+// The first request of a download is a HEAD, whose refusal has no body: the outcome still names
+// the service's own error and the HTTP status it came with, not a guess from the status alone.
+TEST_F(Download, ARefusedFirstReadReportsWhatTheServiceSaid) {
+  ASSERT_TRUE(store("files/present.txt", "present"));
+  const std::string unknownKey = "AKIAUNKNOWNKEY000000";
+  const struct {
+    const char* name;
+    const char* key;
+    std::string bucket;
+    std::string accessKey;
+    obs_status status;
+    const char* code;
+    const char* httpStatus;
+  } cases[] = {
+      {"missing object", "files/absent.txt", kBucket, "S3RVER", OBS_STATUS_NO_SUCH_KEY, "NoSuchKey",
+       "HTTP 404"},
+      {"missing bucket", "files/present.txt", "no-such-bucket", "S3RVER", OBS_STATUS_NO_SUCH_BUCKET,
+       "NoSuchBucket", "HTTP 404"},
+      {"unknown access key", "files/present.txt", kBucket, unknownKey,
+       OBS_STATUS_INVALID_ACCESS_KEY_ID, "InvalidAccessKeyId", "HTTP 403"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    obs_options refused = options;
+    refused.bucket_options.bucket_name = c.bucket.c_str();
+    refused.bucket_options.access_key = c.accessKey.c_str();
+    const std::string target = writeFile(folder.file("kept.txt"), "keep me");
+    const obs_download_file_configuration config = downloadConfig(target);
+    obs_get_conditions conditions;
+    init_get_properties(&conditions);
+    TransferProbe probe;
+    const obs_download_file_response_handler handler = probe.downloadHandler();
+    download_file(&refused, c.key, nullptr, &conditions, nullptr, &config, &handler, probe.data());
+
+    ASSERT_EQ(probe.results().size(), 1u);
+    const Result result = probe.results()[0];
+    EXPECT_EQ(result.status, c.status) << result.message;
+    EXPECT_NE(result.message.find(c.httpStatus), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(c.code), std::string::npos) << result.message;
+    const std::vector<std::string> texts = probe.errorTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], c.code) << "the completion's error code";
+    for (const std::string& text : texts) {
+      EXPECT_EQ(text.find(kSecret), std::string::npos) << text;
+      EXPECT_EQ(text.find(c.accessKey), std::string::npos) << text;
+    }
+    EXPECT_EQ(readFile(target), "keep me");
+    EXPECT_FALSE(fileExists(target + ".obsdownload"));
+  }
+}
+
 }  // namespace
 }  // namespace obs_test

@@ -135,10 +135,16 @@ int TransferProbe::replies() const {
   return _replies;
 }
 
-obs_status TransferProbe::onReply(const obs_response_properties*, void* data) {
+std::vector<int> TransferProbe::replyStatuses() const {
+  std::lock_guard lock(_mutex);
+  return _replyStatuses;
+}
+
+obs_status TransferProbe::onReply(const obs_response_properties* properties, void* data) {
   if (TransferProbe* probe = from(data)) {
     std::lock_guard lock(probe->_mutex);
     ++probe->_replies;
+    probe->_replyStatuses.push_back(properties->http_status);
   }
   return OBS_STATUS_OK;
 }

@@ -63,6 +63,7 @@ class TransferProbe {
   std::vector<obs_status> completions() const;
   std::vector<std::string> errorTexts() const;  // completion details: code, message, request id
   int replies() const;
+  std::vector<int> replyStatuses() const;  // the HTTP status of each reply, in order
   // Callbacks that arrived with callback data other than a live probe, over all probes.
   static int strayCallbacks();
 
@@ -83,6 +84,7 @@ class TransferProbe {
   std::vector<obs_status> _completions;
   std::vector<std::string> _errorTexts;
   int _replies = 0;
+  std::vector<int> _replyStatuses;
 };
 
 // Each test: a fresh loopback S3 server with the bucket "test-bucket", an "obs.ini" for it

@@ -1,4 +1,6 @@
-// Interrupted transfers resume from their checkpoint with only the missing parts.
+// Interrupted transfers resume from their checkpoint with only the missing parts; parts cut off
+// by a pause are not reported as replies; a checkpoint of an upload the service no longer holds
+// is dropped and the file sent anew.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +21,31 @@ namespace {
 constexpr uint64_t kPart = 5242880;
 
 using Resume = ObsFixture;
+
+class Interrupted : public ObsFixture {
+ protected:
+  // Uploads `path` until part 1 is in the checkpoint and parts 2 and 3 are on the wire, their
+  // bodies moving, then pauses it; returns the checkpoint it left.
+  std::optional<obs::UploadCheckpoint> pauseMidway(const std::string& path, const std::string& key,
+                                                   TransferProbe& probe) {
+    const std::string checkpointPath = uploadCheckpointPath(key, path);
+    int pause = 0;
+    const obs_upload_file_configuration config = uploadConfig(path, &pause);
+    server->holdUploadParts({2, 3});
+    std::thread uploader([&] { upload(path, key, probe, &config); });
+    const bool midway = waitUntil([&] {
+      const auto saved = obs::decodeUploadCheckpoint(readFile(checkpointPath));
+      const std::vector<Progress> progress = probe.progress();
+      return server->heldCount() == 2 && saved && saved->etags.size() == 1 && !progress.empty() &&
+             progress.back().transferred > kPart;
+    });
+    __atomic_store_n(&pause, 1, __ATOMIC_RELAXED);
+    uploader.join();
+    server->release();
+    if (!midway) return std::nullopt;
+    return obs::decodeUploadCheckpoint(readFile(checkpointPath));
+  }
+};
 
 // The upload runs in a process of its own, which is killed once part 1 is in its checkpoint
 // while parts 2 and 3 are on the wire; the next upload sends parts 2 and 3 only.
@@ -123,6 +150,83 @@ TEST_F(Resume, PausedDownloadFetchesOnlyTheMissingParts) {
   EXPECT_EQ(readFile(target), bytes);
   EXPECT_FALSE(fileExists(target + ".obsdownload"));
   EXPECT_FALSE(fileExists(checkpointPath));
+}
+
+// The service has answered "100 Continue" to parts 2 and 3 when the pause cuts them off: that
+// interim answer is no reply, so the reply callback hears only of the upload's start and part 1.
+TEST_F(Interrupted, PartsCutOffByAPauseAreNotReportedAsReplies) {
+  const std::string key = "files/paused.bin";
+  const std::string path = writeFile(folder.file("paused.bin"), randomBytes(12u << 20, 25));
+  TransferProbe probe;
+  ASSERT_TRUE(pauseMidway(path, key, probe));
+
+  ASSERT_EQ(probe.results().size(), 1u);
+  const Result result = probe.results()[0];
+  EXPECT_EQ(result.status, OBS_STATUS_PAUSED) << result.message;
+  EXPECT_EQ(probe.replyStatuses(), (std::vector<int>{200, 200}));
+  ASSERT_EQ(result.parts.size(), 3u);
+  const obs_part_status expected[] = {OBS_PART_SUCCEEDED, OBS_PART_NOT_STARTED,
+                                      OBS_PART_NOT_STARTED};
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(result.parts[i].status, expected[i]) << "part " << i + 1;
+  EXPECT_EQ(probe.completions(), std::vector<obs_status>{OBS_STATUS_PAUSED});
+}
+
+// A checkpoint whose upload the service no longer holds cannot be resumed: the upload drops it,
+// starts one new multipart upload and stores the file.
+TEST_F(Interrupted, AnUploadTheServiceNoLongerHoldsIsStartedAnew) {
+  const struct {
+    const char* name;
+    bool abortOnTheService;  // else the checkpoint names an upload id the service never gave
+  } cases[] = {
+      {"aborted on the service while parts 2 and 3 were missing", true},
+      {"unknown to the service, every part in the checkpoint", false},
+  };
+  unsigned seed = 27;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string key = "files/lost-" + std::to_string(seed) + ".bin";
+    const std::string bytes = randomBytes(12u << 20, seed++);
+    const std::string path = writeFile(folder.file("lost.bin"), bytes);
+    const std::string checkpointPath = uploadCheckpointPath(key, path);
+    TransferProbe paused;
+    std::optional<obs::UploadCheckpoint> saved = pauseMidway(path, key, paused);
+    ASSERT_TRUE(saved);
+    if (c.abortOnTheService) {
+      ASSERT_TRUE(server->abortUpload(kBucket, key, saved->uploadId));
+    } else {
+      saved->uploadId = "0123456789abcdef0123456789abcdef";
+      for (int part = 2; part <= 3; ++part) saved->etags[part] = saved->etags.at(1);
+      writeFile(checkpointPath, obs::encodeCheckpoint(*saved));
+    }
+    const std::string deadUpload = saved->uploadId;
+
+    const size_t before = server->journal().size();
+    TransferProbe probe;
+    upload(path, key, probe);
+
+    ASSERT_EQ(probe.results().size(), 1u);
+    const Result result = probe.results()[0];
+    EXPECT_EQ(result.status, OBS_STATUS_OK) << result.message;
+    EXPECT_EQ(sha256Hex(server->object(kBucket, key).value_or("")), sha256Hex(bytes));
+    EXPECT_FALSE(fileExists(checkpointPath));
+    int started = 0;
+    std::set<std::string> freshParts;
+    std::string completedUpload;
+    for (const auto& request : server->journal(before)) {
+      if (request.method == "POST" && request.hasQuery("uploads")) ++started;
+      if (request.method == "PUT" && request.hasQuery("partNumber") &&
+          request.query.at("uploadId") != deadUpload) {
+        freshParts.insert(request.query.at("partNumber"));
+      }
+      if (request.method == "POST" && request.hasQuery("uploadId")) {
+        completedUpload = request.query.at("uploadId");
+      }
+    }
+    EXPECT_EQ(started, 1) << "one new multipart upload";
+    EXPECT_EQ(freshParts, (std::set<std::string>{"1", "2", "3"}));
+    EXPECT_NE(completedUpload, deadUpload);
+    EXPECT_FALSE(completedUpload.empty());
+  }
 }
 
 }  // namespace

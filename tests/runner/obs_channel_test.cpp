@@ -86,6 +86,7 @@ class ObsBench : public testing::Environment {
     RegisterObsChannel(GetObsClient(), hub->platform());
   }
   void TearDown() override {
+    CloseObsChannel();  // its transfers end before the messenger they report over
     hub.reset();
     server.reset();
   }

@@ -56,6 +56,19 @@ std::pair<long, std::string> plainRequest(const std::string& method, const std::
   return {code, body};
 }
 
+// node as the program's PATH found it at start: a test may narrow PATH for the code it tests.
+std::string nodeOnPath() {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path != nullptr ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/node";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "node";
+}
+const std::string gNode = nodeOnPath();
+
 std::string percentDecode(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -99,7 +112,7 @@ void S3Server::start() {
 void S3Server::launch() {
   const std::string data = _root + "/data";
   const std::string log = _root + "/server.log";
-  std::vector<std::string> args = {"node", VEYRA_S3_SERVER_SCRIPT, VEYRA_S3RVER_MODULE, data,
+  std::vector<std::string> args = {gNode, VEYRA_S3_SERVER_SCRIPT, VEYRA_S3RVER_MODULE, data,
                                    std::to_string(_port)};
   args.insert(args.end(), _buckets.begin(), _buckets.end());
   std::vector<char*> argv;
@@ -111,7 +124,7 @@ void S3Server::launch() {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  const int spawned = posix_spawnp(&_pid, "node", &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&_pid, gNode.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     _pid = -1;
@@ -201,10 +214,9 @@ int S3Server::heldCount() const {
 
 void S3Server::release() { control("POST", "/__fixture/release"); }
 
-std::optional<std::string> S3Server::object(const std::string& bucket,
-                                            const std::string& key) const {
+std::string S3Server::objectUrl(const std::string& bucket, const std::string& key) const {
   char* escaped = curl_easy_escape(nullptr, key.c_str(), static_cast<int>(key.size()));
-  std::string path = escaped;
+  const std::string path = escaped;
   curl_free(escaped);
   std::string unescapedSlashes;
   for (size_t i = 0; i < path.size(); ++i) {
@@ -215,8 +227,17 @@ std::optional<std::string> S3Server::object(const std::string& bucket,
       unescapedSlashes.push_back(path[i]);
     }
   }
-  path = unescapedSlashes;
-  const auto [code, body] = plainRequest("GET", "http://" + host() + "/" + bucket + "/" + path);
+  return "http://" + host() + "/" + bucket + "/" + unescapedSlashes;
+}
+
+bool S3Server::abortUpload(const std::string& bucket, const std::string& key,
+                           const std::string& uploadId) const {
+  return plainRequest("DELETE", objectUrl(bucket, key) + "?uploadId=" + uploadId).first == 204;
+}
+
+std::optional<std::string> S3Server::object(const std::string& bucket,
+                                            const std::string& key) const {
+  const auto [code, body] = plainRequest("GET", objectUrl(bucket, key));
   if (code == 404) return std::nullopt;
   if (code != 200) throw std::runtime_error("cannot read the stored object");
   return body;

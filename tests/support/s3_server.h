@@ -50,11 +50,18 @@ class S3Server {
   int heldCount() const;
   void release();
 
+  // Aborts a multipart upload as S3's AbortMultipartUpload does: its parts are gone and the
+  // server answers NoSuchUpload for it from then on. False when the server did not know it.
+  bool abortUpload(const std::string& bucket, const std::string& key,
+                   const std::string& uploadId) const;
+
   // The stored object's bytes (plain GET), or nothing when it does not exist.
   std::optional<std::string> object(const std::string& bucket, const std::string& key) const;
 
  private:
   std::string control(const std::string& method, const std::string& pathAndQuery) const;
+  // The plain URL of an object, its key escaped but for the slashes.
+  std::string objectUrl(const std::string& bucket, const std::string& key) const;
   void launch();
 
   std::string _root;

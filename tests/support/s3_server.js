@@ -1,11 +1,16 @@
 'use strict';
 // Loopback S3 server for tests: s3rver on a free port, with a journal of the requests it was
 // sent and a switch that holds chosen requests until the test lets them go; held requests are
-// then answered 503 without being stored.
+// then answered 503 without being stored. It also aborts multipart uploads as S3 does
+// (DELETE ?uploadId=), which s3rver lacks: the upload's parts go, and later parts or a
+// completion of that upload are answered NoSuchUpload.
 //   node s3_server.js <s3rver module folder> <data folder> <port, 0 for any> <bucket>...
 // Prints "listening <port>" once it accepts connections.
 // Control: GET /__fixture/journal, GET /__fixture/held, POST /__fixture/release,
 //          POST /__fixture/hold?method=PUT&partNumber=2 (or &rangeFrom=5242880)
+
+const fs = require('fs');
+const path = require('path');
 
 const [, , modulePath, directory, port, ...buckets] = process.argv;
 const S3rver = require(modulePath);
@@ -13,6 +18,26 @@ const S3rver = require(modulePath);
 const journal = [];
 let holdRule = null;
 let held = [];
+const aborted = new Set();
+
+function replyError(ctx, status, code, message) {
+  ctx.status = status;
+  ctx.type = 'application/xml';
+  ctx.body = '<?xml version="1.0" encoding="UTF-8"?>\n' +
+      `<Error><Code>${code}</Code><Message>${message}</Message></Error>`;
+}
+
+// AbortMultipartUpload: s3rver keeps an upload's parts in <bucket>/._S3rver_uploads/<id>.
+function abortUpload(ctx, bucket, uploadId) {
+  const folder = path.join(directory, bucket, '._S3rver_uploads', uploadId);
+  if (!/^[0-9a-f]+$/.test(uploadId) || !fs.existsSync(folder)) {
+    replyError(ctx, 404, 'NoSuchUpload', 'The specified upload does not exist.');
+    return;
+  }
+  fs.rmSync(folder, {recursive: true, force: true});
+  aborted.add(uploadId);
+  ctx.status = 204;
+}
 
 function asList(value) {
   if (value === undefined) return [];
@@ -79,13 +104,19 @@ const server = new S3rver({
 server.middleware.unshift(async (ctx, next) => {
   if (ctx.path.startsWith('/__fixture/')) return control(ctx);
   journal.push({method: ctx.method, url: ctx.url, headers: ctx.headers});
+  const [, bucket, ...key] = ctx.path.split('/');
+  const uploadId = ctx.query.uploadId;
+  if (typeof uploadId === 'string' && buckets.includes(bucket) && key.length > 0) {
+    if (ctx.method === 'DELETE') return abortUpload(ctx, bucket, uploadId);
+    if (aborted.has(uploadId)) {
+      await drain(ctx.req);
+      return replyError(ctx, 404, 'NoSuchUpload', 'The specified upload does not exist.');
+    }
+  }
   if (shouldHold(ctx)) {
     await new Promise(resolve => held.push(resolve));
     await drain(ctx.req);
-    ctx.status = 503;
-    ctx.type = 'application/xml';
-    ctx.body = '<?xml version="1.0" encoding="UTF-8"?>\n' +
-        '<Error><Code>SlowDown</Code><Message>Held by the test</Message></Error>';
+    replyError(ctx, 503, 'SlowDown', 'Held by the test');
     return;
   }
   await next();
