@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "commons/executable_folder.h"
+#include "commons/network/http/api_base.h"
 
 namespace {
 
@@ -25,9 +26,12 @@ QString value(const INIReader& ini, const char* section, const char* key, const 
 QString Global::readChannel() {
   const auto ini = readIni(QStringLiteral("config.ini"));
   if (!ini) return channel;
+  // Checked before anything is taken from the file: a refused address ends the start-up.
+  const QString configuredApiBase = value(*ini, "Common", "apiBase", "");
+  api_base::require(configuredApiBase);
   channel = value(*ini, "Common", "channel", "pc");
   platform = value(*ini, "Common", "platform", "windows");
-  apiBase = value(*ini, "Common", "apiBase", "");
+  apiBase = configuredApiBase;
   customerServiceUrl = value(*ini, "Common", "customerServiceUrl", "");
   mobileWebUrl = value(*ini, "Common", "mobileWebUrl", "");
   fileHost = value(*ini, "Common", "fileHost", "");

@@ -51,7 +51,8 @@ class Global {
 
   // The start-up, strictly in this order, each step waited for: the version; the machine facts
   // (the one call of the device-information library); "config.ini"; "Solvard/launcher.ini";
-  // the settings box and the remember-me rule; the HTTP client; the device database emptied.
+  // the leftovers of earlier runs' upload copies deleted (upload_copies::removeLeftovers); the
+  // settings box and the remember-me rule; the HTTP client; the device database emptied.
   // A failing step ends it with that step's error.
   static QCoro::Task<void> initialize();
 
@@ -65,6 +66,8 @@ class Global {
   // Reads "config.ini" ([Common] channel, platform, apiBase, customerServiceUrl, fileHost,
   // mobileWebUrl) from the executable's folder and
   // returns the channel. A missing file keeps the statics; a missing key gives its default.
+  // An apiBase of plain http to a host other than this machine throws std::runtime_error and
+  // changes nothing (api_base::require).
   static QString readChannel();
   // Reads "Solvard/launcher.ini" ([system] versionIterateNo) and returns the build number.
   static int readLauncher();

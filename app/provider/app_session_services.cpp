@@ -11,6 +11,7 @@
 #include "provider/device_tree.h"
 #include "provider/home_page.h"
 #include "provider/provider_container.h"
+#include "provider/transfer_data.h"
 
 QCoro::Task<void> AppSessionServices::showDevicePage() {
   auto switching = _container.read<HomePageNotifier>().switchActivePage(
@@ -35,6 +36,11 @@ QCoro::Task<void> AppSessionServices::clearDevicesData() {
 
 QCoro::Task<void> AppSessionServices::clearCloudFileSelection() {
   _container.read<DeviceCloudNotifier>().clearSelected();
+  co_return;
+}
+
+QCoro::Task<void> AppSessionServices::clearUploads() {
+  _container.read<TransferDataNotifier>().removeAllUploadTasks();
   co_return;
 }
 

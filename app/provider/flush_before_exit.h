@@ -1,5 +1,5 @@
 #pragma once
 
-// Waits until the settings box and the application log have written everything queued: the
-// process may end right after.
+// Waits until the settings box and the application log have written everything queued, and
+// deletes the temporary copies of uploads: the process may end right after.
 void flushBeforeExit();

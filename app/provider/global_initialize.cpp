@@ -4,6 +4,8 @@
 #include "commons/ffi/varno_device_info.h"
 #include "commons/global.h"
 #include "commons/network/http/http.h"
+#include "commons/utils/off_thread.h"
+#include "commons/utils/upload_copies.h"
 #include "database/app_database.h"
 
 namespace {
@@ -22,6 +24,9 @@ QCoro::Task<void> Global::initialize() {
   deviceInfo = co_await std::move(collecting);
   readChannel();
   readLauncher();
+  // Temporary copies of uploads that an earlier run could not delete (it was killed).
+  auto sweeping = offThread([] { return upload_copies::removeLeftovers(); });
+  co_await std::move(sweeping);
   auto settings = initializeSettings();
   co_await std::move(settings);
   // Links open through Qt's desktop services, which need no registration.

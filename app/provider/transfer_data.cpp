@@ -1,12 +1,15 @@
 #include "provider/transfer_data.h"
 
-#include <QFileInfo>
+#include <unistd.h>
+
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "commons/network/request/api_outcome.h"
 #include "commons/network/request/utils/cloud_module.h"
 #include "commons/utils/file_utils.h"
 #include "commons/utils/off_thread.h"
+#include "commons/utils/upload_copies.h"
 #include "commons/utils/varno_dialog.h"
 #include "provider/cloud_reload_keys.h"
 
@@ -27,6 +30,26 @@ QString phonePath(const FileChannel& task) {
   return (task.fileType == 3 ? QStringLiteral("data/media/0/DCIM/")
                              : QStringLiteral("data/media/0/Download/")) +
          task.md5Name;
+}
+
+// A tar of the task's file in the program's private folder, and its size.
+struct PackedCopy {
+  QString path;
+  std::int64_t size = 0;
+};
+
+// Writes the tar into a new private file named `name` (or a free variant of it); nothing stays
+// behind when it cannot be written. Runs on a worker thread.
+PackedCopy packCopy(const QString& source, const QString& name, const QString& entry) {
+  upload_copies::NewCopy copy = upload_copies::create(name);
+  const auto closeCopy = qScopeGuard([&copy] { ::close(copy.fd); });
+  try {
+    const std::int64_t size = file_utils::writeSingleFileTar(source, copy.fd, entry);
+    return PackedCopy{copy.path, size};
+  } catch (...) {
+    upload_copies::remove(copy.path);
+    throw;
+  }
 }
 
 // The event's message as the runner sent it; "null" when it sent none.
@@ -50,6 +73,10 @@ bool TransferDataState::hasTask(const QString& taskId) const {
 
 TransferDataNotifier::TransferDataNotifier() : StateNotifier(TransferDataState{}) {}
 
+TransferDataNotifier::~TransferDataNotifier() {
+  for (const auto& [taskId, path] : _packedCopies) upload_copies::remove(path);
+}
+
 QString TransferDataNotifier::tarKey(const QString& fileMd5) {
   return QStringLiteral("files/") + fileMd5 + QStringLiteral(".tar");
 }
@@ -59,16 +86,16 @@ QCoro::Task<void> TransferDataNotifier::addUploadTask(FileChannel task) {
   std::optional<FileProgressChannel> tarPart;
   if (task.fileType != 1) {
     // The tar is written first, so that the state is copied and published in one step.
-    const QString tarPath =
-        QFileInfo(task.filePath).path() + QLatin1Char('/') + task.fileMd5 + QStringLiteral(".tar");
-    auto packing = offThread([source = task.filePath, tarPath, entry = phonePath(task)] {
-      return file_utils::compressSingleFileToTar(source, tarPath, entry);
-    });
-    const std::int64_t tarSize = co_await std::move(packing);
+    auto packing = offThread([source = task.filePath, name = task.fileMd5 + QStringLiteral(".tar"),
+                              entry = phonePath(task)] { return packCopy(source, name, entry); });
+    const PackedCopy copy = co_await std::move(packing);
     tarPart = FileProgressChannel{
-        .filePath = tarPath, .fileName = tarKey(task.fileMd5), .totalSize = tarSize};
+        .filePath = copy.path, .fileName = tarKey(task.fileMd5), .totalSize = copy.size};
   }
-  if (alive.expired()) co_return;
+  if (alive.expired()) {
+    if (tarPart) upload_copies::remove(tarPart->filePath);
+    co_return;
+  }
 
   const QString taskId = task.fileName;
   TransferDataState next = state();
@@ -79,7 +106,13 @@ QCoro::Task<void> TransferDataNotifier::addUploadTask(FileChannel task) {
   }
   if (tarPart) {
     std::vector<FileProgressChannel>& parts = next.uploadProgressMap[taskId];
-    if (findPart(parts, tarPart->fileName) == nullptr) parts.push_back(*tarPart);
+    if (findPart(parts, tarPart->fileName) == nullptr) {
+      deletePackedCopy(taskId);  // an earlier tar of the task that no part lists any more
+      parts.push_back(*tarPart);
+      _packedCopies[taskId] = tarPart->filePath;
+    } else {
+      upload_copies::remove(tarPart->filePath);  // the listed tar part keeps its own copy
+    }
   }
   next.uploadFileList.push_back(std::move(task));
   setState(std::move(next));
@@ -91,7 +124,21 @@ void TransferDataNotifier::removeUploadTask(const FileChannel& task) {
   std::erase_if(next.uploadFileList,
                 [&taskId](const FileChannel& queued) { return queued.fileName == taskId; });
   next.uploadProgressMap.erase(taskId);
+  deletePackedCopy(taskId);
   setState(std::move(next));
+}
+
+void TransferDataNotifier::removeAllUploadTasks() {
+  for (const auto& [taskId, path] : _packedCopies) upload_copies::remove(path);
+  _packedCopies.clear();
+  setState(TransferDataState{});
+}
+
+void TransferDataNotifier::deletePackedCopy(const QString& taskId) {
+  const auto found = _packedCopies.find(taskId);
+  if (found == _packedCopies.end()) return;
+  upload_copies::remove(found->second);
+  _packedCopies.erase(found);
 }
 
 const FileChannel* TransferDataNotifier::findTask(const QString& taskId) const {
@@ -163,9 +210,9 @@ QCoro::Task<void> TransferDataNotifier::handleUploadResult(Json arguments) {
   }
 
   const std::optional<QString> fileName = json_reader::optText(arguments, "fileName");
-  const std::optional<QString> filePath = json_reader::optText(arguments, "filePath");
-  // The tar is a temporary copy; the source file stays.
-  if (fileName && *fileName != *taskId && filePath) file_utils::deleteFile(*filePath);
+  // The tar is a temporary copy of the task's own; the source file stays, and no path named by
+  // the event is deleted.
+  if (fileName && *fileName != *taskId) deletePackedCopy(*taskId);
 
   std::vector<FileProgressChannel> parts = state().partsOf(*taskId);
   if (fileName) {

@@ -25,16 +25,25 @@ struct TransferDataState {
 // Follows the uploads: tasks are added by the object-storage channel wrapper, the runner's
 // progress and result events move them on, and a task whose parts all arrived is saved as a
 // record of the user's cloud disk and removed. Runs on the UI thread.
+//
+// The tar of a file or picture is a copy of the user's file: it is written into the program's
+// private folder (upload_copies), never beside the picked file, and deleted as soon as its
+// task no longer needs it: after its part arrived, or when the task ends in any other way
+// (failed, cancelled, dropped at logout, the notifier gone with the program).
 class TransferDataNotifier : public StateNotifier<TransferDataState> {
  public:
   TransferDataNotifier();
+  ~TransferDataNotifier() override;
 
   // Queues the task with its parts: the file itself under the task id and, for every type but
-  // apps, the tar "<folder>/<md5>.tar" written now beside the file, under "files/<md5>.tar".
-  // A tar that cannot be written fails the call and nothing is published.
+  // apps, the tar "<md5>.tar" written now (streamed, off the UI thread) into the program's
+  // private folder, under "files/<md5>.tar". A tar that cannot be written fails the call and
+  // nothing is published.
   QCoro::Task<void> addUploadTask(FileChannel task);
-  // Forgets every task with the task's fileName and its parts.
+  // Forgets every task with the task's fileName and its parts, and deletes its tar.
   void removeUploadTask(const FileChannel& task);
+  // Forgets every task and deletes their tars: the session ended.
+  void removeAllUploadTasks();
 
   // The runner's events; failures inside are swallowed.
   void onUploadProgress(const Json& arguments);
@@ -49,6 +58,8 @@ class TransferDataNotifier : public StateNotifier<TransferDataState> {
   void publishParts(const QString& taskId, std::vector<FileProgressChannel> parts);
   QCoro::Task<void> handleUploadResult(Json arguments);
   QCoro::Task<void> saveRecord(FileChannel task);
+  void deletePackedCopy(const QString& taskId);
 
+  std::map<QString, QString> _packedCopies;  // the tar's path by task id, while it exists
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // checked after each wait
 };

@@ -46,6 +46,7 @@ QCoro::Task<void> UserDataNotifier::switchUser() {
   co_await services.cleanDeviceData();
   co_await services.clearDevicesData();
   co_await services.clearCloudFileSelection();
+  co_await services.clearUploads();
   co_await services.clearSelectedDeviceCloudIds();
   setState(state().copyWith({.token = QString(), .data = UserInfoData{}}));
 }
@@ -59,6 +60,7 @@ void UserDataNotifier::logoutAndClean() {
   startDetached(services.cleanDeviceData());
   startDetached(services.clearDevicesData());
   startDetached(services.clearCloudFileSelection());
+  startDetached(services.clearUploads());
   startDetached(services.clearSelectedDeviceCloudIds());
   startDetached(services.resetDeviceTree());
   setState(UserDataState{});

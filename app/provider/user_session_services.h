@@ -22,6 +22,10 @@ class UserSessionServices {
   virtual QCoro::Task<void> clearDevicesData() = 0;
   // DeviceCloudNotifier::clearSelected: no cloud-disk file selected.
   virtual QCoro::Task<void> clearCloudFileSelection() = 0;
+  // TransferDataNotifier::removeAllUploadTasks: the account's uploads end with its session
+  // (their temporary copies deleted, the runner's later events ignored), so that none is saved
+  // into the next account's cloud disk.
+  virtual QCoro::Task<void> clearUploads() = 0;
   // DeviceManagerNotifier::clearSelectedDeviceCloudIds.
   virtual QCoro::Task<void> clearSelectedDeviceCloudIds() = 0;
   // WindowsManagerChannel::switchUser: "SwitchUser" with the account (or the empty text) to

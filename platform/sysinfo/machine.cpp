@@ -1,12 +1,13 @@
 #include "machine.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -75,6 +76,13 @@ std::optional<std::string> systemUserName(const std::string& uidText) {
     return std::nullopt;
   }
   return std::string(found->pw_name);
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace
@@ -154,12 +162,28 @@ Fact<std::string> Machine::machineUuid() const {
   if (!line.present()) return line;
   const std::string& id = line.value;
   if (id.size() != 32) return Fact<std::string>::Absent();
+  std::array<unsigned char, 16> machineId{};
+  for (std::size_t i = 0; i < machineId.size(); ++i) {
+    const int high = hexValue(id[2 * i]);
+    const int low = hexValue(id[2 * i + 1]);
+    if (high < 0 || low < 0) return Fact<std::string>::Absent();
+    machineId[i] = static_cast<unsigned char>(high << 4 | low);
+  }
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int digestSize = 0;
+  if (HMAC(EVP_sha256(), machineId.data(), static_cast<int>(machineId.size()),
+           kApplicationId.data(), kApplicationId.size(), digest.data(), &digestSize) == nullptr ||
+      digestSize < 16) {
+    return Fact<std::string>::Failed(kFail);
+  }
+  digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x40);  // version 4
+  digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string uuid;
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    const auto c = static_cast<unsigned char>(id[i]);
-    if (!std::isxdigit(c)) return Fact<std::string>::Absent();
-    if (i == 8 || i == 12 || i == 16 || i == 20) uuid.push_back('-');
-    uuid.push_back(static_cast<char>(std::toupper(c)));
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) uuid.push_back('-');
+    uuid.push_back(kDigits[digest[i] >> 4]);
+    uuid.push_back(kDigits[digest[i] & 0x0F]);
   }
   return Fact<std::string>::Present(uuid);
 }

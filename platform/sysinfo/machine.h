@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,11 @@ namespace sysinfo {
 //   etc/machine-id                                    machine id and its modification time
 class Machine {
  public:
+  // The fixed id of this application that the machine id is hashed with (see machineUuid).
+  static constexpr std::array<std::uint8_t, 16> kApplicationId = {
+      0x68, 0x03, 0x75, 0xbb, 0x3e, 0xdf, 0x42, 0x50,
+      0xaa, 0x4d, 0xb7, 0xa3, 0x40, 0x54, 0x58, 0x14};
+
   explicit Machine(std::filesystem::path root = "/");
 
   const std::filesystem::path& root() const { return _root; }
@@ -48,8 +54,12 @@ class Machine {
   Fact<std::string> hostName() const;
   Fact<std::string> userName() const;
 
-  // /etc/machine-id as an upper-case 8-4-4-4-12 UUID; absent when the file does not hold
-  // 32 hexadecimal digits.
+  // An id of this machine for this application, as an upper-case 8-4-4-4-12 UUID: the
+  // machine id (etc/machine-id, 32 hexadecimal digits, as 16 bytes) is the key of an
+  // HMAC-SHA256 over kApplicationId, whose first 16 bytes get the version 4 and variant bits,
+  // as systemd's application-specific machine ids do. Stable per machine, and the raw machine
+  // id, which machine-id(5) asks to keep off the network, cannot be recovered from it. Absent
+  // when the file does not hold 32 hexadecimal digits.
   Fact<std::string> machineUuid() const;
   // Modification time of /etc/machine-id in seconds since 1970-01-01 UTC: when the system was
   // installed.

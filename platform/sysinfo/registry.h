@@ -16,7 +16,7 @@ namespace sysinfo {
 //     CurrentVersion  String  the kernel release
 //     InstallDate     Dword   modification time of etc/machine-id, seconds since 1970 (UTC)
 //   SOFTWARE\Microsoft\Cryptography
-//     MachineGuid     String  etc/machine-id as an upper-case 8-4-4-4-12 UUID
+//     MachineGuid     String  this application's id of the machine (Machine::machineUuid)
 // Key and value names compare without regard to case. A value whose fact is absent does not
 // exist (kRegistryFileNotFound); one whose file cannot be read fails with that error.
 

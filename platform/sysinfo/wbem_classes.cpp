@@ -35,7 +35,8 @@
 //   RegisteredUser             the effective user's name
 //   Name, SerialNumber, Organization  Null (no Linux counterpart)
 // Win32_ComputerSystemProduct: always one object.
-//   UUID                       etc/machine-id as an upper-case 8-4-4-4-12 UUID
+//   UUID                       this application's id of the machine (Machine::machineUuid),
+//                              never the raw etc/machine-id
 //
 // When a step fails:
 //   no connection       the root folder cannot be opened: ConnectServer fails with the

@@ -1,6 +1,7 @@
-// A start that fails: a broken device-information library, then a database that cannot be
-// opened. Each is logged, shown in the message box and handed to the engine, and the entry
-// point reports the failure; no root application is made.
+// A start that fails: a service address of plain http to another machine, then a database that
+// cannot be opened. Each is logged, shown in the message box and handed to the engine, and the
+// entry point reports the failure; no root application is made. A broken device-information
+// library planted in the application folder plays no part: code is never loaded from there.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,8 +20,8 @@ TEST(AppStartFailure, AFailingStepIsLoggedShownAndEndsTheStart) {
   engine_window::guardedApplication();
   fixtures::SettingsFolder folder;
   QDir(folder.app.path()).mkpath("logs");
-  // The library beside the client is broken.
   folder.app.write("libvarno_device_info.so", "not a library");
+  folder.app.write("config.ini", "[Common]\napiBase=http://api.example.com\n");
 
   QStringList failures;
   bool trayMade = false;
@@ -36,16 +37,15 @@ TEST(AppStartFailure, AFailingStepIsLoggedShownAndEndsTheStart) {
     engine_window::EngineWindow host(folder.app.path().toStdString());
     EXPECT_EQ(startApp(host.context(), hooks), 1);
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures[0].startsWith("客户端启动失败：")) << failures[0].toStdString();
-    EXPECT_TRUE(failures[0].contains("libvarno_device_info.so")) << failures[0].toStdString();
+    EXPECT_TRUE(failures[0].startsWith("客户端启动失败：apiBase http://api.example.com "))
+        << failures[0].toStdString();
     EXPECT_EQ(host.engine->startup_failure(), failures[0].toStdString());
     EXPECT_EQ(host.context()->rootWidget(), nullptr);
     EXPECT_FALSE(trayMade);
   }
 
-  // The working library, but the database file cannot be a database.
-  QFile::remove(folder.app.file("libvarno_device_info.so"));
-  engine_window::prepareInstall(folder.app);
+  // A service on this machine, but the database file cannot be a database.
+  folder.app.write("config.ini", "[Common]\napiBase=http://127.0.0.1:9\n");
   QDir(folder.app.path()).mkdir("cache.dll");
   {
     engine_window::EngineWindow host(folder.app.path().toStdString());

@@ -14,6 +14,7 @@
 #include "database_file.h"
 #include "engine_window.h"
 #include "run_task.h"
+#include "scoped_env.h"
 #include "settings/persistent_data_adapter.h"
 #include "settings_fixture.h"
 #include "shell/app_start.h"
@@ -38,6 +39,10 @@ TEST(AppStart, RunsTheStartUpThenTheGuardedZoneWithTheWindowSetUp) {
   engine_window::prepareInstall(folder.app);
   folder.app.write("config.ini", "[Common]\nchannel=xyz\n");
   folder.app.write("Solvard/launcher.ini", "[system]\nversionIterateNo=52401\n");
+  // A run that was killed left a packed copy of an upload in the user's cache.
+  test_support::ScopedEnv cache("XDG_CACHE_HOME", (folder.app.path() + "/cache").toUtf8());
+  folder.app.write("cache/lumo_mobile/uploads/killed/0123.tar", "a killed run's copy");
+  folder.app.write("cache/lumo_mobile/uploads/killed.lock", {});
 
   engine_window::EngineWindow host(folder.app.path().toStdString());
   auto tray = std::make_shared<FakeTray::Seen>();
@@ -56,6 +61,7 @@ TEST(AppStart, RunsTheStartUpThenTheGuardedZoneWithTheWindowSetUp) {
   EXPECT_EQ(Global::channel, "xyz");
   EXPECT_EQ(Global::platform, "windows");
   EXPECT_EQ(Global::versionIterateNo, 52401);
+  EXPECT_TRUE(QDir(folder.app.file("cache/lumo_mobile/uploads")).isEmpty());
   EXPECT_TRUE(QFile::exists(folder.app.file("cache.box")));
   EXPECT_EQ(database_file::userVersion(folder.app.file("cache.dll")), 3);
   EXPECT_TRUE(Global::getPersistentData(QStringLiteral("userToken")).isNone());  // no remember-me

@@ -2,10 +2,16 @@
 // stand-in of the packaging tool run as a real process.
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <cstdint>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 #include "commons/utils/file_utils.h"
@@ -31,6 +37,11 @@ struct TarEntry {
   std::string content;
   bool regular = false;
 };
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 std::vector<TarEntry> readTar(const QString& path) {
   std::vector<TarEntry> entries;
@@ -92,27 +103,88 @@ TEST_F(CloudFiles, BothHashesGiveTheLowerCaseMd5AndAMissingFileSaysWhere) {
   EXPECT_THROW(file_utils::computeStreamedMd5(missing), std::runtime_error);
 }
 
-TEST_F(CloudFiles, TheTarHoldsExactlyTheFileUnderItsPhonePathAndReplacesAnOldOne) {
+TEST_F(CloudFiles, TheTarHoldsExactlyTheFileUnderItsPhonePathInANewPrivateFile) {
   const QByteArray content = QByteArray(70000, 'a') + "end";
   const QString source = app.write("photo.JPG", content);
   const QString tar = app.file("out.tar");
-  app.write("out.tar", "an older archive that is much longer than nothing at all");
 
   const std::int64_t size = file_utils::compressSingleFileToTar(
       source, tar, "data/media/0/DCIM/0123456789abcdef0123456789abcdef.jpg");
 
   EXPECT_EQ(size, QFileInfo(tar).size());
   EXPECT_EQ(size % 512, 0);
+  struct stat status {};
+  ASSERT_EQ(::lstat(QFile::encodeName(tar).constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
   const std::vector<TarEntry> entries = readTar(tar);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].path, "data/media/0/DCIM/0123456789abcdef0123456789abcdef.jpg");
   EXPECT_TRUE(entries[0].regular);
   EXPECT_EQ(entries[0].content, content.toStdString());
 
-  EXPECT_THROW(file_utils::compressSingleFileToTar(app.file("missing"), tar, "x"),
+  EXPECT_THROW(file_utils::compressSingleFileToTar(app.file("missing"), app.file("m.tar"), "x"),
                std::runtime_error);
+  EXPECT_FALSE(QFileInfo::exists(app.file("m.tar"))) << "a failed archive stays behind";
   EXPECT_THROW(file_utils::compressSingleFileToTar(source, app.file("no/such/dir/a.tar"), "x"),
                std::runtime_error);
+}
+
+// A file or a link already at the tar's path is never replaced nor followed.
+TEST_F(CloudFiles, TheTarNeverReplacesNorFollowsWhatIsAlreadyThere) {
+  const QString source = app.write("notes.txt", "notes");
+  const QString victim = app.write("victim.txt", "the victim's own bytes");
+  const QString older = app.write("older.tar", "an older archive");
+  const QString link = app.file("planted.tar");
+  ASSERT_TRUE(QFile::link(victim, link));
+  for (const QString& tar : {older, link}) {
+    EXPECT_THROW(file_utils::compressSingleFileToTar(source, tar, "x"), std::runtime_error)
+        << tar.toStdString();
+  }
+  EXPECT_EQ(readAll(older), "an older archive");
+  EXPECT_EQ(readAll(victim), "the victim's own bytes");
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), victim);
+}
+
+// Peak resident memory since the last reset, in bytes (the kernel's VmHWM).
+std::int64_t peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  }
+  return -1;
+}
+
+// Starts a new peak at the present resident memory.
+bool resetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  return bool(clear.flush());
+}
+
+// A large file goes through the archive in pieces: packing 1 GiB (a sparse file, the archive
+// written to /dev/null) raises the process's peak memory by far less than the file's size.
+TEST_F(CloudFiles, PackingALargeFileKeepsMemoryFlat) {
+  constexpr std::int64_t kSize = std::int64_t(1) << 30;
+  constexpr std::int64_t kBound = std::int64_t(64) << 20;
+  const QString source = app.file("large.bin");
+  {
+    QFile sparse(source);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(kSize));
+  }
+  const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(sink, 0);
+  ASSERT_TRUE(resetPeakResident());
+  const std::int64_t before = peakResidentBytes();
+  const std::int64_t size =
+      file_utils::writeSingleFileTar(source, sink, "data/media/0/Download/large.bin");
+  const std::int64_t growth = peakResidentBytes() - before;
+  ::close(sink);
+  ASSERT_GT(before, 0);
+  EXPECT_LT(growth, kBound) << "peak memory grew by " << (growth >> 20) << " MiB";
+  EXPECT_GE(size, kSize + 1024);  // the header, the content and the end blocks
+  EXPECT_EQ(size % 512, 0);
 }
 
 TEST_F(CloudFiles, ExtensionsAreLowerCaseAfterTheLastDot) {

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <memory>
 #include <string>
@@ -106,25 +107,32 @@ class CloudTest : public testing::Test {
     return app.write("picked/" + name, bytes);
   }
 
-  // A stand-in "aapt2" in the application folder: its version text goes to the error output
-  // (or the standard output with `versionOnStdout`), and "dump badging" prints `badging`.
-  void installTool(const QByteArray& badging, bool versionOnStdout = false) const {
-    app.write("badging.txt", badging);
+  // A stand-in "aapt2" at `relative` (by default on PATH): its version text goes to the error
+  // output (or the standard output with `versionOnStdout`), and "dump badging" prints
+  // `badging` (setBadging changes it). Each run leaves a line in "ran.txt" beside it.
+  QString installTool(const QByteArray& badging, bool versionOnStdout = false,
+                      const QString& relative = "tools/aapt2") const {
+    const QString tool = app.file(relative);
+    app.write(QFileInfo(relative).path() + "/badging.txt", badging);
     const QByteArray redirect = versionOnStdout ? "" : " >&2";
-    const QString tool =
-        app.write("aapt2",
-                  "#!/bin/sh\nPATH=/usr/bin:/bin\nif [ \"$1\" = version ]; then\n"
-                  "  echo 'Android Asset Packaging Tool (aapt) 2.19-test'" +
-                      redirect +
-                      "\n  exit 0\nfi\n"
-                      "if [ \"$1\" = dump ] && [ \"$2\" = badging ]; then\n"
-                      "  cat \"$(dirname \"$0\")/badging.txt\"\n  exit 0\nfi\nexit 2\n");
+    app.write(relative,
+              "#!/bin/sh\nPATH=/usr/bin:/bin\necho \"$1\" >> \"$(dirname \"$0\")/ran.txt\"\n"
+              "if [ \"$1\" = version ]; then\n"
+              "  echo 'Android Asset Packaging Tool (aapt) 2.19-test'" +
+                  redirect +
+                  "\n  exit 0\nfi\n"
+                  "if [ \"$1\" = dump ] && [ \"$2\" = badging ]; then\n"
+                  "  cat \"$(dirname \"$0\")/badging.txt\"\n  exit 0\nfi\nexit 2\n");
     QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return tool;
   }
+  void setBadging(const QByteArray& badging) const { app.write("tools/badging.txt", badging); }
 
   test_support::TempAppDir app;
-  // No "aapt2" on PATH: only the application folder's counts.
-  test_support::ScopedEnv path{"PATH", app.path().toUtf8() + "/no-tools"};
+  // The user's cache, where uploads keep their temporary copies.
+  test_support::ScopedEnv cache{"XDG_CACHE_HOME", app.path().toUtf8() + "/cache"};
+  // PATH holds only the folder of installTool's tool; none beside the test program.
+  test_support::ScopedEnv path{"PATH", app.path().toUtf8() + "/tools"};
   bridge_test::ShownMessages shown;
   bridge_test::FakeRunner runner{bridge_test::kObsChannel};
   fake_service::FakeService service;

@@ -7,6 +7,7 @@
 #include "cloud_fixture.h"
 #include "commons/utils/file_utils.h"
 #include "commons/utils/overlay/overlay_host.h"
+#include "commons/utils/upload_copies.h"
 #include "provider/cloud_reload_keys.h"
 #include "screen/cloud/file_select_road.h"
 #include "screen/cloud/file_upload_process_dialog.h"
@@ -57,8 +58,12 @@ class Uploads : public CloudTest {
     test_support::runTask(transfers().addUploadTask(task));
     return task;
   }
-  QString tarPathOf(const FileChannel& task) const {
-    return app.file("picked/" + task.fileMd5 + ".tar");
+  // The file of the task's tar part, as its parts list it; empty when it has none.
+  QString tarPathOf(const FileChannel& task) {
+    for (const FileProgressChannel& part : transfers().state().partsOf(task.fileName)) {
+      if (part.fileName == "files/" + task.fileMd5 + ".tar") return part.filePath;
+    }
+    return {};
   }
 };
 
@@ -85,7 +90,10 @@ TEST_F(Uploads, FilesAndImagesTravelTwiceAppsOnce) {
     EXPECT_EQ(partsText(state.partsOf(task.fileName)), expectedParts);
   }
   EXPECT_EQ(state.partsOf(app.fileName).size(), 1u);
-  EXPECT_FALSE(QFile::exists(tarPathOf(app)));
+  EXPECT_EQ(tarPathOf(app), "");
+  // Nothing is written beside the picked files.
+  EXPECT_EQ(QDir(this->app.file("picked")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList({"game.apk", "notes.txt", "photo.jpg"}));
 }
 
 TEST_F(Uploads, ATarThatCannotBeWrittenPublishesNothing) {
@@ -189,7 +197,8 @@ TEST_F(Uploads, AFailedPartEndsTheTaskAndUnknownResultsChangeNothing) {
   test_support::runTask(transfers().onUploadResult(
       event(task.fileName, task.fileName, {{"status", -1}, {"message", "timeout"}})));
   EXPECT_FALSE(transfers().state().hasTask(task.fileName));
-  EXPECT_TRUE(QFile::exists(tarPath));  // stays beside the file
+  EXPECT_FALSE(QFile::exists(tarPath));  // the tar went with its task
+  EXPECT_TRUE(QFile::exists(task.filePath));
 
   const FileChannel second = addTask("other.txt", 2);
   test_support::runTask(
@@ -201,6 +210,8 @@ TEST_F(Uploads, AFailedPartEndsTheTaskAndUnknownResultsChangeNothing) {
 
 TEST_F(Uploads, CancellingARunningTaskDropsItsLaterEvents) {
   const FileChannel task = addTask("notes.txt", 2);
+  const QString tarPath = tarPathOf(task);
+  ASSERT_TRUE(QFile::exists(tarPath));
   transfers().removeUploadTask(task);
   EXPECT_TRUE(transfers().state().uploadFileList.empty());
   EXPECT_TRUE(transfers().state().uploadProgressMap.empty());
@@ -209,7 +220,7 @@ TEST_F(Uploads, CancellingARunningTaskDropsItsLaterEvents) {
   transfers().onUploadProgress(event(task.fileName, task.fileName, {{"transferredSize", 9}}));
   EXPECT_TRUE(transfers().state().uploadProgressMap.empty());
   EXPECT_EQ(service.requestCount(), 0u);
-  EXPECT_TRUE(QFile::exists(tarPathOf(task)));
+  EXPECT_FALSE(QFile::exists(tarPath));  // the tar went with its task
 }
 
 TEST_F(Uploads, TheChannelsEventsReachTheTransferList) {
@@ -293,7 +304,8 @@ TEST_F(Road, ANewFileIsUploadedInItsPartsAndTheProgressDialogOpensOnce) {
   EXPECT_EQ(std::get<EncodableMap>(runner.calls[0].arguments).at("fileName"),
             EncodableValue(utf8(taskId)));
   EXPECT_EQ(std::get<EncodableMap>(runner.calls[1].arguments).at("filePath"),
-            EncodableValue(utf8(app.file("picked/" + md5 + ".tar"))));
+            EncodableValue(utf8(tarPathOf(task))));
+  EXPECT_TRUE(tarPathOf(task).startsWith(upload_copies::folder() + "/"));
   EXPECT_EQ(OverlayHost::instance().dialogTags(), QStringList{"uploadingFileDialog"});
   EXPECT_EQ(OverlayHost::instance().loadingContent(), nullptr);
   EXPECT_EQ(shown.drain(1), QStringList{"toast 添加传输任务成功，请至传输列表查看进度"});
@@ -349,7 +361,7 @@ TEST_F(Road, AnApkStoredAsAPlainFileIsReadWithTheToolAndSavedAsAnApp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     service.clearRequests();
-    app.write("badging.txt", c.badging);
+    setBadging(c.badging);
     reply("GET", "/api/cloudDisk/getCloudDiskFile", 200,
           stored(md5, c.storedType, c.storedVersion));
     pick(FileRoadVariant::cloudPage, {picked("game.apk", bytes)});
@@ -367,7 +379,6 @@ TEST_F(Road, AnApkStoredAsAPlainFileIsReadWithTheToolAndSavedAsAnApp) {
 TEST_F(Road, ANewApkTheToolCannotReadIsUploadedAsAnAppWithoutATar) {
   reply("GET", "/api/cloudDisk/getCloudDiskFile", 200, nullptr);
   installTool("");
-  app.write("badging.txt", "");
   pick(FileRoadVariant::cloudPage, {picked("game.apk", "unreadable apk bytes")});
   ASSERT_EQ(transfers().state().uploadFileList.size(), 1u);
   const FileChannel& task = transfers().state().uploadFileList[0];
@@ -394,6 +405,38 @@ TEST_F(Road, TheInstantSaveCopiesTheStoredStorageAndTypeAsGiven) {
     EXPECT_EQ(body["storage"], c.storage);
     EXPECT_EQ(body["fileType"], c.fileType);
   }
+}
+
+// The application folder holds the user's data, never code: a working "aapt2" planted there is
+// never started, on either road that looks for the tool; both go on as without a tool.
+TEST_F(Road, AnApkToolPlantedInTheApplicationFolderIsNeverStarted) {
+  const QString planted =
+      installTool("package: name='com.planted' versionCode='1'\n", false, "aapt2");
+  const QByteArray bytes = "apk bytes of a planted road";
+  const QString md5 = md5Of(bytes);
+  reply("POST", "/api/cloudDisk/userFile", 200, nullptr);
+  const struct {
+    const char* name;
+    Json stored;
+    const char* shown;
+  } cases[] = {
+      {"new: the channel looks for the tool", nullptr, "toast ✗ 未找到APK解析工具"},
+      {"stored as a file: the road looks for the tool", stored(md5, 2),
+       "notice warning [game.apk]未找到APK解析工具，将作为普通文件上传"},
+  };
+  int messages = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reply("GET", "/api/cloudDisk/getCloudDiskFile", 200, c.stored);
+    pick(FileRoadVariant::selectDialog, {picked("game.apk", bytes)});
+    const QStringList all = shown.drain(++messages);
+    EXPECT_TRUE(all.contains(c.shown)) << all.join('|').toStdString();
+    messages = all.size();
+    EXPECT_FALSE(QFile::exists(QFileInfo(planted).path() + "/ran.txt")) << "the planted tool ran";
+  }
+  EXPECT_TRUE(runner.calls.empty());
+  EXPECT_TRUE(transfers().state().uploadFileList.empty());
+  EXPECT_EQ(savedBody()["appStore"], "old.pkg");
 }
 
 TEST_F(Road, WithoutTheToolTheStoredValuesAreKeptAfterAWarning) {

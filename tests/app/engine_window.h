@@ -31,11 +31,10 @@ inline QApplication& guardedApplication() {
   return *app;
 }
 
-// The application folder as an installation has it: the "logs" folder that the runner makes, and
-// the device-information library beside the client (where the application looks first).
+// The application folder as an installation has it: the "logs" folder that the runner makes.
+// The device-information library lies beside the test programs, as beside the runner.
 inline void prepareInstall(const test_support::TempAppDir& dir) {
   QDir(dir.path()).mkpath(QStringLiteral("logs"));
-  QFile::link(QStringLiteral(VEYRA_DEVICE_INFO_LIBRARY), dir.file("libvarno_device_info.so"));
 }
 
 class EngineWindow {

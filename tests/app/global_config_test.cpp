@@ -1,6 +1,8 @@
 // Reading "config.ini" and "Solvard/launcher.ini" from the application folder.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "commons/global.h"
 #include "temp_app_dir.h"
 
@@ -46,6 +48,55 @@ TEST_F(GlobalConfig, ChannelPlatformApiBaseAndFileHost) {
     EXPECT_EQ(Global::platform, c.platform) << c.name;
     EXPECT_EQ(Global::apiBase, c.apiBase) << c.name;
     EXPECT_EQ(Global::fileHost, c.fileHost) << c.name;
+  }
+}
+
+// The login sends the password in the query: plain http goes only to this machine. A refused
+// address ends the reading with an error that names it, and nothing of the file is taken.
+TEST_F(GlobalConfig, PlainHttpApiBaseIsRefusedUnlessItIsThisMachine) {
+  const struct {
+    const char* apiBase;
+    bool accepted;
+  } cases[] = {
+      {"", true},
+      {"https://api.example.com", true},
+      {"https://203.0.113.9:8443", true},
+      {"http://127.0.0.1:8080", true},
+      {"http://127.45.6.7", true},
+      {"http://localhost:3000", true},
+      {"HTTP://LOCALHOST", true},
+      {"http://[::1]:8080", true},
+      {"http://api.example.com", false},
+      {"HTTP://API.EXAMPLE.COM", false},
+      {"http://203.0.113.9:8080", false},
+      {"http://10.0.0.1", false},
+      {"http://0.0.0.0:8080", false},
+      {"http://[::2]", false},
+      {"http://localhost.example.com", false},
+      {"http://127.0.0.1.example.com", false},
+      {"http://127.0.0.1@example.com", false},  // the host is example.com
+      {"http://", false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    dir.write("config.ini",
+              QByteArray("[Common]\nchannel=abc\napiBase=") + c.apiBase + "\nfileHost=f\n");
+    if (c.accepted) {
+      EXPECT_EQ(Global::readChannel(), "abc") << c.apiBase;
+      EXPECT_EQ(Global::apiBase, c.apiBase);
+      continue;
+    }
+    try {
+      Global::readChannel();
+      ADD_FAILURE() << c.apiBase << " was accepted";
+    } catch (const std::runtime_error& refused) {
+      const QString reason = QString::fromUtf8(refused.what());
+      EXPECT_TRUE(reason.contains(QString("apiBase ") + c.apiBase + " ")) << reason.toStdString();
+      EXPECT_TRUE(reason.contains("plain http")) << reason.toStdString();
+    }
+    EXPECT_EQ(Global::apiBase, "") << c.apiBase;
+    EXPECT_EQ(Global::channel, "pc") << c.apiBase;
+    EXPECT_EQ(Global::fileHost, "") << c.apiBase;
   }
 }
 

@@ -73,8 +73,8 @@ TEST_F(Session, SwitchUserClearsStepByStepAndKeepsTheWidth) {
             QStringList({"showDevicePage", "showDevicePage done", "resetDeviceTree",
                          "resetDeviceTree done", "cleanDeviceData", "cleanDeviceData done",
                          "clearDevicesData", "clearDevicesData done", "clearCloudFileSelection",
-                         "clearCloudFileSelection done", "clearSelectedDeviceCloudIds",
-                         "clearSelectedDeviceCloudIds done"}));
+                         "clearCloudFileSelection done", "clearUploads", "clearUploads done",
+                         "clearSelectedDeviceCloudIds", "clearSelectedDeviceCloudIds done"}));
   EXPECT_FALSE(notifier.state().isLoggedIn());
   EXPECT_EQ(notifier.state().token, "");
   EXPECT_EQ(notifier.state().data, UserInfoData{});
@@ -101,9 +101,10 @@ TEST_F(Session, LogoutForgetsTheTokenAndEmptiesTheSessionAtOnce) {
   EXPECT_EQ(notifier.state(), UserDataState{});  // no token, no record, width status 0
   EXPECT_EQ(loginsText(), R"({"13800000002":"tok-2"})");
   EXPECT_EQ(folder.onDisk()->loginList()->size(), 1);
-  EXPECT_EQ(session.calls, QStringList({"requestLogout", "showDevicePage", "cleanDeviceData",
-                                        "clearDevicesData", "clearCloudFileSelection",
-                                        "clearSelectedDeviceCloudIds", "resetDeviceTree"}));
+  EXPECT_EQ(session.calls,
+            QStringList({"requestLogout", "showDevicePage", "cleanDeviceData", "clearDevicesData",
+                         "clearCloudFileSelection", "clearUploads", "clearSelectedDeviceCloudIds",
+                         "resetDeviceTree"}));
 }
 
 TEST_F(Session, DeviceListWidthStepsAndStopsAtItsEnds) {

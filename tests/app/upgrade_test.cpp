@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "commons/download/download_file_name.h"
+#include "commons/executable_folder.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/varno_dialog_builder.h"
 #include "fake_service.h"
@@ -146,6 +147,7 @@ class UpgradeDialog : public Upgrade {
   }
   void TearDown() override {
     delete dialog;
+    QDir(shippedUpdaterFolder()).removeRecursively();
     FileDownload::setExtraCaCertificates({});
     PcUpgradingDialog::downloadOptions() = {};
     Upgrade::TearDown();
@@ -165,16 +167,22 @@ class UpgradeDialog : public Upgrade {
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return dialog->finished() || !dialog->downloading(); }, 30000));
   }
-  void installUpdater() {
-    folder.app.write(
-        QStringLiteral("Solvard/Solvard"),
+  // The updater's folder as an installation ships it, beside the test program (which has a
+  // folder of its own).
+  static QString shippedUpdaterFolder() { return programFolder() + QStringLiteral("Solvard"); }
+  // A stand-in updater in `folder` that writes its two arguments to "received.txt" beside it.
+  static void installUpdater(const QString& folder = shippedUpdaterFolder()) {
+    QDir().mkpath(folder);
+    QFile updater(folder + QStringLiteral("/Solvard"));
+    ASSERT_TRUE(updater.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    updater.write(
         "#!/bin/sh\nprintf '%s\\n%s\\n' \"$1\" \"$2\" > \"$(dirname \"$0\")/args.tmp\"\n"
         "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/received.txt\"\n");
-    QFile(folder.app.file("Solvard/Solvard"))
-        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    updater.close();
+    updater.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
-  QString received() const {
-    QFile file(folder.app.file("Solvard/received.txt"));
+  static QString received(const QString& folder = shippedUpdaterFolder()) {
+    QFile file(folder + QStringLiteral("/received.txt"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
 
@@ -286,6 +294,23 @@ TEST_F(UpgradeDialog, AnUpdaterThatCannotStartLeavesTheClientRunning) {
   EXPECT_THROW(PcUpgradingDialog::openSolvard(QStringLiteral("125"), QStringLiteral("x.exe")),
                std::runtime_error);
   EXPECT_TRUE(exits.isEmpty());
+}
+
+// The application folder holds the user's data, never code: an updater planted in its
+// "Solvard" is never started, the one shipped beside the program is.
+TEST_F(UpgradeDialog, AnUpdaterPlantedInTheApplicationFolderIsNeverStarted) {
+  const QString planted = folder.app.file(QStringLiteral("Solvard"));
+  installUpdater(planted);
+  EXPECT_THROW(PcUpgradingDialog::openSolvard(QStringLiteral("125"), QStringLiteral("x.exe")),
+               std::runtime_error)
+      << "with none shipped, nothing starts";
+
+  installUpdater();
+  PcUpgradingDialog::openSolvard(QStringLiteral("126"), QStringLiteral("y.exe"));
+  EXPECT_EQ(exits, QList<int>({0}));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !received().isEmpty(); }, 30000));
+  EXPECT_EQ(received(), "126\ny.exe\n");
+  EXPECT_EQ(received(planted), "") << "the planted updater ran";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "bridge_fakes.h"
 #include "bridge_fixture.h"
+#include "commons/executable_folder.h"
 #include "commons/global.h"
 #include "commons/log/brix_logs.h"
 #include "commons/native/windows_manager_channel.h"
@@ -217,7 +218,8 @@ TEST_F(ObsChannel, AnApkWithoutTheToolIsNeitherQueuedNorUploaded) {
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "aapt not found");
   }
-  EXPECT_EQ(tools.log, QStringList{"getAaptApp " + app.path() + "/"});
+  // Looked for beside the program, never in the application folder.
+  EXPECT_EQ(tools.log, QStringList{"getAaptApp " + programFolder()});
   EXPECT_TRUE(transfers->log.isEmpty());
   EXPECT_TRUE(runner.calls.empty());
   EXPECT_EQ(shown.drain(1), QStringList{"toast ✗ 未找到APK解析工具"});

@@ -1,11 +1,17 @@
 // The app's binding to the device-information library: loading, decoding and reading facts.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 
+#include "commons/executable_folder.h"
 #include "commons/ffi/varno_device_info.h"
 #include "offscreen_app.h"
 #include "temp_app_dir.h"
@@ -34,18 +40,17 @@ Outcome collect(const QString& libraryFileName) {
   return outcome;
 }
 
-// Puts a built fake library into the application folder.
-void placeBesideApp(const test_support::TempAppDir& dir, const QString& fileName) {
-  ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_LIBRARY_DIR "/") + fileName, dir.file(fileName)));
-}
+// The canned id of the fake library.
+constexpr char kFakeUuid[] = "01234567-89AB-CDEF-0123-456789ABCDEF";
 
-TEST(VarnoDeviceInfoCollector, ReadsTheFactsOfALibraryInTheApplicationFolder) {
+// The test program's folder is laid out as an installation: the fakes and the built library lie
+// beside it.
+TEST(VarnoDeviceInfoCollector, ReadsTheFactsOfALibraryBesideTheProgram) {
   test_support::TempAppDir dir;
-  placeBesideApp(dir, "libfake_device_info.so");
   const auto outcome = collect("libfake_device_info.so");
   ASSERT_TRUE(outcome.info) << outcome.error;
   const VarnoDeviceInfo& info = *outcome.info;
-  EXPECT_EQ(info.get("UUID"), "01234567-89AB-CDEF-0123-456789ABCDEF");
+  EXPECT_EQ(info.get("UUID"), kFakeUuid);
   EXPECT_EQ(info.get("Caption"), "统信 UOS 专业版");
   EXPECT_EQ(info.get("Version"), "5.10.0-amd64-desktop");
   EXPECT_TRUE(info.get("Organization").is_null());
@@ -60,22 +65,37 @@ TEST(VarnoDeviceInfoCollector, ReadsTheFactsOfALibraryInTheApplicationFolder) {
   EXPECT_EQ(varno_device_info::decode(info.toString().c_str()).toString(), info.toString());
 }
 
-TEST(VarnoDeviceInfoCollector, TheDefaultNameLoadsTheBuiltLibrary) {
-  // The built library sits in build/bin: make that the application folder.
-  qputenv("VEYRA_APP_DIR", REAL_LIBRARY_DIR);
+// The application folder (VEYRA_APP_DIR) holds the user's data, never code: a library planted
+// there under the default name (the fake, with its canned facts) is passed over for the built
+// one beside the program, whose machine id is this application's hash of /etc/machine-id.
+TEST(VarnoDeviceInfoCollector, TheDefaultNameLoadsTheLibraryBesideTheProgramNeverAPlantedOne) {
+  test_support::TempAppDir dir;
+  ASSERT_TRUE(
+      QFile::copy(programFolder() + "libfake_device_info.so", dir.file("libvarno_device_info.so")));
   const auto outcome = collect(VarnoDeviceInfoCollector::defaultLibraryFileName());
-  qunsetenv("VEYRA_APP_DIR");
   ASSERT_TRUE(outcome.info) << outcome.error;
+  EXPECT_NE(outcome.info->get("UUID"), kFakeUuid) << "the planted library was loaded";
+  Dl_info loaded{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(varno_device_info::getSystemInfoJson(
+                       VarnoDeviceInfoCollector::defaultLibraryFileName())),
+                   &loaded),
+            0);
+  EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(loaded.dli_fname)).canonicalFilePath(),
+            QFileInfo(QStringLiteral(REAL_LIBRARY)).canonicalFilePath());
+
   std::ifstream in("/etc/machine-id");
   std::string id;
   in >> id;
+  const std::string uuid = outcome.info->get("UUID").get<std::string>();
   if (id.size() == 32) {
-    std::string uuid;
-    for (std::size_t i = 0; i < id.size(); ++i) {
-      if (i == 8 || i == 12 || i == 16 || i == 20) uuid.push_back('-');
-      uuid.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(id[i]))));
-    }
-    EXPECT_EQ(outcome.info->get("UUID"), uuid);
+    EXPECT_TRUE(std::regex_match(
+        uuid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+        << uuid;
+    std::string digits = uuid;
+    std::erase(digits, '-');
+    std::transform(digits.begin(), digits.end(), digits.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_NE(digits, id) << "the raw machine id";
   }
   EXPECT_TRUE(outcome.info->get("Caption").is_string());
   EXPECT_TRUE(outcome.info->get("Version").is_string());
@@ -85,7 +105,6 @@ TEST(VarnoDeviceInfoCollector, TheDefaultNameLoadsTheBuiltLibrary) {
 struct LoadFailure {
   const char* name;
   const char* fileName;
-  bool besideApp;
   const char* message;
 };
 
@@ -96,7 +115,6 @@ class CollectFailure : public testing::TestWithParam<LoadFailure> {};
 
 TEST_P(CollectFailure, IsAnErrorThatNamesTheCause) {
   test_support::TempAppDir dir;
-  if (GetParam().besideApp) placeBesideApp(dir, GetParam().fileName);
   const auto outcome = collect(GetParam().fileName);
   EXPECT_FALSE(outcome.info);
   EXPECT_NE(outcome.error.find(GetParam().message), std::string::npos) << outcome.error;
@@ -105,12 +123,11 @@ TEST_P(CollectFailure, IsAnErrorThatNamesTheCause) {
 INSTANTIATE_TEST_SUITE_P(
     Libraries, CollectFailure,
     testing::Values(
-        LoadFailure{"MissingLibrary", "libvarno_device_info_absent.so", false, "cannot open"},
-        LoadFailure{"MissingExport", "libfake_device_info_without_export.so", true,
+        LoadFailure{"MissingLibrary", "libvarno_device_info_absent.so", "cannot open"},
+        LoadFailure{"MissingExport", "libfake_device_info_without_export.so",
                     "has no export GetSystemInfoJson"},
-        // Not beside the app: found by the system's library search, but without the export.
-        LoadFailure{"SystemLibraryWithoutExport", "libc.so.6", false,
-                    "has no export GetSystemInfoJson"}),
+        // Not beside the program: found by the system's library search, but without the export.
+        LoadFailure{"SystemLibraryWithoutExport", "libc.so.6", "has no export GetSystemInfoJson"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DecodeCase {

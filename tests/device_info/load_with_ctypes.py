@@ -1,6 +1,7 @@
 """Loads the built device-information library the way a foreign caller would (Python's
-ctypes) and checks its answer against this machine: os.UUID is /etc/machine-id as a UUID,
-os.Caption the system's PRETTY_NAME, and two calls give equal text."""
+ctypes) and checks its answer against this machine: os.UUID is an id derived from
+/etc/machine-id (a version 4 UUID) and the raw machine id appears nowhere in the text, os.Caption
+is the system's PRETTY_NAME, and two calls give equal text."""
 import ctypes
 import json
 import platform
@@ -21,9 +22,13 @@ os_facts = facts["os"]
 assert list(os_facts)[-1] == "UUID", list(os_facts)
 
 uuid = os_facts["UUID"]
-assert re.fullmatch(r"[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}", uuid), uuid
+assert re.fullmatch(r"[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}", uuid), uuid
 with open("/etc/machine-id", encoding="ascii") as machine_id:
-    assert uuid.replace("-", "") == machine_id.read().strip().upper(), uuid
+    raw = machine_id.read().strip().lower()
+text = first.decode("utf-8").lower()
+if len(raw) == 32:
+    dashed = "-".join((raw[:8], raw[8:12], raw[12:16], raw[16:20], raw[20:]))
+    assert raw not in text and dashed not in text, "the raw machine id is in the text"
 
 expected_caption = platform.freedesktop_os_release().get("PRETTY_NAME", "Linux")
 assert os_facts["Caption"] == expected_caption, (os_facts["Caption"], expected_caption)

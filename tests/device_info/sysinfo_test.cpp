@@ -169,7 +169,7 @@ TEST(QueryService, ClassesWithoutTheirSourceReadNoObject) {
             kOk);
   Variant uuid;
   ASSERT_EQ(object->Get("UUID", uuid), kOk);
-  EXPECT_EQ(uuid.text, u"0F4A3B2C-1D0E-4F5A-8B9C-0D1E2F3A4B5C");
+  EXPECT_EQ(uuid.text, u"60C959EE-CB28-4D16-9902-1F8AF924AB4E");
 }
 
 TEST(Registry, AnswersTheKnownValuesAndRefusesWhatDoesNotFit) {

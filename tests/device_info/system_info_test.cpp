@@ -2,9 +2,15 @@
 // fallback and the error lines.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QMessageAuthenticationCode>
+#include <QUuid>
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "fixture_tree.h"
@@ -130,7 +136,7 @@ TEST(SystemInfoJson, WithoutTheKernelsReleaseTheOsFactsComeFromTheRegistry) {
     "Caption": "Ubuntu 22.04.4 LTS", "Version": "", "InstallDate": "1700000000",
     "OSArchitecture": "x64", "SerialNumber": "", "RegisteredUser": "alice",
     "CSName": "workstation-of-", "Manufacturer": "Microsoft Corporation", "Organization": "QXB",
-    "UUID": "0F4A3B2C-1D0E-4F5A-8B9C-0D1E2F3A4B5C"})"));
+    "UUID": "60C959EE-CB28-4D16-9902-1F8AF924AB4E"})"));
 }
 
 TEST(SystemInfoJson, RegistryTextThatDoesNotFitItsBufferIsLeftEmpty) {
@@ -171,6 +177,54 @@ TEST(SystemInfoJson, MissingBoardFactsAndAMalformedMachineIdReadAsEmpty) {
   EXPECT_EQ(parsed["baseboard"]["SerialNumber"], "");
   EXPECT_EQ(parsed["os"]["UUID"], "");
   EXPECT_EQ(parsed["os"]["Caption"], "Ubuntu 22.04.4 LTS");
+}
+
+// The id systemd's sd_id128_get_machine_app_specific gives for `machineId` and the application's
+// id, computed here with Qt's HMAC and UUID types.
+std::string applicationSpecificId(const std::string& machineId) {
+  const auto& application = sysinfo::Machine::kApplicationId;
+  QByteArray digest = QMessageAuthenticationCode::hash(
+      QByteArray(reinterpret_cast<const char*>(application.data()), application.size()),
+      QByteArray::fromHex(QByteArray::fromStdString(machineId)), QCryptographicHash::Sha256);
+  digest.truncate(16);
+  digest[6] = static_cast<char>((digest[6] & 0x0F) | 0x40);
+  digest[8] = static_cast<char>((digest[8] & 0x3F) | 0x80);
+  return QUuid::fromRfc4122(digest).toString(QUuid::WithoutBraces).toUpper().toStdString();
+}
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// machine-id(5): the raw id stays on the machine. The text names the machine by this
+// application's hash of it, the same on every call, different for every machine, and holds the
+// raw id in no spelling; the registry's fallback answers the same id.
+TEST(SystemInfoJson, TheMachineIsNamedByItsApplicationSpecificIdNeverByTheRawOne) {
+  const std::string ids[] = {"0f4a3b2c1d0e4f5a8b9c0d1e2f3a4b5c", "00000000000000000000000000000000",
+                             "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+                             "9e1d5a0b7c3f42e8a6d4b2c0e8f6a4d2"};
+  std::set<std::string> reported;
+  for (const std::string& id : ids) {
+    auto tree = FixtureTree::copyOf("typical");
+    tree.write("etc/machine-id", id + "\n");
+    const std::string json = collect(tree.machine());
+    const std::string expected = applicationSpecificId(id);
+    EXPECT_EQ(ordered_json::parse(json)["os"]["UUID"], expected) << id;
+    EXPECT_EQ(collect(tree.machine()), json) << id;
+    const std::string raw = lowerCase(id);
+    const std::string dashed = raw.substr(0, 8) + "-" + raw.substr(8, 4) + "-" + raw.substr(12, 4) +
+                               "-" + raw.substr(16, 4) + "-" + raw.substr(20);
+    for (const std::string& spelling : {raw, dashed}) {
+      EXPECT_EQ(lowerCase(json).find(spelling), std::string::npos) << spelling;
+    }
+    reported.insert(expected);
+
+    tree.remove("proc/sys/kernel/osrelease");  // the os facts from the registry
+    EXPECT_EQ(ordered_json::parse(collect(tree.machine()))["os"]["UUID"], expected) << id;
+  }
+  EXPECT_EQ(reported.size(), std::size(ids));
 }
 
 TEST(SystemInfoJson, AnArm64MachineReportsArchitecture12) {

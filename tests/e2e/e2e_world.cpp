@@ -99,6 +99,8 @@ World::World() {
   QFile::setPermissions(_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   qputenv("VEYRA_APP_DIR", QFile::encodeName(_app.path()));
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(_runtime.path()));
+  // The user's cache of the road's own (uploads' temporary copies, transfer checkpoints).
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(_work.path() + QStringLiteral("/cache")));
   startPlatform();
   startServers();
   writeSettings();
@@ -166,8 +168,8 @@ void World::startServers() {
 }
 
 // The application folder as an installation and scripts/run leave it: config.ini and obs.ini
-// (the owner's alone) pointing at the servers, and the device-information library beside the
-// client, where the application looks first.
+// (the owner's alone) pointing at the servers. The device-information library lies beside the
+// road programs, as beside lumo_mobile.
 void World::writeSettings() const {
   const QByteArray service = "http://127.0.0.1:" + QByteArray::number(_frontPort);
   const QByteArray storage = "http://127.0.0.1:" + QByteArray::number(_s3Port);
@@ -179,8 +181,6 @@ void World::writeSettings() const {
             "[obs]\nendpoint = " + storage + "\nbucket = " + kBucket +
                 "\naccess_key_id = S3RVER\nsecret_access_key = S3RVER\n",
             ownerOnly);
-  QFile::link(QStringLiteral(E2E_DEVICE_INFO_LIBRARY),
-              _app.filePath(QStringLiteral("libvarno_device_info.so")));
 }
 
 // lumo_mobile's entry point, in this process: started inside the application folder (the

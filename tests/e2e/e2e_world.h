@@ -112,7 +112,7 @@ class World {
   void startApplication();
   void recordManagerMessage(bool fromApp, const std::vector<std::uint8_t>& message);
 
-  QTemporaryDir _work;     // pod directory, journal, s3rver data, server output
+  QTemporaryDir _work;     // pod directory, journal, s3rver data, server output, user's cache
   QTemporaryDir _app;      // the application folder
   QTemporaryDir _runtime;  // XDG_RUNTIME_DIR
   std::unique_ptr<ChildProcess> _podsim;

@@ -38,9 +38,10 @@ namespace varno_device_info {
 namespace {
 
 void* openLibrary(const QString& fileName) {
-  const QString besideApp = executableFolder() + fileName;
-  // A copy beside the application wins; when it is there but broken, that is the error.
-  const QString path = QFile::exists(besideApp) ? besideApp : fileName;
+  // The copy shipped beside the program wins; when it is there but broken, that is the error.
+  // Never the application folder (VEYRA_APP_DIR): it holds the user's data, not code.
+  const QString besideProgram = programFolder() + fileName;
+  const QString path = QFile::exists(besideProgram) ? besideProgram : fileName;
   dlerror();
   void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {

@@ -35,8 +35,8 @@ class VarnoDeviceInfoError : public std::runtime_error {
 
 class VarnoDeviceInfoCollector {
  public:
-  // `libraryFileName` is looked up in the application folder first, then by the system's
-  // library search.
+  // `libraryFileName` is looked up beside the program (programFolder) first, then by the
+  // system's library search; never in the application folder.
   explicit VarnoDeviceInfoCollector(QString libraryFileName = defaultLibraryFileName());
 
   static QString defaultLibraryFileName() { return QStringLiteral("libvarno_device_info.so"); }

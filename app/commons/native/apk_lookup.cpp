@@ -19,7 +19,7 @@ bool isImage(const QString& extension) {
 QCoro::Task<std::optional<QString>> findTool() {
   CloudDiskTools* tools = CloudDiskTools::installed();
   if (tools == nullptr) co_return std::nullopt;
-  auto lookup = tools->getAaptApp(executableFolder());
+  auto lookup = tools->getAaptApp(programFolder());
   co_return co_await std::move(lookup);
 }
 

@@ -3,13 +3,20 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
+#include <QScopeGuard>
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace file_utils {
 
@@ -28,10 +35,28 @@ QByteArray readWhole(const QString& path) {
   return file.readAll();
 }
 
-// The archive's bytes as libarchive writes them.
-la_ssize_t appendBlock(struct archive*, void* sink, const void* buffer, size_t length) {
-  static_cast<std::string*>(sink)->append(static_cast<const char*>(buffer), length);
-  return static_cast<la_ssize_t>(length);
+// Where libarchive's blocks go: the descriptor, each block whole; counts the bytes written.
+struct Sink {
+  int fd = -1;
+  std::int64_t written = 0;
+};
+
+la_ssize_t writeBlock(struct archive* archive, void* opaque, const void* buffer, size_t length) {
+  auto* sink = static_cast<Sink*>(opaque);
+  const char* bytes = static_cast<const char*>(buffer);
+  size_t left = length;
+  while (left > 0) {
+    const ssize_t written = ::write(sink->fd, bytes, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      archive_set_error(archive, errno, "cannot write the archive");
+      return -1;
+    }
+    bytes += written;
+    left -= size_t(written);
+  }
+  sink->written += std::int64_t(length);
+  return la_ssize_t(length);
 }
 
 void check(struct archive* archive, int status) {
@@ -42,34 +67,15 @@ void check(struct archive* archive, int status) {
   }
 }
 
-// A tar with one regular file, in memory.
-std::string tarOf(const QByteArray& content, const QString& entryPath) {
-  std::string bytes;
-  std::unique_ptr<struct archive, decltype(&archive_write_free)> archive(archive_write_new(),
-                                                                         &archive_write_free);
-  std::unique_ptr<struct archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
-                                                                             &archive_entry_free);
-  if (!archive || !entry) throw std::bad_alloc();
-  check(archive.get(), archive_write_set_format_pax_restricted(archive.get()));
-  check(archive.get(), archive_write_add_filter_none(archive.get()));
-  check(archive.get(),
-        archive_write_open2(archive.get(), &bytes, nullptr, &appendBlock, nullptr, nullptr));
-
-  const std::string name = entryPath.toStdString();
-  archive_entry_set_pathname_utf8(entry.get(), name.c_str());
-  archive_entry_set_filetype(entry.get(), AE_IFREG);
-  archive_entry_set_perm(entry.get(), 0644);
-  archive_entry_set_size(entry.get(), content.size());
-  archive_entry_set_mtime(entry.get(), QDateTime::currentSecsSinceEpoch(), 0);
-  check(archive.get(), archive_write_header(archive.get(), entry.get()));
-  if (!content.isEmpty()) {
-    const la_ssize_t written =
-        archive_write_data(archive.get(), content.constData(), size_t(content.size()));
-    if (written != content.size()) check(archive.get(), ARCHIVE_FATAL);
+[[noreturn]] void cannotRead(const QString& path) {
+  if (errno == ENOENT) {
+    throw std::runtime_error("File does not exist at path: " + path.toStdString());
   }
-  check(archive.get(), archive_write_close(archive.get()));
-  return bytes;
+  throw std::runtime_error("Cannot read the file at path: " + path.toStdString());
 }
+
+// The source's content goes through the archive in pieces of this size.
+constexpr std::size_t kChunk = 256 * 1024;
 
 }  // namespace
 
@@ -89,16 +95,80 @@ QString computeStreamedMd5(const QString& path) {
   return hex(hash.result());
 }
 
+std::int64_t writeSingleFileTar(const QString& sourcePath, int out, const QString& entryPath) {
+  const int in = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) cannotRead(sourcePath);
+  const auto closeSource = qScopeGuard([in] { ::close(in); });
+  struct stat status {};
+  if (::fstat(in, &status) != 0) cannotRead(sourcePath);
+  if (!S_ISREG(status.st_mode)) {
+    errno = EINVAL;
+    cannotRead(sourcePath);
+  }
+  ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  Sink sink{.fd = out};
+  std::unique_ptr<struct archive, decltype(&archive_write_free)> archive(archive_write_new(),
+                                                                         &archive_write_free);
+  std::unique_ptr<struct archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                             &archive_entry_free);
+  if (!archive || !entry) throw std::bad_alloc();
+  check(archive.get(), archive_write_set_format_pax_restricted(archive.get()));
+  check(archive.get(), archive_write_add_filter_none(archive.get()));
+  check(archive.get(),
+        archive_write_open2(archive.get(), &sink, nullptr, &writeBlock, nullptr, nullptr));
+
+  const std::string name = entryPath.toStdString();
+  archive_entry_set_pathname_utf8(entry.get(), name.c_str());
+  archive_entry_set_filetype(entry.get(), AE_IFREG);
+  archive_entry_set_perm(entry.get(), 0644);
+  archive_entry_set_size(entry.get(), status.st_size);
+  archive_entry_set_mtime(entry.get(), QDateTime::currentSecsSinceEpoch(), 0);
+  check(archive.get(), archive_write_header(archive.get(), entry.get()));
+
+  // Exactly the size the header announced: a file that shrinks meanwhile fails, one that grows
+  // is cut at that size.
+  std::vector<char> chunk(kChunk);
+  std::int64_t left = status.st_size;
+  while (left > 0) {
+    const ssize_t got = ::read(in, chunk.data(), size_t(std::min<std::int64_t>(left, kChunk)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) cannotRead(sourcePath);
+    if (got == 0) {
+      throw std::runtime_error("The file at path " + sourcePath.toStdString() +
+                               " became shorter while it was packed");
+    }
+    if (archive_write_data(archive.get(), chunk.data(), size_t(got)) != got) {
+      check(archive.get(), ARCHIVE_FATAL);
+    }
+    left -= got;
+  }
+  check(archive.get(), archive_write_close(archive.get()));
+  return sink.written;
+}
+
 std::int64_t compressSingleFileToTar(const QString& sourcePath, const QString& tarPath,
                                      const QString& entryPath) {
-  const std::string archive = tarOf(readWhole(sourcePath), entryPath);
-  QSaveFile out(tarPath);
-  if (!out.open(QIODevice::WriteOnly) ||
-      out.write(archive.data(), qint64(archive.size())) != qint64(archive.size()) ||
-      !out.commit()) {
+  const QByteArray target = QFile::encodeName(tarPath);
+  const int out =
+      ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) {
     throw std::runtime_error("Cannot write the tar archive at path: " + tarPath.toStdString());
   }
-  return std::int64_t(archive.size());
+  std::int64_t size = 0;
+  try {
+    ::fchmod(out, 0600);  // whatever the umask left
+    size = writeSingleFileTar(sourcePath, out, entryPath);
+  } catch (...) {
+    ::close(out);
+    ::unlink(target.constData());
+    throw;
+  }
+  if (::close(out) != 0) {
+    ::unlink(target.constData());
+    throw std::runtime_error("Cannot write the tar archive at path: " + tarPath.toStdString());
+  }
+  return size;
 }
 
 void deleteFile(const QString& path) { QFile::remove(path); }

@@ -15,9 +15,16 @@ QString computeMd5(const QString& path);
 // cannot be read.
 QString computeStreamedMd5(const QString& path);
 
-// Writes a tar archive to `tarPath` (replacing any file there) holding one regular file named
-// `entryPath` with the whole content of `sourcePath`; the archive is built in memory. Returns the
-// size in bytes of the written archive. Fails when a file cannot be read or written.
+// Writes a tar archive holding one regular file named `entryPath` with the whole content of
+// `sourcePath` to the open descriptor `out`. The content is streamed in chunks, so memory stays
+// flat whatever the file's size. Returns the size in bytes of the written archive. Fails when
+// the source cannot be read as a regular file of the size it had when opened, or the archive
+// cannot be written.
+std::int64_t writeSingleFileTar(const QString& sourcePath, int out, const QString& entryPath);
+
+// As writeSingleFileTar, into a new file at `tarPath`: created exclusively and without
+// following a link (an existing file or link there fails the call and stays as it was), mode
+// 0600, and removed again when the archive cannot be written.
 std::int64_t compressSingleFileToTar(const QString& sourcePath, const QString& tarPath,
                                      const QString& entryPath);
 

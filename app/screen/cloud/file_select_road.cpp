@@ -87,7 +87,7 @@ QCoro::Task<RequestSaveCloudFile> storedRecord(RoadMessages messages, PickedFile
   std::optional<JsonNumber> fileType = stored.fileType;
   const bool storedAsApp = fileType && fileType->toInt() == 1;
   if (apk_lookup::isApk(extension) && (!storedAsApp || versionCode == -1)) {
-    auto lookup = AaptUtil::getAaptApp(executableFolder());
+    auto lookup = AaptUtil::getAaptApp(programFolder());
     const std::optional<QString> tool = co_await std::move(lookup);
     if (!tool) {
       messages.toolMissing();

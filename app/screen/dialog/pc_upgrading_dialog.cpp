@@ -212,7 +212,9 @@ void PcUpgradingDialog::redraw() {
 }
 
 void PcUpgradingDialog::openSolvard(const QString& versionCode, const QString& fileName) {
-  const QString updater = executableFolder() + QStringLiteral("Solvard/Solvard");
+  // The updater ships with the program; the package it installs was downloaded into the
+  // application folder's "Solvard".
+  const QString updater = programFolder() + QStringLiteral("Solvard/Solvard");
   if (!QProcess::startDetached(updater, {versionCode, fileName})) {
     throw std::runtime_error("the updater Solvard/Solvard could not be started");
   }

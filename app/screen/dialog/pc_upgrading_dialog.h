@@ -58,9 +58,10 @@ class PcUpgradingDialog : public QWidget {
   // A status report of the download.
   void onStatus(DownloadStatus status);
 
-  // Starts the download of `url` into the updater's folder as `fileName`.
+  // Starts the download of `url` into the application folder's "Solvard" as `fileName`.
   void _downloadFile(QString url, QString fileName);
-  // Starts "Solvard/Solvard" beside the client with the version code and the file name, waits
+  // Starts "Solvard/Solvard" beside the program (programFolder; never one in the application
+  // folder) with the version code and the file name, waits
   // for the queued settings saves and log entries, and ends the client with code 0. Throws
   // std::runtime_error when the updater cannot be started; the client then goes on.
   static void openSolvard(const QString& versionCode, const QString& fileName);
