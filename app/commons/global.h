@@ -73,9 +73,10 @@ class Global {
   static int readLauncher();
 
   // Start-up steps for the settings: opens the box "cache" in the executable's folder (a box
-  // file that cannot be read is moved aside and logged, and the box starts empty), stores a
-  // default record when the box holds none and waits for that write; then, unless
-  // "rememberMe" is true, forgets the remembered login tokens.
+  // file whose content is damaged is moved aside and logged, and the box starts empty; one that
+  // cannot be read for now is kept as it is and logged, and the box starts empty with its saves
+  // held back), stores a default record when the box holds none and waits for that write;
+  // then, unless "rememberMe" is true, forgets the remembered login tokens.
   static QCoro::Task<void> initializeSettings();
 
   // One setting by its exact key (no key: the record itself), or none. `filter` names the

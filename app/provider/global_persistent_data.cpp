@@ -218,7 +218,7 @@ bool Global::setPersistentData(const std::optional<QString>& key, const SettingV
   bool changed = false;
   if (!key) {
     const Record* given = value.get<Record>();
-    if (given && (*given)->toString() != record->toString()) {
+    if (given && !(*given)->sameContent(*record)) {
       record = *given;
       changed = true;
     } else {

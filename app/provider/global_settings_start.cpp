@@ -18,13 +18,16 @@ namespace {
 const QString kBoxName = QStringLiteral("cache");
 const std::string kRecordKey = "persistentData";
 
-// The box of settings records. A file that cannot be read must not stop the client for good:
-// it is moved aside as "<file>.corrupt-<yyyyMMddHHmmss>", logged once, and the box starts
-// empty. When it cannot be moved, the error ends the start-up.
+// The box of settings records. A file whose content is damaged must not stop the client for
+// good: it is moved aside as "<file>.corrupt-<yyyyMMddHHmmss>", logged once, and the box starts
+// empty. When it cannot be moved, the error ends the start-up. A file that cannot be read at
+// the moment (no right to read it, an I/O error) may hold the user's settings whole: it stays
+// where it is and as it is, the box starts with the defaults in memory, and nothing of this run
+// is saved over it.
 std::shared_ptr<kvstore::Box<PersistentData>> openBox(kvstore::Store& store) {
   try {
     return store.openBox<PersistentData>(kBoxName.toStdString());
-  } catch (const kvstore::BoxReadError& error) {
+  } catch (const kvstore::BoxCorruptError& error) {
     const QString path = QString::fromStdString(error.path().string());
     const QString aside = path + QStringLiteral(".corrupt-") +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
@@ -32,6 +35,12 @@ std::shared_ptr<kvstore::Box<PersistentData>> openBox(kvstore::Store& store) {
     BrixLogs::error(QStringLiteral("Settings box could not be read; moved aside as ") +
                         QFileInfo(aside).fileName(),
                     QString::fromUtf8(error.what()));
+  } catch (const kvstore::BoxReadError& error) {
+    BrixLogs::error(QStringLiteral("Settings box could not be read; kept as it is, and the "
+                                   "settings of this run start from the defaults and are not "
+                                   "saved"),
+                    QString::fromUtf8(error.what()));
+    return store.openBoxHeld<PersistentData>(kBoxName.toStdString());
   }
   return store.openBox<PersistentData>(kBoxName.toStdString());
 }

@@ -30,10 +30,14 @@ QString isoTime(const QDateTime& time) {
 
 }  // namespace
 
-QString textMapJson(const TextMap& map) {
+QString textMapJson(const TextMap& map, bool masked) {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   for (const auto& [key, value] : map.entries()) {
-    json[key.toStdString()] = value ? nlohmann::ordered_json(value->toStdString()) : nullptr;
+    if (!value) {
+      json[key.toStdString()] = nullptr;
+    } else {
+      json[key.toStdString()] = masked ? std::string(kSecretMask) : value->toStdString();
+    }
   }
   return dump(json);
 }
@@ -110,12 +114,17 @@ QString PersistentData::toString() const {
          ", \"zoomLevel\": \"" + _zoomLevel + "\"" +                          //
          ", \"resolution\": \"" + _resolution + "\"" +                        //
          ", \"videoLevel\": " + QString::number(_videoLevel) +                //
-         ", \"loginList\": " + textMapJson(*_loginList) +                     //
+         ", \"loginList\": " + textMapJson(*_loginList, true) +               //
          ", \"authList\": " + textListJson(*_authList) +                      //
          ", \"noWeakPasswordList\": " + textListJson(*_noWeakPasswordList) +  //
          ", \"haveNoAccessDevice\": " + flag(_haveNoAccessDevice) +           //
          ", \"expireWarningList\":" + textListJson(*_expireWarningList) +     //
          ", \"autoLogin\": " + flag(_autoLogin) +                             //
-         ", \"rememberList\": " + textMapJson(*_rememberList) +               //
+         ", \"rememberList\": " + textMapJson(*_rememberList, true) +         //
          ", \"previousActivityPopupTime\": " + time + "}";
+}
+
+bool PersistentData::sameContent(const PersistentData& other) const {
+  return *_loginList == *other._loginList && *_rememberList == *other._rememberList &&
+         toString() == other.toString();
 }

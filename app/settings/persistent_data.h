@@ -82,9 +82,13 @@ class PersistentData {
   // When the promotion pop-up was last shown; none until then.
   std::optional<QDateTime> previousActivityPopupTime;
 
-  // The record's text form, used to compare two records: every field in index order, maps
-  // and lists as compact JSON.
+  // The record's text form, for logs and failure messages: every field in index order, maps
+  // and lists as compact JSON. The remembered tokens and passwords show only as masks (a none
+  // value stays null), so a printed record never reveals a secret.
   QString toString() const;
+  // Same settings: the same text form and the same remembered tokens and passwords (in the same
+  // order). What decides whether a whole record given to the settings replaces the stored one.
+  bool sameContent(const PersistentData& other) const;
 
  private:
   bool _rememberMe = false;
@@ -103,6 +107,8 @@ class PersistentData {
   SharedTextMap _rememberList = std::make_shared<TextMap>();
 };
 
-// Compact JSON of a map or a list, as the text form writes it.
-QString textMapJson(const TextMap& map);
+// Compact JSON of a map or a list, as the text form writes it; with `masked`, every value
+// that is not none shows as kSecretMask.
+inline constexpr char kSecretMask[] = "******";
+QString textMapJson(const TextMap& map, bool masked = false);
 QString textListJson(const QStringList& list);

@@ -2,14 +2,15 @@
 
 #include "engine/plugins/window_frame.h"
 
+FrameAppWindow::FrameAppWindow(engine::WindowFrame* frame) : _frame(frame) {
+  if (_frame != nullptr) _frame->whenClosing(&flushBeforeExit);
+}
+
 void FrameAppWindow::show() { _frame->show(); }
 
 void FrameAppWindow::hide() { _frame->hide(); }
 
-void FrameAppWindow::close() {
-  flushBeforeExit();
-  _frame->close();
-}
+void FrameAppWindow::close() { _frame->close(); }
 
 void FrameAppWindow::minimize() { _frame->minimize(); }
 

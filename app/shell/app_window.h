@@ -7,11 +7,12 @@ namespace engine {
 class WindowFrame;
 }
 
-// The main window through the engine's window-frame plug-in. Closing first waits for the
-// queued settings saves and log entries, since the process ends right after the window.
+// The main window through the engine's window-frame plug-in. Any close of the window, by the
+// application or by the window manager (Alt+F4, the taskbar, the session's end), first waits
+// for the queued settings saves and log entries, since the process ends right after it.
 class FrameAppWindow : public AppWindow {
  public:
-  explicit FrameAppWindow(engine::WindowFrame* frame) : _frame(frame) {}
+  explicit FrameAppWindow(engine::WindowFrame* frame);
 
   void show() override;
   void hide() override;

@@ -22,8 +22,9 @@ struct StoreCore {
 // (the UI thread); every put saves the whole box in the background.
 class BoxBase {
  public:
+  // With `savesHeld`, puts change the entries in memory only (see Store::openBoxHeld).
   BoxBase(std::string name, std::filesystem::path path, std::shared_ptr<StoreCore> core,
-          Entries entries);
+          Entries entries, bool savesHeld = false);
   virtual ~BoxBase() = default;
   BoxBase(const BoxBase&) = delete;
   BoxBase& operator=(const BoxBase&) = delete;
@@ -33,6 +34,8 @@ class BoxBase {
   bool isEmpty() const { return _entries.empty(); }
   std::size_t length() const { return _entries.size(); }
   bool containsKey(const std::string& key) const { return _entries.contains(key); }
+  // True when puts are not saved: the box file could not be read and is kept as it is.
+  bool savesHeld() const { return _savesHeld; }
 
   // Waits until every save queued so far (by any box of the store) has finished.
   void flush() { _core->queue.flush(); }
@@ -40,7 +43,7 @@ class BoxBase {
  protected:
   const Value* find(const std::string& key) const;
   // Stores the value, then queues a save of the box as it is now. `done` runs on the writer
-  // thread with the outcome of that save.
+  // thread with the outcome of that save (false, without a write, while saves are held).
   void putValue(const std::string& key, Value value, WriteQueue::Done done);
   const AdapterRegistry& registry() const { return _core->registry; }
 
@@ -49,6 +52,7 @@ class BoxBase {
   std::filesystem::path _path;
   std::shared_ptr<StoreCore> _core;
   Entries _entries;
+  bool _savesHeld;
 };
 
 // A box whose entries are objects of type T (its adapter must be registered).

@@ -27,21 +27,21 @@ class Store {
   void registerAdapter(std::shared_ptr<const TypeAdapterBase> adapter);
 
   // Opens the box "<home>/<name>.box" (names: 1 to 64 of a-z, 0-9, "_", "-"), or returns it
-  // when it is open already. A missing file gives an empty box. Throws BoxReadError when the
-  // file cannot be read or holds anything but objects of T, leaving the file as it is.
+  // when it is open already. A missing file gives an empty box. Throws BoxCorruptError when the
+  // file holds anything but a box of objects of T, and BoxReadError when it cannot be opened or
+  // read; either way the file is left as it is.
   template <class T>
   std::shared_ptr<Box<T>> openBox(const std::string& name) {
-    const TypeAdapterBase* adapter = _core->registry.byType(typeid(T));
-    if (!adapter) throw std::logic_error("open a box only after registering its adapter");
-    if (auto open = _open.find(name); open != _open.end()) {
-      auto box = std::dynamic_pointer_cast<Box<T>>(open->second);
-      if (!box) throw std::logic_error("box \"" + name + "\" is open for another type");
-      return box;
-    }
-    const std::filesystem::path path = boxPath(name);
-    auto box = std::make_shared<Box<T>>(name, path, _core, readEntries(path, adapter->typeId()));
-    _open.emplace(name, box);
-    return box;
+    return open<T>(name, false);
+  }
+
+  // Opens the box "<name>" empty, with its saves held back: puts change its entries in memory
+  // and never touch the file (their `done` is told false). For a box file that exists but
+  // cannot be read for now: it must not be replaced by what this run stores. Returns the box
+  // when it is open already.
+  template <class T>
+  std::shared_ptr<Box<T>> openBoxHeld(const std::string& name) {
+    return open<T>(name, true);
   }
 
   // Waits until every save queued so far has finished.
@@ -50,6 +50,22 @@ class Store {
   std::filesystem::path boxPath(const std::string& name) const;
 
  private:
+  template <class T>
+  std::shared_ptr<Box<T>> open(const std::string& name, bool held) {
+    const TypeAdapterBase* adapter = _core->registry.byType(typeid(T));
+    if (!adapter) throw std::logic_error("open a box only after registering its adapter");
+    if (auto open = _open.find(name); open != _open.end()) {
+      auto box = std::dynamic_pointer_cast<Box<T>>(open->second);
+      if (!box) throw std::logic_error("box \"" + name + "\" is open for another type");
+      return box;
+    }
+    const std::filesystem::path path = boxPath(name);
+    auto box = std::make_shared<Box<T>>(
+        name, path, _core, held ? Entries{} : readEntries(path, adapter->typeId()), held);
+    _open.emplace(name, box);
+    return box;
+  }
+
   Entries readEntries(const std::filesystem::path& path, std::uint8_t typeId);
 
   std::filesystem::path _home;

@@ -23,6 +23,14 @@ void WriteQueue::enqueue(std::filesystem::path path, std::string bytes, Done don
   _wake.notify_one();
 }
 
+void WriteQueue::enqueueHeld(Done done) {
+  {
+    std::lock_guard lock(_mutex);
+    _jobs.push_back(Job{{}, {}, std::move(done), true});
+  }
+  _wake.notify_one();
+}
+
 void WriteQueue::flush() {
   std::unique_lock lock(_mutex);
   _idle.wait(lock, [this] { return _jobs.empty() && !_busy; });
@@ -39,7 +47,7 @@ void WriteQueue::run() {
     lock.unlock();
     bool written = false;
     try {
-      written = writeFileAtomically(job.path, job.bytes, _rename);
+      written = !job.held && writeFileAtomically(job.path, job.bytes, _rename);
     } catch (...) {
       written = false;  // a failed save leaves the previous file; it is reported to `done`
     }

@@ -26,6 +26,9 @@ class WriteQueue {
   WriteQueue& operator=(const WriteQueue&) = delete;
 
   void enqueue(std::filesystem::path path, std::string bytes, Done done);
+  // Queues a write that is not made: in its turn, `done` is told false (a box whose saves are
+  // held back).
+  void enqueueHeld(Done done);
   // Waits until every write queued so far has finished.
   void flush();
 
@@ -34,6 +37,7 @@ class WriteQueue {
     std::filesystem::path path;
     std::string bytes;
     Done done;
+    bool held = false;
   };
   void run();
 

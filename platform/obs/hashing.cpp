@@ -1,5 +1,6 @@
 #include "hashing.h"
 
+#include <openssl/crypto.h>
 #include <openssl/hmac.h>
 
 #include <stdexcept>
@@ -36,9 +37,17 @@ std::string hmacSha256(std::string_view key, std::string_view data) {
   if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
            reinterpret_cast<const unsigned char*>(data.data()), data.size(), out,
            &size) == nullptr) {
+    OPENSSL_cleanse(out, sizeof out);
     throw std::runtime_error("HMAC-SHA256 failed");
   }
-  return std::string(reinterpret_cast<const char*>(out), size);
+  // The result may itself be a key (the signing keys are chains of these).
+  std::string result(reinterpret_cast<const char*>(out), size);
+  OPENSSL_cleanse(out, sizeof out);
+  return result;
+}
+
+void cleanse(std::string& secret) {
+  if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
 }
 
 std::string toHex(std::string_view bytes) {

@@ -26,4 +26,19 @@ std::string sha256(std::string_view data);                            // raw byt
 std::string hmacSha256(std::string_view key, std::string_view data);  // raw bytes
 std::string toHex(std::string_view bytes);                            // lower case
 
+// Overwrites the text's bytes (a key no longer needed) in a way the compiler keeps.
+void cleanse(std::string& secret);
+
+// Cleanses a key when the scope ends, also when an exception leaves it.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& secret) : _secret(secret) {}
+  ~WipeOnExit() { cleanse(_secret); }
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+ private:
+  std::string& _secret;
+};
+
 }  // namespace obs

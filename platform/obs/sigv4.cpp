@@ -123,16 +123,26 @@ std::string stringToSign(const Request& request, std::string_view amzDate,
 
 std::string signingKey(std::string_view secretAccessKey, std::string_view date,
                        std::string_view region, std::string_view service) {
-  const std::string dateKey = hmacSha256("AWS4" + std::string(secretAccessKey), date);
-  const std::string regionKey = hmacSha256(dateKey, region);
-  const std::string serviceKey = hmacSha256(regionKey, service);
+  // Every step's key is wiped once it is no longer needed: none stays behind in freed memory.
+  // The first is built in one allocation so that no partial copy of the secret is left over.
+  std::string secretKey;
+  const WipeOnExit wipeSecret(secretKey);
+  secretKey.reserve(4 + secretAccessKey.size());
+  secretKey.append("AWS4").append(secretAccessKey);
+  std::string dateKey = hmacSha256(secretKey, date);
+  const WipeOnExit wipeDate(dateKey);
+  std::string regionKey = hmacSha256(dateKey, region);
+  const WipeOnExit wipeRegion(regionKey);
+  std::string serviceKey = hmacSha256(regionKey, service);
+  const WipeOnExit wipeService(serviceKey);
   return hmacSha256(serviceKey, "aws4_request");
 }
 
 std::string signature(const Request& request, std::string_view amzDate,
                       const Credentials& credentials) {
-  const std::string key = signingKey(credentials.secretAccessKey, amzDate.substr(0, 8),
-                                     credentials.region, credentials.service);
+  std::string key = signingKey(credentials.secretAccessKey, amzDate.substr(0, 8),
+                               credentials.region, credentials.service);
+  const WipeOnExit wipeKey(key);
   return toHex(hmacSha256(key, stringToSign(request, amzDate, credentials)));
 }
 

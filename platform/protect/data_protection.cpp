@@ -1,5 +1,6 @@
 #include "data_protection.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <pwd.h>
@@ -102,7 +103,11 @@ std::optional<std::string> DataProtection::unprotect(std::string_view protectedB
                         static_cast<int>(plainSize)) == 1 &&
       EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, bytes(tag)) == 1 &&
       EVP_DecryptFinal_ex(context.get(), bytes(plain) + length, &finalLength) == 1;
-  if (!ok) return std::nullopt;
+  if (!ok) {
+    // What was deciphered before the tag failed is not to be trusted, nor left in memory.
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return std::nullopt;
+  }
   return plain;
 }
 

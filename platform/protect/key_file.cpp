@@ -1,6 +1,7 @@
 #include "key_file.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,8 @@ void createKey(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+Key::~Key() { OPENSSL_cleanse(_bytes.data(), _bytes.size()); }
 
 std::optional<Key> loadKey(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kKeyFileName;

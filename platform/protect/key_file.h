@@ -7,7 +7,22 @@
 
 namespace protect {
 
-using Key = std::array<std::uint8_t, 32>;
+// The 32 bytes of a key. Every copy wipes its bytes when it goes, so no key is left behind in
+// freed memory.
+class Key {
+ public:
+  Key() = default;
+  Key(const Key&) = default;
+  Key& operator=(const Key&) = default;
+  ~Key();
+
+  std::uint8_t* data() { return _bytes.data(); }
+  const std::uint8_t* data() const { return _bytes.data(); }
+  static constexpr std::size_t size() { return 32; }
+
+ private:
+  std::array<std::uint8_t, 32> _bytes{};
+};
 
 inline constexpr const char* kKeyFileName = "data-protection.key";
 

@@ -7,6 +7,7 @@
 
 #include "channels/manager_arguments.h"
 #include "control/dialog_lumo_form.h"
+#include "control/screenshot_notice.h"
 #include "engine/messaging/method_channel.h"
 #include "engine/plugins/plugin_registrar.h"
 #include "sessions/phone_manager.h"
@@ -57,10 +58,12 @@ void VeltManagerChannel::Register(engine::PluginRegistry* engine) {
         HandleMethodCall(call, std::move(result));
       });
   _texture_registrar = _registrar->texture_registrar();
+  if (!_screenshot_notice) _screenshot_notice = std::make_unique<ScreenshotNotice>();
 }
 
 void VeltManagerChannel::Unregister() {
   if (_registry) _registry->Clear();
+  _screenshot_notice.reset();
   _channel.reset();
   _registrar = nullptr;
   _texture_registrar = nullptr;

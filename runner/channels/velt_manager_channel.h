@@ -18,6 +18,7 @@ class TextureRegistrar;
 }  // namespace engine
 
 class PodRegistry;
+class ScreenshotNotice;
 
 // The runner's end of the manager channel "com.channel.manager.varno/methods": one object for
 // the process, created before the entry point runs (the main thread's message hook reaches it
@@ -33,8 +34,8 @@ class VeltManagerChannel : public SessionHost {
   VeltManagerChannel& operator=(const VeltManagerChannel&) = delete;
 
   // Creates the channel on the messenger of the engine's registrar "VarnoPlugin" (replacing an
-  // earlier one) and keeps the registrar's texture registrar. Main thread, once, from the main
-  // window's creation.
+  // earlier one), keeps the registrar's texture registrar and sets up the notice of screenshots
+  // not saved. Main thread, once, from the main window's creation.
   void Register(engine::PluginRegistry* engine);
   // Lets go of the engine before it goes: every session and control window ends (no frame is
   // marked on its textures afterwards) and the channel and registrars are dropped; calls and
@@ -83,5 +84,7 @@ class VeltManagerChannel : public SessionHost {
   std::int32_t _initial_canvas_height = 0;
   engine::PluginRegistrar* _registrar = nullptr;
   std::unique_ptr<engine::MethodChannel> _channel;
+  // Tells the user of screenshots a full disk kept from being saved; while registered.
+  std::unique_ptr<ScreenshotNotice> _screenshot_notice;
   engine::TextureRegistrar* _texture_registrar = nullptr;
 };

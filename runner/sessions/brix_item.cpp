@@ -205,8 +205,9 @@ void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std:
       const Texts now = _texts;
       _previewPainted = false;
       lock.unlock();
-      // A failure leaves the request pending, so the next full-size frame is tried instead.
-      SaveScreenshot(pixels, width, height, now.name, now.code);
+      // A failure leaves the request pending, so the next full-size frame is tried instead;
+      // only a full disk ends it (the user is told).
+      TakeScreenshot(pixels, width, height, now.name, now.code);
       _screenshotPending = false;
       CallClientOnMainThread([](brix_item& self, IUniBrixClient&) { self.ReturnToPreviewLevel(); });
       return;
@@ -222,7 +223,7 @@ void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std:
   if (controller->screenshot_pending() && IsScreenshotFrameSize(width, height)) {
     const Texts now = _texts;
     lock.unlock();
-    SaveScreenshot(pixels, width, height, now.name, now.code);
+    TakeScreenshot(pixels, width, height, now.name, now.code);
     lock.lock();
     controller = _controller;
     if (controller == nullptr) return;

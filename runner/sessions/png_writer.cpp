@@ -1,15 +1,40 @@
 #include "sessions/png_writer.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
+// Where libpng's output goes, and the system's error number of the write that failed.
+struct PngOutput {
+  std::FILE* file = nullptr;
+  int error = 0;
+};
+
+void WriteBytes(png_structp writer, png_bytep data, png_size_t length) {
+  auto* output = static_cast<PngOutput*>(png_get_io_ptr(writer));
+  if (std::fwrite(data, 1, length, output->file) != length) {
+    output->error = errno;
+    png_error(writer, "Write Error");
+  }
+}
+
+void FlushBytes(png_structp writer) {
+  auto* output = static_cast<PngOutput*>(png_get_io_ptr(writer));
+  if (std::fflush(output->file) != 0) {
+    output->error = errno;
+    png_error(writer, "Write Error");
+  }
+}
+
 // The libpng part, free of C++ objects with destructors: libpng reports errors by a long jump
 // back into this function. Returns the failure text, or null on success.
-const char* WritePng(std::FILE* file, png_bytepp rows, int width, int height, int transforms,
+const char* WritePng(PngOutput* output, png_bytepp rows, int width, int height, int transforms,
                      int color_type) {
   png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (writer == nullptr) return "png_create_write_struct failed";
@@ -22,7 +47,7 @@ const char* WritePng(std::FILE* file, png_bytepp rows, int width, int height, in
     png_destroy_write_struct(&writer, &info);
     return "Error during init_io";
   }
-  png_init_io(writer, file);
+  png_set_write_fn(writer, output, &WriteBytes, &FlushBytes);
   png_set_IHDR(writer, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -30,6 +55,16 @@ const char* WritePng(std::FILE* file, png_bytepp rows, int width, int height, in
   png_write_png(writer, info, transforms, nullptr);
   png_destroy_write_struct(&writer, &info);
   return nullptr;
+}
+
+// Makes the rename of the picture durable: flushes the folder that holds `path`.
+void SyncFolder(const std::string& path) {
+  const std::string::size_type slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
@@ -49,18 +84,37 @@ void SavePng(const std::uint8_t* pixels, int width, int height, const std::strin
     rows[row] = const_cast<png_bytep>(pixels + row * stride);
   }
 
-  // Written beside the target and renamed over it once whole: a failure (a full disk) leaves
-  // no part of a picture under its name and an earlier picture of that name as it was.
+  // Written beside the target, flushed to disk and renamed over it once whole: a failure (a
+  // full disk) or a crash leaves no part of a picture under its name and an earlier picture of
+  // that name as it was; the earlier picture is never removed first.
   const std::string partial = path + ".part";
-  std::FILE* file = std::fopen(partial.c_str(), "wb");
-  if (file == nullptr) throw PngWriteError("Failed to open file for writing");
-  const char* failure = WritePng(file, rows.data(), width, height, transforms, color_type);
-  if (std::fclose(file) != 0 && failure == nullptr) failure = "Error during init_io";
-  if (failure == nullptr && std::rename(partial.c_str(), path.c_str()) != 0) {
-    failure = "Error during init_io";
+  const int fd =
+      ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  PngOutput output;
+  output.file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (output.file == nullptr) {
+    const int error = errno;
+    if (fd >= 0) {
+      ::close(fd);
+      std::remove(partial.c_str());
+    }
+    throw PngWriteError("Failed to open file for writing", error);
   }
+  const char* failure = WritePng(&output, rows.data(), width, height, transforms, color_type);
+  int error = output.error;
+  auto fail = [&failure, &error] {
+    if (failure != nullptr) return;
+    failure = "Error during init_io";
+    error = errno;
+  };
+  if (failure == nullptr && (std::fflush(output.file) != 0 || ::fsync(fd) != 0)) fail();
+  if (std::fclose(output.file) != 0) fail();
+  if (failure == nullptr && std::rename(partial.c_str(), path.c_str()) != 0) fail();
   if (failure != nullptr) {
     std::remove(partial.c_str());
-    throw PngWriteError(failure);
+    throw PngWriteError(failure, error);
   }
+  SyncFolder(path);
 }
+
+bool PngWriteError::diskFull() const { return _error == ENOSPC || _error == EDQUOT; }

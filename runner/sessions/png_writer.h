@@ -9,13 +9,23 @@
 // and "Error during init_io".
 class PngWriteError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit PngWriteError(const char* what, int error = 0)
+      : std::runtime_error(what), _error(error) {}
+
+  // The system's error number of the step that failed (ENOSPC for a full disk), 0 when none.
+  int error() const { return _error; }
+  // The disk (or the user's quota on it) had no room left for the picture.
+  bool diskFull() const;
+
+ private:
+  int _error;
 };
 
 // Writes one 8-bit PNG file of width × height pixels, rows top-down and tightly packed: 4 bytes
 // a pixel for colour type RGBA (6), 3 for RGB (2); other colour types are refused. transforms
 // are libpng's write transformations (PNG_TRANSFORM_BGR for blue-first pixels). The file is
-// written under "<path>.part" and renamed to `path` once whole, replacing an existing file; a
-// failure removes the part and leaves an existing file as it was.
+// written under "<path>.part", flushed to disk and renamed to `path` once whole, replacing an
+// existing file (never removed first); a failure removes the part and leaves an existing file
+// as it was.
 void SavePng(const std::uint8_t* pixels, int width, int height, const std::string& path,
              int transforms, int color_type);

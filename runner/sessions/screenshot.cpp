@@ -1,8 +1,10 @@
 #include "sessions/screenshot.h"
 
 #include <png.h>
+#include <spdlog/spdlog.h>
 
 #include "sessions/png_writer.h"
+#include "sessions/screenshot_failures.h"
 #include "utils/app_path.h"
 #include "utils/format_now.h"
 #include "utils/open_folder.h"
@@ -33,6 +35,19 @@ std::string SaveScreenshot(const std::uint8_t* bgra, int width, int height, cons
       MakeAppPath({kFolder, ScreenshotFileName(name, code, FormatNow(kTimeFormat, false))}, true);
   SavePng(bgra, width, height, path, PNG_TRANSFORM_BGR, PNG_COLOR_TYPE_RGBA);
   return path;
+}
+
+bool TakeScreenshot(const std::uint8_t* bgra, int width, int height, const std::string& name,
+                    const std::string& code) {
+  try {
+    SaveScreenshot(bgra, width, height, name, code);
+    return true;
+  } catch (const PngWriteError& error) {
+    if (!error.diskFull()) throw;
+    spdlog::error("screenshot of {} not saved: no room left on the disk", name);
+    ReportScreenshotNotSaved(name);
+    return false;
+  }
 }
 
 void ShowScreenshotFolder() { OpenFolderAndSelect(MakeAppPathW({kFolder}, true)); }

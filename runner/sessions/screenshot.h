@@ -18,5 +18,13 @@ std::string ScreenshotFileName(const std::string& name, const std::string& code,
 std::string SaveScreenshot(const std::uint8_t* bgra, int width, int height, const std::string& name,
                            const std::string& code);
 
+// One capture of a screenshot request: SaveScreenshot, except that a disk without room for the
+// picture also ends the request, since the next frames could only fail the same way: nothing of
+// the picture is left, the phone is reported to ScreenshotFailures (the user is told) and the
+// result is false. Other failures raise PngWriteError and leave the request to the next
+// full-size frame. True when the picture was written. Any thread.
+bool TakeScreenshot(const std::uint8_t* bgra, int width, int height, const std::string& name,
+                    const std::string& code);
+
 // Creates the folder when missing and shows it in the desktop's file manager. Main thread.
 void ShowScreenshotFolder();

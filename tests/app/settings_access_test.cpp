@@ -297,7 +297,7 @@ TEST(SettingsAccess, SetKeyTable) {
     if (time && time->timeSpec() == Qt::UTC) {
       EXPECT_EQ(disk->previousActivityPopupTime->toMSecsSinceEpoch(), time->toMSecsSinceEpoch());
     } else {
-      EXPECT_EQ(disk->toString(), folder.record()->toString());
+      EXPECT_TRUE(disk->sameContent(*folder.record())) << disk->toString().toStdString();
     }
   }
 }
@@ -334,6 +334,16 @@ TEST(SettingsAccess, AWholeRecordReplacesTheStoredOneOnlyWhenItsTextDiffers) {
   EXPECT_TRUE(Global::setPersistentData(std::nullopt, twin));
   EXPECT_EQ(folder.record(), other);
   EXPECT_TRUE(other->loginList()->isEmpty());
+
+  // A record that differs only in a remembered token prints alike (tokens are masked) but is
+  // another record: it replaces the stored one.
+  other->loginList()->set("b", "tok");
+  auto newerToken = std::make_shared<PersistentData>(
+      Fields{.zoomLevel = QStringLiteral("90%"), .loginList = logins({{"b", "tok2"}})});
+  ASSERT_EQ(newerToken->toString(), other->toString());
+  EXPECT_TRUE(Global::setPersistentData(std::nullopt, newerToken));
+  EXPECT_EQ(folder.record(), newerToken);
+  EXPECT_EQ(Global::getPersistentData("userToken"), SettingValue("tok2"));
 }
 
 TEST(SettingsAccess, ReadersShareTheRecordsOwnMapsSoChangesThroughThemAreNotSeen) {

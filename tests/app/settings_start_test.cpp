@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "commons/log/brix_logs.h"
@@ -115,6 +116,32 @@ TEST(SettingsStart, CorruptBoxIsMovedAsideLoggedOnceAndTheAppStartsWithDefaults)
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(log.readAll());
   EXPECT_EQ(text.count("Settings box could not be read; moved aside as " + aside[0]), 1);
+}
+
+// A box that is there but cannot be read (here a folder in its place, which fails the read even
+// for root) may hold the user's settings whole: it stays where it is, the client starts with the
+// defaults, and nothing of the run is saved over it.
+TEST(SettingsStart, ABoxThatCannotBeReadIsKeptAndNothingIsSavedOverIt) {
+  fixtures::SettingsFolder folder;
+  ASSERT_TRUE(QDir(folder.app.path()).mkpath("logs"));
+  ASSERT_TRUE(QDir(folder.app.path()).mkpath("cache.box"));
+  folder.start();
+
+  EXPECT_EQ(folder.record()->toString(), PersistentData().toString());
+  EXPECT_TRUE(Global::persistentDataBox->savesHeld());
+  EXPECT_TRUE(Global::setPersistentData("zoomLevel", QStringLiteral("75%")));
+  EXPECT_EQ(Global::getPersistentData("zoomLevel"), SettingValue(QStringLiteral("75%")));
+  folder.close();
+  EXPECT_TRUE(QFileInfo(folder.app.file("cache.box")).isDir());
+  EXPECT_EQ(QDir(folder.app.path()).entryList({"cache.box*"}, QDir::AllEntries | QDir::Hidden),
+            QStringList({"cache.box"}));
+
+  BrixLogs::flush();
+  QFile log(folder.app.file("logs/rendering.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_EQ(text.count("Settings box could not be read; kept as it is"), 1) << text.toStdString();
+  EXPECT_TRUE(text.contains("cache.box: Is a directory")) << text.toStdString();
 }
 
 TEST(SettingsStart, UnreadableBoxesOfEveryKindStartWithDefaults) {

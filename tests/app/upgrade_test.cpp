@@ -290,6 +290,80 @@ TEST_F(UpgradeDialog, AMissingFileAnAddressThatIsNotHttpsOrABadNameOfferTheChoic
   }
 }
 
+TEST(DownloadFileName, NamesOfTheProgramsOwnFilesAreRefused) {
+  const struct {
+    const char* name;
+    bool refused;
+  } cases[] = {
+      {"Solvard", true},
+      {"solvard", true},
+      {"SOLVARD", true},
+      {"launcher.ini", true},
+      {"Launcher.INI", true},
+      {"lumo_mobile", true},
+      {"podsim", true},
+      {"demo_service", true},
+      {"aapt2", true},
+      {"config.ini", true},
+      {"obs.ini", true},
+      {"cache.box", true},
+      {"cache.box.tmp", true},
+      {"cache.dll", true},
+      {"cache.dll-journal", true},
+      {"cache.dll-wal", true},
+      {"app.so", true},
+      {"libvarno_device_info.so", true},
+      {"liblumo_client_dll.so", true},
+      {"libzorvplay_u.so.1", true},
+      {"libssl.so.3.0", true},
+      {"LIBX.SO", true},
+      {"client-2.0.exe", false},
+      {"Veyra-2.0.tar.gz", false},
+      {"Solvard-2.0.zip", false},
+      {"libfoo.so.txt", false},
+      {"readme.soap", false},
+      {"config.ini.bak", false},
+      {"cache.box.corrupt-20250101120000", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isProgramFileName(c.name), c.refused) << c.name;
+}
+
+// The package lands in "Solvard" of the application folder, which in an installation is the
+// program's own folder beside the updater: a package named like a file of the program is
+// refused before anything is fetched, and the file of that name stays as it was.
+TEST_F(UpgradeDialog, APackageNamedLikeAFileOfTheProgramIsRefusedAndReplacesNothing) {
+  folder.app.write(QStringLiteral("Solvard/Solvard"), "#!/bin/sh\necho the updater\n");
+  folder.app.write(QStringLiteral("Solvard/launcher.ini"), "[system]\nversionIterateNo=124\n");
+  const QStringList names = {"Solvard",    "launcher.ini", "lumo_mobile", "libvarno_device_info.so",
+                             "config.ini", "obs.ini",      "cache.box",   "cache.dll"};
+  QMap<QString, QByteArray> before;
+  for (const QString& name : {QStringLiteral("Solvard"), QStringLiteral("launcher.ini")}) {
+    QFile file(folder.app.file("Solvard/" + name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    before[name] = file.readAll();
+  }
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    secure.reply("GET", "/pkg/" + name.toStdString(), package("#!/bin/sh\necho replaced\n"));
+    delete dialog;
+    resetOverlays();
+    secure.clearRequests();
+    open(url("/pkg/" + name.toStdString()), name);
+    upgrade();
+    EXPECT_EQ(shell_test::shownToast(), "[" + name + "]下载失败");
+    EXPECT_FALSE(dialog->downloading());
+    EXPECT_TRUE(dialog->upgradeButton()->isVisible());
+    EXPECT_EQ(secure.requestCount(), 0u);
+  }
+  for (const auto& [name, bytes] : before.asKeyValueRange()) {
+    QFile file(folder.app.file("Solvard/" + name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes) << name.toStdString();
+  }
+  EXPECT_EQ(QDir(folder.app.file("Solvard")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            QStringList({"Solvard", "launcher.ini"}));
+}
+
 TEST_F(UpgradeDialog, AnUpdaterThatCannotStartLeavesTheClientRunning) {
   EXPECT_THROW(PcUpgradingDialog::openSolvard(QStringLiteral("125"), QStringLiteral("x.exe")),
                std::runtime_error);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <algorithm>
@@ -34,6 +35,7 @@ constexpr char kTitle[] = "Veyra云客户端";
 
 World* g_world = nullptr;
 std::function<std::uint16_t(std::uint16_t)> g_serviceFront;
+QString g_appFolder;
 
 std::string text(const QString& value) { return QFile::encodeName(value).toStdString(); }
 
@@ -86,6 +88,8 @@ void World::setServiceFront(std::function<std::uint16_t(std::uint16_t)> front) {
   g_serviceFront = std::move(front);
 }
 
+void World::setAppFolder(const QString& folder) { g_appFolder = folder; }
+
 void World::stop() {
   World* world = g_world;
   g_world = nullptr;
@@ -96,8 +100,9 @@ World::World() {
   for (const QTemporaryDir* dir : {&_work, &_app, &_runtime}) {
     if (!dir->isValid()) throw std::runtime_error("no temporary folder");
   }
+  _appPath = g_appFolder.isEmpty() ? _app.path() : g_appFolder;
   QFile::setPermissions(_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  qputenv("VEYRA_APP_DIR", QFile::encodeName(_app.path()));
+  qputenv("VEYRA_APP_DIR", QFile::encodeName(_appPath));
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(_runtime.path()));
   // The user's cache of the road's own (uploads' temporary copies, transfer checkpoints).
   qputenv("XDG_CACHE_HOME", QFile::encodeName(_work.path() + QStringLiteral("/cache")));
@@ -174,10 +179,11 @@ void World::writeSettings() const {
   const QByteArray service = "http://127.0.0.1:" + QByteArray::number(_frontPort);
   const QByteArray storage = "http://127.0.0.1:" + QByteArray::number(_s3Port);
   const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-  writeFile(_app.filePath("config.ini"),
+  const QDir app(_appPath);
+  writeFile(app.filePath("config.ini"),
             "[Common]\napiBase=" + service + "\nfileHost=" + storage + "/" + kBucket + "/\n",
             ownerOnly);
-  writeFile(_app.filePath("obs.ini"),
+  writeFile(app.filePath("obs.ini"),
             "[obs]\nendpoint = " + storage + "\nbucket = " + kBucket +
                 "\naccess_key_id = S3RVER\nsecret_access_key = S3RVER\n",
             ownerOnly);
@@ -189,7 +195,7 @@ void World::writeSettings() const {
 // (the sanitizers report crashes here) and the running-instance lookup (it would find another
 // user's lumo_mobile on a shared machine); the loop is the tests' own waits, not exec().
 void World::startApplication() {
-  if (::chdir(QFile::encodeName(_app.path()).constData()) != 0)
+  if (::chdir(QFile::encodeName(_appPath).constData()) != 0)
     throw std::runtime_error("cannot enter the application folder");
   initLog();
 

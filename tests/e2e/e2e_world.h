@@ -58,6 +58,9 @@ class World {
   // Where the application is to reach the demo service, given the service's port: a road that
   // puts a relay in front of the service returns the relay's port. Before the first get().
   static void setServiceFront(std::function<std::uint16_t(std::uint16_t servicePort)> front);
+  // An existing application folder to start in instead of a fresh one, as a second start of the
+  // client finds the folder its first start left. Before the first get().
+  static void setAppFolder(const QString& folder);
 
   ~World();
   World(const World&) = delete;
@@ -67,7 +70,7 @@ class World {
   // The main window's top-level widget (the frame the application draws in).
   QWidget* frame() const;
   // The application folder (VEYRA_APP_DIR, the working folder), without a trailing "/".
-  QString appFolder() const { return _app.path(); }
+  QString appFolder() const { return _appPath; }
   std::uint16_t podsimPort() const { return _podsimPort; }
   std::uint16_t servicePort() const { return _servicePort; }
   // The demo service's error output, where it writes what it recorded.
@@ -113,7 +116,8 @@ class World {
   void recordManagerMessage(bool fromApp, const std::vector<std::uint8_t>& message);
 
   QTemporaryDir _work;     // pod directory, journal, s3rver data, server output, user's cache
-  QTemporaryDir _app;      // the application folder
+  QTemporaryDir _app;      // the application folder, unless one was given
+  QString _appPath;        // the application folder in use
   QTemporaryDir _runtime;  // XDG_RUNTIME_DIR
   std::unique_ptr<ChildProcess> _podsim;
   std::unique_ptr<ChildProcess> _s3rver;

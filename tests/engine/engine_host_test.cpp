@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include "engine/codec/encodable_value_text.h"
 #include "engine/host/view_controller.h"
@@ -41,10 +43,12 @@ class MainWindow : public QWidget {
     layout->addWidget(content);
   }
   bool closed = false;
+  QStringList* steps = nullptr;  // "window closes" is added here when set
 
  protected:
   void closeEvent(QCloseEvent* event) override {
     closed = true;
+    if (steps != nullptr) *steps << "window closes";
     QWidget::closeEvent(event);
   }
 };
@@ -255,6 +259,35 @@ TEST_F(EngineHostTest, WindowFrameWithoutConfigurationShowsTheSystemFramedWindow
   ASSERT_TRUE(QTest::qWaitFor([&] { return engine->window_frame()->isReady(); }, 30000));
   EXPECT_TRUE(readyFirst);  // shown by the plug-in before the ready callbacks ran
   EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+// The runner ends the process as its window closes: the application hears of every close
+// before the window handles it, whether the application closes the window or the window
+// manager does (a close event to the native window, as Alt+F4 or the taskbar send it).
+TEST_F(EngineHostTest, WindowFrameTellsOfEveryCloseBeforeTheWindowHandlesIt) {
+  ViewController controller(300, 200, TestProject());
+  engine::Engine* engine = controller.engine();
+  ASSERT_NE(engine, nullptr) << controller.error();
+  MainWindow window(controller.view());
+  QStringList steps;
+  window.steps = &steps;
+  engine::WindowFrame* frame = engine->window_frame();
+  frame->whenClosing([&] { steps << "first callback"; });
+  frame->whenClosing([&] { steps << "second callback"; });
+  engine::RegisterWindowFramePlugin(engine->GetRegistrarForPlugin(engine::kWindowFramePluginName));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isReady() && window.isVisible(); }, 30000));
+  const QStringList oneClose = {"first callback", "second callback", "window closes"};
+
+  frame->close();
+  EXPECT_EQ(steps, oneClose);
+
+  steps.clear();
+  window.show();
+  ASSERT_NE(window.windowHandle(), nullptr);
+  QCloseEvent byWindowManager;
+  QCoreApplication::sendEvent(window.windowHandle(), &byWindowManager);
+  EXPECT_EQ(steps, oneClose);
+  EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
-// A batch screenshot while the application folder's disk is full: no picture cut short appears
-// in "screenshot/" and no part is left behind, the request stays pending (every failure is
-// logged), and once there is room the next full-size frame is written and the phone returns to
-// its preview level.
+// A batch screenshot while the application folder's disk fills up: the picture written while
+// there was room is kept, the one the disk had no room for leaves nothing behind (no part, no
+// picture cut short), its phone's request ends and its stream returns to the preview level, and
+// the user is told which phone's screenshot was not saved, in one notice. Once there is room,
+// the next batch writes both.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
 #include <QScopeGuard>
+#include <QTest>
 
-#include "engine/textures/texture_registrar.h"
+#include "control/screenshot_notice.h"
 #include "figures.h"
 #include "sessions/brix_item.h"
 #include "sessions_fixture.h"
@@ -22,53 +28,100 @@ namespace sessions_test {
 namespace {
 
 const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
+const Phone kTwo{"dev-2", "p2", "secret-2", "Phone Two", "C-002"};
+constexpr std::uint64_t kPage = 4096;  // what a tmpfs gives a file at a time
+
+QDir Folder() { return QDir(QString::fromStdString(AppFolder() + "screenshot")); }
 
 // The pictures under their own names (a write in progress has a ".part" name of its own).
 QStringList Screenshots() {
-  return QDir(QString::fromStdString(AppFolder() + "screenshot"))
-      .entryList({"*.png"}, QDir::Files | QDir::Hidden, QDir::Name);
+  return Folder().entryList({"*.png"}, QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 // Every file of the folder, parts included.
-QStringList FolderFiles() {
-  return QDir(QString::fromStdString(AppFolder() + "screenshot"))
-      .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+QStringList FolderFiles() { return Folder().entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+// The notice of screenshots not saved, when it is shown.
+QMessageBox* ShownNotice() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == "ScreenshotNotice" && widget->isVisible())
+      return qobject_cast<QMessageBox*>(widget);
+  }
+  return nullptr;
 }
 
-TEST(ScreenshotDiskFull, NothingIsLeftAndTheNextFrameIsWrittenOnceThereIsRoom) {
+// Takes a batch screenshot of the sync group and waits until every phone's stream is back at
+// the preview level (its `count`-th level call).
+bool Batch(AppSide& app, const PodsimProcess& podsim, std::size_t count) {
+  app.Success("BatchScreenshot", Map({{"ids", Texts({"dev-1", "dev-2"})}}));
+  for (const Phone& phone : {kOne, kTwo}) {
+    if (!WaitForCalls(podsim, phone.pod, 8, count, 30000ms)) return false;
+  }
+  return true;
+}
+
+TEST(ScreenshotDiskFull, PicturesWrittenAreKeptTheOneWithoutRoomIsToldAndLeavesNothing) {
   fault_test::SmallDisk* disk = fault_test::g_app_disk;
   if (disk == nullptr) GTEST_SKIP() << "the application folder could not be put on a tmpfs";
   fault_test::Figures figures{"disk full during a batch screenshot", 0, 0, 0, "files"};
-  PodsimProcess podsim(PodsOf({kOne}));
+  PodsimProcess podsim(PodsOf({kOne, kTwo}));
   AppSide app;
-  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
-  app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1"})}}));
-  QDir().mkpath(QString::fromStdString(AppFolder() + "screenshot"));
-  brix_item* session = SessionOf(kOne.id);
-  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kTwo}));
+  app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1", "dev-2"})}}));
+  Folder().removeRecursively();
+  const auto cleanUp = qScopeGuard([disk] {
+    disk->makeRoom();
+    Folder().removeRecursively();
+  });
 
-  disk->fill(0);
-  const auto room = qScopeGuard([disk] { disk->makeRoom(); });  // also when a check fails
+  // With room: how much of the disk one picture takes.
+  ASSERT_TRUE(Batch(app, podsim, 2));
+  ASSERT_EQ(Screenshots().size(), 2);
+  std::uint64_t picture = 0;
+  for (const QString& name : Screenshots()) {
+    const auto size = static_cast<std::uint64_t>(QFileInfo(Folder().filePath(name)).size());
+    picture = std::max(picture, (size + kPage - 1) / kPage * kPage);
+    Folder().remove(name);
+  }
+  EXPECT_EQ(ShownNotice(), nullptr) << "a notice without a failure";
+
+  // Room for one picture and a half: the first phone's fits, the second's cannot.
+  disk->fill(picture + picture / 2);
   ++figures.injected;
-  app.Success("BatchScreenshot", Map({{"ids", Texts({"dev-1"})}}));
-  // The stream switched to full size for the picture; frames at that size keep failing.
-  ASSERT_TRUE(WaitForCalls(podsim, "p1", 8, 1));
-  Pump(600ms);
-  EXPECT_TRUE(session->screenshot_pending()) << "a failed write cleared the request";
-  EXPECT_EQ(Screenshots(), QStringList()) << "no picture cut short under its name";
-  const bool clean = session->screenshot_pending() && Screenshots().isEmpty();
-
-  disk->makeRoom();
-  ASSERT_TRUE(WaitForCalls(podsim, "p1", 8, 2, 30000ms)) << "the preview level did not return";
-  EXPECT_FALSE(session->screenshot_pending());
+  ASSERT_TRUE(Batch(app, podsim, 4)) << "a phone's stream stayed at the screenshot level";
   const QStringList written = Screenshots();
-  ASSERT_EQ(written.size(), 1);
-  EXPECT_EQ(FolderFiles(), written) << "no part of a failed write is left behind";
-  const QImage picture(QString::fromStdString(AppFolder() + "screenshot/") + written.front());
-  EXPECT_EQ(picture.size(), QSize(720, 1280));
-  if (clean && picture.size() == QSize(720, 1280)) ++figures.survived;
+  ASSERT_EQ(written.size(), 1) << written.join(", ").toStdString();
+  EXPECT_EQ(FolderFiles(), written) << "no part of the failed picture is left behind";
+  const bool firstKept = written.front().startsWith("Phone One@");
+  const Phone& failed = firstKept ? kTwo : kOne;
+  EXPECT_EQ(QImage(Folder().filePath(written.front())).size(), QSize(720, 1280));
+  EXPECT_FALSE(SessionOf(failed.id)->screenshot_pending()) << "the request did not end";
+
+  // The user is told, once, which phone's screenshot was not saved and why.
+  ASSERT_TRUE(QTest::qWaitFor([] { return ShownNotice() != nullptr; }, 30000));
+  QMessageBox* notice = ShownNotice();
+  EXPECT_EQ(notice->windowTitle(), "系统提示");
+  EXPECT_EQ(notice->text(), "磁盘空间不足，以下云手机的截图未能保存，请清理磁盘空间后重新截图：\n" +
+                                QString::fromStdString(failed.name));
+  int notices = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    notices += widget->objectName() == "ScreenshotNotice" && widget->isVisible();
+  EXPECT_EQ(notices, 1);
+  if (written.size() == 1 && FolderFiles() == written &&
+      notice->text().endsWith(QString::fromStdString(failed.name))) {
+    ++figures.survived;
+  }
+  figures.lost = written.isEmpty() ? 1 : 0;  // pictures written and then lost
   figures.report();
-  QDir(QString::fromStdString(AppFolder() + "screenshot")).removeRecursively();
+
+  // "OK" dismisses it; with room again, the next batch writes both.
+  QTest::mouseClick(notice->button(QMessageBox::Ok), Qt::LeftButton);
+  EXPECT_EQ(ShownNotice(), nullptr);
+  disk->makeRoom();
+  Folder().remove(written.front());
+  ASSERT_TRUE(Batch(app, podsim, 6));
+  EXPECT_EQ(Screenshots().size(), 2);
+  EXPECT_EQ(ShownNotice(), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <numeric>
 
@@ -289,7 +290,7 @@ TEST_F(KvstoreBox, UnreadableFilesAreRefusedAndLeftAsTheyAre) {
     try {
       store()->openBox<Note>("notes");
       ADD_FAILURE() << c.name << ": opened";
-    } catch (const kvstore::BoxReadError& error) {
+    } catch (const kvstore::BoxCorruptError& error) {
       EXPECT_EQ(error.path(), home() / "notes.box") << c.name;
     }
     EXPECT_EQ(fileBytes("notes.box"), c.bytes) << c.name;
@@ -300,7 +301,77 @@ TEST_F(KvstoreBox, EntriesOfAnotherTypeAreRefused) {
   auto notes = store()->openBox<Note>("things");
   notes->put("k", std::make_shared<Note>());
   notes->flush();
-  EXPECT_THROW(store()->openBox<Other>("things"), kvstore::BoxReadError);
+  EXPECT_THROW(store()->openBox<Other>("things"), kvstore::BoxCorruptError);
+}
+
+// A box file that is there but cannot be read says nothing about what it holds: it is a read
+// error, not a damaged box, and it is left as it is. (A folder or a pipe in the box's place
+// fails the read even for root, whom a file's mode does not stop.)
+TEST_F(KvstoreBox, AFileThatCannotBeReadIsAReadErrorAndNotADamagedBox) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* reason;
+  } cases[] = {
+      {"a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); },
+       "Is a directory"},
+      {"a pipe with no writer",
+       [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "Invalid argument"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (home() / "notes.box").string();
+    c.make(path);
+    try {
+      store()->openBox<Note>("notes");
+      ADD_FAILURE() << "opened";
+    } catch (const kvstore::BoxCorruptError& error) {
+      ADD_FAILURE() << "taken for a damaged box: " << error.what();
+    } catch (const kvstore::BoxReadError& error) {
+      EXPECT_EQ(error.path(), home() / "notes.box");
+      EXPECT_EQ(std::string(error.what()), std::string("notes.box: ") + c.reason);
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0) << "left where it was";
+    std::filesystem::remove(path);
+  }
+}
+
+// A box opened with its saves held keeps what is put in memory and never touches its file.
+TEST_F(KvstoreBox, ABoxWithItsSavesHeldNeverWritesItsFile) {
+  {
+    auto notes = store()->openBox<Note>("notes");
+    notes->put("k", std::make_shared<Note>(Note{1, "kept"}));
+    notes->flush();
+  }
+  const QByteArray before = fileBytes("notes.box");
+  struct stat was {};
+  ASSERT_EQ(::stat((home() / "notes.box").c_str(), &was), 0);
+
+  auto made = store();
+  auto held = made->openBoxHeld<Note>("notes");
+  EXPECT_TRUE(held->savesHeld());
+  EXPECT_TRUE(held->isEmpty()) << "nothing is read from the file";
+  EXPECT_EQ(made->openBoxHeld<Note>("notes"), held);
+  EXPECT_EQ(made->openBox<Note>("notes"), held) << "open already: the same box";
+  std::vector<bool> outcomes;
+  std::mutex mutex;
+  for (int number : {2, 3}) {
+    held->put("k", std::make_shared<Note>(Note{number, "new"}), [&](bool written) {
+      std::lock_guard lock(mutex);
+      outcomes.push_back(written);
+    });
+  }
+  held->flush();
+  EXPECT_EQ(held->get("k")->number, 3);
+  EXPECT_EQ(outcomes, std::vector<bool>({false, false}));
+  EXPECT_EQ(fileBytes("notes.box"), before);
+  struct stat now {};
+  ASSERT_EQ(::stat((home() / "notes.box").c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, was.st_ino);
+  EXPECT_TRUE(leftovers().isEmpty());
+  EXPECT_FALSE(store()->openBox<Note>("notes")->savesHeld());
 }
 
 TEST_F(KvstoreBox, OpeningRules) {

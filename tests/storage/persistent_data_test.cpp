@@ -38,11 +38,72 @@ TEST(PersistentData, TextFormOfGivenValues) {
             QString::fromUtf8(
                 R"({"rememberMe": true, "closeSilently": false, "quitOnClose": false, )"
                 R"("landscapeMode": false, "zoomLevel": "10"0%", "resolution": "2,720,1080", )"
-                R"("videoLevel": 3, "loginList": {"13800000001":"tok\"1","13800000002":null}, )"
+                R"("videoLevel": 3, "loginList": {"13800000001":"******","13800000002":null}, )"
                 R"("authList": ["a","云"], "noWeakPasswordList": [], "haveNoAccessDevice": false, )"
                 R"("expireWarningList":["x&7"], "autoLogin": false, "rememberList": {}, )"
                 R"("previousActivityPopupTime": 2024-05-06T07:08:09.010})"));
   EXPECT_EQ(record.loginList(), logins);  // the given object itself
+}
+
+// The text form goes to logs and failure messages: the remembered tokens and passwords show as
+// masks whatever they hold, an absent one stays null, and the accounts stay readable.
+TEST(PersistentData, TheTextFormMasksEveryRememberedTokenAndPassword) {
+  const struct {
+    const char* name;
+    TextMap logins;
+    TextMap passwords;
+    QString expectedLogins;
+    QString expectedPasswords;
+  } cases[] = {
+      {"one of each",
+       {{"13800000001", "tok-SECRET-1"}},
+       {{"13800000001", "pw-SECRET-1"}},
+       R"({"13800000001":"******"})",
+       R"({"13800000001":"******"})"},
+      {"absent values stay null",
+       {{"a", std::nullopt}, {"b", "tok-SECRET-2"}},
+       {{"c", std::nullopt}},
+       R"({"a":null,"b":"******"})",
+       R"({"c":null})"},
+      {"an empty secret is masked too",
+       {{"a", ""}},
+       {{"b", "******"}},
+       R"({"a":"******"})",
+       R"({"b":"******"})"},
+      {"secrets that look like JSON",
+       {{"a", R"(x","b":"SECRET)"}},
+       {{"c", "\\SECRET\n"}},
+       R"({"a":"******"})",
+       R"({"c":"******"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PersistentData record({.loginList = std::make_shared<TextMap>(c.logins),
+                                 .rememberList = std::make_shared<TextMap>(c.passwords)});
+    const QString text = record.toString();
+    EXPECT_FALSE(text.contains("SECRET")) << text.toStdString();
+    EXPECT_TRUE(text.contains(R"("loginList": )" + c.expectedLogins)) << text.toStdString();
+    EXPECT_TRUE(text.contains(R"("rememberList": )" + c.expectedPasswords)) << text.toStdString();
+    // The record itself keeps the secrets.
+    EXPECT_EQ(*record.loginList(), c.logins);
+    EXPECT_EQ(*record.rememberList(), c.passwords);
+  }
+}
+
+// Records that print alike may still differ in a secret: equality looks at the secrets too.
+TEST(PersistentData, SameContentTellsRecordsApartByTheirSecrets) {
+  const auto record = [](TextMap logins, TextMap passwords) {
+    return std::make_shared<PersistentData>(
+        PersistentData::Fields{.loginList = std::make_shared<TextMap>(std::move(logins)),
+                               .rememberList = std::make_shared<TextMap>(std::move(passwords))});
+  };
+  const auto base = record({{"a", "tok1"}}, {{"a", "pw1"}});
+  EXPECT_TRUE(base->sameContent(*record({{"a", "tok1"}}, {{"a", "pw1"}})));
+  EXPECT_FALSE(base->sameContent(*record({{"a", "tok2"}}, {{"a", "pw1"}})));
+  EXPECT_FALSE(base->sameContent(*record({{"a", "tok1"}}, {{"a", "pw2"}})));
+  EXPECT_FALSE(base->sameContent(*record({{"a", std::nullopt}}, {{"a", "pw1"}})));
+  EXPECT_FALSE(base->sameContent(PersistentData({.zoomLevel = QStringLiteral("90%")})));
+  EXPECT_EQ(base->toString(), record({{"a", "tok2"}}, {{"a", "pw2"}})->toString());
 }
 
 TEST(PersistentData, UtcTimeKeepsItsZoneInTheTextForm) {

@@ -1,6 +1,7 @@
 #include "commons/download/download_file_name.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 std::optional<QString> downloadFileName(const QString& url) {
   QString path = url;
@@ -16,4 +17,29 @@ std::optional<QString> downloadFileName(const QString& url) {
     }
   }
   return name;
+}
+
+bool isProgramFileName(const QString& name) {
+  static const QSet<QString> programFiles = {
+      // the updater, the runner, the APK tool and the loopback stand-ins shipped beside them
+      QStringLiteral("solvard"),
+      QStringLiteral("lumo_mobile"),
+      QStringLiteral("aapt2"),
+      QStringLiteral("podsim"),
+      QStringLiteral("demo_service"),
+      // what the program reads, and the files written beside them while they are saved
+      QStringLiteral("launcher.ini"),
+      QStringLiteral("config.ini"),
+      QStringLiteral("obs.ini"),
+      QStringLiteral("cache.box"),
+      QStringLiteral("cache.box.tmp"),
+      QStringLiteral("cache.dll"),
+      QStringLiteral("cache.dll-journal"),
+      QStringLiteral("cache.dll-wal"),
+      QStringLiteral("cache.dll-shm"),
+  };
+  static const QRegularExpression library(QStringLiteral("\\.so(\\.[0-9]+)*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QString folded = name.toLower();
+  return programFiles.contains(folded) || library.match(folded).hasMatch();
 }

@@ -57,8 +57,8 @@ void FileDownload::start() {
 void FileDownload::attempt() {
   ++_attempts;
   _writeFailed = false;
-  _part = std::make_unique<QFile>(targetPath() + QStringLiteral(".part"));
-  if (!_part->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  _part = std::make_unique<ReplacingFile>(targetPath());
+  if (!_part->open()) {
     setStatus(DownloadStatus::failed);
     return;
   }
@@ -92,26 +92,13 @@ void FileDownload::finished() {
   // A redirect left unfollowed (to a less safe address) is a failure too.
   const bool ok = reply->error() == QNetworkReply::NoError && httpStatus >= 200 && httpStatus < 300;
   if (ok && _part) {
-    const bool written =
-        writePart(reply->readAll()) && _part->flush() && _part->error() == QFileDevice::NoError;
-    _part->close();
-    if (written) QFile::remove(targetPath());
-    if (written && _part->rename(targetPath())) {
-      _part.reset();
-      emit progress(1.0);
-      setStatus(DownloadStatus::complete);
-      return;
-    }
-    _part->remove();
+    const bool written = writePart(reply->readAll()) && _part->commit();
     _part.reset();
-    setStatus(DownloadStatus::failed);
+    if (written) emit progress(1.0);
+    setStatus(written ? DownloadStatus::complete : DownloadStatus::failed);
     return;
   }
-  if (_part) {
-    _part->close();
-    _part->remove();
-    _part.reset();
-  }
+  _part.reset();  // the part goes; a file of the name from before stays
   if (httpStatus == 404) {
     setStatus(DownloadStatus::notFound);
     return;
@@ -125,8 +112,7 @@ void FileDownload::finished() {
 }
 
 bool FileDownload::writePart(const QByteArray& bytes) {
-  // QFile reports a short write as a smaller count, not always as an error.
-  if (!_writeFailed && _part->write(bytes) != bytes.size()) _writeFailed = true;
+  if (!_writeFailed && !_part->write(bytes)) _writeFailed = true;
   return !_writeFailed;
 }
 

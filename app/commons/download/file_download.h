@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,6 +9,7 @@
 #include <chrono>
 #include <memory>
 
+#include "commons/download/replacing_file.h"
 #include "commons/utils/clock_timer.h"
 
 class QNetworkAccessManager;
@@ -19,11 +19,12 @@ class QNetworkReply;
 enum class DownloadStatus { enqueued, running, complete, notFound, failed };
 
 // One file fetched in the background into a folder: over HTTPS only (an address of another
-// scheme fails at once, and so does a redirect away from HTTPS), written to "<name>.part" and
-// renamed to its name once complete, so an interrupted download never looks like a finished
-// one. A transport failure or a server error is tried again, up to `retries` more times; a 404
-// answer is "not found" at once. Progress is reported as a fraction, or -1 while the size is
-// unknown. All on the UI thread's event loop.
+// scheme fails at once, and so does a redirect away from HTTPS), written to "<name>.part",
+// flushed to disk and renamed over the file of its name once complete (ReplacingFile): an
+// interrupted download never looks like a finished one, and a file of that name from before
+// stays whole until the new one takes its place. A transport failure or a server error is tried
+// again, up to `retries` more times; a 404 answer is "not found" at once. Progress is reported as a
+// fraction, or -1 while the size is unknown. All on the UI thread's event loop.
 class FileDownload : public QObject {
   Q_OBJECT
 
@@ -65,7 +66,7 @@ class FileDownload : public QObject {
   Options _options;
   DownloadStatus _status = DownloadStatus::enqueued;
   int _attempts = 0;
-  std::unique_ptr<QFile> _part;
+  std::unique_ptr<ReplacingFile> _part;
   bool _writeFailed = false;
   QPointer<QNetworkReply> _reply;
   ClockTimer _retry;

@@ -152,9 +152,10 @@ void PcUpgradingDialog::_downloadFile(QString url, QString fileName) {
   _downloading = true;
   _finished = false;
   onProgress(0);
-  // Only a plain file name: the package must land in the updater's folder.
+  // Only a plain file name: the package must land in the updater's folder, and never in place
+  // of a file of the program (the updater itself above all).
   const std::optional<QString> plainName = downloadFileName(fileName);
-  if (!plainName || *plainName != fileName) {
+  if (!plainName || *plainName != fileName || isProgramFileName(fileName)) {
     onStatus(DownloadStatus::failed);
     return;
   }

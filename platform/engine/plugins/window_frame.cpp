@@ -1,5 +1,6 @@
 #include "engine/plugins/window_frame.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -19,6 +20,22 @@ class WindowFramePlugin : public Plugin {};
 
 }  // namespace
 
+// Sees the window's close events before the window itself handles them (the runner's window
+// may end the process there) and never consumes them.
+class WindowFrame::CloseWatch : public QObject {
+ public:
+  explicit CloseWatch(WindowFrame* frame) : _frame(frame) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) _frame->closing();
+    return false;
+  }
+
+ private:
+  WindowFrame* _frame;
+};
+
 void ConfigureWindowFrame(unsigned flags) { g_configuration.store(flags); }
 
 unsigned WindowFrameConfiguration() { return g_configuration.load(); }
@@ -30,7 +47,9 @@ void RegisterWindowFramePlugin(PluginRegistrar* registrar) {
 
 WindowFrame::WindowFrame(QWidget* view) : _view(view), _context(std::make_unique<QObject>()) {}
 
-WindowFrame::~WindowFrame() = default;
+WindowFrame::~WindowFrame() {
+  if (_window && _closeWatch) _window->removeEventFilter(_closeWatch.get());
+}
 
 void WindowFrame::attach() {
   if (_attached) return;
@@ -43,6 +62,8 @@ void WindowFrame::attach() {
 void WindowFrame::becomeReady() {
   if (!_view) return;
   _window = _view->window();
+  _closeWatch = std::make_unique<CloseWatch>(this);
+  _window->installEventFilter(_closeWatch.get());
   const unsigned flags = WindowFrameConfiguration();
   if (flags & kWindowFrameCustomFrame) {
     const bool visible = _window->isVisible();
@@ -64,6 +85,16 @@ void WindowFrame::whenReady(std::function<void()> callback) {
 }
 
 QWidget* WindowFrame::window() const { return _ready ? _window.data() : nullptr; }
+
+void WindowFrame::whenClosing(std::function<void()> callback) {
+  if (callback) _closing.push_back(std::move(callback));
+}
+
+void WindowFrame::closing() {
+  // A copy: a callback may add another, which then runs at the next close.
+  const std::vector<std::function<void()>> callbacks = _closing;
+  for (const auto& callback : callbacks) callback();
+}
 
 void WindowFrame::setTitle(const QString& title) {
   if (auto* w = window()) w->setWindowTitle(title);

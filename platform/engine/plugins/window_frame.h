@@ -65,10 +65,18 @@ class VEYRA_ENGINE_EXPORT WindowFrame {
   // title bar).
   void startDragging();
 
+  // Runs the callback on the GUI thread each time the window is about to close, whoever closes
+  // it: the application (close()) or the window manager (Alt+F4, the taskbar, the desktop
+  // closing its windows as the session ends). The runner may end the process right after the
+  // close, so what must outlive it is saved here. Callbacks run in the order they were given.
+  void whenClosing(std::function<void()> callback);
+
  private:
   friend void RegisterWindowFramePlugin(PluginRegistrar* registrar);
+  class CloseWatch;
   void attach();
   void becomeReady();
+  void closing();
 
   QPointer<QWidget> _view;
   QPointer<QWidget> _window;
@@ -76,6 +84,8 @@ class VEYRA_ENGINE_EXPORT WindowFrame {
   bool _attached = false;
   bool _ready = false;
   std::vector<std::function<void()>> _waiting;
+  std::vector<std::function<void()>> _closing;
+  std::unique_ptr<CloseWatch> _closeWatch;
 };
 
 }  // namespace engine
