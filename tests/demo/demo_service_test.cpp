@@ -1,13 +1,20 @@
 // The demo service against the client's own API modules: every call of the modules, in the
 // order a user would make them, gets the success envelope (or the code the flow expects) with
-// records that decode; unknown routes answer 404 and are logged; sessions are checked.
+// records that decode, and every answer keeps the service's contract (record keys, types, codes,
+// enumerations and time forms, demo_contract); unknown routes answer 404 and are logged;
+// sessions are checked.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +25,7 @@
 #include "commons/network/request/utils/payment_module.h"
 #include "commons/network/request/utils/purchase_module.h"
 #include "commons/network/request/utils/user_module.h"
+#include "demo_contract.h"
 #include "demo_data.h"
 #include "demo_service.h"
 #include "run_task.h"
@@ -61,12 +69,48 @@ std::optional<std::vector<QString>> ids(std::initializer_list<const char*> texts
 
 QString text(const Json& value) { return QString::fromStdString(value.get<std::string>()); }
 
+// A loopback port held bound without listening for the test's life: connections to it are
+// refused, and nobody else can take it meanwhile.
+class ClosedPort {
+ public:
+  ClosedPort() : _socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length);
+    _port = ntohs(address.sin_port);
+  }
+  ~ClosedPort() { ::close(_socket); }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  int port() const { return _port; }
+
+ private:
+  int _socket;
+  int _port = 0;
+};
+
+// One answer of the service as it went out.
+struct Answered {
+  std::string method;
+  std::string route;
+  Json body;
+};
+
 class DemoServiceTest : public testing::Test {
  protected:
   void SetUp() override {
     folder.openWith({});
     QDir(folder.app.path()).mkpath(QStringLiteral("logs"));
-    service.setPodPort(7100);
+    // No pod simulator here: its port is one that refuses connections.
+    service.setPodPort(podPort.port());
+    service.watchAnswers(
+        [this](const std::string& method, const std::string& route, const Json& body) {
+          std::lock_guard lock(answeredMutex);
+          answered.push_back({method, route, body});
+        });
     service.start();
     Global::apiBase = QString::fromStdString(service.baseUrl());
     session.emplace();
@@ -96,9 +140,17 @@ class DemoServiceTest : public testing::Test {
     return list;
   }
 
+  std::vector<Answered> answers() {
+    std::lock_guard lock(answeredMutex);
+    return answered;
+  }
+
   fixtures::SettingsFolder folder;
+  ClosedPort podPort;
   DemoService service{demo_service::seedState()};
   std::optional<fakes::Session> session;
+  std::mutex answeredMutex;
+  std::vector<Answered> answered;
 };
 
 // One call of the table and the code its envelope must carry.
@@ -451,6 +503,39 @@ TEST_F(DemoServiceTest, EveryModuleFunctionGetsItsEnvelopeWithRecordsThatDecode)
     Json got;
     EXPECT_NO_THROW(got = c.call()) << c.name;
     EXPECT_EQ(got, c.expected) << c.name << ": " << got.dump();
+  }
+
+  // Every answer of the road kept the contract, every route answered at least once, and every
+  // picture the records name is served.
+  std::set<std::string> routes;
+  std::set<std::string> pictures;
+  for (const Answered& a : answers()) {
+    routes.insert(a.method + " " + a.route);
+    for (const std::string& breach : demo_contract::check(a.method, a.route, a.body)) {
+      ADD_FAILURE() << breach;
+    }
+    for (const std::string& url : demo_contract::pictures(a.method, a.route, a.body)) {
+      pictures.insert(url);
+    }
+  }
+  std::vector<std::string> served{"GET /api/order/cancel/"};
+  for (const auto& [method, path] : service.routes()) served.push_back(method + " " + path);
+  for (const std::string& route : served) {
+    EXPECT_TRUE(routes.contains(route)) << route << " was never answered";
+  }
+  for (const std::string& route : demo_contract::routesWithRecords()) {
+    EXPECT_NE(std::find(served.begin(), served.end(), route), served.end())
+        << route << " has records in the contract but is not served";
+  }
+  EXPECT_FALSE(pictures.empty());
+  for (const std::string& url : pictures) {
+    const std::size_t path = url.find('/', std::string("http://").size());
+    httplib::Client client(url.substr(0, path));
+    const auto got = client.Get(url.substr(path));
+    ASSERT_TRUE(got) << url;
+    EXPECT_EQ(got->status, 200) << url;
+    EXPECT_EQ(got->get_header_value("Content-Type"), "image/png") << url;
+    EXPECT_EQ(got->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << url;
   }
 }
 

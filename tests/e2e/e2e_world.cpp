@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -266,6 +267,17 @@ int World::ctl(const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {E2E_PODSIM, "ctl", "--port", std::to_string(_podsimPort)};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProgram(argv);
+}
+
+std::string World::podsimOutput() const {
+  std::ifstream in(std::filesystem::path(text(_work.path())) / "podsim.out");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool World::waitForPodsimOutput(const std::string& wanted,
+                                std::chrono::milliseconds timeout) const {
+  return QTest::qWaitFor([&] { return podsimOutput().find(wanted) != std::string::npos; },
+                         static_cast<int>(timeout.count()));
 }
 
 std::optional<std::string> World::podOf(const QString& phoneName) const {

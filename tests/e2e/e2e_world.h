@@ -86,6 +86,12 @@ class World {
                                      std::chrono::milliseconds timeout = kWait) const;
   // Runs "podsim ctl --port <port> args..."; its exit status.
   int ctl(const std::vector<std::string>& args) const;
+  // What the simulator printed so far (its listening line, a restarted pod going down and
+  // coming back).
+  std::string podsimOutput() const;
+  // Waits until the simulator printed the text; false when it did not.
+  bool waitForPodsimOutput(const std::string& wanted,
+                           std::chrono::milliseconds timeout = kWait) const;
   // The pod of a phone by its name, from the simulator's directory.
   std::optional<std::string> podOf(const QString& phoneName) const;
 

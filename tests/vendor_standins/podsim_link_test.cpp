@@ -201,6 +201,9 @@ TEST(CtlRequest, MapsWordsToRequestsAndChecksThem) {
   auto clip = podsim::ctlRequest({"clipboard", "p1", "12"}, error);
   ASSERT_TRUE(clip);
   EXPECT_EQ((*clip)["text"], "12");  // texts stay texts
+  auto restart = podsim::ctlRequest({"restart", "p1", "5000"}, error);
+  ASSERT_TRUE(restart) << error;
+  EXPECT_EQ(*restart, (Json{{"type", "ctl"}, {"command", "restart"}, {"pod", "p1"}, {"ms", 5000}}));
 
   for (std::vector<std::string> bad :
        std::vector<std::vector<std::string>>{{},
@@ -209,7 +212,9 @@ TEST(CtlRequest, MapsWordsToRequestsAndChecksThem) {
                                              {"event", "p1", "5x", "0"},
                                              {"rotate", "p1", "99999999999"},
                                              {"launch", "p1"},
-                                             {"drop", "p1", "extra"}}) {
+                                             {"drop", "p1", "extra"},
+                                             {"restart", "p1"},
+                                             {"restart", "p1", "soon"}}) {
     EXPECT_FALSE(podsim::ctlRequest(bad, error));
   }
 }

@@ -1,5 +1,7 @@
 #include "demo_call.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <iomanip>
 #include <iostream>
@@ -132,6 +134,21 @@ std::string timeText(Clock::time_point at) {
 }
 
 std::string nowText() { return timeText(Clock::now()); }
+
+std::string isoTime(Clock::time_point at) {
+  const std::time_t seconds = Clock::to_time_t(at);
+  const auto milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const long offset = local.tm_gmtoff / 60;  // minutes east of UTC
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
+                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, static_cast<int>((milliseconds + 1000) % 1000),
+                offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
+  return text;
+}
 
 void noteRecorded(const Json& entry) {
   std::cerr << "demo_service: recorded " + entry.dump() + "\n" << std::flush;

@@ -48,9 +48,12 @@ Json ok(Json data = nullptr);
 Json failure(int code, const std::string& msg);
 Json paged(const Json& all, long long pageNum, long long pageSize);
 
-// "yyyy-MM-dd HH:mm:ss" in local time.
+// "yyyy-MM-dd HH:mm:ss" in local time: the form of most records' times.
 std::string timeText(Clock::time_point at);
 std::string nowText();
+// "yyyy-MM-ddTHH:mm:ss.SSS+hh:mm", local time with its offset: the ISO form of the account
+// records (trusted devices, their log-ins, login events) and of redeemed codes.
+std::string isoTime(Clock::time_point at);
 Clock::time_point parseTime(const std::string& text);
 
 // Writes one line "demo_service: recorded {...}" to standard error: what the service recorded of

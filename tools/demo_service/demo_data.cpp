@@ -149,8 +149,9 @@ Json skuActivity(const std::string& skuId) {
               {"isDelete", 0}};
 }
 
-Json sku(const std::string& id, const std::string& spuId, const std::string& categoryId,
-         const std::string& name, double price, long long days, bool activity) {
+Json sku(const std::string& pictures, const std::string& id, const std::string& spuId,
+         const std::string& categoryId, const std::string& name, double price, long long days,
+         bool activity) {
   return Json{{"createTime", "2026-01-01 00:00:00"},
               {"updateTime", "2026-01-01 00:00:00"},
               {"id", id},
@@ -168,7 +169,7 @@ Json sku(const std::string& id, const std::string& spuId, const std::string& cat
               {"label", nullptr},
               {"isDefault", days == 30 ? "1" : "0"},
               {"salesStatus", 1},
-              {"coverUrl", nullptr},
+              {"coverUrl", pictures + "package.png"},
               {"values", nullptr},
               {"seconds", days * 86400},
               {"spuNo", "SPU" + spuId},
@@ -195,63 +196,69 @@ Json sku(const std::string& id, const std::string& spuId, const std::string& cat
               {"renewalDisplay", 0}};
 }
 
-Json param(const std::string& id, const std::string& name, const std::string& description) {
+Json param(const std::string& id, const std::string& name, const std::string& description,
+           const std::string& picture) {
   return Json{{"id", id},
               {"name", name},
-              {"imgUrl", nullptr},
+              {"imgUrl", picture},
               {"url", ""},
               {"type", "1"},
               {"description", description},
               {"qqGroupUrl", nullptr},
               {"sort", 1},
               {"status", 1},
-              {"createTime", nullptr},
+              {"createTime", "2026-01-01 00:00:00"},
               {"updateTime", "2026-01-01 00:00:00"}};
 }
 
-Json game(const std::string& id, const std::string& name, const std::string& spuId) {
+Json game(const std::string& id, const std::string& name, const std::string& spuId,
+          const std::string& picture) {
   return Json{{"id", id},
               {"name", name},
-              {"coverUrl", nullptr},
+              {"coverUrl", picture},
               {"status", 1},
               {"appType", "game"},
               {"supplierCode", "lumoyun"},
               {"goodsSpuId", spuId},
               {"sort", 1},
-              {"goodsSpuName", nullptr},
-              {"createTime", nullptr},
-              {"updateTime", nullptr}};
-}
-
-Json category(const std::string& id, const std::string& spuId, const std::string& memory,
-              const std::string& cpu, int level, const Json& skus) {
-  return Json{{"id", id},
-              {"mobileLevel", level},
-              {"mobileType", 1},
-              {"supplierId", "1"},
-              {"supplierName", "Veyra云"},
-              {"supplierCode", "lumoyun"},
-              {"systemVersion", "Android 12"},
-              {"supplierCodeAcronym", "VY"},
-              {"platform", "ARM"},
-              {"memory", memory},
-              {"cpu", cpu},
-              {"cpuCore", "8"},
-              {"disk", "64G"},
-              {"resolution", "720x1280"},
+              {"goodsSpuName", "Veyra云手机"},
               {"createTime", "2026-01-01 00:00:00"},
-              {"updateTime", "2026-01-01 00:00:00"},
-              {"status", 1},
-              {"isRestrict", 0},
-              {"skuList", skus},
-              {"games", Json::array({game("g" + id, "演示游戏", spuId)})},
-              {"param", Json::array({param("p" + id + "1", "内存", memory),
-                                     param("p" + id + "2", "处理器", cpu)})},
-              {"slogan", level > 1 ? "高配流畅" : "性价比之选"},
-              {"sloganPc", level > 1 ? "高配流畅" : "性价比之选"}};
+              {"updateTime", "2026-01-01 00:00:00"}};
 }
 
-Json spu(const std::string& id, const std::string& name, const Json& categories) {
+// One system version of the phone line; the purchase page lists it by `supplierName`.
+Json category(const std::string& pictures, const std::string& id, const std::string& spuId,
+              const std::string& version, const std::string& memory, const std::string& cpu,
+              int level, const Json& skus) {
+  return Json{
+      {"id", id},
+      {"mobileLevel", level},
+      {"mobileType", 1},
+      {"supplierId", "1"},
+      {"supplierName", "安卓" + version},
+      {"supplierCode", "lumoyun"},
+      {"systemVersion", "Android " + version},
+      {"supplierCodeAcronym", "VY"},
+      {"platform", "ARM"},
+      {"memory", memory},
+      {"cpu", cpu},
+      {"cpuCore", "8"},
+      {"disk", "64G"},
+      {"resolution", "720x1280"},
+      {"createTime", "2026-01-01 00:00:00"},
+      {"updateTime", "2026-01-01 00:00:00"},
+      {"status", 1},
+      {"isRestrict", 0},
+      {"skuList", skus},
+      {"games", Json::array({game("g" + id, "演示游戏", spuId, pictures + "game.png")})},
+      {"param", Json::array({param("p" + id + "1", "内存", memory, pictures + "memory.png"),
+                             param("p" + id + "2", "处理器", cpu, pictures + "processor.png")})},
+      {"slogan", level > 1 ? "高配流畅" : "性价比之选"},
+      {"sloganPc", level > 1 ? "高配流畅" : "性价比之选"}};
+}
+
+Json spu(const std::string& pictures, const std::string& id, const std::string& name,
+         const Json& categories) {
   return Json{{"createTime", "2026-01-01 00:00:00"},
               {"updateTime", "2026-01-01 00:00:00"},
               {"id", id},
@@ -270,9 +277,9 @@ Json spu(const std::string& id, const std::string& name, const Json& categories)
               {"functions", nullptr},
               {"guardWire", 0},
               {"backgroundColour", "#5F2FF9"},
-              {"backgroundImgUrl", ""},
-              {"iconImgUrl", nullptr},
-              {"optImgUrl", nullptr},
+              {"backgroundImgUrl", pictures + "banner.png"},
+              {"iconImgUrl", pictures + "phone.png"},
+              {"optImgUrl", pictures + "phone.png"},
               {"stock", 999},
               {"saleNumber", 12000},
               {"internetSpeed", "100M"},
@@ -284,23 +291,29 @@ Json spu(const std::string& id, const std::string& name, const Json& categories)
               {"functionIds", nullptr}};
 }
 
-Json goodsCatalogue() {
-  const Json standard = Json::array({sku("2101", "21", "11", "标准版 1天", 2.9, 1, false),
-                                     sku("2107", "21", "11", "标准版 7天", 16.9, 7, false),
-                                     sku("2130", "21", "11", "标准版 30天", 59.0, 30, true)});
-  const Json pro = Json::array({sku("2201", "21", "12", "高配版 1天", 4.9, 1, false),
-                                sku("2230", "21", "12", "高配版 30天", 99.0, 30, true)});
-  const Json categories = Json::array({category("11", "21", "4G", "8核 2.0GHz", 1, standard),
-                                       category("12", "21", "8G", "8核 2.8GHz", 2, pro)});
-  return Json::array({Json{{"supplierName", "Veyra云"},
-                           {"code", "lumoyun"},
-                           {"supplierCode", "lumoyun"},
-                           {"isSlogan", "1"},
-                           {"sloganPc", "新用户首单优惠"},
-                           {"spus", Json::array({spu("21", "Veyra云手机", categories)})}}});
-}
-
 }  // namespace
+
+Json goodsCatalogue(const std::string& pictures) {
+  const auto line = [&pictures](const char* id, const char* category, const char* name,
+                                double price, long long days, bool activity) {
+    return sku(pictures, id, "21", category, name, price, days, activity);
+  };
+  const Json standard = Json::array({line("2101", "11", "标准版 1天", 2.9, 1, false),
+                                     line("2107", "11", "标准版 7天", 16.9, 7, false),
+                                     line("2130", "11", "标准版 30天", 59.0, 30, true)});
+  const Json pro = Json::array({line("2201", "12", "高配版 1天", 4.9, 1, false),
+                                line("2230", "12", "高配版 30天", 99.0, 30, true)});
+  const Json categories =
+      Json::array({category(pictures, "11", "21", "12", "4G", "8核 2.0GHz", 1, standard),
+                   category(pictures, "12", "21", "13", "8G", "8核 2.8GHz", 2, pro)});
+  return Json::array(
+      {Json{{"supplierName", "Veyra云"},
+            {"code", "lumoyun"},
+            {"supplierCode", "lumoyun"},
+            {"isSlogan", "1"},
+            {"sloganPc", "新用户首单优惠"},
+            {"spus", Json::array({spu(pictures, "21", "Veyra云手机", categories)})}}});
+}
 
 std::string randomHex(int bytes) {
   static thread_local std::random_device device;
@@ -403,7 +416,7 @@ Json groupRecord(const std::string& id, const std::string& name, const std::stri
               {"status", 1},
               {"supplierCode", "lumoyun"},
               {"categoryId", nullptr},
-              {"isDefault", isDefault ? 1 : 0},
+              {"isDefault", isDefault ? 0 : 1},
               {"userProducts", nullptr},
               {"userProductCount", nullptr}};
 }
@@ -482,8 +495,8 @@ State seedState() {
   // The authorisations behind the lent and borrowed phones.
   const Json& lent = state.phones[5].record;
   // A seeded authorisation runs its full hours from its start.
-  const auto lending = [](const char* id, const Account& from, const Account& to,
-                          const Json& phone, Clock::time_point start, long long hours) {
+  const auto lending = [](const char* id, const Account& from, const Account& to, const Json& phone,
+                          Clock::time_point start, long long hours) {
     return authRecord(id, from, to, phone, start, start + std::chrono::hours(hours), hours);
   };
   state.authRecords.push_back(lending("7001", demo, second, lent, now - 2 * kDay, 240));
@@ -537,46 +550,57 @@ State seedState() {
     for (int n = 1; n <= 3; ++n) {
       entries.push_back(Json{{"createTime", timeText(now - std::chrono::minutes(15 * n))},
                              {"content", "剪贴板内容 " + std::to_string(n)},
+                             {"fileType", 0},
                              {"fileName", nullptr},
                              {"fileUrl", nullptr}});
     }
     state.clipboards[state.phones[i].record["id"]] = std::move(entries);
   }
 
-  // Login history and trusted devices of the demo account.
+  // Login history and trusted devices of the demo account: log-ins (1) and the log-outs (2)
+  // between them, newest first.
   Json events = Json::array();
-  const std::array<const char*, 3> kinds{"密码登录", "验证码登录", "自动登录"};
   for (int i = 0; i < 25; ++i) {
-    events.push_back(Json{{"loginType", kinds[static_cast<std::size_t>(i) % kinds.size()]},
+    events.push_back(Json{{"loginType", i % 3 == 1 ? 2 : 1},
                           {"ipAddr", "192.168.1." + std::to_string(10 + i)},
                           {"mac", "00:1A:2B:3C:4D:" + std::to_string(10 + i)},
                           {"os", i % 2 ? "Windows 11" : "Linux"},
-                          {"createTime", timeText(now - std::chrono::hours(7 * (i + 1)))}});
+                          {"createTime", isoTime(now - std::chrono::hours(7 * (i + 1)))}});
   }
   state.loginEvents[demo.mobile] = events;
+  const auto device = [&state, now](const char* id, const char* deviceNo, const char* name,
+                                    int clientType, int online, const char* province,
+                                    const char* city, Clock::duration firstAgo,
+                                    std::initializer_list<Clock::duration> loginsAgo) {
+    Json logins = Json::array();
+    for (const Clock::duration ago : loginsAgo) {
+      logins.push_back(
+          Json{{"province", province}, {"city", city}, {"createTime", isoTime(now - ago)}});
+    }
+    state.deviceLogins[id] = logins;
+    return Json{{"id", id},
+                {"deviceNo", deviceNo},
+                {"deviceName", name},
+                {"clientType", clientType},
+                {"isOnLine", online},
+                {"createTime", isoTime(now - firstAgo)},
+                {"lastTime", isoTime(now - *loginsAgo.begin())},
+                {"lastProvince", province},
+                {"lastCity", city}};
+  };
+  using std::chrono::hours;
   state.loginDevices[demo.mobile] =
-      Json::array({Json{{"id", "5001"},
-                        {"deviceNo", "OFFICE-PC-0001"},
-                        {"deviceName", "办公室电脑"},
-                        {"clientType", 5},
-                        {"isOnLine", 0},
-                        {"lastProvince", "广东省"},
-                        {"lastCity", "深圳市"},
-                        {"lastTime", timeText(now - 2 * kDay)}},
-                   Json{{"id", "5002"},
-                        {"deviceNo", "PHONE-0002"},
-                        {"deviceName", "我的手机"},
-                        {"clientType", 2},
-                        {"isOnLine", 1},
-                        {"lastProvince", "广东省"},
-                        {"lastCity", "广州市"},
-                        {"lastTime", timeText(now - std::chrono::hours(5))}}});
+      Json::array({device("5001", "OFFICE-PC-0001", "办公室电脑", 5, 0, "广东省", "深圳市",
+                          60 * kDay, {2 * kDay, 3 * kDay, 5 * kDay}),
+                   device("5002", "PHONE-0002", "我的手机", 2, 1, "广东省", "广州市", 20 * kDay,
+                          {hours(5), kDay + hours(2), 2 * kDay + hours(7)})});
 
   state.cloudFiles[demo.mobile] = Json::array();
   state.exchanges[demo.mobile] = Json::array({Json{{"exchangeCode", "VEYRA-USED-0000"},
-                                                   {"exchangeTime", timeText(now - 30 * kDay)},
+                                                   {"goodsName", "标准版 30天"},
+                                                   {"codeNo", "DH202612010000001"},
+                                                   {"exchangeTime", isoTime(now - 30 * kDay)},
                                                    {"exchangeType", 0}}});
-  state.goods = goodsCatalogue();
   state.brands = brandLists();
   return state;
 }

@@ -21,7 +21,11 @@ Json phoneRecord(const std::string& id, const std::string& name, const std::stri
                  const std::string& model, const std::string& groupId,
                  const std::string& categoryId, Clock::time_point endTime);
 
-// A group record with all 13 keys of the group list.
+// The goods catalogue, its pictures served under the address `pictures` ("http://.../pictures/").
+Json goodsCatalogue(const std::string& pictures);
+
+// A group record with all 13 keys of the group list; the default group has isDefault 0, every
+// other group 1.
 Json groupRecord(const std::string& id, const std::string& name, const std::string& userId,
                  long long sort, bool isDefault);
 

@@ -1,6 +1,11 @@
 #include "demo_service.h"
 
+#include <algorithm>
 #include <iostream>
+
+#include "demo_data.h"
+#include "demo_pictures.h"
+#include "pod_control.h"
 
 namespace demo_service {
 
@@ -38,7 +43,7 @@ DemoService::DemoService(State state) : _state(std::move(state)) {
   _server.fallback([this](const fake_service::RecordedRequest& request) {
     // Order ids travel as the last path segment.
     if (request.method == "GET" && request.path.rfind(kCancelPrefix, 0) == 0) {
-      return answer(request, Access::session, [](State& state, const Call& call) {
+      return answer(request, Access::session, kCancelPrefix, [](State& state, const Call& call) {
         const std::string id = percentDecode(call.path.substr(kCancelPrefix.size()));
         for (Order& order : state.orders) {
           if (order.record["id"] != id) continue;
@@ -61,15 +66,15 @@ DemoService::DemoService(State state) : _state(std::move(state)) {
 void DemoService::add(const std::string& method, const std::string& path, Access access,
                       Handler handler) {
   _routes.emplace_back(method, path);
-  _server.route(
-      method, path,
-      [this, access, handler = std::move(handler)](const fake_service::RecordedRequest& request) {
-        return answer(request, access, handler);
-      });
+  _server.route(method, path,
+                [this, access, path,
+                 handler = std::move(handler)](const fake_service::RecordedRequest& request) {
+                  return answer(request, access, path, handler);
+                });
 }
 
 fake_service::Reply DemoService::answer(const fake_service::RecordedRequest& request, Access access,
-                                        const Handler& handler) {
+                                        const std::string& route, const Handler& handler) {
   const Call call(request);
   Json body;
   {
@@ -81,7 +86,10 @@ fake_service::Reply DemoService::answer(const fake_service::RecordedRequest& req
     } else {
       body = handler(_state, call);
     }
+    if (_watcher) _watcher(request.method, route, body);
   }
+  // A restart the call made is due soon: the clock picks its time.
+  _wake.notify_all();
   auto reply = fake_service::Reply::json(body);
   reply.headers.emplace_back("Connection", "close");
   return reply;
@@ -91,8 +99,36 @@ DemoService::~DemoService() { stop(); }
 
 int DemoService::start() {
   const int port = _server.start();
-  if (!_payments.joinable()) _payments = std::thread([this] { collectPayments(); });
+  {
+    std::lock_guard lock(_mutex);
+    // The records name the pictures by this run's address.
+    _state.pictures = _server.baseUrl() + kPicturePath;
+    _state.goods = goodsCatalogue(_state.pictures);
+  }
+  servePictures();
+  restartSeededPods();
+  if (!_clock.joinable()) _clock = std::thread([this] { runClock(); });
   return port;
+}
+
+void DemoService::servePictures() {
+  for (const Picture& picture : demoPictures()) {
+    fake_service::Reply reply;
+    reply.body = picture.bytes;
+    reply.contentType = "image/png";
+    _server.reply("GET", kPicturePath + picture.name, reply);
+  }
+}
+
+void DemoService::restartSeededPods() {
+  std::lock_guard lock(_mutex);
+  const auto now = Clock::now();
+  for (const Phone& phone : _state.phones) {
+    if (!phone.served || !phone.restartEnds || *phone.restartEnds <= now) continue;
+    _state.podRestarts.push_back(
+        {phone.record["cloudId"], now,
+         std::chrono::duration_cast<std::chrono::milliseconds>(*phone.restartEnds - now)});
+  }
 }
 
 void DemoService::stop() {
@@ -101,14 +137,32 @@ void DemoService::stop() {
     _stopping = true;
   }
   _wake.notify_all();
-  if (_payments.joinable()) _payments.join();
+  if (_clock.joinable()) _clock.join();
   _server.stop();
 }
 
-void DemoService::collectPayments() {
+void DemoService::runClock() {
   std::unique_lock lock(_mutex);
-  while (!_wake.wait_for(lock, std::chrono::milliseconds(250), [this] { return _stopping; })) {
+  while (!_stopping) {
     settlePayments(_state);
+    const auto now = Clock::now();
+    std::vector<PodRestart> due;
+    std::erase_if(_state.podRestarts, [&](const PodRestart& restart) {
+      if (restart.at > now) return false;
+      due.push_back(restart);
+      return true;
+    });
+    if (!due.empty()) {
+      // Told without the state's lock: the simulator answers over a socket.
+      const int port = _state.podPort;
+      lock.unlock();
+      for (const PodRestart& restart : due) restartPod(port, restart.podId, restart.downFor);
+      lock.lock();
+      continue;
+    }
+    auto wakeAt = now + std::chrono::milliseconds(250);
+    for (const PodRestart& restart : _state.podRestarts) wakeAt = std::min(wakeAt, restart.at);
+    _wake.wait_until(lock, wakeAt);
   }
 }
 

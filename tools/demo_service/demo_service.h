@@ -30,8 +30,14 @@ class DemoService {
   void stop();
   std::string baseUrl() const { return _server.baseUrl(); }
 
-  // Every method and path served, in the order registered.
+  // Every method and path of the API served, in the order registered (the pictures aside).
   const std::vector<std::pair<std::string, std::string>>& routes() const { return _routes; }
+  // Hands every API answer, as sent, to the watcher with the route's method and path (for a
+  // path that carries a value, the route's fixed part): the contract checks of the tests read
+  // them. Called with the state locked; set before start().
+  using Watcher =
+      std::function<void(const std::string& method, const std::string& route, const Json& answer)>;
+  void watchAnswers(Watcher watcher) { _watcher = std::move(watcher); }
   // The pod simulator entries ({"pods":[...]}) of the phones it serves.
   Json podDirectory();
   // Takes the pod tokens of a directory written earlier, by pod id.
@@ -42,19 +48,24 @@ class DemoService {
 
  private:
   fake_service::Reply answer(const fake_service::RecordedRequest& request, Access access,
-                             const Handler& handler);
+                             const std::string& route, const Handler& handler);
+  void servePictures();
+  // The phones in a restart when the service starts go down in the pod simulator at once.
+  void restartSeededPods();
 
-  // The payment provider's side: orders whose payment time has come are paid while the service
-  // runs, whether or not a client asks for their state.
-  void collectPayments();
+  // The service's own clock while it runs: orders whose payment time has come are paid
+  // whether or not a client asks for their state (the payment provider's side), and phone
+  // restarts whose time has come are passed on to the pod simulator.
+  void runClock();
 
   fake_service::FakeService _server;
   std::mutex _mutex;
   State _state;
   std::vector<std::pair<std::string, std::string>> _routes;
+  Watcher _watcher;
   std::condition_variable _wake;
   bool _stopping = false;
-  std::thread _payments;
+  std::thread _clock;
 };
 
 // Route groups, one file each.

@@ -32,7 +32,7 @@ Group* State::group(const std::string& id) {
 
 Group& State::defaultGroup(const std::string& owner) {
   for (Group& g : groups) {
-    if (g.owner == owner && g.record["isDefault"] == 1) return g;
+    if (g.owner == owner && g.record["isDefault"] == 0) return g;
   }
   const Account* who = account(owner);
   groups.push_back({groupRecord(newId(), "默认分组", who ? who->userId : "", 0, true), owner});

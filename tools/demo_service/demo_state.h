@@ -60,6 +60,13 @@ struct Transfer {
   Json phones;  // {id, upIcon, upName, upCode} of each phone moved
 };
 
+// A phone's restart still to be passed on to the pod simulator.
+struct PodRestart {
+  std::string podId;
+  Clock::time_point at;  // when the phone goes down
+  std::chrono::milliseconds downFor;
+};
+
 struct State {
   std::map<std::string, Account> accounts;      // by mobile
   std::map<std::string, std::string> sessions;  // token -> mobile
@@ -77,9 +84,12 @@ struct State {
   std::map<std::string, Json> exchanges;     // owner -> redemption records
   std::map<std::string, Json> loginEvents;   // owner -> events, newest first
   std::map<std::string, Json> loginDevices;  // owner -> trusted devices
+  std::map<std::string, Json> deviceLogins;  // trusted device id -> its log-ins, newest first
   Json goods;                                // the goods catalogue
   Json brands;                               // the model lists
   int podPort = 0;
+  std::vector<PodRestart> podRestarts;  // due in the pod simulator, in the order made
+  std::string pictures;  // the address of the served pictures ("http://.../pictures/")
   long long nextId = 900000;
 
   std::string newId() { return std::to_string(++nextId); }

@@ -2,8 +2,8 @@
 //   demo_service pods FILE                  writes the pod simulator's directory of the phones
 //   demo_service [--pods FILE] [--pod-port N]
 // The second form takes the pod tokens of FILE, points the phones' connection data at the pod
-// simulator on port N, prints its own port on the first line of standard output and serves
-// until SIGINT or SIGTERM.
+// simulator on port N and passes the phones' restarts on to it, prints its own port on the first
+// line of standard output and serves until SIGINT or SIGTERM.
 #include <signal.h>
 #include <sys/stat.h>
 

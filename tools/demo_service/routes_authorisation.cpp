@@ -198,7 +198,9 @@ void addAuthorisationRoutes(DemoService& service) {
         const std::string owner = sessionAccount(state, call)->mobile;
         for (const Transfer& transfer : state.transfers) {
           if (transfer.owner == owner && transfer.record["id"] == call.text("cloudShiftId")) {
-            return paged(transfer.phones, call.number("pageNum", 1), call.number("pageSize", 10));
+            Json phones = transfer.phones;
+            for (Json& phone : phones) phone["upIcon"] = state.pictures + "phone.png";
+            return paged(phones, call.number("pageNum", 1), call.number("pageSize", 10));
           }
         }
         return paged(Json::array(), 1, 10);

@@ -25,6 +25,28 @@ Json textOr(const Json& body, const char* key) {
   return body.is_object() && body.contains(key) && body[key].is_string() ? body[key] : Json();
 }
 
+// The record's keys of one list, in their order, from a file as kept.
+Json keysOf(const Json& file, std::initializer_list<const char*> keys) {
+  Json record = Json::object();
+  for (const char* key : keys) record[key] = file.contains(key) ? file[key] : Json();
+  return record;
+}
+
+// A file as the list shows it.
+Json listed(const Json& file) {
+  return keysOf(file, {"id", "appName", "appStore", "versionName", "imgUrl", "fileUrl", "fileMd5",
+                       "storage", "status", "fileType"});
+}
+
+// A file as the duplicate check answers it.
+Json existing(const Json& file) {
+  Json record = keysOf(file, {"id", "appName", "appStore", "versionName", "versionCode",
+                              "createTime", "imgUrl", "fileUrl", "hwFileUrl", "storage", "fileMd5",
+                              "fileName", "fileType", "fileId", "fileMd5List"});
+  record["fileId"] = file["id"];
+  return record;
+}
+
 bool knownPods(State& state, const Call& call, const std::vector<std::string>& pods) {
   const std::string owner = sessionAccount(state, call)->mobile;
   if (pods.empty()) return false;
@@ -42,7 +64,8 @@ void addCloudRoutes(DemoService& service) {
                 Json files = Json::array();
                 const std::string type = call.text("fileType");
                 for (const Json& file : filesOf(state, call)) {
-                  if (type.empty() || file["fileType"].dump() == type) files.push_back(file);
+                  if (type.empty() || file["fileType"].dump() == type)
+                    files.push_back(listed(file));
                 }
                 return Json{{"data", files}, {"rows", nullptr}, {"code", 200}, {"msg", "success"}};
               });
@@ -64,7 +87,7 @@ void addCloudRoutes(DemoService& service) {
                                     {"storage", numberOr(b, "storage", 0)},
                                     {"status", 1},
                                     {"fileType", numberOr(b, "fileType", 2)},
-                                    // Kept for the duplicate check, not part of the list record.
+                                    // For the duplicate check, not part of the list record.
                                     {"hwFileUrl", textOr(b, "hwFileUrl")},
                                     {"fileName", textOr(b, "fileName")},
                                     {"versionCode", numberOr(b, "versionCode", nullptr)},
@@ -75,10 +98,7 @@ void addCloudRoutes(DemoService& service) {
               [](State& state, const Call& call) {
                 for (const Json& file : filesOf(state, call)) {
                   if (file["fileMd5"] != call.text("fileMd5")) continue;
-                  Json found = file;
-                  found["fileId"] = file["id"];
-                  found["fileMd5List"] = nullptr;
-                  return ok(found);
+                  return ok(existing(file));
                 }
                 return ok(nullptr);
               });

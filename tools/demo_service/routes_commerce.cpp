@@ -154,11 +154,22 @@ Order* ownOrder(State& state, const Call& call, const std::string& orderNo) {
   return nullptr;
 }
 
+// Exchange types of the redemption history.
+constexpr int kNewPhone = 0;
+constexpr int kRenewal = 1;
+// What the demo's exchange code gives: a phone of the standard 30 days' package, or 7 days.
+constexpr const char* kNewPhoneSku = "2130";
+constexpr const char* kRenewalSku = "2107";
+
 void recordExchange(State& state, const std::string& owner, const std::string& code, int type) {
   Json& list = state.exchanges[owner];
   if (!list.is_array()) list = Json::array();
-  list.insert(list.begin(),
-              Json{{"exchangeCode", code}, {"exchangeTime", nowText()}, {"exchangeType", type}});
+  const Json* sku = findSku(state, type == kRenewal ? kRenewalSku : kNewPhoneSku);
+  list.insert(list.begin(), Json{{"exchangeCode", code},
+                                 {"goodsName", sku ? (*sku)["skuName"] : Json("")},
+                                 {"codeNo", "DH" + state.newId()},
+                                 {"exchangeTime", isoTime(Clock::now())},
+                                 {"exchangeType", type}});
 }
 
 }  // namespace
@@ -236,7 +247,7 @@ void addCommerceRoutes(DemoService& service) {
                   if (code != kExchangeCode) return failure(500, "兑换码无效");
                 }
                 for (std::size_t i = 0; i < call.body.size(); ++i) {
-                  recordExchange(state, owner, kExchangeCode, 0);
+                  recordExchange(state, owner, kExchangeCode, kNewPhone);
                 }
                 addPhones(state, owner, static_cast<long long>(call.body.size()));
                 return ok();
@@ -249,7 +260,7 @@ void addCommerceRoutes(DemoService& service) {
                 Phone* phone = state.phone(call.bodyText("userProductId"));
                 if (!phone || phone->owner != owner) return failure(500, "请选择续费设备");
                 extend(*phone, 7 * 86400);
-                recordExchange(state, owner, kExchangeCode, 1);
+                recordExchange(state, owner, kExchangeCode, kRenewal);
                 noteRecorded(Json{{"exchangeRenewal", call.bodyText("userProductId")}});
                 return ok();
               });

@@ -6,6 +6,7 @@
 
 #include "demo_data.h"
 #include "demo_service.h"
+#include "pod_control.h"
 
 namespace demo_service {
 
@@ -26,8 +27,12 @@ std::vector<Phone*> ownPhones(State& state, const Call& call, const std::vector<
   return found;
 }
 
-void restart(Phone& phone) {
-  phone.restartEnds = Clock::now() + 5s;
+// The phone restarts: a moment after the answer the pod simulator takes it down for the
+// restart time (DemoService passes it on), and its record says it is restarting until then.
+void restart(State& state, Phone& phone) {
+  const auto down = Clock::now() + kRestartDelay;
+  if (phone.served) state.podRestarts.push_back({phone.record["cloudId"], down, kRestartTime});
+  phone.restartEnds = down + kRestartTime;
   phone.record["cloudStatus"] = 2;
 }
 
@@ -55,10 +60,10 @@ std::string modelOfBrand(const State& state, const std::string& paasBrandId) {
   return {};
 }
 
-void setModel(Phone& phone, const std::string& model) {
+void setModel(State& state, Phone& phone, const std::string& model) {
   phone.record["type"] = model;
   phone.record["nickName"] = model;
-  restart(phone);
+  restart(state, phone);
 }
 
 Json noPhones() { return failure(500, "请选择设备"); }
@@ -106,7 +111,7 @@ void addDeviceOperationRoutes(DemoService& service) {
                 const bool on = call.body.value("root", Json()) == true;
                 for (Phone* phone : phones) {
                   phone->record["hasRoot"] = on ? 1 : 0;
-                  restart(*phone);
+                  restart(state, *phone);
                 }
                 return ok();
               });
@@ -117,7 +122,7 @@ void addDeviceOperationRoutes(DemoService& service) {
                 for (Phone* phone : phones) {
                   phone->record["hasRoot"] = 0;
                   state.clipboards.erase(phone->record["id"].get<std::string>());
-                  restart(*phone);
+                  restart(state, *phone);
                 }
                 return ok();
               });
@@ -125,7 +130,7 @@ void addDeviceOperationRoutes(DemoService& service) {
               [](State& state, const Call& call) {
                 const auto phones = ownPhones(state, call, call.bodyList("productIds"));
                 if (phones.empty()) return noPhones();
-                for (Phone* phone : phones) restart(*phone);
+                for (Phone* phone : phones) restart(state, *phone);
                 return ok();
               });
   service.add("POST", "/api/phone/renewPhoneBatchBody", Access::session,
@@ -133,7 +138,7 @@ void addDeviceOperationRoutes(DemoService& service) {
                 auto phones = ownPhones(state, call, call.bodyList("productIds"), true);
                 if (phones.empty()) phones = ownPhones(state, call, call.bodyList("productIds"));
                 if (phones.empty()) return noPhones();
-                for (Phone* phone : phones) setModel(*phone, randomModel(state));
+                for (Phone* phone : phones) setModel(state, *phone, randomModel(state));
                 return ok();
               });
   service.add("GET", "/api/userProduct/cloud/lumo/randomMobile", Access::session,
@@ -142,7 +147,7 @@ void addDeviceOperationRoutes(DemoService& service) {
                 if (model.empty()) return failure(500, "机型不存在");
                 const auto phones = ownPhones(state, call, commaSplit(call.text("podIds")), true);
                 if (phones.empty()) return noPhones();
-                for (Phone* phone : phones) setModel(*phone, model);
+                for (Phone* phone : phones) setModel(state, *phone, model);
                 return ok();
               });
   service.add("POST", "/api/userProduct/bd/replaceMobile", Access::session,
@@ -155,7 +160,7 @@ void addDeviceOperationRoutes(DemoService& service) {
                 const std::string same = randomModel(state);
                 const bool different = call.bodyText("modelType") == "1";
                 for (Phone* phone : phones) {
-                  setModel(*phone, manual ? given : different ? randomModel(state) : same);
+                  setModel(state, *phone, manual ? given : different ? randomModel(state) : same);
                 }
                 return ok();
               });
@@ -184,7 +189,7 @@ void addDeviceOperationRoutes(DemoService& service) {
     Phone& phone = *phones.front();
     phone.record["code"] = "VY" + state.newId();
     if (call.text("ipTransfer") != "1") phone.record["isBindIp"] = 0;
-    restart(phone);
+    restart(state, phone);
     return ok();
   });
   service.add("POST", "/api/userProduct/exec", Access::session, [](State& state, const Call& call) {
@@ -230,7 +235,7 @@ void addDeviceOperationRoutes(DemoService& service) {
                 const std::string id = call.bodyText("id");
                 for (auto it = state.groups.begin(); it != state.groups.end(); ++it) {
                   if (it->owner != owner || it->record["id"] != id) continue;
-                  if (it->record["isDefault"] == 1) return failure(500, "默认分组不能删除");
+                  if (it->record["isDefault"] == 0) return failure(500, "默认分组不能删除");
                   state.groups.erase(it);
                   const Json fallback = state.defaultGroup(owner).record["id"];
                   for (Phone& phone : state.phones) {
@@ -330,7 +335,7 @@ void addDeviceOperationRoutes(DemoService& service) {
                   for (const std::string& id : task.phoneIds) {
                     if (const Phone* phone = state.phone(id)) {
                       phones.push_back(Json{{"id", id},
-                                            {"upIcon", nullptr},
+                                            {"upIcon", state.pictures + "phone.png"},
                                             {"upName", phone->record["name"]},
                                             {"upCode", phone->record["code"]}});
                     }

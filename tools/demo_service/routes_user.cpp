@@ -1,5 +1,7 @@
 // Accounts: log-in (password, code, second verification), registration, passwords, e-mail,
 // security code, trusted devices, login events and help texts.
+#include <cstdio>
+
 #include "demo_data.h"
 #include "demo_service.h"
 
@@ -38,9 +40,60 @@ Json userRecord(const Account& account) {
               {"secondVerifyStatus", account.secondVerifyStatus}};
 }
 
+// Login event types of the login-event log.
+constexpr int kLogin = 1;
+constexpr int kLogout = 2;
+
+void recordEvent(State& state, const std::string& mobile, int loginType) {
+  Json& events = state.loginEvents[mobile];
+  if (!events.is_array()) events = Json::array();
+  events.insert(events.begin(), Json{{"loginType", loginType},
+                                     {"ipAddr", "127.0.0.1"},
+                                     {"mac", "00:00:00:00:00:00"},
+                                     {"os", "Linux"},
+                                     {"createTime", isoTime(Clock::now())}});
+}
+
+// The machine a call comes from, as the trusted-device list names it.
+std::string machineOf(const Call& call) {
+  return call.deviceId.empty() ? "THIS-PC" : call.deviceId;
+}
+
+// The account's log-in on this machine: the machine becomes (or stays) a trusted device, online,
+// with this log-in as its latest activity.
+void recordDeviceLogin(State& state, const Account& account, const Call& call) {
+  Json& devices = state.loginDevices[account.mobile];
+  if (!devices.is_array()) devices = Json::array();
+  const std::string deviceNo = machineOf(call);
+  const std::string now = isoTime(Clock::now());
+  Json* device = nullptr;
+  for (Json& known : devices) {
+    if (known["deviceNo"] == deviceNo) device = &known;
+  }
+  if (device == nullptr) {
+    devices.insert(devices.begin(), Json{{"id", state.newId()},
+                                         {"deviceNo", deviceNo},
+                                         {"deviceName", "本机"},
+                                         {"clientType", 5},
+                                         {"isOnLine", 1},
+                                         {"createTime", now},
+                                         {"lastTime", now},
+                                         {"lastProvince", "本地"},
+                                         {"lastCity", "回环"}});
+    device = &devices.front();
+  }
+  (*device)["lastTime"] = now;
+  (*device)["isOnLine"] = 1;
+  Json& logins = state.deviceLogins[(*device)["id"].get<std::string>()];
+  if (!logins.is_array()) logins = Json::array();
+  logins.insert(logins.begin(), Json{{"province", (*device)["lastProvince"]},
+                                     {"city", (*device)["lastCity"]},
+                                     {"createTime", now}});
+}
+
 // A new session for the account: one per account, so a log-in elsewhere takes an older
 // session offline.
-Json startSession(State& state, Account& account, const Call& call, const char* loginType) {
+Json startSession(State& state, Account& account, const Call& call) {
   for (auto it = state.sessions.begin(); it != state.sessions.end();) {
     if (it->second != account.mobile) {
       ++it;
@@ -51,35 +104,28 @@ Json startSession(State& state, Account& account, const Call& call, const char* 
   }
   const std::string token = "demo-" + randomHex(16);
   state.sessions[token] = account.mobile;
-  Json& events = state.loginEvents[account.mobile];
-  if (!events.is_array()) events = Json::array();
-  events.insert(events.begin(), Json{{"loginType", loginType},
-                                     {"ipAddr", "127.0.0.1"},
-                                     {"mac", "00:00:00:00:00:00"},
-                                     {"os", "Linux"},
-                                     {"createTime", nowText()}});
-  Json& devices = state.loginDevices[account.mobile];
-  if (!devices.is_array()) devices = Json::array();
-  const std::string deviceNo = call.deviceId.empty() ? "THIS-PC" : call.deviceId;
-  bool known = false;
-  for (Json& device : devices) {
-    if (device["deviceNo"] == deviceNo) {
-      device["lastTime"] = nowText();
-      device["isOnLine"] = 1;
-      known = true;
-    }
-  }
-  if (!known) {
-    devices.insert(devices.begin(), Json{{"id", state.newId()},
-                                         {"deviceNo", deviceNo},
-                                         {"deviceName", "本机"},
-                                         {"clientType", 5},
-                                         {"isOnLine", 1},
-                                         {"lastProvince", "本地"},
-                                         {"lastCity", "回环"},
-                                         {"lastTime", nowText()}});
-  }
+  recordEvent(state, account.mobile, kLogin);
+  recordDeviceLogin(state, account, call);
   return ok(Json{{"token", token}, {"isWeakPwd", 0}});
+}
+
+// Whether an ISO time ("yyyy-MM-ddT...") falls on or after the day `from` and on or before the
+// day `to`, each given as year-month-day without leading zeros ("" for no bound).
+bool withinDays(const std::string& iso, const std::string& from, const std::string& to) {
+  int year = 0, month = 0, day = 0;
+  if (std::sscanf(iso.c_str(), "%d-%d-%d", &year, &month, &day) != 3) return false;
+  const long long at = year * 10000LL + month * 100 + day;
+  const auto bound = [](const std::string& text, long long fallback) {
+    int y = 0, m = 0, d = 0;
+    return std::sscanf(text.c_str(), "%d-%d-%d", &y, &m, &d) == 3 ? y * 10000LL + m * 100 + d
+                                                                  : fallback;
+  };
+  return at >= bound(from, 0) && at <= bound(to, 99999999);
+}
+
+bool containsText(const Json& value, const std::string& part) {
+  return part.empty() ||
+         (value.is_string() && value.get<std::string>().find(part) != std::string::npos);
 }
 
 std::string deviceOf(const Call& call) {
@@ -115,7 +161,12 @@ void addUserRoutes(DemoService& service) {
     return ok(userRecord(*sessionAccount(state, call)));
   });
   service.add("GET", "/api/logout", Access::session, [](State& state, const Call& call) {
+    const std::string mobile = sessionAccount(state, call)->mobile;
     state.sessions.erase(call.token);
+    recordEvent(state, mobile, kLogout);
+    for (Json& device : state.loginDevices[mobile]) {
+      if (device["deviceNo"] == machineOf(call)) device["isOnLine"] = 0;
+    }
     return ok();
   });
 
@@ -130,7 +181,7 @@ void addUserRoutes(DemoService& service) {
                 {"email", account->email}};
       return Json{{"code", 110}, {"msg", "新设备登录，需要二次验证"}, {"data", data}};
     }
-    return startSession(state, *account, call, "密码登录");
+    return startSession(state, *account, call);
   });
   const auto codeLogin = [](bool byEmail) {
     return [byEmail](State& state, const Call& call) {
@@ -139,7 +190,7 @@ void addUserRoutes(DemoService& service) {
       Account* account = state.account(mobile);
       if (!account) return failure(500, "账号不存在");
       if (!codeMatches(code)) return kCodeWrong;
-      return startSession(state, *account, call, "验证码登录");
+      return startSession(state, *account, call);
     };
   };
   service.add("POST", "/api/smsLogin/v2", Access::open, codeLogin(false));
@@ -170,7 +221,7 @@ void addUserRoutes(DemoService& service) {
     if (!account) return failure(500, "账号不存在");
     if (!codeMatches(call.text("code"))) return kCodeWrong;
     account->verifiedDevices.insert(deviceOf(call));
-    return startSession(state, *account, call, "验证码登录");
+    return startSession(state, *account, call);
   };
   service.add("POST", "/api/newDevice/smsLogin", Access::open, verify);
   service.add("POST", "/api/loginEmailCheck", Access::open, verify);
@@ -229,18 +280,23 @@ void addUserRoutes(DemoService& service) {
                 return paged(state.loginDevices[sessionAccount(state, call)->mobile],
                              call.number("pageNum", 1), call.number("pageSize", 10));
               });
-  service.add(
-      "GET", "/api/user/login/device/detail/page", Access::session,
-      [](State& state, const Call& call) {
-        Json logins = Json::array();
-        const auto now = Clock::now();
-        for (int i = 0; i < 4; ++i) {
-          logins.push_back(Json{{"province", "广东省"},
-                                {"city", i % 2 ? "广州市" : "深圳市"},
-                                {"createTime", timeText(now - std::chrono::hours(30 * i))}});
-        }
-        return paged(logins, call.number("pageNum", 1), call.number("pageSize", 10));
-      });
+  // The log-ins of one of the account's trusted devices in the last seven days.
+  service.add("GET", "/api/user/login/device/detail/page", Access::session,
+              [](State& state, const Call& call) {
+                const std::string id = call.text("uldId");
+                bool own = false;
+                for (const Json& device : state.loginDevices[sessionAccount(state, call)->mobile]) {
+                  own = own || device["id"] == id;
+                }
+                Json logins = Json::array();
+                const std::string weekAgo = isoTime(Clock::now() - std::chrono::hours(24 * 7));
+                if (own && state.deviceLogins[id].is_array()) {
+                  for (const Json& login : state.deviceLogins[id]) {
+                    if (login["createTime"].get<std::string>() >= weekAgo) logins.push_back(login);
+                  }
+                }
+                return paged(logins, call.number("pageNum", 1), call.number("pageSize", 10));
+              });
   service.add("POST", "/api//user/login/device/remove", Access::session,
               [](State& state, const Call& call) {
                 Json& devices = state.loginDevices[sessionAccount(state, call)->mobile];
@@ -278,10 +334,20 @@ void addUserRoutes(DemoService& service) {
   service.add("GET", "/api/user/login/info/page", Access::session,
               [](State& state, const Call& call) {
                 const Json& all = state.loginEvents[sessionAccount(state, call)->mobile];
+                // The event type by its code; the texts by a part of them; the dates by day.
                 const std::string type = call.text("loginType");
+                const long long code = call.number("loginType", 0);
                 Json chosen = Json::array();
                 for (const Json& event : all) {
-                  if (type.empty() || event["loginType"] == type) chosen.push_back(event);
+                  if (!type.empty() && event["loginType"] != code) continue;
+                  if (!containsText(event["ipAddr"], call.text("ipAddr")) ||
+                      !containsText(event["mac"], call.text("mac")) ||
+                      !containsText(event["os"], call.text("os")) ||
+                      !withinDays(event.value("createTime", ""), call.text("startTime"),
+                                  call.text("endTime"))) {
+                    continue;
+                  }
+                  chosen.push_back(event);
                 }
                 return paged(chosen, call.number("pageNum", 1), call.number("pageSize", 10));
               });

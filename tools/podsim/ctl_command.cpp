@@ -30,9 +30,11 @@ std::optional<Json> ctlRequest(const std::vector<std::string>& words, std::strin
       {"clipboard-raw", {"payload"}},
       {"rotate", {"value"}},
       {"event", {"kind", "code"}},
-      {"drop", {}}};
+      {"drop", {}},
+      {"restart", {"ms"}}};
   if (words.size() < 2 || !kArguments.contains(words[0])) {
-    error = "usage: podsim ctl --port PORT clipboard|clipboard-raw|rotate|event|drop POD ...";
+    error =
+        "usage: podsim ctl --port PORT clipboard|clipboard-raw|rotate|event|drop|restart POD ...";
     return std::nullopt;
   }
   const auto& names = kArguments.at(words[0]);

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -80,8 +81,13 @@ std::uint16_t PodServer::listen(std::uint16_t port) {
 
 void PodServer::run(Wakeup& stop) {
   while (true) {
+    // Wakes for the end of a restart as well, so the pod is announced back on time.
+    int timeout = 1000;
+    if (auto next = bringBackRestarted()) {
+      timeout = static_cast<int>(std::min<std::int64_t>(timeout, next->count() + 1));
+    }
     pollfd fds[2] = {{_listenFd, POLLIN, 0}, {stop.fd(), POLLIN, 0}};
-    if (::poll(fds, 2, 1000) < 0 && errno != EINTR) break;
+    if (::poll(fds, 2, timeout) < 0 && errno != EINTR) break;
     if (fds[1].revents) break;
     reapFinished();
     if (!(fds[0].revents & POLLIN)) continue;
@@ -130,8 +136,12 @@ void PodServer::serveClient(Connection& connection, const Json& hello, LineBuffe
   const PodEntry* pod = _pods.find(podId);
   std::string refusal = !pod                              ? "unknown pod"
                         : !tokensEqual(token, pod->token) ? "invalid token"
+                        : isDown(podId)                   ? "restarting"
                                                           : "";
   _journal.record(podId, client, op, args, nullptr, refusal);
+  // A restarting phone takes no connection: the client sees it closed unanswered, as when
+  // nobody listens, and may try again.
+  if (refusal == "restarting") return;
   if (!refusal.empty()) {
     sendLine(connection, encodeLine({{"type", wire::kRefused}, {"reason", refusal}}));
     return;
@@ -189,6 +199,11 @@ void PodServer::serveCtl(Connection& connection, const Json& request) {
     message = {{"type", wire::kEvent}, {"kind", *kind}, {"code", *code}};
   } else if (command == "drop") {
     return reply({{"type", wire::kOk}, {"delivered", dropLinks(podId)}});
+  } else if (command == "restart") {
+    auto ms = int32Member(request, "ms");
+    if (!ms || *ms < 0) return fail("restart needs a time in milliseconds, 0 or more");
+    return reply(
+        {{"type", wire::kOk}, {"delivered", restart(podId, std::chrono::milliseconds(*ms))}});
   } else {
     return fail("unknown command");
   }
@@ -227,6 +242,43 @@ int PodServer::dropLinks(const std::string& podId) {
     }
   }
   return dropped;
+}
+
+int PodServer::restart(const std::string& podId, std::chrono::milliseconds downFor) {
+  {
+    std::lock_guard lock(_mutex);
+    _restarting[podId] = std::chrono::steady_clock::now() + downFor;
+    const std::string line =
+        "podsim: pod " + podId + " restarting for " + std::to_string(downFor.count()) + " ms\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+  return dropLinks(podId);
+}
+
+bool PodServer::isDown(const std::string& podId) {
+  std::lock_guard lock(_mutex);
+  const auto found = _restarting.find(podId);
+  return found != _restarting.end() && std::chrono::steady_clock::now() < found->second;
+}
+
+std::optional<std::chrono::milliseconds> PodServer::bringBackRestarted() {
+  std::lock_guard lock(_mutex);
+  const auto now = std::chrono::steady_clock::now();
+  std::optional<std::chrono::milliseconds> next;
+  for (auto it = _restarting.begin(); it != _restarting.end();) {
+    if (it->second <= now) {
+      const std::string line = "podsim: pod " + it->first + " is back\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fflush(stdout);
+      it = _restarting.erase(it);
+      continue;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(it->second - now);
+    if (!next || left < *next) next = left;
+    ++it;
+  }
+  return next;
 }
 
 bool PodServer::sendLine(Connection& connection, const std::string& line) {

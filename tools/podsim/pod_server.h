@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "journal.h"
@@ -16,7 +19,8 @@ namespace podsim {
 
 // The simulator's TCP server on 127.0.0.1: clients log in to a pod with its token and forward
 // their calls, which go to the journal; ctl connections push phone-side commands to every
-// client of a pod. One thread per connection.
+// client of a pod, or restart a pod: its links drop and it takes no login until it is back.
+// One thread per connection.
 class PodServer {
  public:
   PodServer(PodDirectory pods, Journal& journal);
@@ -38,6 +42,11 @@ class PodServer {
   // Sends the command to every client of the pod; returns how many got it.
   int deliver(const std::string& podId, const Json& command);
   int dropLinks(const std::string& podId);
+  // Takes the pod down for the time (its links dropped) and returns how many links it had.
+  int restart(const std::string& podId, std::chrono::milliseconds downFor);
+  bool isDown(const std::string& podId);
+  // Announces the pods whose restart is over; the time until the next one is due, if any.
+  std::optional<std::chrono::milliseconds> bringBackRestarted();
   bool sendLine(Connection& connection, const std::string& line);
   void reapFinished();
   void closeAll();
@@ -47,6 +56,8 @@ class PodServer {
   int _listenFd = -1;
   std::mutex _mutex;
   std::list<std::shared_ptr<Connection>> _connections;
+  // Pods in a restart, with the moment each is back (guarded by _mutex).
+  std::map<std::string, std::chrono::steady_clock::time_point> _restarting;
 };
 
 }  // namespace podsim
