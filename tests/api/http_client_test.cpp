@@ -79,9 +79,9 @@ class HttpClient : public testing::Test {
     Global::deviceInfo = VarnoDeviceInfo(nlohmann::ordered_json::parse(
         R"({"os":{"Caption":"Windows 10 专业版","Version":"10.0.19045","UUID":"4C4C4544-0042"}})"));
     Http::instance().setClock([] { return std::int64_t{1'700'000'000'000}; });
-    Http::instance().setTimeouts({.connect = 2s, .idle = 300ms});
   }
   void TearDown() override {
+    Http::instance().setTimeouts({});
     Global::deviceInfo = VarnoDeviceInfo();
     Global::apiBase.clear();
   }
@@ -148,7 +148,11 @@ TEST_F(HttpClient, FailuresReachTheCallerAsApplicationErrors) {
   EXPECT_EQ(causeOf(HttpUtils::get(closed)), "(6)连接异常");
   EXPECT_EQ(causeOf(HttpUtils::get(apiUrl("/api/missing"))), "(404)无法连接服务器");
   EXPECT_EQ(causeOf(HttpUtils::get(apiUrl("/api/teapot"))), "(418)I'm a teapot");
+  // Only the request that is never answered waits out a short time-out; the others keep the
+  // usual ones, however slow the machine.
+  Http::instance().setTimeouts({.idle = 300ms});
   EXPECT_EQ(causeOf(HttpUtils::post(apiUrl("/api/slow"))), "(2)响应超时");
+  Http::instance().setTimeouts({});
 
   FakeService secure(FakeService::Options{.tls = true});
   secure.start();

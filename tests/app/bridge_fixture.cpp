@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <algorithm>
 #include <optional>
 
 #include "commons/native/native_messenger.h"
@@ -35,6 +36,20 @@ engine::MessengerHub& hub() {
     return created;
   }();
   return *messenger;
+}
+
+void messengerRoundTrip() {
+  static const std::string channel = "test.sentinel";
+  hub().platform()->SetMessageHandler(
+      channel, [](const std::uint8_t*, std::size_t, engine::BinaryReply reply) {
+        const std::uint8_t answer = 1;
+        reply(&answer, 1);
+      });
+  auto answered = std::make_shared<bool>(false);
+  const std::uint8_t message = 0;
+  hub().app()->Send(channel, &message, 1,
+                    [answered](const std::uint8_t*, std::size_t) { *answered = true; });
+  EXPECT_TRUE(eventually([&] { return *answered; })) << "the messenger's round trip was lost";
 }
 
 void FakeRunner::traced(const engine::MessageTraceRecord& record) {
@@ -107,8 +122,10 @@ ShownMessages::~ShownMessages() {
 QStringList ShownMessages::drain(int expected) {
   QElapsedTimer waited;
   waited.start();
+  // What shows may wait both for outside events (a reply) and for the clock: the loop turns
+  // while the clock moves on.
   while (_shown.size() < expected && waited.elapsed() < 30000) {
-    QTest::qWait(10);
+    QTest::qWaitFor([&] { return _shown.size() >= expected; }, 10);
     _clock.advance(std::chrono::milliseconds(100));
   }
   for (int step = 0; step < 200; ++step) {
@@ -120,7 +137,10 @@ QStringList ShownMessages::drain(int expected) {
 
 bool ShownMessages::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::Show) return false;
-  if (std::find(_seen.begin(), _seen.end(), watched) != _seen.end()) return false;
+  if (std::any_of(_seen.begin(), _seen.end(),
+                  [watched](const QPointer<const QObject>& seen) { return seen == watched; })) {
+    return false;
+  }
   if (const auto* toast = qobject_cast<const VarnoToastWidget*>(watched)) {
     _seen.push_back(watched);
     const std::optional<QString> icon = toast->iconAsset();

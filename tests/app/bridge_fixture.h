@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -36,6 +37,12 @@ inline constexpr char kObsChannel[] = "com.channel.obs.varno/methods";
 // The process's messenger. The wrappers bind to its application side at their first use and
 // keep it, so it lives as long as the process.
 engine::MessengerHub& hub();
+
+// Sends a message from the application's side on a channel of its own and waits for its answer.
+// The messenger delivers messages and answers in the order they were sent: by then every call the
+// application had sent has reached the runner, and every answer the runner had given has reached
+// the application. The positive event after which "nothing more was sent" holds.
+void messengerRoundTrip();
 
 // One call that reached the fake runner, as decoded, with the raw bytes of the message.
 struct RunnerCall {
@@ -78,6 +85,8 @@ class ShownMessages : public QObject {
   // Waits (the clock running on meanwhile) until at least `expected` messages were shown, then
   // lets the clock run 20 s more, so that queued toasts come out, and returns what was shown.
   QStringList drain(int expected = 0);
+  // The clock the overlays run on while this lives.
+  test_support::FakeClock& clock() { return _clock; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,7 +95,9 @@ class ShownMessages : public QObject {
   test_support::FakeClock _clock;
   std::unique_ptr<QWidget> _host;
   QStringList _shown;
-  std::vector<const QObject*> _seen;
+  // The overlays already recorded, held weakly: a later overlay may get the address of one that
+  // is gone, and must be recorded all the same.
+  std::vector<QPointer<const QObject>> _seen;
 };
 
 // Runs the event loop until the condition holds (at most twenty seconds: a loaded machine

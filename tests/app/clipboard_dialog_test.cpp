@@ -104,6 +104,8 @@ TEST_F(Clipboard, RefusalsShowNoRowsAndUndecodableAnswersTheErrorText) {
 TEST_F(Clipboard, DownloadsOverHttpsOrHttpStayInsideTheDownloadsFolder) {
   for (const bool tls : {true, false}) {
     SCOPED_TRACE(tls ? "https" : "http");
+    // The toasts are counted from the start of the test; the earlier round's have all gone.
+    const int before = int(messages.drain().size());
     fake_service::FakeService files({.tls = tls});
     files.start();
     FileDownload::setExtraCaCertificates(
@@ -127,12 +129,14 @@ TEST_F(Clipboard, DownloadsOverHttpsOrHttpStayInsideTheDownloadsFolder) {
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "clipboard bytes");
     EXPECT_EQ(files.requests().at(0).target, "/f/clip%20one.txt");
-    EXPECT_TRUE(messages.drain(1).contains("toast ✓ 已下载到[" + executableFolder() +
-                                           "downloads\\a_b_.txt]"));
+    EXPECT_TRUE(messages.drain(before + 1)
+                    .mid(before)
+                    .contains("toast ✓ 已下载到[" + executableFolder() + "downloads\\a_b_.txt]"));
 
     test_support::runTask(
         dialog->_downloadFile(QString::fromStdString(files.baseUrl()) + "/gone", "gone.txt"));
-    EXPECT_TRUE(messages.drain(2).contains("toast ✗ [gone.txt]远程文件不存在"));
+    EXPECT_TRUE(
+        messages.drain(before + 2).mid(before).contains("toast ✗ [gone.txt]远程文件不存在"));
     FileDownload::setExtraCaCertificates({});
     files.stop();
   }

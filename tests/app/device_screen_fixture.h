@@ -33,8 +33,9 @@ class DeviceScreens : public DeviceStates {
   // Answers the dialog under `tag`.
   void answer(const QString& tag, const QVariant& result);
 
+  // Its clock is the one the overlays, fades and timers of the page run on.
   bridge_test::ShownMessages messages;
-  test_support::FakeClock clock;
+  test_support::FakeClock& clock = messages.clock();
   QStringList opened;  // "tag argument" of every recorded dialog built
   QStringList logins;
   QStringList sessionCalls;  // the session services asked by a login

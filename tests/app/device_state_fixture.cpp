@@ -46,7 +46,6 @@ void DeviceStates::SetUp() {
   WindowsManagerChannel::initialize();
   service.start();
   Global::apiBase = QString::fromStdString(service.baseUrl());
-  Http::instance().setTimeouts({.connect = 2s, .idle = 2s});
   DialogService::install(&dialogs);
   OverlayHost::instance().install(&overlayHost);
   providers.container.read<DeviceDialogBuilders>().add(
@@ -58,11 +57,10 @@ void DeviceStates::SetUp() {
 }
 
 void DeviceStates::TearDown() {
-  QTest::qWait(50);  // lets detached channel calls finish
+  bridge_test::messengerRoundTrip();  // detached channel calls have their answers
   Global::closeDatabase();
   OverlayHost::instance().install(nullptr);
   DialogService::install(nullptr);
-  Http::instance().setTimeouts({});
   Global::apiBase.clear();
   service.stop();
 }
@@ -78,7 +76,7 @@ QStringList DeviceStates::runnerCalls(std::size_t expected) {
   if (expected > 0) {
     EXPECT_TRUE(runnerReceived(seenCalls + expected)) << expected << " calls";
   }
-  QTest::qWait(20);
+  bridge_test::messengerRoundTrip();
   QStringList calls;
   for (std::size_t i = seenCalls; i < runner.calls.size(); ++i) {
     const auto& call = runner.calls[i];

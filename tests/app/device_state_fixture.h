@@ -83,8 +83,8 @@ class DeviceStates : public testing::Test {
   void store(const std::vector<Device>& devices);
   // The fake runner's calls so far as "Method ids" (the ids of the argument), then forgotten.
   // With `expected`, first waits until that many calls arrived since the last time (a message
-  // may take seconds on a loaded machine); without, only lets the posted work run, for checks
-  // that nothing was sent.
+  // may take seconds on a loaded machine); without, waits for a messenger round trip, after
+  // which every call already sent has arrived, for checks that nothing was sent.
   QStringList runnerCalls(std::size_t expected = 0);
   // Waits until the runner has received `count` calls.
   bool runnerReceived(std::size_t count);

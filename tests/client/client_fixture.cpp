@@ -56,6 +56,28 @@ std::string readFile(const std::filesystem::path& file) {
   return text.str();
 }
 
+ClientSentinel::ClientSentinel(const char* supplierCode, int fps)
+    : _client(makeClient(supplierCode)) {
+  _client->setSink(&_sink);
+  _client->connect("secret-s", "127.0.0.1", std::to_string(_pods.port()).c_str(), "s1", 288, 512,
+                   128000, fps, 0);
+  EXPECT_FALSE(_sink.log.waitFor(isEvent(0, 0)).what.empty()) << "the sentinel never connected";
+  waitForFrames(1);
+}
+
+void ClientSentinel::waitForFrames(std::size_t n) {
+  EXPECT_TRUE(_sink.waitForMoreFrames(n)) << "the sentinel phone's frames stalled";
+}
+
+void ClientSentinel::roundTrips() {
+  for (int round = 0; round < 2; ++round) {
+    const std::size_t before = _sink.log.count("clipboard");
+    ASSERT_EQ(_pods.ctl({"clipboard", "s1", "sentinel"}), 0);
+    EXPECT_TRUE(_sink.log.waitForCount("clipboard", before + 1))
+        << "the sentinel's clipboard is lost";
+  }
+}
+
 ScopedCurrentFolder::ScopedCurrentFolder() : _previous(std::filesystem::current_path()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "client-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

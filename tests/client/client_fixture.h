@@ -47,6 +47,30 @@ std::vector<nlohmann::json> argsOf(const std::vector<Json>& entries, const Json&
 
 std::string readFile(const std::filesystem::path& file);
 
+// Another phone on a client of the same supplier code, on a pod simulator of its own, whose calls
+// show that a moment has passed for its stack's shared threads. A stack's frame pacer serves every
+// running stream of the process in the order their frames fall due, and its one network thread
+// reports the events of every link as it reads them. So once this phone has delivered more frames
+// at the same rate, a stream of the tested client that was still running has had its turns as
+// well; and once its clipboard has come back twice, the network thread has reported everything
+// that had reached it before. A check that nothing more came waits for these, not for a time.
+class ClientSentinel {
+ public:
+  ClientSentinel(const char* supplierCode, int fps);
+  ClientSentinel(const ClientSentinel&) = delete;
+  ClientSentinel& operator=(const ClientSentinel&) = delete;
+
+  // Waits for n more frames of the sentinel phone.
+  void waitForFrames(std::size_t n);
+  // Sends two clipboard texts to the sentinel phone, one after the other has arrived.
+  void roundTrips();
+
+ private:
+  PodsimProcess _pods{{{"s1", "secret-s", "Sentinel"}}};
+  RecordingSink _sink;
+  ClientPtr _client;  // goes first
+};
+
 // A fresh temporary folder made the current folder for the scope (the log pair writes
 // relative to it); removed afterwards.
 class ScopedCurrentFolder {

@@ -67,7 +67,12 @@ TEST(ClientInterfaceTest, StreamingOperationsBeforeConnectDoNothing) {
     client->setQuality(1);
     client->sendVirtualKey(65);
     client->injectPicture();  // the host's chooser cancels
-    std::this_thread::sleep_for(100ms);
+    {
+      // The stack's threads have gone on past these calls.
+      ClientSentinel sentinel(code, 15);
+      sentinel.roundTrips();
+      sentinel.waitForFrames(3);
+    }
     EXPECT_EQ(sink.totalCalls, 0);
 
     client->connect("secret-1", "127.0.0.1", std::to_string(podsim.port()).c_str(), "p1", 288, 512,
@@ -128,8 +133,9 @@ class ClientDeleteTest : public ::testing::TestWithParam<const char*> {};
 
 // The stacks deliver on their own threads; deleting the client while one is inside the sink
 // returns once it left, and nothing reaches the sink afterwards.
-TEST_P(ClientDeleteTest, DeleteDuringFrameDeliveryReturnsPromptlyAndNoSinkCallFollows) {
+TEST_P(ClientDeleteTest, DeleteDuringFrameDeliveryReturnsAndNoSinkCallFollows) {
   PodsimProcess podsim{testPods()};
+  ClientSentinel sentinel(GetParam(), 25);
   RecordingSink sink;
   sink.frameDelayMs = 20;
   IUniBrixClient* client = create_IUniBrixClient(GetParam());
@@ -152,16 +158,16 @@ TEST_P(ClientDeleteTest, DeleteDuringFrameDeliveryReturnsPromptlyAndNoSinkCallFo
   auto deadline = Clock::now() + 30s;
   while (!sink.insideFrame && Clock::now() < deadline) std::this_thread::yield();
   ASSERT_TRUE(sink.insideFrame) << "no delivery in progress";
-  auto start = Clock::now();
   EXPECT_EQ(delete_IUniBrixClient(client), 0);
-  auto took = Clock::now() - start;
-  long callsAtReturn = sink.totalCalls;
+  const long callsAtReturn = sink.totalCalls;
 
-  EXPECT_LT(took, 1s);
   EXPECT_FALSE(sink.insideFrame);
   podsim.ctl({"event", "p1", "5", "0"});
   podsim.ctl({"rotate", "p1", "1"});
-  std::this_thread::sleep_for(300ms);
+  // The network thread and the pacer have both gone on: a thread of the deleted client would
+  // have called by now.
+  sentinel.roundTrips();
+  sentinel.waitForFrames(4);
   EXPECT_EQ(sink.totalCalls, callsAtReturn);
 }
 

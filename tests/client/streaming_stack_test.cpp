@@ -235,16 +235,20 @@ TEST_F(StreamingStackTest, ASecondConnectReplacesThePlayerAndOneStreamFeedsTheSi
   connect(216, 384);
   ASSERT_TRUE(sink.log.waitForCount("event", 2));
   EXPECT_FALSE(sink.log.waitFor(isFrameOf(216, 384)).what.empty());
-  auto since = Clock::now();
   ASSERT_TRUE(sink.waitForMoreFrames(3));
+  // From the first frame of the second player on, every frame is its own.
+  bool replaced = false;
   for (const auto& call : sink.log.calls()) {
-    if (call.what == "frame" && call.at > since) {
+    replaced = replaced || isFrameOf(216, 384)(call);
+    if (replaced && call.what == "frame") {
       EXPECT_EQ(call.numbers, (std::vector<long long>{216, 384}));
     }
   }
+  ClientSentinel sentinel("baiduyun", 25);
   ASSERT_EQ(podsim.ctl({"clipboard", "p1", "once"}), 0);
   ASSERT_FALSE(sink.log.waitFor([](const Call& c) { return c.what == "clipboard"; }).what.empty());
-  std::this_thread::sleep_for(200ms);
+  // A second player still linked would have passed the text on by now.
+  sentinel.roundTrips();
   EXPECT_EQ(sink.log.count("clipboard"), 1u);
   auto starts = podsim.journal();
   EXPECT_EQ(
@@ -254,12 +258,11 @@ TEST_F(StreamingStackTest, ASecondConnectReplacesThePlayerAndOneStreamFeedsTheSi
 
 TEST_F(StreamingStackTest, DisconnectStopsTheStreamAndConnectStartsItAgain) {
   connectAndStream();
+  ClientSentinel sentinel("baiduyun", 25);
   client->disconnect();
-  auto stopped = Clock::now();
-  std::this_thread::sleep_for(300ms);
-  std::size_t late = 0;
-  for (const auto& call : sink.log.calls()) late += call.what == "frame" && call.at > stopped;
-  EXPECT_EQ(late, 0u);
+  const std::size_t atDisconnect = sink.log.count("frame");
+  sentinel.waitForFrames(4);
+  EXPECT_EQ(sink.log.count("frame"), atDisconnect) << "a frame after the disconnect returned";
   connect();
   EXPECT_TRUE(sink.log.waitForCount("event", 2));
   EXPECT_TRUE(sink.waitForMoreFrames(1));

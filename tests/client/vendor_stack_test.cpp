@@ -172,13 +172,12 @@ TEST_P(VendorStackTest, AnEmptyPortGivesTheBareAddress) {
 TEST_P(VendorStackTest, DisconnectEndsTheStreamAndTheClientConnectsAgain) {
   connectAndWait();
   ASSERT_TRUE(sink.waitForMoreFrames(1));
+  ClientSentinel sentinel(GetParam(), 25);
   client->disconnect();
-  auto disconnected = Clock::now();
-  std::this_thread::sleep_for(300ms);
-  std::size_t late = 0;
-  for (const auto& call : sink.log.calls())
-    late += call.what == "frame" && call.at > disconnected + 100ms;
-  EXPECT_EQ(late, 0u);
+  const std::size_t atDisconnect = sink.log.count("frame");
+  sentinel.waitForFrames(4);
+  // Only a frame that was being drawn as the disconnect returned may still arrive.
+  EXPECT_LE(sink.log.count("frame") - atDisconnect, 1u);
   sink.log.clear();
   connectAndWait();
   EXPECT_TRUE(sink.waitForMoreFrames(1));

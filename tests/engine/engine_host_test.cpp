@@ -148,8 +148,6 @@ TEST_F(EngineHostTest, ApplicationCallsWaitUntilThePlatformHasRegisteredItsChann
   });
   // An awaited call whose answer never comes keeps its coroutine: wait until both answered.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !outcome.empty(); }, 30000));
-  QTest::qWait(10);
-  EXPECT_EQ(calls, (std::vector<std::string>{"ready", "outcome"}));
   // The exception raised by the engine library was caught inside the application library.
   EXPECT_EQ(outcome, "not implemented");
 
@@ -172,6 +170,8 @@ TEST_F(EngineHostTest, ApplicationCallsWaitUntilThePlatformHasRegisteredItsChann
   ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }, 30000));
   EXPECT_EQ(answers, (std::vector<std::string>{"success int64 5", "error E1 refused int32 7",
                                                "not implemented"}));
+  // The application's answers came after any call it made before them: it made these two only.
+  EXPECT_EQ(calls, (std::vector<std::string>{"ready", "outcome"}));
 }
 
 TEST_F(EngineHostTest, PluginsAreRegisteredByNameInOrderWithTheEngineServices) {

@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -58,10 +61,17 @@ TEST(FrameworkThread, MiscThreadRunsPostedTasksInOrderUntilItStops) {
     last = r.index;
   }
 
-  bool ranAfterStop = false;
+  std::atomic<bool> ranAfterStop = false;
   EXPECT_FALSE(
       ThreadManager::PostTask(ui_framework::kThreadGlobalMisc, [&] { ranAfterStop = true; }));
-  QThread::msleep(20);
+  // Started again, the thread runs its tasks in order: a dropped task kept somewhere would run
+  // before one posted now.
+  ASSERT_TRUE(misc.Start());
+  std::promise<void> sentinel;
+  ASSERT_TRUE(
+      ThreadManager::PostTask(ui_framework::kThreadGlobalMisc, [&] { sentinel.set_value(); }));
+  ASSERT_EQ(sentinel.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  misc.Stop();
   EXPECT_FALSE(ranAfterStop);
   EXPECT_EQ(ThreadManager::CurrentThreadId(), -1);
 }

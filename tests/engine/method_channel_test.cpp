@@ -142,10 +142,12 @@ TEST_F(MethodChannelTest, EachCallIsAnsweredExactlyOnce) {
   const Outcome outcome = Await(app.invokeMethod("Twice"));
   ASSERT_TRUE(outcome.value.has_value());
   EXPECT_EQ(*outcome.value, EncodableValue("first"));
-  QTest::qWait(20);
+  // A later call's answer comes after anything the first call still had on its way.
+  ASSERT_TRUE(Await(app.invokeMethod("Later")).value.has_value());
   EXPECT_EQ(trace,
             (std::vector<std::string>{
-                "app -> platform test.channel/methods Twice(null) => success string \"first\""}));
+                "app -> platform test.channel/methods Twice(null) => success string \"first\"",
+                "app -> platform test.channel/methods Later(null) => success string \"first\""}));
 }
 
 TEST_F(MethodChannelTest, AnswersGivenOnAWorkerThreadReachTheCallerOnTheGuiThread) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -85,6 +86,49 @@ std::optional<std::uint32_t> UniformValue(const QImage& frame) {
   return first;
 }
 
+// Another texture of the same registrar with a view or a listener of its own. Once a frame marked
+// for it has been copied and its view told, the texture thread has handled every mark before that
+// one and the GUI thread every tick and repaint posted before: the positive event after which a
+// check that nothing else was copied or repainted holds, however slow the machine.
+class Sentinel {
+ public:
+  explicit Sentinel(TextureRegistrar& registrar) : _registrar(registrar) {
+    _id = registrar.RegisterTexture(&_source.texture);
+    _token = registrar.AddFrameListener(_id, [this] { ++_told; });
+  }
+  ~Sentinel() {
+    _registrar.RemoveFrameListener(_token);
+    bool gone = false;
+    _registrar.UnregisterTexture(_id, [&] { gone = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone; }, 30000));
+  }
+  Sentinel(const Sentinel&) = delete;
+  Sentinel& operator=(const Sentinel&) = delete;
+
+  // Marks a new frame of the sentinel and waits until its listener heard of it.
+  void roundTrip() {
+    const int told = _told;
+    _source.Fill(static_cast<std::uint32_t>(told + 1));
+    ASSERT_TRUE(_registrar.MarkTextureFrameAvailable(_id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _told > told; }, 30000)) << "the sentinel was lost";
+  }
+  // Waits until the GUI thread's timers of `interval` have fired `ticks` times after now.
+  static void waitForTicks(int interval, int ticks) {
+    int fired = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    timer.start(interval);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired >= ticks; }, 30000));
+  }
+
+ private:
+  TextureRegistrar& _registrar;
+  FrameSource _source{4, 4};
+  std::int64_t _id = -1;
+  std::uint64_t _token = 0;
+  int _told = 0;
+};
+
 class TextureTest : public ::testing::Test {
  protected:
   void SetUp() override { test_support::offscreenApplication(); }
@@ -127,7 +171,7 @@ TEST_F(TextureTest, FramesMarkedAt200HzAreCopiedWholeAndReleasedAfterEachCopy) {
   // A frame written without a mark is not copied.
   const int copies = source.copies.load();
   source.Fill(999);
-  QTest::qWait(50);
+  Sentinel(registrar).roundTrip();
   EXPECT_EQ(source.copies.load(), copies);
   EXPECT_EQ(UniformValue(registrar.LatestFrame(id)), kFrames);
   ASSERT_TRUE(registrar.MarkTextureFrameAvailable(id));
@@ -158,8 +202,9 @@ TEST_F(TextureTest, ViewsHearOfFramesCopiedOnAStreamingThreadAndOfOneAfterAQuiet
 
   stream(1, 60);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty() && seen.back() == 60u; }, 30000));
-  // Quiet long enough for the views' tick to stop; the next frame must still be heard.
-  QTest::qWait(600);
+  // Quiet long enough for the views' tick to stop (after 16 idle ticks of 16 ms: a timer of
+  // the same period firing twice as often has outlasted it); the next frame must still be heard.
+  Sentinel::waitForTicks(16, 32);
   stream(61, 61);
   ASSERT_TRUE(QTest::qWaitFor([&] { return seen.back() == 61u; }, 30000));
 
@@ -194,7 +239,13 @@ TEST_F(TextureTest, UnregisteringWhileFramesArriveCompletesOnceAndStopsCopies) {
     completedOnGui = OnGuiThread();
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 30000));
-  QTest::qWait(50);
+  {
+    // The texture thread goes on with other textures' marks while frames of this one are
+    // still being marked.
+    Sentinel sentinel(registrar);
+    sentinel.roundTrip();
+    sentinel.roundTrip();
+  }
   stop = true;
   worker.join();
 
@@ -286,12 +337,17 @@ TEST_F(TextureTest, ViewShowsTheLatestCopyScaledAndRepaintsOnlyAfterAMark) {
   EXPECT_EQ(shown.pixelColor(1, 1), QColor(255, 0, 0));
   EXPECT_EQ(shown.pixelColor(38, 18), QColor(255, 0, 0));
 
-  // New pixels without a mark: nothing repaints and the old copy stays.
-  QTest::qWait(30);
-  const int paints = counter.paints;
+  // New pixels without a mark: nothing repaints and the old copy stays. Views are told in the
+  // sentinel's tick at the latest, and the repaints they ask for are posted events.
+  Sentinel sentinel(registrar);
+  const auto settled = [&] {
+    sentinel.roundTrip();
+    QCoreApplication::sendPostedEvents();
+    return counter.paints;
+  };
+  const int paints = settled();
   source.Fill(green);
-  QTest::qWait(50);
-  EXPECT_EQ(counter.paints, paints);
+  EXPECT_EQ(settled(), paints);
   EXPECT_EQ(view.grab().toImage().pixelColor(20, 10), QColor(255, 0, 0));
 
   const int afterGrab = counter.paints;
@@ -314,9 +370,10 @@ TEST_F(TextureTest, NothingIsCopiedWithoutAListenerAndAViewShownLaterGetsTheNext
       {"copied at once", [&] { std::thread([&] { registrar.CopyTextureFrame(id); }).join(); }},
   };
 
+  Sentinel sentinel(registrar);
   source.Fill(1);
   for (const auto& way : ways) way.handOver();
-  QTest::qWait(100);
+  sentinel.roundTrip();
   EXPECT_EQ(source.copies.load(), 0) << "the owner's callback ran for a frame nobody paints";
   EXPECT_TRUE(registrar.LatestFrame(id).isNull());
 
@@ -342,7 +399,7 @@ TEST_F(TextureTest, NothingIsCopiedWithoutAListenerAndAViewShownLaterGetsTheNext
   EXPECT_EQ(registrar.FrameListenerCount(id), 0u);
   source.Fill(++value);
   for (const auto& way : ways) way.handOver();
-  QTest::qWait(100);
+  sentinel.roundTrip();
   EXPECT_EQ(source.copies.load(), 2);
   EXPECT_EQ(UniformValue(registrar.LatestFrame(id)), value - 1);
   registrar.UnregisterTexture(id);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -73,17 +74,19 @@ TEST(FakeService, HungRequestsAreReleasedByStop) {
   FakeService service;
   service.start();
   service.reply("GET", "/api/slow", Reply::hang());
+  std::atomic<bool> returned = false;
   std::thread caller([&] {
     httplib::Client client("127.0.0.1", service.port());
-    client.set_read_timeout(std::chrono::seconds(120));
+    // Only the stop can end the wait: the client's own time-out is far beyond any test run.
+    client.set_read_timeout(std::chrono::hours(1));
     client.Get("/api/slow");
+    returned = true;
   });
   ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(30)));
-  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(returned) << "the hung request was answered before the stop";
   service.stop();
-  caller.join();
-  // Released by the stop, long before the client's own read time-out.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  caller.join();  // released by the stop
+  EXPECT_TRUE(returned);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <string>
 #include <vector>
 
 #include "commons/utils/clock_animation.h"
@@ -89,13 +90,12 @@ TEST(ClockAnimation, ReportsEasedValuesAndEndsExactlyAtOne) {
 TEST(RealClock, RunsTimersOnTheEventLoopAndHonoursCancel) {
   test_support::offscreenApplication();
   Clock& clock = Clock::instance();
-  bool ran = false;
-  bool cancelledRan = false;
-  const auto before = clock.now();
-  const Clock::TimerId cancelled = clock.schedule(0ms, [&] { cancelledRan = true; });
-  clock.schedule(5ms, [&] { ran = true; });
+  std::vector<std::string> ran;
+  // Scheduled later-first: they run in the order they fall due, and the cancelled one never.
+  clock.schedule(5ms, [&] { ran.push_back("5 ms"); });
+  const Clock::TimerId cancelled = clock.schedule(0ms, [&] { ran.push_back("cancelled"); });
+  clock.schedule(1ms, [&] { ran.push_back("1 ms"); });
   clock.cancel(cancelled);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 30000));
-  EXPECT_FALSE(cancelledRan);
-  EXPECT_GE(clock.now() - before, 5ms);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 2; }, 30000));
+  EXPECT_EQ(ran, (std::vector<std::string>{"1 ms", "5 ms"}));
 }

@@ -37,7 +37,14 @@ VeltWindow& MainWindow() {
     test_support::offscreenApplication();
     auto* created = new VeltWindow(TestProject());
     EXPECT_TRUE(created->CreateFrame(kTitle, {10, 10}, {1280, 720}));
-    QTest::qWait(20);  // the window frame takes the window on the next turn of the loop
+    // The window frame takes the window on a later turn of the loop.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return created->view_controller() != nullptr &&
+                 created->view_controller()->engine()->window_frame()->window() ==
+                     created->Handle();
+        },
+        30000));
     return created;
   }();
   return *window;

@@ -89,7 +89,7 @@ TEST(MessageHook, OffersEveryMainThreadEventToTheControlWindowsAndStillDeliversI
   remote.moveToThread(&worker);
   worker.start();
   QCoreApplication::postEvent(&remote, new QEvent(kProbe));
-  while (remote.probes.load() == 0) QThread::msleep(5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return remote.probes.load() > 0; }, 30000));
   worker.quit();
   worker.wait();
 

@@ -170,6 +170,27 @@ class ObsChannelTest : public testing::Test {
     return named;
   }
 
+  // An event sent from "Global Misc Thread" now, which every event goes through: once it has
+  // arrived, so has every event that was queued there before it. Returns its position.
+  std::size_t sentinelEvent() {
+    const std::size_t before = events.size();
+    EXPECT_TRUE(ui_framework::ThreadManager::PostTask(ui_framework::kThreadGlobalMisc, [] {
+      PostObsEvent("OnUploadProgress", {{"taskId", "sentinel"}});
+    }));
+    const auto found = [&] {
+      for (std::size_t i = before; i < events.size(); ++i) {
+        if (isSentinel(events[i])) return i;
+      }
+      return events.size();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return found() < events.size(); }, 30000))
+        << "the sentinel event was lost";
+    return found();
+  }
+  static bool isSentinel(const std::vector<std::uint8_t>& bytes) {
+    return bytes == encoded("OnUploadProgress", {{"taskId", "sentinel"}});
+  }
+
   bool waitForResults(std::size_t count, int timeoutMs = 30000) {
     return QTest::qWaitFor([&] { return eventsNamed("OnUploadResult").size() >= count; },
                            timeoutMs);
@@ -333,9 +354,24 @@ TEST_F(ObsChannelTest, BadRequestsAreRefusedAndStartNothing) {
     EXPECT_EQ(answer.replyBytes, StandardMethodCodec::GetInstance().EncodeErrorEnvelope(
                                      "-1", "arguments invalid", EncodableValue(c.details)));
   }
-  QTest::qWait(300);
-  EXPECT_TRUE(events.empty());
-  EXPECT_EQ(bench->server->journal().size(), journal);
+  // A good request afterwards: its upload ends while one started by a refused request (of a
+  // missing file, failing at once) would have ended before it.
+  const std::string path = writeLocal("after-refusals.txt", "fine");
+  request("BRIX_Oss_Upload_File",
+          EncodableMap{{"filePath", path}, {"fileName", "files/after-refusals.txt"}});
+  ASSERT_TRUE(waitForResults(1));
+  for (const auto& event : events) {
+    const MethodCall call =
+        StandardMethodCodec::GetInstance().DecodeMethodCall(event.data(), event.size());
+    const auto& arguments = std::get<EncodableMap>(*call.arguments());
+    EXPECT_EQ(arguments.at(EncodableValue("fileName")), EncodableValue("files/after-refusals.txt"))
+        << call.method_name();
+  }
+  for (const test_support::S3Request& stored : bench->server->journal(journal)) {
+    EXPECT_NE(stored.path.find("files/after-refusals.txt"), std::string::npos) << stored.path;
+  }
+  sentinelEvent();
+  EXPECT_EQ(eventsNamed("OnUploadResult").size(), 1u);
 }
 
 TEST_F(ObsChannelTest, ProgressEventsAreThrottledOverAllUploadsTogether) {
@@ -352,8 +388,7 @@ TEST_F(ObsChannelTest, ProgressEventsAreThrottledOverAllUploadsTogether) {
     OnObsUploadProgress(0.2, 200, 1000, &b);  // sent
   }).join();
   ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 2; }, 30000));
-  QTest::qWait(100);
-  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(sentinelEvent(), 2u) << "more than two progress events";
   EXPECT_EQ(events[0], encoded("OnUploadProgress", {{"taskId", "files/a"},
                                                     {"filePath", "/a"},
                                                     {"fileName", "files/a"},
@@ -444,8 +479,7 @@ TEST_F(ObsChannelTest, ADownloadWritesTheFileAndOnlyPrintsItsOutcome) {
   EXPECT_EQ(output.text(),
             "status return is 0(OK)\nDownload succeededpartCount[1]\n"
             "partNum[1],startByte[0],partSize[3000],status[1]\n");
-  QTest::qWait(200);
-  EXPECT_EQ(events.size(), eventsBefore);
+  EXPECT_EQ(sentinelEvent(), eventsBefore) << "the download sent an event";
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ TEST(UiThreads, TasksPostedToThreadOneRunOnGlobalMiscThreadUntilTheMainLoopEnds)
   EXPECT_FALSE(
       ThreadManager::PostTask(ui_framework::kThreadGlobalMisc, [&] { ran_after_stop = true; }));
   EXPECT_FALSE(ThreadManager::PostTask(ui_framework::kThreadUI, [&] { ran_after_stop = true; }));
+  // The misc thread has ended; a task queued for this thread would run with its posted events.
   QCoreApplication::processEvents();
-  QThread::msleep(20);
   EXPECT_FALSE(ran_after_stop);
   QThread::currentThread()->setObjectName(previous_name);
 }

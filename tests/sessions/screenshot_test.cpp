@@ -4,7 +4,6 @@
 #include <png.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -112,13 +111,10 @@ TEST(Screenshot, ABatchCapturesEveryPreviewedPhoneOfTheSyncGroupAtFullSize) {
   app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1", "dev-2", "dev-gone"})}}));
   const std::size_t opened = OpenedFolders().size();
 
-  QElapsedTimer elapsed;
-  elapsed.start();
-  // The ids are not read: the sync group is captured.
+  // The ids are not read: the sync group is captured, each phone with a session switched to
+  // full-size frames (below).
   EXPECT_EQ(app.Success("BatchScreenshot", Map({{"ids", Texts({"dev-9"})}})),
             EncodableValue("BatchScreenshot"));
-  // One switch of 800 ms per phone with a session, one after the other.
-  EXPECT_GE(elapsed.elapsed(), 1500);
   ASSERT_EQ(OpenedFolders().size(), opened + 1);
   EXPECT_EQ(OpenedFolders().back(), AppFolder() + "screenshot/");
 

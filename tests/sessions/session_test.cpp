@@ -159,7 +159,8 @@ TEST(Session, EndingWithReconnectDeletesSessionAndTextureAndReportsOpenWindowsHi
   EXPECT_EQ(WindowOf("dev-1"), nullptr);
   EXPECT_TRUE(app.registry()->sync_ids().empty());
   ASSERT_TRUE(app.WaitForEvent(ControllerVisible("dev-1", false)));
-  Pump(100ms);
+  // Two round trips over the channel: whatever the ending reports has arrived by then.
+  for (int i = 0; i < 2; ++i) app.Success("GetScreenIsScale");
   EXPECT_EQ(app.EventsNamed("OnControllerVisible").size(), 1u) << "dev-2 had no window";
   EXPECT_TRUE(app.textures().LatestFrame(texture).isNull());
 }
@@ -178,7 +179,14 @@ TEST(Session, ConnectionLossIsReportedAndOnlyARecoveryReportsStreamingAgain) {
                                   {"status", std::int32_t{-4}}}));
   ASSERT_EQ(podsim.ctl({"event", "p1", "1", "999"}), 0);
   ASSERT_TRUE(WaitUntil([&] { return app.EventsNamed("ConnectionChanged").size() == 3; }));
-  Pump(300ms);  // frames keep coming, but nothing is reported
+  // Frames keep coming, but nothing is reported: three more frames copied for the tiles, then
+  // two round trips over the channel, after which whatever they caused has arrived.
+  int frames = 0;
+  const std::uint64_t tile =
+      app.textures().AddFrameListener(SessionOf("dev-1")->texture_id(), [&frames] { ++frames; });
+  ASSERT_TRUE(WaitUntil([&] { return frames >= 3; }));
+  app.textures().RemoveFrameListener(tile);
+  for (int i = 0; i < 2; ++i) app.Success("GetScreenIsScale");
   EXPECT_EQ(app.EventsNamed("ConnectionChanged").size(), 3u);
 
   app.ClearEvents();

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -72,7 +74,6 @@ class DeviceSync : public testing::Test {
   void SetUp() override {
     service.start();
     Global::apiBase = QString::fromStdString(service.baseUrl());
-    Http::instance().setTimeouts({.connect = 2s, .idle = 300ms});
     host.resize(800, 600);
     host.show();
     OverlayHost::instance().install(&host);
@@ -313,6 +314,10 @@ TEST_F(DeviceSync, AFailedAnswerLeavesEveryRowAndShowsTheNotice) {
     clearOverlays();
     answer(kGroupsPath, c.groups);
     answer(kDevicesPath, c.devices);
+    // A request that is never answered ends by the time-out without a byte, shortened so the
+    // case ends soon; long enough still for the answered request before it on a loaded machine.
+    const bool hangs = c.groups.neverAnswer || c.devices.neverAnswer;
+    Http::instance().setTimeouts(hangs ? HttpTimeouts{.idle = 2s} : HttpTimeouts{});
     EXPECT_NO_THROW(sync(std::nullopt, true)) << c.name;
     EXPECT_EQ(rows("device_groups"), groupsBefore) << c.name;
     EXPECT_EQ(rows("devices"), devicesBefore) << c.name;
@@ -387,11 +392,14 @@ QCoro::Task<void> all(std::vector<QCoro::Task<void>> tasks) {
 TEST_F(DeviceSync, OverlappingSyncsRunOneAfterTheOtherAndJoinAWaitingTwin) {
   seedOldRows();
   answerGroups(Json::array({groupJson("1", "组一")}));
-  // The first device answer is slow and lists 1 … 3; every later one lists 3 … 5.
+  // The first device answer is held until every sync has started and lists 1 … 3; every later
+  // one lists 3 … 5.
   std::atomic<int> deviceRequests{0};
-  service.route("GET", kDevicesPath, [&](const RecordedRequest&) {
+  std::promise<void> allStarted;
+  std::shared_future<void> started = allStarted.get_future().share();
+  service.route("GET", kDevicesPath, [&, started](const RecordedRequest&) {
     if (deviceRequests++ == 0) {
-      std::this_thread::sleep_for(150ms);
+      started.wait();
       return Reply::envelope(200,
                              Json::array({deviceJson("1", "a1", "1"), deviceJson("2", "a2", "1"),
                                           deviceJson("3", "a3", "1")}));
@@ -404,6 +412,7 @@ TEST_F(DeviceSync, OverlappingSyncsRunOneAfterTheOtherAndJoinAWaitingTwin) {
   syncs.push_back(database.syncDevicesData(std::nullopt, true, 1));
   syncs.push_back(database.syncDevicesData(QStringLiteral("all"), true, 1));  // joins the second
   syncs.push_back(database.syncDevicesData(QString(), true, 0));  // waits behind the second
+  allStarted.set_value();
   await(all(std::move(syncs)));
 
   EXPECT_EQ(targets(), (std::vector<std::string>{

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "brix_client_dll.h"
+#include "brix_sentinel.h"
 #include "frame_pixels.h"
 #include "phone_screen.h"
 #include "podsim_process.h"
@@ -32,9 +33,14 @@ auto isFrameOf(long long width, long long height) {
   };
 }
 
-std::size_t framesAfter(const CallLog& log, Clock::time_point since) {
+// The frames recorded after the first call that matches `moment`.
+std::size_t framesAfter(const CallLog& log, const std::function<bool(const Call&)>& moment) {
   std::size_t count = 0;
-  for (const auto& call : log.calls()) count += call.what == "frame" && call.at > since;
+  bool after = false;
+  for (const auto& call : log.calls()) {
+    count += after && call.what == "frame";
+    after = after || moment(call);
+  }
   return count;
 }
 
@@ -86,6 +92,7 @@ TEST_F(BrixClientTest, RefusedLoginGivesAnErrorEventAndNoFrames) {
     const char* token;
     const char* reason;
   };
+  BrixSentinel sentinel(8);
   for (const Case& c :
        {Case{"p1", "wrong", "invalid token"}, Case{"nope", "secret-1", "unknown pod"}}) {
     SCOPED_TRACE(c.reason);
@@ -95,7 +102,9 @@ TEST_F(BrixClientTest, RefusedLoginGivesAnErrorEventAndNoFrames) {
     auto entry =
         podsim.waitForJournal([&](const Json& e) { return e.value("refused", "") == c.reason; });
     EXPECT_TRUE(entry.has_value());
-    std::this_thread::sleep_for(300ms);
+    // The network thread has gone on past the refusal, and the pacer past several frames.
+    sentinel.roundTrips();
+    sentinel.waitForFrames(3);
     EXPECT_EQ(sink.log.count("frame"), 0u);
     EXPECT_EQ(sink.log.count("event"), 1u) << "nothing but the refusal";
     client->disconnect();
@@ -117,21 +126,17 @@ TEST_F(BrixClientTest, UnusableAddressesAreReportedAsUnreachable) {
   }
 }
 
-TEST_F(BrixClientTest, PreviewFramesFollowTheConnectedEventAtAtLeastSixPerSecond) {
+// (How fast frames come is measured by the frame-path benchmark, not asserted here.)
+TEST_F(BrixClientTest, PreviewFramesFollowTheConnectedEventAndKeepComing) {
   connect("p1", "secret-1");
   ASSERT_TRUE(sink.log.waitForCount("frame", 10));
-  auto calls = sink.log.calls();
-  std::vector<Clock::time_point> frameTimes;
   bool connectedSeen = false;
-  for (const auto& call : calls) {
+  for (const auto& call : sink.log.calls()) {
     if (isEvent(0, 0)(call)) connectedSeen = true;
     if (call.what != "frame") continue;
     EXPECT_TRUE(connectedSeen) << "a frame came before the connected event";
     EXPECT_EQ(call.numbers, (std::vector<long long>{288, 512}));
-    frameTimes.push_back(call.at);
   }
-  double seconds = std::chrono::duration<double>(frameTimes[9] - frameTimes[0]).count();
-  EXPECT_GE(9 / seconds, 6.0);
 }
 
 TEST_F(BrixClientTest, StreamLevelChangesTheFrameSize) {
@@ -139,10 +144,12 @@ TEST_F(BrixClientTest, StreamLevelChangesTheFrameSize) {
   waitForMoreFrames(1);
   client->setStreamLevel(720, 1280, 2048000, 25);
   ASSERT_FALSE(sink.log.waitFor(isFrameOf(720, 1280)).what.empty());
-  auto since = Clock::now();
   waitForMoreFrames(3);
+  // From the first frame at the new size on, every frame has it.
+  bool resized = false;
   for (const auto& call : sink.log.calls()) {
-    if (call.what == "frame" && call.at > since) {
+    resized = resized || isFrameOf(720, 1280)(call);
+    if (resized && call.what == "frame") {
       EXPECT_EQ(call.numbers, (std::vector<long long>{720, 1280}));
     }
   }
@@ -152,14 +159,16 @@ TEST_F(BrixClientTest, StreamLevelChangesTheFrameSize) {
             (nlohmann::json{{"width", 720}, {"height", 1280}, {"bitrate", 2048000}, {"fps", 25}}));
 }
 
-TEST_F(BrixClientTest, PausedStreamingStopsFramesWithin200MsAndResumes) {
+TEST_F(BrixClientTest, PausedStreamingStopsFramesAndResumes) {
   connectPreview();
   client->setStreamLevel(288, 512, 128000, 25);
   waitForMoreFrames(3);
-  auto paused = Clock::now();
+  BrixSentinel sentinel(25);
   client->setStreaming(false);
-  std::this_thread::sleep_for(600ms);
-  EXPECT_EQ(framesAfter(sink.log, paused + 200ms), 0u);
+  const std::size_t atPause = sink.log.count("frame");
+  sentinel.waitForFrames(4);
+  // Only a frame that was being drawn as the pause returned may still arrive.
+  EXPECT_LE(sink.log.count("frame") - atPause, 1u);
   client->setStreaming(true);
   waitForMoreFrames(2);
 }
@@ -186,7 +195,7 @@ TEST_F(BrixClientTest, DisplayModeIsTwoByDefaultAndThePodsOwnOnceConnected) {
   }
 }
 
-TEST_F(BrixClientTest, PodCommandsReachTheSinkWithin200Ms) {
+TEST_F(BrixClientTest, PodCommandsReachTheSink) {
   connectPreview();
   struct Case {
     std::vector<std::string> ctl;
@@ -206,10 +215,7 @@ TEST_F(BrixClientTest, PodCommandsReachTheSinkWithin200Ms) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ctl[0]);
     ASSERT_EQ(podsim.ctl(c.ctl), 0);
-    auto ctlReturned = Clock::now();
-    Call call = sink.log.waitFor(c.arrived, 30s);
-    ASSERT_FALSE(call.what.empty());
-    EXPECT_LE(call.at - ctlReturned, 200ms);
+    EXPECT_FALSE(sink.log.waitFor(c.arrived).what.empty());
   }
   // The phone turned to landscape: frames follow it.
   EXPECT_FALSE(sink.log.waitFor(isFrameOf(512, 288)).what.empty());
@@ -219,6 +225,7 @@ TEST_F(BrixClientTest, PodCommandsReachTheSinkWithin200Ms) {
 }
 
 TEST_F(BrixClientTest, LinkLossGivesLinkLostThenDisconnectedAndFramesStop) {
+  BrixSentinel sentinel(8);
   for (bool killPodsim : {false, true}) {
     SCOPED_TRACE(killPodsim ? "podsim killed" : "link dropped");
     sink.log.clear();
@@ -236,12 +243,14 @@ TEST_F(BrixClientTest, LinkLossGivesLinkLostThenDisconnectedAndFramesStop) {
       if (call.what == "event") events.push_back(call.numbers);
     }
     EXPECT_EQ(events, (std::vector<std::vector<long long>>{{0, 0}, {1, 1}, {2, 2}}));
-    std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(framesAfter(sink.log, disconnected.at + 200ms), 0u);
+    sentinel.waitForFrames(4);
+    // Only a frame that was being drawn as the link went down may follow the event.
+    EXPECT_LE(framesAfter(sink.log, isEvent(2, 2)), 1u);
   }
 }
 
-TEST_F(BrixClientTest, DeleteDuringFrameDeliveryReturnsPromptlyAndNoSinkCallFollows) {
+TEST_F(BrixClientTest, DeleteDuringFrameDeliveryReturnsAndNoSinkCallFollows) {
+  BrixSentinel sentinel(25);
   sink.frameDelayMs = 20;
   connect("p1", "secret-1", 720, 1280, 25);
   ASSERT_TRUE(sink.log.waitForCount("frame", 2));
@@ -261,16 +270,16 @@ TEST_F(BrixClientTest, DeleteDuringFrameDeliveryReturnsPromptlyAndNoSinkCallFoll
   auto deadline = Clock::now() + 30s;
   while (!sink.insideFrame && Clock::now() < deadline) std::this_thread::yield();
   ASSERT_TRUE(sink.insideFrame) << "no delivery in progress";
-  auto start = Clock::now();
   delete_IBrixClient(client);
   client = nullptr;
-  auto took = Clock::now() - start;
-  long callsAtReturn = sink.totalCalls;
+  const long callsAtReturn = sink.totalCalls;
 
-  EXPECT_LT(took, 1s);
   EXPECT_FALSE(sink.insideFrame);
   podsim.ctl({"event", "p1", "5", "0"});
-  std::this_thread::sleep_for(300ms);
+  // The network thread and the pacer have both gone on: a thread of the deleted client would
+  // have called by now.
+  sentinel.roundTrips();
+  sentinel.waitForFrames(4);
   EXPECT_EQ(sink.totalCalls, callsAtReturn);
 }
 

@@ -5,7 +5,6 @@
 namespace vendor_test {
 
 void CallLog::add(Call call) {
-  call.at = Clock::now();
   {
     std::lock_guard lock(_mutex);
     _calls.push_back(std::move(call));

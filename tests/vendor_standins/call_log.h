@@ -11,12 +11,12 @@ namespace vendor_test {
 
 using Clock = std::chrono::steady_clock;
 
-// One callback a vendor library made, as a test records it.
+// One callback a vendor library made, as a test records it. Calls are told apart by their order
+// in the log, never by when they came.
 struct Call {
   std::string what;  // "frame", "clipboard", "event", "rotation", ...
   std::vector<long long> numbers;
   std::string text;
-  Clock::time_point at;
 };
 
 // Calls recorded from the libraries' threads, with waiting for a condition on them.

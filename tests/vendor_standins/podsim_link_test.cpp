@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -224,6 +225,7 @@ TEST(CtlRequest, MapsWordsToRequestsAndChecksThem) {
 TEST(FramePacer, ManyPacersShareAFewThreadsAndStopCleanly) {
   constexpr int kPacers = 60;
   std::mutex mutex;
+  std::condition_variable produced;
   std::set<std::thread::id> threads;
   struct Counted {
     std::atomic<int> calls{0};
@@ -233,36 +235,54 @@ TEST(FramePacer, ManyPacersShareAFewThreadsAndStopCleanly) {
   };
   std::vector<Counted> counted(kPacers);
   for (auto& each : counted) {
-    each.pacer = std::make_unique<podsim::FramePacer>([&each, &mutex, &threads] {
+    each.pacer = std::make_unique<podsim::FramePacer>([&each, &mutex, &produced, &threads] {
       if (each.inside.fetch_add(1) != 0) each.overlapped = true;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));  // a while inside the call
       {
         std::lock_guard lock(mutex);
         threads.insert(std::this_thread::get_id());
+        ++each.calls;
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-      ++each.calls;
       each.inside.fetch_sub(1);
+      produced.notify_all();
     });
     each.pacer->setRate(60);
     each.pacer->start();
   }
   for (int i = 0; i < kPacers; i += 2) counted[i].pacer->setRunning(true);  // the odd ones paused
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   auto allProduced = [&] {
     for (int i = 0; i < kPacers; i += 2) {
       if (counted[i].calls.load() < 5) return false;
     }
     return true;
   };
-  while (!allProduced() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(produced.wait_for(lock, std::chrono::seconds(30), allProduced));
   }
-  ASSERT_TRUE(allProduced());
+  // One more pacer goes on after the others stop: the pool serves the due pacers in turn, so
+  // once it has produced a few more frames, a stopped pacer still called would have been too.
+  int sentinelCalls = 0;  // under `mutex`
+  podsim::FramePacer sentinel([&] {
+    {
+      std::lock_guard lock(mutex);
+      ++sentinelCalls;
+    }
+    produced.notify_all();
+  });
+  sentinel.setRate(60);
+  sentinel.start();
+  sentinel.setRunning(true);
   for (auto& each : counted) each.pacer->stop();
   std::vector<int> stopped;
   for (const auto& each : counted) stopped.push_back(each.calls.load());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(
+        produced.wait_for(lock, std::chrono::seconds(30), [&] { return sentinelCalls >= 5; }));
+  }
+  sentinel.stop();
 
   for (int i = 0; i < kPacers; ++i) {
     EXPECT_FALSE(counted[i].overlapped.load()) << i;

@@ -26,25 +26,25 @@ class RecordingSink final : public SinkInterface {
       _lastWidth = width;
       _lastHeight = height;
     }
-    log.add({"frame", {width, height}, {}, {}});
+    log.add({"frame", {width, height}, {}});
     if (int delay = frameDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     insideFrame = false;
   }
   void onClipboardText(const char* text) override {
     ++totalCalls;
-    log.add({"clipboard", {}, text, {}});
+    log.add({"clipboard", {}, text});
   }
   void onEvent(const std::int32_t* event) override {
     ++totalCalls;
-    log.add({"event", {event[0], event[1]}, {}, {}});
+    log.add({"event", {event[0], event[1]}, {}});
   }
   void onRotation(std::int32_t rotation) override {
     ++totalCalls;
-    log.add({"rotation", {rotation}, {}, {}});
+    log.add({"rotation", {rotation}, {}});
   }
   void onReserved() override {
     ++totalCalls;
-    log.add({"reserved", {}, {}, {}});
+    log.add({"reserved", {}, {}});
   }
 
   std::vector<std::uint8_t> lastFrame(int& width, int& height) const {

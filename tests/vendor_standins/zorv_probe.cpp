@@ -38,18 +38,18 @@ std::vector<std::uint8_t> ZorvProbe::lastFrame(int& width, int& height) const {
 }
 
 void ZorvProbe::onReconnecting(int attempt, int errorCode) {
-  log.add({"reconnecting", {attempt, errorCode}, {}, {}});
+  log.add({"reconnecting", {attempt, errorCode}, {}});
 }
 
-void ZorvProbe::onConnected(std::uint32_t sourceId) { log.add({"connected", {sourceId}, {}, {}}); }
+void ZorvProbe::onConnected(std::uint32_t sourceId) { log.add({"connected", {sourceId}, {}}); }
 
 void ZorvProbe::onDisconnected(int errorCode, const char* message) {
-  log.add({"disconnected", {errorCode}, message ? message : "", {}});
+  log.add({"disconnected", {errorCode}, message ? message : ""});
 }
 
-void ZorvProbe::onScreenRotation(int rotation) { log.add({"rotation", {rotation}, {}, {}}); }
+void ZorvProbe::onScreenRotation(int rotation) { log.add({"rotation", {rotation}, {}}); }
 
-void ZorvProbe::onClipboardData(const char* json) { log.add({"clipboard", {}, json, {}}); }
+void ZorvProbe::onClipboardData(const char* json) { log.add({"clipboard", {}, json}); }
 
 void ZorvProbe::onFrameReady() {
   std::uint8_t* buffer = frameBuffer();
@@ -64,7 +64,7 @@ void ZorvProbe::onFrameReady() {
     _lastHeight = height;
   }
   unlockFrameBuffer();
-  log.add({"frame", {videoW, videoH, width, height}, {}, {}});
+  log.add({"frame", {videoW, videoH, width, height}, {}});
 }
 
 }  // namespace vendor_test

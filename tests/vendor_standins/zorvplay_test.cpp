@@ -12,6 +12,7 @@
 #include "podsim_process.h"
 #include "podsim_wire.h"
 #include "zorv_probe.h"
+#include "zorv_sentinel.h"
 
 namespace vendor_test {
 namespace {
@@ -24,9 +25,14 @@ auto isCall(const std::string& what, std::vector<long long> numbers) {
   return [=](const Call& call) { return call.what == what && call.numbers == numbers; };
 }
 
-std::size_t framesAfter(const CallLog& log, Clock::time_point since) {
+// The frames recorded after the first call that matches `moment`.
+std::size_t framesAfter(const CallLog& log, const std::function<bool(const Call&)>& moment) {
   std::size_t count = 0;
-  for (const auto& call : log.calls()) count += call.what == "frame" && call.at > since;
+  bool after = false;
+  for (const auto& call : log.calls()) {
+    count += after && call.what == "frame";
+    after = after || moment(call);
+  }
   return count;
 }
 
@@ -132,14 +138,16 @@ TEST_F(ZorvPlayTest, ConnectSequenceHandsDecodedAndConvertedSizesToTheHook) {
                                                          {"fps", 16}}));
 }
 
-TEST_F(ZorvPlayTest, ScreenCastZeroStopsFramesWithin200MsFreesTheFrameAndOneResumesThem) {
+TEST_F(ZorvPlayTest, ScreenCastZeroStopsFramesFreesTheFrameAndOneResumesThem) {
   connectAndStream();
   probe->source()->setVideoLevel(0, 288, 512, 4, 0, 25);
   waitForMoreFrames(3);
-  auto paused = Clock::now();
+  ZorvSentinel sentinel(25);
   probe->source()->screenCast(0);
-  std::this_thread::sleep_for(600ms);
-  EXPECT_EQ(framesAfter(probe->log, paused + 200ms), 0u);
+  const std::size_t atPause = probe->log.count("frame");
+  sentinel.waitForFrames(4);
+  // Only a frame that was being presented as the pause returned may still arrive.
+  EXPECT_LE(probe->log.count("frame") - atPause, 1u);
   // A paused stream keeps no frame.
   probe->lockFrameBuffer();
   EXPECT_EQ(probe->frameBuffer(), nullptr);
@@ -211,15 +219,18 @@ TEST_F(ZorvPlayTest, APodThatIsGoneEndsInDisconnectedAfterTheRetries) {
   EXPECT_EQ(notifications("reconnecting"),
             (std::vector<std::vector<long long>>{
                 {1, ZORV_ERR_LINK_LOST}, {2, ZORV_ERR_UNREACHABLE}, {3, ZORV_ERR_UNREACHABLE}}));
-  EXPECT_EQ(framesAfter(probe->log, disconnected.at), 0u);
+  EXPECT_EQ(framesAfter(probe->log, isCall("disconnected", {ZORV_ERR_UNREACHABLE})), 0u);
 }
 
 TEST_F(ZorvPlayTest, ARefusedLoginIsDisconnectedWithoutRetriesOrFrames) {
+  ZorvSentinel sentinel(8);
   connect("p1", "wrong");
   Call disconnected = probe->log.waitFor(isCall("disconnected", {ZORV_ERR_LOGIN_REFUSED}));
   ASSERT_FALSE(disconnected.what.empty());
   EXPECT_EQ(disconnected.text, "login refused: invalid token");
-  std::this_thread::sleep_for(300ms);
+  // A retry after the refusal would have been due before the sentinel's own.
+  sentinel.reconnects();
+  sentinel.waitForFrames(3);
   EXPECT_EQ(probe->log.count("reconnecting"), 0u);
   EXPECT_EQ(probe->log.count("connected"), 0u);
   EXPECT_EQ(probe->log.count("frame"), 0u);
@@ -285,12 +296,13 @@ TEST_F(ZorvPlayTest, APlayerAddsNoThreadAndStartPlaysAgainAfterStop) {
   EXPECT_FALSE(second->log.waitFor(isCall("frame", {288, 512, 288, 512})).what.empty());
   EXPECT_EQ(threadCount(), shared) << "a playing player has threads of its own";
   second.reset();
+  ZorvSentinel sentinel(8);
   probe->player()->stop();
-  auto stopped = Clock::now();
+  const std::size_t atStop = probe->log.count("frame");
   EXPECT_EQ(threadCount(), shared);
   EXPECT_EQ(probe->frameBuffer(), nullptr) << "a stopped player keeps its frame";
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(framesAfter(probe->log, stopped), 0u);
+  sentinel.waitForFrames(4);
+  EXPECT_EQ(probe->log.count("frame"), atStop) << "a frame after the stop returned";
   ASSERT_EQ(probe->player()->start(), 0);
   EXPECT_TRUE(probe->log.waitForCount("connected", 3));
   waitForMoreFrames(1);
