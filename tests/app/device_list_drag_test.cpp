@@ -71,14 +71,18 @@ QStringList idsOf(const std::vector<Device>& devices) {
   return ids;
 }
 
-// Pixels of the drop line's colour in what the list's view paints now.
+// Pixels of the drop line in what the list's view paints now: the line's colour on pixel rows
+// where it runs across at least half the view (the rows' phone pictures share the colour, but
+// only over a few pixels of each pixel row).
 int linePixels(QScrollArea* area) {
   const QImage painted = area->viewport()->grab().toImage();
   int count = 0;
   for (int y = 0; y < painted.height(); ++y) {
+    int across = 0;
     for (int x = 0; x < painted.width(); ++x) {
-      if (painted.pixel(x, y) == VarnoColors::accent) ++count;
+      if (painted.pixel(x, y) == VarnoColors::accent) ++across;
     }
+    if (2 * across >= painted.width()) count += across;
   }
   return count;
 }
