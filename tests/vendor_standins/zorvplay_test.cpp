@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "phone_screen.h"
 #include "podsim_process.h"
 #include "podsim_wire.h"
+#include "thread_census.h"
 #include "zorv_probe.h"
 #include "zorv_sentinel.h"
 
@@ -34,11 +36,6 @@ std::size_t framesAfter(const CallLog& log, const std::function<bool(const Call&
     after = after || moment(call);
   }
   return count;
-}
-
-std::size_t threadCount() {
-  return static_cast<std::size_t>(
-      std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
 }
 
 std::string readFile(const std::filesystem::path& file) {
@@ -287,19 +284,19 @@ TEST_F(ZorvPlayTest, APlayerAddsNoThreadAndStartPlaysAgainAfterStop) {
   // The stand-in's shared network and pacing threads start with its first player.
   connectAndStream();
   probe->player()->stop();
-  const std::size_t shared = threadCount();
+  const ThreadCensus census;  // the shared threads are part of its baseline
   ASSERT_EQ(probe->player()->start(), 0);
   EXPECT_TRUE(probe->log.waitForCount("connected", 2));
   waitForMoreFrames(1);
   auto second = std::make_unique<ZorvProbe>();
   second->connect("secret-1", "127.0.0.1", podsim.port(), "p1", 288, 512, 128000, 8);
   EXPECT_FALSE(second->log.waitFor(isCall("frame", {288, 512, 288, 512})).what.empty());
-  EXPECT_EQ(threadCount(), shared) << "a playing player has threads of its own";
+  EXPECT_EQ(census.added(), 0u) << "a playing player has threads of its own";
   second.reset();
   ZorvSentinel sentinel(8);
   probe->player()->stop();
   const std::size_t atStop = probe->log.count("frame");
-  EXPECT_EQ(threadCount(), shared);
+  EXPECT_EQ(census.added(), 0u) << "a stopped player left a thread running";
   EXPECT_EQ(probe->frameBuffer(), nullptr) << "a stopped player keeps its frame";
   sentinel.waitForFrames(4);
   EXPECT_EQ(probe->log.count("frame"), atStop) << "a frame after the stop returned";
@@ -311,7 +308,7 @@ TEST_F(ZorvPlayTest, APlayerAddsNoThreadAndStartPlaysAgainAfterStop) {
 TEST_F(ZorvPlayTest, ReleasingStartedPlayersWithoutStopLeavesNoThreadBehind) {
   connectAndStream();  // the shared threads are up
   probe = std::make_unique<ZorvProbe>();
-  std::size_t before = threadCount();
+  const ThreadCensus census;
   for (int round = 0; round < 20; ++round) {
     probe = std::make_unique<ZorvProbe>();
     connect();
@@ -319,7 +316,7 @@ TEST_F(ZorvPlayTest, ReleasingStartedPlayersWithoutStopLeavesNoThreadBehind) {
     if (round % 3 == 2) connect();             // the first player is released by the second
     probe.reset();
   }
-  EXPECT_EQ(threadCount(), before);
+  EXPECT_EQ(census.added(), 0u) << "a released player left a thread running";
 }
 
 TEST_F(ZorvPlayTest, LogLinesGoToTheRuntimesFolderAtOrAboveItsLevel) {
@@ -365,6 +362,25 @@ TEST(ZorvRuntime, ObtainIdNeverRepeatsAcrossThreads) {
   for (const auto& list : ids) unique.insert(list.begin(), list.end());
   EXPECT_EQ(unique.size(), static_cast<std::size_t>(kThreads * kEach));
   EXPECT_EQ(unique.count(ZorvRuntime::getInstance()->obtainID()), 0u);
+}
+
+// The census counts the threads started since it, however many, and nothing else: run as the
+// process's first threads under ThreadSanitizer, the sanitiser's own helper is not among them.
+TEST(ThreadCensus, CountsOnlyTheThreadsStartedSinceIt) {
+  for (const std::size_t started : {1u, 3u}) {
+    SCOPED_TRACE(started);
+    const ThreadCensus census;
+    EXPECT_EQ(census.added(), 0u);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < started; ++i) {
+      threads.emplace_back([released] { released.wait(); });
+    }
+    EXPECT_EQ(census.added(), started);
+    release.set_value();
+    for (std::thread& thread : threads) thread.join();
+  }
 }
 
 }  // namespace
