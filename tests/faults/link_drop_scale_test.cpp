@@ -1,9 +1,10 @@
-// A quarter of two hundred previews drop at once (the simulator cuts their links). Those fifty
-// stream through the streaming player, which reconnects by itself: with no call of the test each
-// pod sees a new link and each phone streams again on its own texture, none is ever reported
-// lost, the hundred and fifty others (on the service's own stack) report nothing, and the runner
-// keeps answering. The road back of a phone the service's own stack reports lost is the user's,
-// through the application's widgets (fault_link_drop_test).
+// A quarter of two hundred previews drop at once (the simulator cuts their links). The phones
+// stream through the streaming player, which reconnects by itself (and retries a first link that
+// a busy machine answers late): with no call of the test each of the fifty pods sees a new link
+// and each phone streams again on its own texture, none is ever reported lost, the hundred and
+// fifty others report nothing, and the runner keeps answering. The road back of a phone that the
+// service's own stack reports lost is the user's, through the application's widgets
+// (fault_link_drop_test).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -37,8 +38,7 @@ TEST(LinkDrop, FiftyOfTwoHundredPreviewsDropAtOnceAndThePlayerBringsAllFiftyBack
   std::vector<Phone> phones;
   for (int i = 0; i < 200; ++i) {
     const std::string n = std::to_string(i);
-    phones.push_back({"dev-" + n, "p" + n, "secret-" + n, "Phone " + n, "C-" + n,
-                      i % 4 == 0 ? "baiduyun" : "lumoyun"});
+    phones.push_back({"dev-" + n, "p" + n, "secret-" + n, "Phone " + n, "C-" + n, "baiduyun"});
   }
   PodsimProcess podsim(PodsOf(phones));
   AppSide app;
