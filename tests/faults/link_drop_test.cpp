@@ -17,7 +17,6 @@
 #include <QWindow>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
