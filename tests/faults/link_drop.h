@@ -2,7 +2,6 @@
 
 #include <set>
 #include <string>
-#include <vector>
 
 #include "sessions_fixture.h"
 
@@ -18,21 +17,6 @@ inline std::set<std::string> DevicesWithStatus(const AppSide& app, int status) {
     }
   }
   return devices;
-}
-
-// The application's refresh of the phones' connections ("刷新连接"): the old sessions go, new
-// ones start. Bounded generously: with many phones streaming the runner is busy.
-inline void Reconnect(AppSide& app, const PodsimProcess& podsim, const std::vector<Phone>& phones) {
-  EncodableList ids;
-  EncodableList records;
-  for (const Phone& phone : phones) {
-    ids.push_back(EncodableValue(phone.id));
-    records.push_back(PodRecordOf(podsim, phone));
-  }
-  EXPECT_EQ(app.Call("EndPreview", Map({{"ids", ids}, {"reconnect", true}}), 300000ms).kind,
-            engine::MethodReply::Kind::kSuccess);
-  EXPECT_EQ(app.Call("StartPreview", std::move(records), 300000ms).kind,
-            engine::MethodReply::Kind::kSuccess);
 }
 
 }  // namespace sessions_test

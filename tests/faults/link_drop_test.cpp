@@ -1,84 +1,384 @@
-// A phone's link drops (the simulator cuts its connections) while its preview and its control
-// window are open: the phone is reported lost (status -4, no texture id) and nothing else is,
-// the window stays open and the runner keeps answering; the application's road back (a
-// refreshed connection: "EndPreview" with reconnect, then "StartPreview") brings the phone back
-// to streaming with a new texture, and its control window opens on live frames again.
+// A phone's link drops (the simulator cuts its connections) under the application as it ships
+// (the road world: data/app.so, the runner, the demo service, the pod simulator), with its
+// preview and with its control window open. The streaming player's stack reconnects by itself:
+// the phone is never reported lost and streams on with no step of the user. The service's own
+// stack reports the phone lost: its tile shows the failed state, an open control window stays
+// open, and the user brings the phone back through the widgets: "刷新连接" in the tile's menu, or
+// closing the control window and clicking the tile, or for several phones at once ticking them
+// and "强制刷新". Each time the pod sees a new link and the tile (and a reopened control window)
+// paints new frames again.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QImage>
-#include <set>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "control/dialog_lumo_form.h"
+#include "control/picture_area.h"
+#include "e2e_ui.h"
+#include "e2e_world.h"
+#include "engine/host/engine.h"
+#include "engine/host/view_controller.h"
 #include "engine/textures/texture_registrar.h"
 #include "figures.h"
-#include "link_drop.h"
-#include "sessions/brix_item.h"
-#include "sessions_fixture.h"
+#include "road_steps.h"
+#include "window/velt_window.h"
 
-namespace sessions_test {
+namespace e2e {
 namespace {
 
-const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
-const Phone kTwo{"dev-2", "p2", "secret-2", "Phone Two", "C-002"};
+const QString kGroup = QStringLiteral("直播");
+const QStringList kLivePhones = {"直播01", "直播02", "直播03", "直播04", "直播05", "直播06"};
+// The phones whose supplier code selects the streaming player, which reconnects on its own;
+// the others stream through the service's own client library, which reports the link lost.
+const QStringList kPlayerPhones = {"直播02", "直播03", "直播05"};
 
-TEST(LinkDrop, PreviewAndControlWindowReportTheLossAndResumeWhenThePodIsBack) {
-  fault_test::Figures figures{"pod link dropped under a preview and a control window", 0, 0, 0,
-                              "sessions"};
-  PodsimProcess podsim(PodsOf({kOne, kTwo}));
-  AppSide app;
-  ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kTwo}));
-  app.Success("StartControl", PodRecordOf(podsim, kOne));
-  CDialogLumoForm* window = WindowOf(kOne.id);
-  ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(app.WaitForEvent(ControllerVisible(kOne.id, true)));
-  ASSERT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(432, 768); }));
-  const std::int64_t oldTexture = SessionOf(kOne.id)->texture_id();
-  app.ClearEvents();
+// How the phone comes back after its link dropped.
+enum class Road {
+  byItself,            // the streaming player reconnects; nobody does anything
+  refreshFromMenu,     // the user picks "刷新连接" in the tile's menu
+  closeWindowThenTap,  // the user closes the control window, then clicks the failed tile
+  tapTile,             // the user clicks the failed tile
+};
 
-  ASSERT_EQ(podsim.ctl({"drop", "p1"}), 0);
-  ++figures.injected;
-  const auto lost = app.WaitForEvent(ConnectionChanged(kOne.id, -4));
-  ASSERT_TRUE(lost);
-  EXPECT_EQ(lost->arguments, Map({{"code", std::int32_t{200}},
-                                  {"deviceId", "dev-1"},
-                                  {"name", "Phone One"},
-                                  {"status", std::int32_t{-4}}}));
-  // Nothing froze: the runner answers, the window is still there, the other phone streams on.
-  app.Success("UpdateSyncInfo", Map({{"ids", Texts({})}}));
-  EXPECT_EQ(WindowOf(kOne.id), window) << "the drop alone closes no window";
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(DevicesWithStatus(app, -4), std::set<std::string>{"dev-1"});
-  EXPECT_EQ(DevicesWithStatus(app, 2), std::set<std::string>{});
-  ASSERT_EQ(podsim.ctl({"rotate", "p2", "1"}), 0);
-  const std::int64_t other = SessionOf(kTwo.id)->texture_id();
-  EXPECT_TRUE(
-      WaitUntil([&] { return app.textures().LatestFrame(other).size() == QSize(512, 288); }));
+struct Case {
+  const char* fault;
+  QString phone;
+  bool windowOpen;
+  Road road;
+};
 
-  // The pod is back: the refreshed connection streams again, with a texture of its own.
-  Reconnect(app, podsim, {kOne});
-  EXPECT_TRUE(app.WaitForEvent(ControllerVisible(kOne.id, false)));
-  const auto back = app.WaitForEvent(ConnectionChanged(kOne.id, 2));
-  ASSERT_TRUE(back) << "the stream did not come back";
-  brix_item* session = SessionOf(kOne.id);
-  ASSERT_NE(session, nullptr);
-  EXPECT_NE(session->texture_id(), oldTexture);
-  EXPECT_EQ(back->arguments, Map({{"code", std::int32_t{200}},
-                                  {"deviceId", "dev-1"},
-                                  {"name", "Phone One"},
-                                  {"status", std::int32_t{2}},
-                                  {"textureId", session->texture_id()}}));
-  EXPECT_TRUE(WaitUntil([&] { return session->HasPreviewFrame(); }));
+const std::vector<Case> kCases = {
+    {"pod link dropped under a control window, player stack", "直播02", true, Road::byItself},
+    {"pod link dropped under a preview, player stack", "直播03", false, Road::byItself},
+    {"pod link dropped under a control window, refreshed from the tile's menu", "直播01", true,
+     Road::refreshFromMenu},
+    {"pod link dropped under a control window, closed and the tile clicked", "直播04", true,
+     Road::closeWindowThenTap},
+    {"pod link dropped under a preview, the tile clicked", "直播06", false, Road::tapTile},
+};
 
-  // And its control window shows live frames again.
-  app.Success("StartControl", PodRecordOf(podsim, kOne));
-  CDialogLumoForm* reopened = WindowOf(kOne.id);
-  ASSERT_NE(reopened, nullptr);
-  const bool live = WaitUntil([&] { return reopened->stored_frame().size() == QSize(432, 768); });
-  EXPECT_TRUE(live);
-  if (live && session->HasPreviewFrame()) ++figures.survived;
+engine::TextureRegistrar* textures() {
+  return World::get().window().view_controller()->engine()->texture_registrar();
+}
+
+// A field of a runner event's map, none when it is missing.
+const engine::EncodableValue* field(const ManagerMessage& message, const char* key) {
+  const auto* map = std::get_if<engine::EncodableMap>(&message.arguments);
+  if (map == nullptr) return nullptr;
+  const auto found = map->find(engine::EncodableValue(std::string(key)));
+  return found == map->end() ? nullptr : &found->second;
+}
+
+bool isEventOf(const ManagerMessage& message, const char* method, const std::string& id) {
+  if (message.fromApp || message.method != method) return false;
+  const engine::EncodableValue* device = field(message, "deviceId");
+  return device != nullptr && std::get_if<std::string>(device) != nullptr &&
+         std::get<std::string>(*device) == id;
+}
+
+// The statuses the runner reported for the device after its first `since` messages, in order.
+std::vector<std::int32_t> statusesSince(const std::string& id, std::size_t since) {
+  std::vector<std::int32_t> statuses;
+  const auto& messages = World::get().managerMessages();
+  for (std::size_t i = since; i < messages.size(); ++i) {
+    if (!isEventOf(messages[i], "ConnectionChanged", id)) continue;
+    const engine::EncodableValue* status = field(messages[i], "status");
+    if (status != nullptr && std::get_if<std::int32_t>(status) != nullptr) {
+      statuses.push_back(std::get<std::int32_t>(*status));
+    }
+  }
+  return statuses;
+}
+
+bool reported(const std::string& id, std::int32_t status, std::size_t since) {
+  const std::vector<std::int32_t> statuses = statusesSince(id, since);
+  return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+}
+
+bool waitForStatus(const std::string& id, std::int32_t status, std::size_t since) {
+  return ui::waitFor([&] { return reported(id, status, since); });
+}
+
+bool waitForWindowShown(const std::string& id, bool shown, std::size_t since) {
+  return ui::waitFor([&] {
+    const auto& messages = World::get().managerMessages();
+    for (std::size_t i = since; i < messages.size(); ++i) {
+      if (!isEventOf(messages[i], "OnControllerVisible", id)) continue;
+      const engine::EncodableValue* value = field(messages[i], "shown");
+      if (value != nullptr && std::get_if<bool>(value) != nullptr &&
+          std::get<bool>(*value) == shown) {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+// Waits until the pod journaled the end of its link after the journal's first `since` entries,
+// then a new link opened after that end; false when either never came.
+bool waitForNewLink(const std::string& pod, std::size_t since) {
+  return ui::waitFor([&] {
+    const std::vector<Json> entries = World::get().journal();
+    bool ended = false;
+    for (std::size_t i = since; i < entries.size(); ++i) {
+      const Json& entry = entries[i];
+      if (entry.value("pod", "") != pod) continue;
+      if (entry.value("closed", false)) {
+        ended = true;
+      } else if (ended && !entry.contains("refused") &&
+                 (entry["op"] == Json(0) || entry["op"] == Json("start"))) {
+        return true;  // the hello of either stack: a link the pod accepted
+      }
+    }
+    return false;
+  });
+}
+
+// Waits until what the widget paints changes from what it paints now: new frames reach it.
+bool paintsNewFrames(QWidget* widget) {
+  QPointer<QWidget> guarded(widget);
+  if (!guarded) return false;
+  const QImage before = ui::picture(guarded);
+  return ui::waitFor([&] { return guarded && ui::picture(guarded) != before; });
+}
+
+// A click on a tile blocks the next click on the same tile for 300 ms (a double click opens one
+// window). A phone's screen shows the time to the second: two new seconds painted on the tile
+// of a phone no row drops prove that much has passed since an earlier click.
+const QString kWitnessPhone = QStringLiteral("直播05");
+
+bool earlierClickHasPassed() {
+  const std::optional<std::int64_t> texture = World::get().textureOf(kWitnessPhone);
+  QWidget* witness = texture ? ui::tileShowing(*texture) : nullptr;
+  return witness != nullptr && paintsNewFrames(witness) && paintsNewFrames(witness);
+}
+
+// The tile of a phone that streams in preview, waiting for it.
+QWidget* tileOf(const QString& phone) {
+  QWidget* tile = nullptr;
+  ui::waitFor([&] {
+    const std::optional<std::int64_t> texture = World::get().textureOf(phone);
+    return texture && (tile = ui::tileShowing(*texture)) != nullptr;
+  });
+  return tile;
+}
+
+// The control window of the phone once it is shown with a frame of the phone in it.
+CDialogLumoForm* shownControlWindow(const QString& phone) {
+  CDialogLumoForm* window = nullptr;
+  ui::waitFor([&] {
+    window = World::get().controlWindowOf(phone);
+    return window != nullptr && window->isVisible() && window->stored_frame().has_frame();
+  });
+  return window;
+}
+
+// The window manager's close of a control window (its title bar's button), as the platform
+// delivers it.
+void closeByWindowManager(QWidget* window) {
+  QCloseEvent close;
+  QCoreApplication::sendEvent(window->windowHandle(), &close);
+}
+
+// Logs in and places the live group, once for the program; the group's phones stream.
+bool livePhonesStreaming() {
+  static const bool placed =
+      ui::logInAndPlaceGroup(kDemoAccount, kGroup) && World::get().waitForStreaming(kLivePhones);
+  return placed && World::get().waitForStreaming(kLivePhones);
+}
+
+class LinkDrop : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { World::stop(); }
+};
+
+// One row: the phone streams (in its control window when the row says so), its link drops and
+// it comes back by the row's road; `back` is set once it streams again with new frames painted.
+void dropAndComeBack(const Case& row, bool& back) {
+  World& world = World::get();
+  const std::optional<std::string> pod = world.podOf(row.phone);
+  const std::optional<std::string> id = world.deviceIdOf(row.phone);
+  const std::optional<std::int64_t> oldTexture = world.textureOf(row.phone);
+  ASSERT_TRUE(pod && id && oldTexture);
+  QPointer<QWidget> tile = tileOf(row.phone);
+  ASSERT_NE(tile, nullptr) << "no tile shows the phone";
+  QPointer<CDialogLumoForm> window;
+  if (row.windowOpen) {
+    ui::click(tile);
+    window = shownControlWindow(row.phone);
+    ASSERT_NE(window, nullptr) << "the tile's click opened no control window";
+  }
+
+  const std::size_t since = world.managerMessages().size();
+  const std::size_t journalSince = world.journal().size();
+  ASSERT_EQ(world.ctl({"drop", *pod}), 0);
+
+  if (row.road == Road::byItself) {
+    // The player reconnects on its own: the pod sees a new link, the phone reports streaming
+    // again on the same texture, and it was never reported lost.
+    EXPECT_TRUE(waitForNewLink(*pod, journalSince)) << "the player never linked again";
+    ASSERT_TRUE(waitForStatus(*id, 2, since)) << "the phone never streamed again";
+    EXPECT_FALSE(reported(*id, -4, since)) << "a link the player brings back is not lost";
+    EXPECT_EQ(world.textureOf(row.phone), oldTexture);
+    if (row.windowOpen) {
+      ASSERT_TRUE(window && window->isVisible()) << "the control window went";
+      EXPECT_EQ(world.controlWindowOf(row.phone), window.data());
+      ASSERT_TRUE(paintsNewFrames(window->picture_area())) << "the control window froze";
+    } else {
+      ASSERT_TRUE(paintsNewFrames(tile)) << "the tile froze";
+    }
+    back = true;
+    return;
+  }
+
+  // The service's own stack reports the phone lost. Nothing else goes: an open control window
+  // stays; a tile without one shows the failed state with its refresh icon instead of a picture.
+  ASSERT_TRUE(waitForStatus(*id, -4, since)) << "the lost link was never reported";
+  if (row.windowOpen) {
+    EXPECT_TRUE(window && window->isVisible()) << "the drop alone closes no window";
+  } else {
+    EXPECT_TRUE(ui::waitFor([&] { return tile && ui::tileTexture(tile) == -1; }))
+        << "the tile still shows the lost preview";
+  }
+  // Until the user acts the phone stays lost: no streaming report came since the drop.
+  EXPECT_FALSE(reported(*id, 2, since)) << "the phone came back with nobody asking";
+
+  // The user's road back, through the widgets.
+  const std::size_t asked = world.managerMessages().size();
+  switch (row.road) {
+    case Road::refreshFromMenu:
+      ASSERT_TRUE(road_steps::pickFromMenu(tile, QStringLiteral("刷新连接")));
+      break;
+    case Road::closeWindowThenTap:
+      ASSERT_TRUE(window);
+      closeByWindowManager(window);
+      ASSERT_TRUE(waitForWindowShown(*id, false, asked)) << "the window did not close";
+      ASSERT_TRUE(ui::waitFor([&] { return tile && ui::tileTexture(tile) == -1; }));
+      ASSERT_TRUE(earlierClickHasPassed());
+      ui::click(tile);
+      break;
+    case Road::tapTile:
+      ui::click(tile);
+      break;
+    case Road::byItself:
+      break;
+  }
+  if (row.windowOpen) {
+    EXPECT_TRUE(waitForWindowShown(*id, false, asked)) << "the lost phone's window stayed";
+    EXPECT_TRUE(ui::waitFor([&] { return window.isNull() || !window->isVisible(); }));
+  }
+  EXPECT_TRUE(waitForNewLink(*pod, journalSince)) << "the pod never saw a new link";
+  ASSERT_TRUE(waitForStatus(*id, 2, asked)) << "the phone never streamed again";
+  const std::optional<std::int64_t> texture = world.textureOf(row.phone);
+  ASSERT_TRUE(texture);
+  EXPECT_NE(*texture, *oldTexture) << "a refreshed connection streams on a texture of its own";
+  ASSERT_TRUE(ui::waitFor([&] { return tile && ui::tileTexture(tile) == *texture; }))
+      << "the tile does not show the new preview";
+  ASSERT_TRUE(ui::waitFor([&] { return !textures()->LatestFrame(*texture).isNull(); }));
+  ASSERT_TRUE(paintsNewFrames(tile)) << "the tile froze";
+
+  // A phone that was controlled opens its control window on live frames again.
+  if (row.windowOpen) {
+    ASSERT_TRUE(earlierClickHasPassed());
+    ui::click(tile);
+    CDialogLumoForm* reopened = shownControlWindow(row.phone);
+    ASSERT_NE(reopened, nullptr) << "the control window did not open again";
+    ASSERT_TRUE(paintsNewFrames(reopened->picture_area())) << "the reopened window froze";
+  }
+  back = true;
+}
+
+TEST_F(LinkDrop, EachPhoneComesBackByItselfOrByTheUsersOwnRoad) {
+  ASSERT_TRUE(livePhonesStreaming()) << "the group's previews never streamed";
+  for (const Case& row : kCases) {
+    SCOPED_TRACE(row.fault);
+    fault_test::Figures figures{row.fault, 1, 0, 0, "sessions"};
+    bool back = false;
+    dropAndComeBack(row, back);
+    EXPECT_TRUE(back);
+    // Every phone ends without a control window, as the next row expects.
+    if (CDialogLumoForm* window = World::get().controlWindowOf(row.phone)) {
+      const std::size_t since = World::get().managerMessages().size();
+      closeByWindowManager(window);
+      EXPECT_TRUE(waitForWindowShown(*World::get().deviceIdOf(row.phone), false, since));
+    }
+    figures.survived = back ? 1 : 0;
+    figures.lost = figures.injected - figures.survived;
+    figures.report();
+  }
+}
+
+TEST_F(LinkDrop, AWholeGroupDroppedAtOnceComesBackWithOneForcedRefresh) {
+  fault_test::Figures figures{"every pod link of a group dropped at once", 0, 0, 0, "sessions"};
+  World& world = World::get();
+  ASSERT_TRUE(livePhonesStreaming()) << "the group's previews never streamed";
+  std::map<QString, std::string> ids;
+  std::map<QString, std::string> pods;
+  std::map<QString, std::int64_t> oldTextures;
+  for (const QString& phone : kLivePhones) {
+    const std::optional<std::string> pod = world.podOf(phone);
+    const std::optional<std::string> id = world.deviceIdOf(phone);
+    const std::optional<std::int64_t> texture = world.textureOf(phone);
+    ASSERT_TRUE(pod && id && texture) << phone.toStdString();
+    pods[phone] = *pod;
+    ids[phone] = *id;
+    oldTextures[phone] = *texture;
+  }
+
+  const std::size_t since = world.managerMessages().size();
+  const std::size_t journalSince = world.journal().size();
+  for (const QString& phone : kLivePhones) {
+    ASSERT_EQ(world.ctl({"drop", pods[phone]}), 0);
+    ++figures.injected;
+  }
+  // The player's phones come back on their own; the others are reported lost, and only they.
+  for (const QString& phone : kLivePhones) {
+    SCOPED_TRACE(phone.toStdString());
+    if (kPlayerPhones.contains(phone)) {
+      EXPECT_TRUE(waitForNewLink(pods[phone], journalSince));
+      EXPECT_TRUE(waitForStatus(ids[phone], 2, since)) << "the player did not bring it back";
+    } else {
+      EXPECT_TRUE(waitForStatus(ids[phone], -4, since)) << "the lost link was never reported";
+    }
+  }
+  for (const QString& phone : kPlayerPhones) {
+    EXPECT_FALSE(reported(ids[phone], -4, since)) << phone.toStdString() << " reported lost";
+  }
+
+  // The user ticks every placed phone and forces a refresh of their connections.
+  ASSERT_TRUE(ui::selectAllPlaced());
+  const std::size_t asked = world.managerMessages().size();
+  ASSERT_TRUE(ui::chooseMenuEntry(QStringLiteral("强制刷新")));
+  for (const QString& phone : kLivePhones) {
+    SCOPED_TRACE(phone.toStdString());
+    EXPECT_TRUE(waitForNewLink(pods[phone], journalSince)) << "the pod never saw a new link";
+    if (!waitForStatus(ids[phone], 2, asked)) {
+      ADD_FAILURE() << "the phone never streamed again";
+      continue;
+    }
+    const std::optional<std::int64_t> texture = world.textureOf(phone);
+    if (!texture) {
+      ADD_FAILURE() << "streaming without a texture";
+      continue;
+    }
+    EXPECT_NE(*texture, oldTextures[phone]) << "a refreshed connection has a texture of its own";
+    QWidget* tile = nullptr;
+    const bool shown = ui::waitFor([&] { return (tile = ui::tileShowing(*texture)) != nullptr; });
+    EXPECT_TRUE(shown) << "no tile shows the new preview";
+    if (shown && paintsNewFrames(tile)) ++figures.survived;
+  }
+  EXPECT_EQ(figures.survived, figures.injected) << "a tile froze";
   figures.lost = figures.injected - figures.survived;
   figures.report();
 }
 
 }  // namespace
-}  // namespace sessions_test
+}  // namespace e2e
