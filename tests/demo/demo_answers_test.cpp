@@ -36,8 +36,8 @@ class DemoAnswers : public testing::Test {
     client.emplace(service.baseUrl());
     // The service writes its times to the second.
     loggingIn = QDateTime::currentDateTime();
-    loggingIn.setTime(QTime(loggingIn.time().hour(), loggingIn.time().minute(),
-                            loggingIn.time().second()));
+    loggingIn.setTime(
+        QTime(loggingIn.time().hour(), loggingIn.time().minute(), loggingIn.time().second()));
     logIn();
   }
   void TearDown() override { service.stop(); }

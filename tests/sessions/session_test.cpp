@@ -302,28 +302,17 @@ TEST(Session, DiscardedWhileFramesFlowNoFrameCallsTheDeletedClient) {
     }
     ASSERT_TRUE(saved()) << "no screenshot was written";
     if (journaled) {
-      // A level asked for from here once the screenshot is saved: when the pod has it, a
-      // frame's thread that called the client itself on saving would have asked for the preview
-      // level before it.
-      const nlohmann::json later{
-          {"width", 720}, {"height", 1280}, {"bitrate", 2048000}, {"fps", 24}};
-      session->client()->sendStreamLevel(720, 1280, 2048000, 24);
-      const auto arrived = [&] {
-        const auto levels = CallsOf(podsim, phone.pod, 8);
-        return std::find(levels.begin(), levels.end(), later) != levels.end();
-      };
-      const auto guard = std::chrono::steady_clock::now() + 30s;
-      while (!arrived() && std::chrono::steady_clock::now() < guard) {
-        std::this_thread::sleep_for(1ms);
-      }
-      ASSERT_TRUE(arrived()) << "the level asked for last never reached the pod";
-      EXPECT_FALSE(returned()) << "the frame's thread called the client";
+      // The pod's calls up to a marker sent once the screenshot is saved: a frame's thread that
+      // called the client itself on saving would have asked for the preview level before it.
+      const auto levels = ArgsOf(SettledCalls(podsim, phone), 8);
+      EXPECT_EQ(std::find(levels.begin(), levels.end(), preview), levels.end())
+          << "the frame's thread called the client";
     }
 
     // Discarded while frames keep coming: the handed-over call finds no session to serve.
     app.registry()->EndPreviews({phone.id}, true);
     EXPECT_EQ(SessionOf(phone.id), nullptr);
-    Pump(300ms);
+    UiThreadRoundTrip();  // the call handed over before the discard has run
     if (journaled) {
       EXPECT_FALSE(returned()) << "a call reached the deleted client";
     }
