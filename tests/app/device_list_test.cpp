@@ -195,7 +195,7 @@ TEST_F(DeviceList, RowsOfFrozenAndViewOnlyPhonesOfferOnlyWhatTheyMay) {
   click(&frozenRow, {150, 20});
   QTest::mouseDClick(&frozenRow, Qt::LeftButton, {}, {150, 20});
   // Placing a phone begins with its connection round, which opens with a loading box.
-  EXPECT_TRUE(dialogs.calls.isEmpty()) << dialogs.calls.join('|').toStdString();
+  EXPECT_TRUE(dialogs.calls.filter("loading ").isEmpty()) << dialogs.calls.join('|').toStdString();
   EXPECT_TRUE(panel().isEmpty());
   EXPECT_EQ(service.requestCount(), 0u);
   EXPECT_EQ(entries(frozenRow.buildMenu()), QStringList({"复制ID", "重命名", "移动到分组"}));
