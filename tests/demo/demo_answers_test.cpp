@@ -166,7 +166,7 @@ TEST_F(DemoAnswers, TheMachineOfALogInIsATrustedDeviceWithItsTimesInTheIsoForm) 
       get("/api/user/login/device/detail/page?pageNum=1&pageSize=10&uldId=5001")["data"];
   ASSERT_FALSE(seeded.empty());
   for (const Json& login : seeded) {
-    EXPECT_LE(isoTime(login["createTime"]).daysTo(now), 7) << login.dump();
+    EXPECT_LE(isoTime(login["createTime"]).daysTo(answered), 7) << login.dump();
   }
 }
 
