@@ -20,11 +20,16 @@ constexpr std::uint64_t kProgressIntervalMs = 200;
 // The tick count of the last progress event sent, shared by all uploads; 0 at start.
 std::atomic<std::uint64_t> gOssLastProgressTick{0};
 
-std::uint64_t TickCount() {
+std::uint64_t SteadyTickCount() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count());
 }
+
+// Read by the transfers' threads; set only while no transfer runs.
+std::atomic<std::uint64_t (*)()> gTickCount{&SteadyTickCount};
+
+std::uint64_t TickCount() { return gTickCount.load()(); }
 
 const ObsTransferDescriptor& DescriptorOf(void* data) {
   return *static_cast<const ObsTransferDescriptor*>(data);
@@ -130,6 +135,11 @@ void DownloadFromObs(ObsClient* client, const ObsTransferDescriptor& descriptor,
       {&ContinueOnReply, &IgnoreCompletion}, &OnObsDownloadResult, nullptr};
   download_file(&options, key.c_str(), nullptr, &conditions, nullptr, &configuration, &handler,
                 const_cast<ObsTransferDescriptor*>(&descriptor));
+}
+
+void SetObsProgressClock(std::uint64_t (*tickCount)()) {
+  gTickCount.store(tickCount != nullptr ? tickCount : &SteadyTickCount);
+  gOssLastProgressTick.store(0);
 }
 
 void OnObsUploadProgress(double, std::uint64_t uploadedSize, std::uint64_t totalSize,

@@ -30,6 +30,9 @@ void DownloadFromObs(ObsClient* client, const ObsTransferDescriptor& descriptor,
 // integers)}, at most one event in any 200 ms over all uploads together.
 void OnObsUploadProgress(double progress, std::uint64_t uploadedSize, std::uint64_t totalSize,
                          void* descriptor);
+// The millisecond tick the progress events are spaced by (none: the steady clock), for tests;
+// it also forgets when the last progress event was sent. Set only while no transfer runs.
+void SetObsProgressClock(std::uint64_t (*tickCount)());
 // "OnUploadResult" {"taskId", "filePath", "fileName", "status" (32-bit, 0 success), "message",
 // "autoUploadStatus" (64-bit), "autoUploadCloudId", "autoUploadFileMd5"} with the task's
 // auto-upload record, once per upload; nothing for an upload stopped because the runner closes.

@@ -120,10 +120,12 @@ TEST_F(Tile, ClicksAreThrottledPerPhoneAndOpenOnlyConnectedPhones) {
   run(400);
   service.clearRequests();
   runnerCalls();
+  const QStringList dialogsBefore = dialogs.calls;
   second->onTap();
-  QTest::qWait(50);
-  EXPECT_TRUE(service.requests().empty()) << service.requests()[0].path;
+  // A connection round opens with its loading box, at once.
+  EXPECT_EQ(dialogs.calls, dialogsBefore);
   EXPECT_TRUE(runnerCalls().isEmpty());
+  EXPECT_TRUE(service.requests().empty()) << service.requests()[0].path;
 }
 
 TEST_F(Tile, LentPhonesAskConsentDecidedByTheFirstLentPhoneOfTheSyncGroup) {

@@ -7,13 +7,13 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "commons/detached_task.h"
 #include "commons/widgets/paged_table/paged_table_model.h"
 #include "commons/widgets/varno_checkbox.h"
 #include "commons/widgets/varno_image_button.h"
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "commons/widgets/varno_text_field/numeric_varno_text_field.h"
 #include "device_ownership_fixture.h"
-#include "type_text.h"
 #include "provider/device_dialog_builders.h"
 #include "screen/commons/page_left_tab.h"
 #include "screen/device/auth/add_auth_time_confirmation_dialog.h"
@@ -25,7 +25,9 @@
 #include "screen/device/auth/devices_auth_records_data_source.h"
 #include "screen/device/device_ownership_dialogs.h"
 #include "screen/device/records/form_widgets.h"
+#include "screen/device/records/record_rows.h"
 #include "screen/device/records/record_table_frame.h"
+#include "type_text.h"
 
 namespace device_ownership_test {
 namespace {
@@ -236,7 +238,7 @@ TEST_F(DeviceAuthTest, RecordsFetchPagesAndStartAgainOnAKeyword) {
 }
 
 // A page answer that a newer load overtook is not kept: a later header sort reorders the rows
-// on show, not the late answer's.
+// in hand, not the late answer's. (The table itself drops an overtaken answer as well.)
 TEST_F(DeviceAuthTest, AnOvertakenPageIsNotKeptForALaterSort) {
   std::mutex mutex;
   std::condition_variable released;
@@ -248,38 +250,50 @@ TEST_F(DeviceAuthTest, AnOvertakenPageIsNotKeptForALaterSort) {
       released.wait_for(lock, 60s, [&] { return release; });
     }
     Json records = Json::array();
-    for (const char* id : {"1", "2"}) records.push_back(record((slow ? "s" : "f") + QString(id)));
+    for (const char* id : {"2", "1"}) records.push_back(record((slow ? "s" : "f") + QString(id)));
     return Reply::json(Json{{"code", 200}, {"msg", "ok"}, {"total", 2}, {"data", records}});
   });
-  DeviceAuth* window = open(1);
-  auto* page = qobject_cast<DevicesAuthRecords*>(window->pageWidget());
-  ASSERT_NE(page, nullptr);
-  VarnoPagedTable* table = page->frame()->table();
-  ASSERT_TRUE(waitUntil([&] { return table->rows().size() == 2 && !table->isLoading(); }));
-  type(page, "search", "slow");
-  advance(600ms);
-  ASSERT_TRUE(waitUntil([&] { return requestsTo(kRecords).size() == 2; }));
-  type(page, "search", "fast");
-  advance(600ms);
-  ASSERT_TRUE(waitUntil([&] { return requestsTo(kRecords).size() == 3 && !table->isLoading(); }));
-  const auto keys = [&] {
-    QStringList shown;
-    for (const PagedTableRow& row : table->rows()) shown << row.key;
-    shown.sort();
-    return shown;
+  DevicesAuthRecordsDataSource source(1);
+  // Starts a load as the table does; its rows land in the returned slot when it ends.
+  const auto load = [&source] {
+    auto slot = std::make_shared<std::optional<RecordsPageData>>();
+    auto keep = [](QCoro::Task<RecordsPageData> rows,
+                   std::shared_ptr<std::optional<RecordsPageData>> into) -> QCoro::Task<void> {
+      *into = co_await std::move(rows);
+    };
+    startDetached(keep(source.getRows(0, 10), slot));
+    return slot;
   };
-  EXPECT_EQ(keys(), QStringList({"f1", "f2"}));
+  const auto keys = [](const std::vector<RecordRow>& rows) {
+    QStringList ids;
+    for (const RecordRow& row : rows) ids << record_rows::textOf(row, "id").value_or("?");
+    return ids;
+  };
+
+  source.refresh({.filterKey = QStringLiteral("slow")});
+  const auto late = load();
+  ASSERT_TRUE(waitUntil([&] { return requestsTo(kRecords).size() == 1; }));
+  source.refresh({.filterKey = QStringLiteral("fast")});
+  const auto current = load();
+  ASSERT_TRUE(waitUntil([&] { return current->has_value(); }));
+  EXPECT_EQ(keys((*current)->rows), QStringList({"f2", "f1"}));
+  EXPECT_FALSE(late->has_value());
+
   {
     std::lock_guard lock(mutex);
     release = true;
   }
   released.notify_all();
-  // A pause for the late answer to come back; no result is read from its length.
-  QTest::qWait(1000);
-  emit table->headerTapped(QStringLiteral("productName"));
-  ASSERT_TRUE(waitUntil([&] { return !table->isLoading(); }));
-  EXPECT_EQ(keys(), QStringList({"f1", "f2"}));
-  EXPECT_EQ(requestsTo(kRecords).size(), 3);
+  // The late answer has come back and been handled when its load ends.
+  ASSERT_TRUE(waitUntil([&] { return late->has_value(); }));
+  EXPECT_TRUE((*late)->rows.empty());
+  EXPECT_EQ(keys(source.data()), QStringList({"f2", "f1"}));
+
+  source.refresh({.sortColumn = QStringLiteral("productName")});
+  const auto sorted = load();
+  ASSERT_TRUE(waitUntil([&] { return sorted->has_value(); }));
+  EXPECT_EQ(keys((*sorted)->rows), QStringList({"f1", "f2"}));
+  EXPECT_EQ(requestsTo(kRecords).size(), 2);
 }
 
 TEST_F(DeviceAuthTest, RowsShowDurationsMasksAndStatesAndSortInHand) {

@@ -121,7 +121,7 @@ class DeviceList : public DeviceStates {
 
   void click(QWidget* widget, QPoint at = {}) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
-    QTest::qWait(30);
+    test_support::postedEventsHandled();
   }
 
   QStringList panel() {
@@ -194,7 +194,8 @@ TEST_F(DeviceList, RowsOfFrozenAndViewOnlyPhonesOfferOnlyWhatTheyMay) {
   EXPECT_FALSE(frozenRow.tickBox()->available());
   click(&frozenRow, {150, 20});
   QTest::mouseDClick(&frozenRow, Qt::LeftButton, {}, {150, 20});
-  QTest::qWait(30);
+  // Placing a phone begins with its connection round, which opens with a loading box.
+  EXPECT_TRUE(dialogs.calls.filter("loading ").isEmpty()) << dialogs.calls.join('|').toStdString();
   EXPECT_TRUE(panel().isEmpty());
   EXPECT_EQ(service.requestCount(), 0u);
   EXPECT_EQ(entries(frozenRow.buildMenu()), QStringList({"复制ID", "重命名", "移动到分组"}));
@@ -266,7 +267,8 @@ TEST_F(DeviceList, RowClicksWithinHalfASecondToggleOnceWhileTheBoxTogglesEveryTi
   clock.advance(200ms);
   click(&row, {150, 20});
   ASSERT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 30000));
-  QTest::qWait(50);
+  // One connection round (it opens with a loading box): the second click was dropped.
+  EXPECT_EQ(dialogs.calls.filter("loading ").size(), 1) << dialogs.calls.join('|').toStdString();
   EXPECT_EQ(panel(), QStringList({"1"}));
   EXPECT_TRUE(row.isTicked());
 
@@ -511,7 +513,7 @@ TEST_F(DeviceList, AllPageDragsRowsOnlyInTheCustomOrderAndOffersToSaveIt) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowColumn()->handle(0) != nullptr; }, 30000));
   EXPECT_EQ(idsOf(page->rows()), QStringList({"1", "2", "3"}));
   ReorderColumn* column = page->rowColumn();
-  QTest::qWait(50);  // laid out
+  test_support::postedEventsHandled();  // laid out
   drag(column, column->handle(0), column->height() - 2);
   EXPECT_TRUE(page->showsSaveOrder());
   EXPECT_TRUE(data().state().deviceReordered);
@@ -597,7 +599,7 @@ TEST_F(DeviceList, PagesFollowTheCurrentTabAndDragOnlyTheOrderTheyShow) {
         },
         20000))
         << c.name << ": " << c.page().first.join(',').toStdString() << " " << c.page().second;
-    QTest::qWait(50);  // laid out
+    test_support::postedEventsHandled();  // laid out
     ReorderColumn* column = c.column();
     drag(column, column->handle(0), column->height() - 2);
     EXPECT_TRUE(data().state().deviceReordered) << c.name;

@@ -70,8 +70,12 @@ void DeviceScreens::logIn() {
   UserInfoData user;
   user.id = "u1";
   user.mobile = "13800000000";
+  const auto shownPages = [this] { return sessionCalls.count("showDevicePage done"); };
+  const qsizetype before = shownPages();
   providers.container.read<UserDataNotifier>().login({.token = "token", .data = user});
-  QTest::qWait(20);
+  // The login's own step ends, and the screens' rebuilds queued meanwhile run.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownPages() > before; }, 30000));
+  test_support::postedEventsHandled();
 }
 
 void DeviceScreens::run(int ms) {

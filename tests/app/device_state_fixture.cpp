@@ -86,6 +86,10 @@ QStringList DeviceStates::runnerCalls(std::size_t expected) {
   return calls;
 }
 
+void DeviceStates::databaseRoundTrip() {
+  test_support::runTask(Global::database().select(SqlQuery{QStringLiteral("SELECT 1"), {}, {}}));
+}
+
 bool DeviceStates::runnerReceived(std::size_t count) {
   return bridge_test::eventually([&] { return runner.calls.size() >= count; });
 }

@@ -14,6 +14,7 @@
 #include "database/app_database.h"
 #include "database/device_group.h"
 #include "fake_service.h"
+#include "posted_events.h"
 #include "provider/device_data.h"
 #include "provider/device_dialog_builders.h"
 #include "provider/device_manager.h"
@@ -86,6 +87,10 @@ class DeviceStates : public testing::Test {
   // may take seconds on a loaded machine); without, waits for a messenger round trip, after
   // which every call already sent has arrived, for checks that nothing was sent.
   QStringList runnerCalls(std::size_t expected = 0);
+  // Runs a query on the database worker and waits for its answer. The worker runs its jobs in
+  // order and their results reach the GUI thread in order: by then every query asked for before
+  // (a stream's first read included) has been answered and its listeners called.
+  static void databaseRoundTrip();
   // Waits until the runner has received `count` calls.
   bool runnerReceived(std::size_t count);
   // Waits until a call of `method` arrived since the calls were last taken.

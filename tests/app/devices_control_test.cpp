@@ -47,7 +47,7 @@ class ControlPanel : public DeviceScreens {
     auto screen = std::make_unique<DeviceScreen>(providers.container);
     screen->resize(1400, 800);
     screen->show();
-    QTest::qWait(20);
+    test_support::postedEventsHandled();  // its first build
     return screen;
   }
   void select(const std::vector<Device>& devices) {
@@ -214,7 +214,13 @@ TEST_F(ControlPanel, SelectAllFollowsThePanelAndTheSelection) {
   EXPECT_EQ(panel->selectAllState(), Qt::PartiallyChecked);
   EXPECT_TRUE(panel->emptyGuidance()->isVisible());
   panel->onSelectAll();
-  QTest::qWait(50);
+  // A change of the ticks made after the click takes the same steps (the database, then the
+  // runner): once it is done, any the click began is done too, and only this one reached the
+  // runner.
+  test_support::runTask(manager().selectDevices({phone("9")}, true));
+  const QStringList calls = runnerCalls();
+  ASSERT_EQ(calls.size(), 1) << calls.join('|').toStdString();
+  EXPECT_TRUE(calls[0].startsWith("UpdateSyncInfo")) << calls[0].toStdString();
   EXPECT_EQ(manager().state().selectedDeviceIds.toList(), QStringList({"9"}));
 
   test_support::runTask(manager().selectDevices({phone("9")}, false));
@@ -255,7 +261,7 @@ TEST_F(ControlPanel, SyncNeedsASelectionAndTheHintOfViewOnlyPhones) {
   ASSERT_TRUE(bridge_test::eventually([&] { return !openDialogs().isEmpty(); }));
   EXPECT_EQ(opened, QStringList({"deviceBatchHintConfirmationDialog -"}));
   answer("deviceBatchHintConfirmationDialog", false);
-  QTest::qWait(50);
+  EXPECT_TRUE(runnerCalls().isEmpty());  // switching on would first tell the runner
   EXPECT_FALSE(manager().state().isSyncOperation);
 
   panel->onSyncChanged(true);
@@ -485,7 +491,7 @@ TEST_F(Banner, ShownOnlyToALoggedInUserAndItsRoutesLeadToPurchaseRenewalOrTheBro
   static_cast<BannerTasks&>(providers.container.read<ScheduledTaskNotifier>())
       .setBanners({{.imageUrl = "https://img.example/a.png", .routeStr = "RenewalPage"},
                    {.imageUrl = "https://img.example/b.png", .routeStr = "x"}});
-  QTest::qWait(20);
+  test_support::postedEventsHandled();  // the panel's rebuild for the banners
   EXPECT_FALSE(panel->banner()->isVisible());
   logIn();
   EXPECT_TRUE(bridge_test::eventually([&] { return panel->banner()->isVisible(); }));

@@ -41,7 +41,7 @@ class DevicesTree : public DeviceStates {
 
   void click(QWidget* widget, QPoint at = {}) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
-    QTest::qWait(30);
+    test_support::postedEventsHandled();
   }
 
   QStringList ticked() {
@@ -119,7 +119,7 @@ TEST_F(DevicesTree, ClicksOnOneRowWithinHalfASecondTickOnce) {
 
 TEST_F(DevicesTree, SearchWithoutMatchShowsTheKeywordAndAnEmptyGroupHasNoBox) {
   auto empty = open(DeviceTreeType::netdisk, 0, 0);
-  QTest::qWait(100);
+  databaseRoundTrip();  // the tree's groups have been read
   EXPECT_TRUE(empty->groups().empty());
   EXPECT_TRUE(empty->notFoundText().isEmpty());
   empty.reset();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "commons/widgets/network_image.h"
 #include "provider/home_page.h"
@@ -127,7 +128,12 @@ TEST_F(HomeFrame, ASwitchBeforeThePageAreaExistsMovesItOnceAttachedUnlessDispose
   };
   auto first = waiting(pages().switchActivePage(qint64(2)));
   EXPECT_EQ(pages().state().activePage, 2);  // the state changes at once
-  QTest::qWait(120);
+  // The wait looks for the page area every 50 ms. A timer armed after it began and due after its
+  // first look fires after that look (due timers fire in the order of their due times).
+  bool looked = false;
+  QTimer::singleShot(std::chrono::milliseconds(100), Qt::PreciseTimer,
+                     [&looked] { looked = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&looked] { return looked; }, 30000));
   EXPECT_FALSE(ended);  // still waiting for the page area
 
   const auto view = pageView();

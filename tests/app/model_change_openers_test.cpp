@@ -26,7 +26,7 @@ class ModelChangeOpeners : public DeviceScreens {
     screen = std::make_unique<DeviceScreen>(providers.container);
     screen->resize(1400, 800);
     screen->show();
-    QTest::qWait(20);
+    test_support::postedEventsHandled();  // its first build
     test_support::runTask(manager().selectDevices({phone("2"), phone("1")}, true));
     runnerCalls();
     recordDialogs({"deviceBatchManuallyConfirmationDialog", "deviceBatchCustomConfirmationDialog"});

@@ -28,6 +28,9 @@ struct SetCase {
 
 TEST(SettingsAccess, SetKeyTable) {
   const QDateTime noon(QDate(2024, 1, 2), QTime(12, 0));
+  // The clock's readings just before and just after each change.
+  static QDateTime changeStarted;
+  static QDateTime changeEnded;
   const SetCase cases[] = {
       {"key in another case",
        {},
@@ -279,7 +282,9 @@ TEST(SettingsAccess, SetKeyTable) {
        "later",
        true,
        [](const PersistentData& r) {
-         EXPECT_LE(std::abs(r.previousActivityPopupTime->secsTo(QDateTime::currentDateTime())), 5);
+         // Read during the change.
+         EXPECT_LE(changeStarted, *r.previousActivityPopupTime);
+         EXPECT_LE(*r.previousActivityPopupTime, changeEnded);
        }},
   };
   for (const auto& c : cases) {
@@ -288,7 +293,9 @@ TEST(SettingsAccess, SetKeyTable) {
     folder.openWith(c.stored);
     fakes::Session session(c.user);
     const ino_t before = folder.inode();
+    changeStarted = QDateTime::currentDateTime();
     EXPECT_EQ(Global::setPersistentData(c.key, c.value), c.changed);
+    changeEnded = QDateTime::currentDateTime();
     EXPECT_EQ(folder.inode() != before, c.changed) << "saved exactly when changed";
     if (c.check) c.check(*folder.record());
     // The file holds what memory holds (a time reads back as the same instant in local time).

@@ -296,8 +296,15 @@ TEST_F(ObsChannel, AResultWithoutAutoUploadOnlyReachesTheTransferList) {
   }
   EXPECT_TRUE(eventually([&] { return transfers->log.size() == 2; }));
   EXPECT_TRUE(transfers->log[0].startsWith("onUploadResult {\"autoUploadCloudId\":\"pod-9\""));
-  QTest::qWait(50);
-  EXPECT_TRUE(served().isEmpty());
+  // An auto-upload result sent after them: once its push is shown, the two before it have been
+  // handled, and only its own requests reached the service.
+  reply("GET", "/api/cloudDisk/userFile/page", 200, Json::array({userFile("f2", md5)}));
+  reply("POST", "/api/cloudDisk/filePush", 200, nullptr);
+  runner.send("OnUploadResult", uploadResult(1, "pod-9", md5));
+  EXPECT_EQ(shown.drain(1), QStringList{"notice success 文件已上传到云手机"});
+  EXPECT_EQ(served(), QStringList({"GET /api/cloudDisk/userFile/page",
+                                   R"(POST /api/cloudDisk/filePush {"bdyCode":null,)"
+                                   R"("bdyCodeList":["pod-9"],"id":"f2"})"}));
 }
 
 TEST_F(ObsChannel, AnAutoUploadResultPushesTheFileWithThatMd5ToThePhone) {

@@ -34,6 +34,10 @@ class DemoAnswers : public testing::Test {
   void SetUp() override {
     service.start();
     client.emplace(service.baseUrl());
+    // The service writes its times to the second.
+    loggingIn = QDateTime::currentDateTime();
+    loggingIn.setTime(
+        QTime(loggingIn.time().hour(), loggingIn.time().minute(), loggingIn.time().second()));
     logIn();
   }
   void TearDown() override { service.stop(); }
@@ -57,6 +61,7 @@ class DemoAnswers : public testing::Test {
   }
 
   DemoService service{demo_service::seedState()};
+  QDateTime loggingIn;  // this machine's clock just before the log-in, to the second
   std::optional<httplib::Client> client;
   std::string token;
 };
@@ -133,8 +138,8 @@ TEST_F(DemoAnswers, LoginEventsCarryTheirTypeCodesAndTheLogFiltersByThem) {
 }
 
 TEST_F(DemoAnswers, TheMachineOfALogInIsATrustedDeviceWithItsTimesInTheIsoForm) {
-  const QDateTime now = QDateTime::currentDateTime();
   const Json devices = get("/api/user/login/device/page?pageNum=1&pageSize=10")["data"];
+  const QDateTime answered = QDateTime::currentDateTime();
   Json machine;
   for (const Json& device : devices) {
     if (device["deviceNo"] == kMachine) machine = device;
@@ -145,10 +150,12 @@ TEST_F(DemoAnswers, TheMachineOfALogInIsATrustedDeviceWithItsTimesInTheIsoForm) 
   ASSERT_TRUE(machine.is_object()) << devices.dump();
   EXPECT_EQ(machine["isOnLine"], 1);
   EXPECT_EQ(machine["clientType"], 5);
-  // Both are this log-in's, in this machine's time.
-  for (const char* key : {"createTime", "lastTime"}) {
-    EXPECT_LE(std::abs(isoTime(machine[key]).secsTo(now)), 60) << key << ": " << machine.dump();
-  }
+  // Both are this log-in's, in this machine's time: from the log-in on, before the answer.
+  const QDateTime created = isoTime(machine["createTime"]);
+  const QDateTime last = isoTime(machine["lastTime"]);
+  EXPECT_LE(loggingIn, created) << machine.dump();
+  EXPECT_LE(created, last) << machine.dump();
+  EXPECT_LE(last, answered) << machine.dump();
 
   const Json logins = get("/api/user/login/device/detail/page?pageNum=1&pageSize=10&uldId=" +
                           machine["id"].get<std::string>())["data"];
@@ -159,7 +166,7 @@ TEST_F(DemoAnswers, TheMachineOfALogInIsATrustedDeviceWithItsTimesInTheIsoForm) 
       get("/api/user/login/device/detail/page?pageNum=1&pageSize=10&uldId=5001")["data"];
   ASSERT_FALSE(seeded.empty());
   for (const Json& login : seeded) {
-    EXPECT_LE(isoTime(login["createTime"]).daysTo(now), 7) << login.dump();
+    EXPECT_LE(isoTime(login["createTime"]).daysTo(answered), 7) << login.dump();
   }
 }
 

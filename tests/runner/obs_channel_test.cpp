@@ -379,13 +379,22 @@ TEST_F(ObsChannelTest, ProgressEventsAreThrottledOverAllUploadsTogether) {
       {"taskId", "files/a"}, {"filePath", "/a"}, {"fileName", "files/a"}};
   std::map<std::string, std::string> b{
       {"taskId", "files/b"}, {"filePath", "/b"}, {"fileName", "files/b"}};
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // past any earlier event
+  // The throttle reads a tick the test moves; setting it forgets any earlier event.
+  static std::atomic<std::uint64_t> tick{1'000'000};
+  struct OnTestClock {
+    OnTestClock() {
+      SetObsProgressClock([] { return tick.load(); });
+    }
+    ~OnTestClock() { SetObsProgressClock(nullptr); }
+  } onTestClock;
   std::thread([&] {
     OnObsUploadProgress(0.1, 10, 100, &a);  // sent
-    OnObsUploadProgress(0.5, 50, 100, &b);  // another upload, within 200 ms: dropped
-    OnObsUploadProgress(0.6, 60, 100, &a);  // dropped
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    OnObsUploadProgress(0.2, 200, 1000, &b);  // sent
+    tick += 100;
+    OnObsUploadProgress(0.5, 50, 100, &b);  // another upload, 100 ms later: dropped
+    tick += 99;
+    OnObsUploadProgress(0.6, 60, 100, &a);  // 199 ms after the one sent: dropped
+    tick += 1;
+    OnObsUploadProgress(0.2, 200, 1000, &b);  // 200 ms after it: sent
   }).join();
   ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 2; }, 30000));
   ASSERT_EQ(sentinelEvent(), 2u) << "more than two progress events";
@@ -416,7 +425,8 @@ TEST_F(WithoutMiscThread, EventsGoOnlyThroughGlobalMiscThreadAndAreDroppedWithou
   EXPECT_EQ(answer.reply.kind, engine::MethodReply::Kind::kSuccess);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return bench->server->object(kBucket, "files/quiet.txt").has_value(); }, 20000));
-  QTest::qWait(500);
+  // The transfer's thread ends after its result went out (or was dropped).
+  ASSERT_TRUE(QTest::qWaitFor([] { return GetObsClient()->transfers.Running() == 0; }, 30000));
   EXPECT_TRUE(events.empty());
 
   // Posted from the thread itself, an event is invoked there at once.

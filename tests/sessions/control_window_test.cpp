@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include "control/dialog_lumo_form.h"
 #include "control/image_button.h"
@@ -284,7 +285,13 @@ TEST(ControlWindow, APhoneWithoutFramesKeepsPreviewingWhileItsWindowIsOpen) {
   app.Success("StartControl", PodRecordOf(podsim, silent));
   ASSERT_NE(WindowOf("dev-1"), nullptr);
   EXPECT_TRUE(app.WaitForEvent(ControllerVisible("dev-1", true)));
-  Pump(350ms);
+  // The window looks for the session's first frame every 100 ms. A timer armed after it began
+  // and due after its first look fires after that look (due timers fire in the order of their
+  // due times).
+  bool looked = false;
+  QTimer::singleShot(std::chrono::milliseconds(250), Qt::PreciseTimer,
+                     [&looked] { looked = true; });
+  ASSERT_TRUE(WaitUntil([&looked] { return looked; }));
   EXPECT_TRUE(SessionOf("dev-1")->preview_mode());
   EXPECT_FALSE(WindowOf("dev-1")->stored_frame().has_frame());
 }

@@ -124,7 +124,7 @@ TEST(ManagerChannel, BeforeTheFirstPreviewOnlyTheFolderIsShownAndNoWindowOpens) 
             EncodableValue("StartControl"));
   EXPECT_EQ(app.Success("BatchScreenshot", Map({{"ids", Texts({"dev-1"})}})),
             EncodableValue("BatchScreenshot"));
-  Pump(50ms);
+  UiThreadRoundTrip();  // what the calls queued has run
   EXPECT_EQ(VeltManagerChannel::GetInstance()->registry(), nullptr);
   EXPECT_TRUE(app.events().empty());
   ASSERT_EQ(OpenedFolders().size(), opened + 1);
@@ -148,7 +148,7 @@ TEST(ManagerChannel, AnotherUserClearsEverythingSilentlyAndTheSameUserKeepsIt) {
   EXPECT_EQ(SessionOf("dev-1"), nullptr);
   EXPECT_EQ(WindowOf("dev-1"), nullptr);
   EXPECT_EQ(VeltManagerChannel::GetInstance()->current_user(), "");
-  Pump(100ms);
+  UiThreadRoundTrip();  // events the closing queued have reached the app
   EXPECT_TRUE(app.EventsNamed("OnControllerVisible").empty());
 }
 

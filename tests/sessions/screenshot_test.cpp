@@ -195,7 +195,7 @@ TEST(Screenshot, ABatchOverAnEmptySyncGroupOnlyShowsTheFolder) {
   const std::size_t opened = OpenedFolders().size();
   app.Success("BatchScreenshot", Map({{"ids", Texts({"dev-1"})}}));
   EXPECT_EQ(OpenedFolders().size(), opened + 1);
-  Pump(300ms);
+  UiThreadRoundTrip();  // what the batch queued has run
   EXPECT_TRUE(Screenshots().isEmpty());
   EXPECT_TRUE(ArgsOf(SettledCalls(podsim, kOne), 8).empty());
 }

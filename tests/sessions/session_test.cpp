@@ -302,19 +302,17 @@ TEST(Session, DiscardedWhileFramesFlowNoFrameCallsTheDeletedClient) {
     }
     ASSERT_TRUE(saved()) << "no screenshot was written";
     if (journaled) {
-      // A frame's thread that called the client itself would have asked for the preview level
-      // by now.
-      const auto settle = std::chrono::steady_clock::now() + 1s;
-      while (!returned() && std::chrono::steady_clock::now() < settle) {
-        std::this_thread::sleep_for(10ms);
-      }
-      EXPECT_FALSE(returned()) << "the frame's thread called the client";
+      // The pod's calls up to a marker sent once the screenshot is saved: a frame's thread that
+      // called the client itself on saving would have asked for the preview level before it.
+      const auto levels = ArgsOf(SettledCalls(podsim, phone), 8);
+      EXPECT_EQ(std::find(levels.begin(), levels.end(), preview), levels.end())
+          << "the frame's thread called the client";
     }
 
     // Discarded while frames keep coming: the handed-over call finds no session to serve.
     app.registry()->EndPreviews({phone.id}, true);
     EXPECT_EQ(SessionOf(phone.id), nullptr);
-    Pump(300ms);
+    UiThreadRoundTrip();  // the call handed over before the discard has run
     if (journaled) {
       EXPECT_FALSE(returned()) << "a call reached the deleted client";
     }

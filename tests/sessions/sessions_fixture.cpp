@@ -14,6 +14,7 @@
 #include "engine/textures/texture_registrar.h"
 #include "sessions/brix_item.h"
 #include "sessions/pod_registry.h"
+#include "ui_framework/thread_manager.h"
 #include "utils/app_path.h"
 
 namespace sessions_test {
@@ -65,6 +66,14 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 void Pump(std::chrono::milliseconds duration) {
   WaitUntil([] { return false; }, duration);
+}
+
+void UiThreadRoundTrip() {
+  auto ran = std::make_shared<bool>(false);
+  EXPECT_TRUE(ui_framework::ThreadManager::PostTask(ui_framework::kThreadUI, [ran] {
+    ui_framework::ThreadManager::PostTask(ui_framework::kThreadUI, [ran] { *ran = true; });
+  }));
+  EXPECT_TRUE(WaitUntil([ran] { return *ran; })) << "the UI thread's task was lost";
 }
 
 AppSide::AppSide() {

@@ -36,6 +36,11 @@ EncodableValue Texts(std::initializer_list<const char*> texts);
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30000ms);
 // Runs the event loop for a while.
 void Pump(std::chrono::milliseconds duration);
+// Posts a task to the UI thread's queue that posts another, and runs the event loop until that
+// one has run. Tasks run in posting order: what was queued there before (a call a frame's thread
+// handed over, a runner event) has run by then, and so has what that queued in turn (the
+// event's delivery to the app).
+void UiThreadRoundTrip();
 
 // One event of the runner, as the UI application receives it.
 struct Event {
