@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "control/dialog_lumo_form.h"
+#include "control/picture_area.h"
 #include "ibdy_client.h"
 #include "podsim_process.h"
 #include "sessions/brix_item.h"
