@@ -1,31 +1,87 @@
-// What the client adds to a frame on the streaming stack: the time of its frame hook (frame
-// buffer lock, sink call, unlock) with a sink that copies the frame, for 720 × 1280 frames
-// that the player stand-in decodes from a real pod simulator, beside one memcpy of a frame.
+// What the client adds to a 720 × 1280 frame that the player stand-in decodes from a real pod
+// simulator, and what the frame then costs on its way to the control window, each beside one
+// memcpy of the same frame:
+//   FrameThroughClient    the client's frame hook (frame buffer lock, sink call, unlock) with a
+//                         sink that copies the frame;
+//   FrameToControlWindow  the hook into the runner's session in control mode, which keeps the
+//                         frame for the control window (CDialogLumoForm), and the paint of the
+//                         window's picture area that shows it, scaled to the window's default
+//                         size (an offscreen image as the paint device, as the backing store
+//                         would be).
 //
-// The baseline (x_memcpy) is one memcpy of the same freshly decoded frame into a buffer of its
-// own, made on the render thread beside each hook, before it and after it by turns, so that
-// both copy a frame in the same state of the caches. x_memcpy_hot keeps the older figure: the
-// hook beside BM_MemcpyFrame, a memcpy between two buffers that stay in the cache.
+// The baseline (memcpy_us) is one memcpy of the same freshly decoded frame into a buffer of its
+// own, made on the render thread beside each hook, before it on every other frame and after it
+// on the others, so that both read a frame in the same state of the caches. The figures compare
+// frame by frame: x_memcpy is the median over the frames of that frame's time ÷ its own
+// memcpy, so a few slow frames cannot move it, and the same median is given for each order of
+// the pair (x_memcpy_baseline_first, x_memcpy_baseline_after), so an order effect shows as a gap
+// between the two. memcpy_hot_us is a memcpy between two buffers that stay in the cache (the
+// line BM_MemcpyFrame): the floor, which x_memcpy_hot measures the median frame against.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "control/dialog_lumo_form.h"
+#include "control/picture_area.h"
 #include "ibdy_client.h"
 #include "podsim_process.h"
+#include "sessions/brix_item.h"
+#include "sessions/session_host.h"
 
 namespace {
 
 constexpr int kWidth = 720;
 constexpr int kHeight = 1280;
 constexpr std::size_t kFrameBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
+// Bounds a hang only: a loaded machine may keep a frame back for a long while.
+constexpr auto kFrameWait = std::chrono::seconds(30);
 
-double memcpySeconds = 0;  // per frame, from the baseline run before the client's
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median: a loaded machine preempts and evicts now and then, which a mean would carry.
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// One memcpy of a frame between two buffers in the cache, the median of many.
+double HotMemcpySeconds() {
+  std::vector<std::uint8_t> source(kFrameBytes, 0x5a), target(kFrameBytes);
+  std::vector<double> times;
+  for (int i = 0; i < 200; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    std::memcpy(target.data(), source.data(), kFrameBytes);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+    times.push_back(Since(start));
+  }
+  return Median(std::move(times));
+}
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "client_frame_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
 
 class CopyingSink final : public BrixExternalSink {
  public:
@@ -43,9 +99,18 @@ class CopyingSink final : public BrixExternalSink {
   std::vector<std::uint8_t> _frame;
 };
 
-double Since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// A session host without previews: the session only hands frames to its control window.
+class BenchHost final : public SessionHost {
+ public:
+  engine::TextureRegistrar* texture_registrar() const override { return nullptr; }
+  bool sync_mode() const override { return false; }
+  bool landscape_mode() const override { return false; }
+  std::int32_t initial_canvas_width() const override { return 0; }
+  std::int32_t initial_canvas_height() const override { return 0; }
+  void NotifyConnectionState(const std::string&, const std::string&, const std::string&,
+                             std::int32_t, std::int64_t) override {}
+  void NotifyControllerVisible(const std::string&, bool) override {}
+};
 
 // The adapter with its frame hook timed from the player's render thread.
 class TimedAdapter final : public lumo_client::IBdyClient {
@@ -63,19 +128,20 @@ class TimedAdapter final : public lumo_client::IBdyClient {
     if (!baselineFirst) copy = Baseline();
     {
       std::lock_guard lock(_mutex);
-      if (copy >= 0) _times.push_back({took, copy});
+      if (copy >= 0) _times.push_back({took, copy, baselineFirst});
     }
     _ready.notify_one();
   }
 
   struct Times {
-    double hook = -1;    // negative when no full-size frame came within a second
+    double hook = -1;    // negative when no full-size frame came in time
     double memcpy = -1;  // one memcpy of the same frame
+    bool baselineFirst = false;
   };
   // The times of the next full-size frame.
   Times nextFrame() {
     std::unique_lock lock(_mutex);
-    if (!_ready.wait_for(lock, std::chrono::seconds(1), [&] { return !_times.empty(); })) return {};
+    if (!_ready.wait_for(lock, kFrameWait, [&] { return !_times.empty(); })) return {};
     const Times times = _times.front();
     _times.pop_front();
     return times;
@@ -104,26 +170,77 @@ class TimedAdapter final : public lumo_client::IBdyClient {
   unsigned _frames = 0;
 };
 
-double Median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
+// One frame's time in the hook and in the paint, its own memcpy, and which of the pair went
+// first.
+struct FrameCost {
+  double hook = 0;
+  double paint = 0;
+  double memcpy = 0;
+  bool baselineFirst = false;
+};
+
+// The median over the frames of part(frame) ÷ the frame's memcpy: over all frames, and over
+// the frames of each order alone.
+struct Ratios {
+  double all = 0;
+  double baselineFirst = 0;
+  double baselineAfter = 0;
+};
+Ratios MedianRatios(const std::vector<FrameCost>& frames,
+                    const std::function<double(const FrameCost&)>& part) {
+  std::vector<double> all, first, after;
+  for (const FrameCost& frame : frames) {
+    if (frame.memcpy <= 0) continue;
+    const double ratio = part(frame) / frame.memcpy;
+    all.push_back(ratio);
+    (frame.baselineFirst ? first : after).push_back(ratio);
+  }
+  return {Median(std::move(all)), Median(std::move(first)), Median(std::move(after))};
+}
+
+double MedianOf(const std::vector<FrameCost>& frames,
+                const std::function<double(const FrameCost&)>& part) {
+  std::vector<double> values;
+  for (const FrameCost& frame : frames) values.push_back(part(frame));
+  return Median(std::move(values));
+}
+
+// The counters of a run: the medians of each part and the per-frame ratios of the whole.
+void Report(benchmark::State& state, const std::vector<FrameCost>& costs, double hotMemcpy,
+            bool painted) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(costs.size() * kFrameBytes));
+  if (costs.empty()) return;
+  const auto hook = [](const FrameCost& f) { return f.hook; };
+  const auto whole = [](const FrameCost& f) { return f.hook + f.paint; };
+  state.counters["memcpy_us"] = MedianOf(costs, [](const FrameCost& f) { return f.memcpy; }) * 1e6;
+  state.counters["memcpy_hot_us"] = hotMemcpy * 1e6;
+  state.counters["hook_us"] = MedianOf(costs, hook) * 1e6;
+  if (painted) {
+    const auto paint = [](const FrameCost& f) { return f.paint; };
+    state.counters["paint_us"] = MedianOf(costs, paint) * 1e6;
+    state.counters["hook_x_memcpy"] = MedianRatios(costs, hook).all;
+    state.counters["paint_x_memcpy"] = MedianRatios(costs, paint).all;
+  }
+  const Ratios ratios = MedianRatios(costs, whole);
+  state.counters["x_memcpy"] = ratios.all;
+  state.counters["x_memcpy_baseline_first"] = ratios.baselineFirst;
+  state.counters["x_memcpy_baseline_after"] = ratios.baselineAfter;
+  state.counters["x_memcpy_hot"] = MedianOf(costs, whole) / hotMemcpy;
 }
 
 void BM_MemcpyFrame(benchmark::State& state) {
   std::vector<std::uint8_t> source(kFrameBytes, 0x5a), target(kFrameBytes);
-  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::memcpy(target.data(), source.data(), kFrameBytes);
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  memcpySeconds = took.count() / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameThroughClient(benchmark::State& state) {
+  const double hotMemcpy = HotMemcpySeconds();
   vendor_test::PodsimProcess podsim({{"p1", "secret-1", "Phone One"}});
   CopyingSink sink;
   TimedAdapter adapter;
@@ -136,34 +253,85 @@ void BM_FrameThroughClient(benchmark::State& state) {
       return;
     }
   }
-  double total = 0;
-  std::vector<double> hooks, copies;
+  std::vector<FrameCost> costs;
   for (auto _ : state) {
     const TimedAdapter::Times times = adapter.nextFrame();
     if (times.hook < 0) {
       state.SkipWithError("frames stopped");
       break;
     }
-    total += times.hook;
-    hooks.push_back(times.hook);
-    copies.push_back(times.memcpy);
+    costs.push_back({times.hook, 0, times.memcpy, times.baselineFirst});
     state.SetIterationTime(times.hook);
   }
   adapter.stopPlayer();
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
-  if (hooks.empty()) return;
-  // Medians: a loaded machine preempts and evicts now and then, which a mean would carry.
-  const double hook = Median(hooks);
-  const double copy = Median(copies);
-  state.counters["hook_us"] = hook * 1e6;
-  state.counters["memcpy_us"] = copy * 1e6;
-  state.counters["x_memcpy"] = hook / copy;
-  if (memcpySeconds > 0) {
-    state.counters["memcpy_hot_us"] = memcpySeconds * 1e6;
-    state.counters["x_memcpy_hot"] = total / static_cast<double>(hooks.size()) / memcpySeconds;
-  }
+  Report(state, costs, hotMemcpy, false);
 }
 BENCHMARK(BM_FrameThroughClient)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameToControlWindow(benchmark::State& state) {
+  QApplication& app = Application();
+  const double hotMemcpy = HotMemcpySeconds();
+  vendor_test::PodsimProcess podsim({{"p1", "secret-1", "Phone One"}});
+
+  BenchHost host;
+  PodRecord record;
+  record.subSupplierCode = "baiduyun";
+  record.id = "dev-1";
+  record.podId = "p1";
+  record.name = "Phone One";
+  auto session = std::make_shared<brix_item>(host, record);
+  // The window at its default size, not shown: the paint below is the only one.
+  auto window = std::make_unique<CDialogLumoForm>(nullptr, host);
+  window->SetInitialSize(CDialogLumoForm::kDefaultWidth, CDialogLumoForm::kDefaultHeight);
+  window->Create();
+  window->BindSession(session.get());
+  session->SetPreviewMode(false);
+  session->LinkController(window.get());
+  QImage canvas(window->picture_size(), QImage::Format_ARGB32_Premultiplied);
+  if (canvas.isNull()) {
+    state.SkipWithError("the control window has no picture area");
+    return;
+  }
+
+  TimedAdapter adapter;
+  adapter.setSink(session.get());
+  const std::string port = std::to_string(podsim.port());
+  adapter.connect("secret-1", "127.0.0.1", port.c_str(), "p1", kWidth, kHeight, 2048000, 60);
+
+  // The window's repaint request for the frame just kept reaches it, then the picture area
+  // paints what the window holds.
+  auto paintFrame = [&] {
+    app.processEvents();
+    const auto start = std::chrono::steady_clock::now();
+    window->picture_area()->render(&canvas);
+    return Since(start);
+  };
+  for (int warmUp = 0; warmUp < 5; ++warmUp) {
+    if (adapter.nextFrame().hook < 0) {
+      state.SkipWithError("no frames from the player");
+      return;
+    }
+    paintFrame();
+  }
+  std::vector<FrameCost> costs;
+  for (auto _ : state) {
+    const TimedAdapter::Times times = adapter.nextFrame();
+    if (times.hook < 0) {
+      state.SkipWithError("frames stopped");
+      break;
+    }
+    const double paint = paintFrame();
+    costs.push_back({times.hook, paint, times.memcpy, times.baselineFirst});
+    state.SetIterationTime(times.hook + paint);
+  }
+  adapter.stopPlayer();
+  session->UnlinkController();
+  window->Destroy();
+  window.reset();
+  app.processEvents();
+  Report(state, costs, hotMemcpy, true);
+}
+BENCHMARK(BM_FrameToControlWindow)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

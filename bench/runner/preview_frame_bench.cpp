@@ -1,38 +1,45 @@
 // The whole preview path of one phone, per frame: a 288 × 512 frame that the player stand-in
 // decodes from a real pod simulator goes through the client's frame hook into the runner's
-// session, into the engine's texture registrar and is painted by a texture view at the smallest
-// tile size (an offscreen image as the paint device, as the backing store would be). Beside it,
-// in the same run, one memcpy of a frame of that size.
+// session, into the engine's texture registrar, and is painted by the device list's own tile
+// at its smallest size (ControlDevicesItem: the texture under the tile's top bar, over its
+// background; an offscreen image as the paint device, as the backing store would be). Beside
+// it, in the same run, one memcpy of the same frame.
 //
-// Each stage's work is the CPU time of the thread that does it, the median over the frames: the
-// player's render thread in the hook (client and session), the engine's texture thread, the GUI
-// thread's paint. The baseline is one memcpy of the same decoded frame into a buffer of its
-// own, made on the render thread beside each hook, before it and after it by turns (memcpy_us;
-// memcpy_hot_us is a memcpy between two buffers that stay in the cache, for reference). Every
-// pass over a frame's pixels (a copy, a conversion) costs about one memcpy of the frame, so a
-// stage's x_memcpy shows the passes it makes. The engine's copies are also counted as they are
-// seen: engine_copies_per_frame counts the frames written into the texture's image (its cache
-// key changes with every write), fresh_images_per_frame those written into a newly allocated
-// image. PreviewNobodyPaints streams the same frames with no view: nothing should copy them.
+// Each stage's work is the CPU time of the thread that does it: the player's render thread in
+// the hook (client and session), the engine's texture thread, the GUI thread's paint of the
+// tile's preview (what a new frame makes the device list repaint). The baseline is one memcpy
+// of the same decoded frame into a buffer of its own, made on the render thread beside each
+// hook, before it on every other frame and after it on the others.
+//
+// The figures compare frame by frame: each x_memcpy is the median over the frames of that
+// frame's ratio (its stages ÷ its own memcpy), so a few slow frames cannot move it, and the
+// same median is given for each order of the pair (..._baseline_first, ..._baseline_after), so
+// an order effect shows as a gap between the two. memcpy_hot_us is a memcpy between two
+// buffers that stay in the cache, the floor no pass over a frame's pixels gets under (and the
+// line BM_MemcpyPreviewFrame). The engine's copies are also counted as they are seen:
+// engine_copies_per_frame counts the frames written into the texture's image (its cache key
+// changes with every write), fresh_images_per_frame those written into a newly allocated
+// image. PreviewNobodyPaints streams the same frames with no tile: nothing should copy them.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <time.h>
 
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "device_tiles.h"
 #include "engine/textures/texture_registrar.h"
 #include "engine/textures/texture_view.h"
 #include "ibdy_client.h"
@@ -45,9 +52,8 @@ namespace {
 constexpr int kWidth = 288;
 constexpr int kHeight = 512;
 constexpr std::size_t kFrameBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
-// The device page's smallest tile (40 % zoom) shows a 90 × 160 preview.
-constexpr int kTileWidth = 90;
-constexpr int kTileHeight = 160;
+// Bounds a hang only: a loaded machine may keep a frame back for a long while.
+constexpr auto kFrameWait = std::chrono::seconds(30);
 
 double ThreadSeconds(clockid_t clock) {
   timespec now{};
@@ -73,6 +79,13 @@ std::set<pid_t> Threads() {
   return ids;
 }
 
+// The median: a loaded machine preempts and evicts now and then, which a mean would carry.
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
 // One memcpy of a preview frame between two buffers in the cache, the median of many.
 double HotMemcpySeconds() {
   std::vector<std::uint8_t> source(kFrameBytes, 0x5a), target(kFrameBytes);
@@ -85,8 +98,7 @@ double HotMemcpySeconds() {
     times.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  return times[times.size() / 2];
+  return Median(std::move(times));
 }
 
 QApplication& Application() {
@@ -133,7 +145,7 @@ class TimedAdapter final : public lumo_client::IBdyClient {
     if (!baselineFirst) copy = Baseline();
     {
       std::lock_guard lock(_mutex);
-      if (copy >= 0) _times.push_back({took, copy});
+      if (copy >= 0) _times.push_back({took, copy, baselineFirst});
     }
     _ready.notify_one();
   }
@@ -154,13 +166,14 @@ class TimedAdapter final : public lumo_client::IBdyClient {
   }
 
   struct Times {
-    double hook = -1;    // negative when no frame came within 2 s
+    double hook = -1;    // negative when no frame came in time
     double memcpy = -1;  // one memcpy of the same frame
+    bool baselineFirst = false;
   };
   // The CPU times of the next preview-size frame.
   Times nextFrame() {
     std::unique_lock lock(_mutex);
-    if (!_ready.wait_for(lock, std::chrono::seconds(2), [&] { return !_times.empty(); })) return {};
+    if (!_ready.wait_for(lock, kFrameWait, [&] { return !_times.empty(); })) return {};
     const Times times = _times.front();
     _times.pop_front();
     return times;
@@ -174,11 +187,32 @@ class TimedAdapter final : public lumo_client::IBdyClient {
   unsigned _frames = 0;
 };
 
-// The median: a loaded machine preempts and evicts now and then, which a mean would carry.
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
+// One frame's CPU time in each stage, its own memcpy, and which of the pair went first.
+struct FrameCost {
+  double hook = 0;
+  double texture = 0;
+  double paint = 0;
+  double memcpy = 0;
+  bool baselineFirst = false;
+};
+
+// The median over the frames of part(frame) ÷ the frame's memcpy: over all frames, and over
+// the frames of each order alone.
+struct Ratios {
+  double all = 0;
+  double baselineFirst = 0;
+  double baselineAfter = 0;
+};
+Ratios MedianRatios(const std::vector<FrameCost>& frames,
+                    const std::function<double(const FrameCost&)>& part) {
+  std::vector<double> all, first, after;
+  for (const FrameCost& frame : frames) {
+    if (frame.memcpy <= 0) continue;
+    const double ratio = part(frame) / frame.memcpy;
+    all.push_back(ratio);
+    (frame.baselineFirst ? first : after).push_back(ratio);
+  }
+  return {Median(std::move(all)), Median(std::move(first)), Median(std::move(after))};
 }
 
 void RunPreviewPath(benchmark::State& state, bool painted) {
@@ -186,6 +220,8 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   const double hotMemcpySeconds = HotMemcpySeconds();
   vendor_test::PodsimProcess podsim({{"p1", "secret-1", "Phone One"}});
 
+  // The registrar's one thread is the texture thread: nothing else may start threads between
+  // the two looks, so the tiles' providers are made afterwards.
   const std::set<pid_t> before = Threads();
   auto textures = std::make_unique<engine::TextureRegistrar>();
   std::vector<pid_t> added;
@@ -206,43 +242,50 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   record.name = "Phone One";
   auto session = std::make_shared<brix_item>(host, record);
 
-  std::unique_ptr<engine::TextureView> view;
+  std::unique_ptr<device_tiles::TileEnvironment> environment;
+  std::unique_ptr<ControlDevicesItem> tile;
   std::uint64_t painted_marks = 0;
   std::uint64_t listener = 0;
   if (painted) {
-    view = std::make_unique<engine::TextureView>(textures.get(), session->texture_id());
-    view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->resize(kTileWidth, kTileHeight);
-    view->show();
+    environment = std::make_unique<device_tiles::TileEnvironment>(textures.get());
+    tile = environment->makeTile(record.id, record.name, session->texture_id());
+    tile->setAttribute(Qt::WA_DontShowOnScreen);
+    tile->show();
+    if (tile->textureView() == nullptr) {
+      state.SkipWithError("the tile shows no preview");
+      return;
+    }
     listener = textures->AddFrameListener(session->texture_id(), [&] { ++painted_marks; });
   }
-  QImage tile(kTileWidth, kTileHeight, QImage::Format_ARGB32_Premultiplied);
+  QImage canvas(device_tiles::kTileWidth, device_tiles::kTileHeight,
+                QImage::Format_ARGB32_Premultiplied);
 
   TimedAdapter adapter;
   adapter.setSink(session.get());
   const std::string port = std::to_string(podsim.port());
   adapter.connect("secret-1", "127.0.0.1", port.c_str(), "p1", kWidth, kHeight, 128000, 60);
 
-  // Waits for the texture's views to be told of the frame just delivered, then paints it.
-  std::vector<double> paintTimes;
+  // Waits for the texture's views to be told of the frame just delivered, then paints what the
+  // device list repaints for it: the tile's preview, the texture between the tile's background
+  // and its top bar. The CPU time of that paint, or negative when no frame came.
   std::uint64_t paints = 0;
   // Frames that came in an image of their own rather than in the one painted before.
   std::uint64_t freshImages = 0;
   const uchar* lastBits = nullptr;
   auto paintNewFrame = [&](std::uint64_t seen) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + kFrameWait;
     while (painted_marks == seen && std::chrono::steady_clock::now() < deadline) {
       app.processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    if (painted_marks == seen) return false;
+    if (painted_marks == seen) return -1.0;
     const double start = OwnThreadSeconds();
-    view->render(&tile);
-    paintTimes.push_back(OwnThreadSeconds() - start);
+    tile->render(&canvas, QPoint(), QRegion(tile->previewRect()));
+    const double took = OwnThreadSeconds() - start;
     ++paints;
     const uchar* bits = textures->LatestFrame(session->texture_id()).constBits();
     if (bits != lastBits) ++freshImages;
     lastBits = bits;
-    return true;
+    return took;
   };
   // The writes into the texture's image since the last look.
   std::uint64_t engineCopies = 0;
@@ -254,34 +297,32 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   };
 
   for (int warmUp = 0; warmUp < 5; ++warmUp) {
-    if (adapter.nextFrame().hook < 0 || (painted && !paintNewFrame(painted_marks))) {
+    if (adapter.nextFrame().hook < 0 || (painted && paintNewFrame(painted_marks) < 0)) {
       state.SkipWithError("no frames from the player");
       return;
     }
   }
-  paintTimes.clear();
   paints = 0;
   freshImages = 0;
   countEngineCopies();
   engineCopies = 0;
 
-  std::vector<double> hookTimes, memcpyTimes, textureTimes;
-  std::uint64_t frames = 0;
+  std::vector<FrameCost> costs;
   const double textureStart = ThreadSeconds(textureClock);
   double textureBefore = textureStart;
   for (auto _ : state) {
     const std::uint64_t seen = painted_marks;
     const TimedAdapter::Times times = adapter.nextFrame();
-    if (times.hook < 0 || (painted && !paintNewFrame(seen))) {
+    const double paint = times.hook < 0 || !painted ? 0 : paintNewFrame(seen);
+    if (times.hook < 0 || paint < 0) {
       state.SkipWithError("frames stopped");
       break;
     }
-    hookTimes.push_back(times.hook);
-    memcpyTimes.push_back(times.memcpy);
+    // With a tile, the texture thread has copied the frame once the views were told of it.
     const double textureNow = ThreadSeconds(textureClock);
-    textureTimes.push_back(textureNow - textureBefore);
+    costs.push_back(
+        {times.hook, textureNow - textureBefore, paint, times.memcpy, times.baselineFirst});
     textureBefore = textureNow;
-    ++frames;
     countEngineCopies();
     state.SetIterationTime(times.hook);
   }
@@ -290,32 +331,48 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   const double textureSeconds = ThreadSeconds(textureClock) - textureStart;
   adapter.stopPlayer();
   if (listener != 0) textures->RemoveFrameListener(listener);
-  view.reset();
+  tile.reset();
+  environment.reset();
   session->UnregisterTexture(nullptr);
   app.processEvents();
 
-  if (frames == 0) return;
-  const double perFrame = 1.0 / static_cast<double>(frames);
-  const double hook = Median(hookTimes);
-  const double texture = Median(textureTimes);
-  const double paint = Median(paintTimes);
-  const double copy = Median(memcpyTimes);
-  state.counters["texture_thread_mean_us"] = textureSeconds * perFrame * 1e6;
-  state.counters["memcpy_us"] = copy * 1e6;
+  if (costs.empty()) return;
+  const double perFrame = 1.0 / static_cast<double>(costs.size());
+  auto median = [&](double FrameCost::*field) {
+    std::vector<double> values;
+    for (const FrameCost& frame : costs) values.push_back(frame.*field);
+    return Median(std::move(values));
+  };
+  state.counters["memcpy_us"] = median(&FrameCost::memcpy) * 1e6;
   state.counters["memcpy_hot_us"] = hotMemcpySeconds * 1e6;
-  state.counters["hook_us"] = hook * 1e6;
-  state.counters["texture_thread_us"] = texture * 1e6;
-  state.counters["paint_us"] = paint * 1e6;
-  state.counters["hook_x_memcpy"] = hook / copy;
-  state.counters["texture_x_memcpy"] = texture / copy;
-  state.counters["paint_x_memcpy"] = paint / copy;
-  // Up to the image the views paint; and with the paint.
-  state.counters["x_memcpy"] = (hook + texture) / copy;
-  state.counters["with_paint_x_memcpy"] = (hook + texture + paint) / copy;
+  state.counters["hook_us"] = median(&FrameCost::hook) * 1e6;
+  state.counters["texture_thread_us"] = median(&FrameCost::texture) * 1e6;
+  state.counters["texture_thread_mean_us"] = textureSeconds * perFrame * 1e6;
+  state.counters["hook_x_memcpy"] =
+      MedianRatios(costs, [](const FrameCost& f) { return f.hook; }).all;
+  state.counters["texture_x_memcpy"] =
+      MedianRatios(costs, [](const FrameCost& f) { return f.texture; }).all;
+  // Up to the image the views paint.
+  const Ratios handOver =
+      MedianRatios(costs, [](const FrameCost& f) { return f.hook + f.texture; });
+  state.counters["x_memcpy"] = handOver.all;
+  state.counters["x_memcpy_baseline_first"] = handOver.baselineFirst;
+  state.counters["x_memcpy_baseline_after"] = handOver.baselineAfter;
+  if (painted) {
+    // And with the tile's paint: the whole way to the device list.
+    state.counters["paint_us"] = median(&FrameCost::paint) * 1e6;
+    state.counters["paint_x_memcpy"] =
+        MedianRatios(costs, [](const FrameCost& f) { return f.paint; }).all;
+    const Ratios shown =
+        MedianRatios(costs, [](const FrameCost& f) { return f.hook + f.texture + f.paint; });
+    state.counters["with_paint_x_memcpy"] = shown.all;
+    state.counters["with_paint_x_memcpy_baseline_first"] = shown.baselineFirst;
+    state.counters["with_paint_x_memcpy_baseline_after"] = shown.baselineAfter;
+  }
   state.counters["engine_copies_per_frame"] = static_cast<double>(engineCopies) * perFrame;
   state.counters["painted_per_frame"] = static_cast<double>(paints) * perFrame;
   state.counters["fresh_images_per_frame"] = static_cast<double>(freshImages) * perFrame;
-  state.SetBytesProcessed(static_cast<std::int64_t>(frames * kFrameBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(costs.size() * kFrameBytes));
 }
 
 void BM_MemcpyPreviewFrame(benchmark::State& state) {

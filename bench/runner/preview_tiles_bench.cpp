@@ -1,11 +1,14 @@
 // 200 live preview tiles, as the device page shows them at its smallest tile size: 200 pods in
 // one pod simulator, a session per phone streaming at preview quality through the real client
 // library, and a window whose grid shows the tiles that fit in it (the grid builds no tile out
-// of view). Run it restricted to two cores (`taskset -c 0,1`) to see what such a machine gets.
+// of view). The tiles are the device list's own (ControlDevicesItem), so a frame repaints what
+// it repaints there: the texture between the tile's background and its top bar. Run it
+// restricted to two cores (`taskset -c 0,1`) to see what such a machine gets.
 //
-// Reported over the measured seconds: frames painted per second per visible tile, the process's
-// CPU (runner and application share it), its resident memory and threads (also per phone), and
-// the GUI thread's longest stall and 99th percentile, seen by a 5 ms timer.
+// Reported over the measured seconds: frames painted per second per visible tile (paints of the
+// tiles' previews), the process's CPU (runner and application share it), its resident memory
+// and threads (also per phone), and the GUI thread's longest stall and 99th percentile, seen by
+// a 5 ms timer.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "device_tiles.h"
 #include "engine/textures/texture_registrar.h"
 #include "engine/textures/texture_view.h"
 #include "podsim_process.h"
@@ -31,9 +35,8 @@
 namespace {
 
 constexpr int kPhones = 200;
-// The smallest tile (40 % zoom): a 90 × 160 preview under a 26-pixel name line.
-constexpr int kTileWidth = 90;
-constexpr int kTileHeight = 160 + 26;
+constexpr int kTileWidth = device_tiles::kTileWidth;
+constexpr int kTileHeight = device_tiles::kTileHeight;
 // A 1280 × 800 page shows 14 × 4 tiles; the grid builds no tile for the others.
 constexpr int kColumns = 14;
 constexpr int kRows = 4;
@@ -120,6 +123,7 @@ void BM_PreviewTiles(benchmark::State& state) {
   vendor_test::PodsimProcess podsim(pods);
 
   engine::TextureRegistrar textures;
+  device_tiles::TileEnvironment environment(&textures);
   BenchHost host(&textures);
   std::vector<std::shared_ptr<brix_item>> sessions;
   for (int i = 0; i < kPhones; ++i) {
@@ -137,15 +141,20 @@ void BM_PreviewTiles(benchmark::State& state) {
   QWidget page;
   page.resize(kColumns * kTileWidth, kRows * kTileHeight);
   std::vector<PaintCounter> counters(kVisible);
-  std::vector<engine::TextureView*> views;
+  std::vector<std::unique_ptr<ControlDevicesItem>> tiles;
   for (int i = 0; i < kVisible; ++i) {
-    auto* view = new engine::TextureView(&textures, sessions[i]->texture_id(), &page);
-    view->setGeometry((i % kColumns) * kTileWidth, (i / kColumns) * kTileHeight, kTileWidth,
-                      kTileHeight - 26);
-    view->installEventFilter(&counters[i]);
-    views.push_back(view);
+    tiles.push_back(environment.makeTile(sessions[i]->id(), sessions[i]->name(),
+                                         sessions[i]->texture_id(), &page));
+    tiles.back()->move((i % kColumns) * kTileWidth, (i / kColumns) * kTileHeight);
   }
   page.show();
+  for (int i = 0; i < kVisible; ++i) {
+    if (tiles[i]->textureView() == nullptr) {
+      state.SkipWithError("a tile shows no preview");
+      return;
+    }
+    tiles[i]->textureView()->installEventFilter(&counters[i]);
+  }
 
   for (auto& session : sessions) session->Connect();
   Run(app, std::chrono::seconds(5));  // every phone connects and streams
@@ -193,6 +202,7 @@ void BM_PreviewTiles(benchmark::State& state) {
     state.counters["stall_p99_ms"] = stalls.empty() ? 0 : stalls[stalls.size() * 99 / 100];
   }
 
+  tiles.clear();
   for (auto& session : sessions) {
     session->UnregisterTexture(nullptr);
     session->DeleteClient();
