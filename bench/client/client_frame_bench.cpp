@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bench_smoke.h"
 #include "ibdy_client.h"
 #include "podsim_process.h"
 
@@ -163,7 +164,10 @@ void BM_FrameThroughClient(benchmark::State& state) {
     state.counters["x_memcpy_hot"] = total / static_cast<double>(hooks.size()) / memcpySeconds;
   }
 }
-BENCHMARK(BM_FrameThroughClient)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameThroughClient)
+    ->UseManualTime()
+    ->Apply(bench_support::iterations<300>)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

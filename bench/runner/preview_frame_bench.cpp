@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_smoke.h"
 #include "engine/textures/texture_registrar.h"
 #include "engine/textures/texture_view.h"
 #include "ibdy_client.h"
@@ -330,10 +331,16 @@ void BM_MemcpyPreviewFrame(benchmark::State& state) {
 BENCHMARK(BM_MemcpyPreviewFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_PreviewPainted(benchmark::State& state) { RunPreviewPath(state, true); }
-BENCHMARK(BM_PreviewPainted)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreviewPainted)
+    ->UseManualTime()
+    ->Apply(bench_support::iterations<300>)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PreviewNobodyPaints(benchmark::State& state) { RunPreviewPath(state, false); }
-BENCHMARK(BM_PreviewNobodyPaints)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreviewNobodyPaints)
+    ->UseManualTime()
+    ->Apply(bench_support::iterations<300>)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "bench_smoke.h"
 #include "commons/global.h"
 #include "database/app_database.h"
 #include "database/device_group.h"
@@ -318,10 +319,22 @@ void GroupTreeFirstPaint(benchmark::State& state) {
 void AllListStateChange(benchmark::State& state) { StateChange(state, false, &firstRowOfAll); }
 void GroupTreeStateChange(benchmark::State& state) { StateChange(state, true, &firstRowOfGroups); }
 
-BENCHMARK(AllListFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(GroupTreeFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(AllListStateChange)->Unit(benchmark::kMillisecond)->Iterations(200)->UseManualTime();
-BENCHMARK(GroupTreeStateChange)->Unit(benchmark::kMillisecond)->Iterations(200)->UseManualTime();
+BENCHMARK(AllListFirstPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::iterations<3>)
+    ->UseManualTime();
+BENCHMARK(GroupTreeFirstPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::iterations<3>)
+    ->UseManualTime();
+BENCHMARK(AllListStateChange)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::iterations<200>)
+    ->UseManualTime();
+BENCHMARK(GroupTreeStateChange)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::iterations<200>)
+    ->UseManualTime();
 
 }  // namespace
 
