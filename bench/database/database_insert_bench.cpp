@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr int kRows = 20000;
+// A smoke run (bench_smoke.h) inserts fewer: the full count takes tens of seconds under the
+// sanitisers.
+const int kRows = bench_support::smokeRun() ? 500 : 20000;
 
 // Rows like the server sends them: every field set, ids and names different per row.
 std::vector<Device> makeDevices() {

@@ -37,8 +37,10 @@
 
 namespace {
 
-constexpr int kDevices = 10000;
-constexpr int kGroups = 200;
+// A smoke run (bench_smoke.h) syncs a smaller list: building and syncing the whole one takes
+// tens of seconds under the sanitisers.
+const int kDevices = bench_support::smokeRun() ? 500 : 10000;
+const int kGroups = bench_support::smokeRun() ? 20 : 200;
 const char* const kGroupsPath = "/api/mobileGroup/list";
 const char* const kDevicesPath = "/api/userProduct/rewShiftList";
 
@@ -256,7 +258,8 @@ void ReadDeviceList(benchmark::State& state) {
   const QByteArray bytes = QByteArray::fromStdString(service().devicesBody);
   for (auto _ : state) {
     std::optional<DeviceListAnswer> answer = readDeviceList(bytes);
-    if (!answer || answer->rows.size() != kDevices) std::abort();  // the fast path must hold
+    if (!answer || answer->rows.size() != static_cast<size_t>(kDevices))
+      std::abort();  // the fast path must hold
     benchmark::DoNotOptimize(answer);
   }
   state.SetItemsProcessed(state.iterations() * kDevices);

@@ -257,26 +257,35 @@ void singlePutWithCurl(benchmark::State& state) {
   });
 }
 
+// The sizes of the uploaded files in MiB. A smoke run (bench_smoke.h) uploads a file of three
+// parts instead: the sizes below take tens of seconds under the sanitisers.
+template <int64_t... mebibytes>
+void fileSizes(benchmark::internal::Benchmark* benchmark) {
+  if (bench_support::smokeRun()) {
+    benchmark->Arg(12);
+  } else {
+    (benchmark->Arg(mebibytes), ...);
+  }
+}
+
 BENCHMARK(multipartUpload)
-    ->Arg(64)
-    ->Arg(256)
+    ->Apply(fileSizes<64, 256>)
     ->Apply(bench_support::iterations<3>)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // A gibibyte once, for the peak memory: it must be that of the smaller files.
 BENCHMARK(multipartUpload)
-    ->Arg(1024)
+    ->Apply(fileSizes<1024>)
     ->Apply(bench_support::iterations<1>)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(multipartCompletion)
-    ->Arg(64)
-    ->Arg(256)
+    ->Apply(fileSizes<64, 256>)
     ->Apply(bench_support::iterations<3>)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(singlePutWithCurl)
-    ->Arg(256)
+    ->Apply(fileSizes<256>)
     ->Apply(bench_support::iterations<3>)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -40,8 +40,10 @@
 
 namespace {
 
-constexpr int kDevices = 10000;
-constexpr int kGroups = 200;
+// A smoke run (bench_smoke.h) lists fewer: the full list takes tens of seconds to build and
+// paint under the sanitisers.
+const int kDevices = bench_support::smokeRun() ? 500 : 10000;
+const int kGroups = bench_support::smokeRun() ? 20 : 200;
 
 QString groupId(int g) { return QString::number(1853326449517260001LL + g); }
 QString deviceId(int i) { return QString::number(1853326449517264897LL + i); }
