@@ -208,6 +208,7 @@ void multipartCompletion(benchmark::State& state) {
   }
   const std::string key = "bench/completed.bin";
   obs::HttpSession session;
+  size_t parts = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::optional<SentParts> sent = sendParts(*target, key, path);
@@ -215,6 +216,7 @@ void multipartCompletion(benchmark::State& state) {
       state.SkipWithError("the parts could not be sent");
       break;
     }
+    parts = sent->etags.size();
     const std::string body = obs::completeMultipartBody(sent->etags);
     obs::HttpRequest request("POST", key, {{"uploadId", sent->uploadId}},
                              obs::toHex(obs::sha256(body)));
@@ -228,7 +230,8 @@ void multipartCompletion(benchmark::State& state) {
       break;
     }
   }
-  state.SetBytesProcessed(state.iterations() * (int64_t{mebibytes} << 20));
+  // No throughput: the completion sends no file bytes, only the list of the parts.
+  state.counters["parts"] = static_cast<double>(parts);
 }
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
