@@ -44,12 +44,20 @@ function(veyra_add_fuzz_target name)
   endif()
 endfunction()
 
-# A Google Benchmark program.
+# A Google Benchmark program. In a build with the tests it is also a CTest test (label bench)
+# that runs each of its benchmarks once, on its smallest size (bench/run_smoke), so a benchmark
+# that no longer runs fails the suite; its registrations go through bench/support/bench_smoke.h.
 function(veyra_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} veyra_bench_support benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  if(VEYRA_BUILD_TESTS)
+    add_test(NAME bench_smoke.${name}
+      COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/bench/run_smoke" $<TARGET_FILE:${name}>)
+    set_tests_properties(bench_smoke.${name} PROPERTIES
+      LABELS bench TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEYRA_BENCH_SMOKE=1")
+  endif()
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.

@@ -22,7 +22,7 @@ QStringList allSchemaEntities();
 // Brings an opened file to the schema, or fails leaving it unchanged:
 // - reads user_version (0 is a new file);
 // - any version but 0 and 3 fails (DatabaseException), with nothing written;
-// - switches to WAL journaling and turns foreign keys on;
+// - turns foreign keys on (the journal mode stays SQLite's default, a rollback journal);
 // - on a new file, in one transaction: the entities above, then "devices" dropped and created
 //   again from createDevicesTable (with "idx-dvs-name" again), then user_version 3.
 void migration(SqliteConnection& connection);

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_smoke.h"
 #include "control/dialog_lumo_form.h"
 #include "control/picture_area.h"
 #include "ibdy_client.h"
@@ -266,7 +267,10 @@ void BM_FrameThroughClient(benchmark::State& state) {
   adapter.stopPlayer();
   Report(state, costs, hotMemcpy, false);
 }
-BENCHMARK(BM_FrameThroughClient)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameThroughClient)
+    ->UseManualTime()
+    ->Apply(bench_support::iterations<300>)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_FrameToControlWindow(benchmark::State& state) {
   QApplication& app = Application();
@@ -331,7 +335,10 @@ void BM_FrameToControlWindow(benchmark::State& state) {
   app.processEvents();
   Report(state, costs, hotMemcpy, true);
 }
-BENCHMARK(BM_FrameToControlWindow)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameToControlWindow)
+    ->UseManualTime()
+    ->Apply(bench_support::iterations<300>)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // Inserting 20,000 device rows in one transaction: through AppDatabase (statements built from
 // the records, a batch on the database worker, the change notice) beside the baseline, a plain
 // prepared INSERT bound field by field from the same records on the calling thread. Both write
-// to their own file with the same journal mode.
+// to their own file with the application's journal settings (SQLite's defaults: a rollback
+// journal, synchronous FULL): the baseline reads them from an AppDatabase file and takes them
+// over, and stops with an error if its own connection then differs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -12,12 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench_smoke.h"
 #include "database/app_database.h"
 #include "database/database_schema.h"
 
 namespace {
 
-constexpr int kRows = 20000;
+// A smoke run (bench_smoke.h) inserts fewer: the full count takes tens of seconds under the
+// sanitisers.
+const int kRows = bench_support::smokeRun() ? 500 : 20000;
 
 // Rows like the server sends them: every field set, ids and names different per row.
 std::vector<Device> makeDevices() {
@@ -121,6 +126,30 @@ void AppDatabaseInsert(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// How a connection journals its writes: the journal mode and the synchronous level.
+struct Journal {
+  QString mode;
+  qint64 synchronous = -1;
+  bool operator==(const Journal&) const = default;
+};
+
+QCoro::Task<> readJournal(AppDatabase& database, Journal& journal) {
+  auto mode = database.select(SqlQuery{"PRAGMA journal_mode", {}, {}});
+  journal.mode = std::get<QString>((co_await mode).at(0).values().at(0));
+  auto synchronous = database.select(SqlQuery{"PRAGMA synchronous", {}, {}});
+  journal.synchronous = std::get<qint64>((co_await synchronous).at(0).values().at(0));
+}
+
+// The journal settings of the application's database file, as AppDatabase opens it.
+Journal applicationJournal() {
+  QTemporaryDir dir;
+  AppDatabase database(dir.filePath("cache.dll"));
+  run(database.clearDevicesData());  // opens and creates the file
+  Journal journal;
+  run(readJournal(database, journal));
+  return journal;
+}
+
 void check(sqlite3* db, int code) {
   if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) {
     std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
@@ -148,11 +177,34 @@ void bindField(sqlite3_stmt* insert, int index, const std::optional<Number>& num
          : sqlite3_bind_null(insert, index);
 }
 
+Journal plainJournal(sqlite3* db) {
+  sqlite3_stmt* statement = nullptr;
+  Journal journal;
+  check(db, sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr));
+  check(db, sqlite3_step(statement));
+  journal.mode =
+      QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+  sqlite3_finalize(statement);
+  check(db, sqlite3_prepare_v2(db, "PRAGMA synchronous", -1, &statement, nullptr));
+  check(db, sqlite3_step(statement));
+  journal.synchronous = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  return journal;
+}
+
 void PlainPreparedInsert(benchmark::State& state) {
   QTemporaryDir dir;
   sqlite3* db = nullptr;
   check(db, sqlite3_open(QFile::encodeName(dir.filePath("plain.db")).constData(), &db));
-  exec(db, "PRAGMA journal_mode = WAL");
+  // The application's journal, so that both sides pay for the same writes to disk.
+  const Journal journal = applicationJournal();
+  exec(db, QStringLiteral("PRAGMA journal_mode = %1").arg(journal.mode));
+  exec(db, QStringLiteral("PRAGMA synchronous = %1").arg(journal.synchronous));
+  if (plainJournal(db) != journal) {
+    sqlite3_close(db);
+    state.SkipWithError("the baseline does not journal as the application does");
+    return;
+  }
   // The same table, with the same name index, as the database file has.
   exec(db, database_schema::createDevicesTable);
   exec(db, database_schema::idxDvsName);
@@ -190,8 +242,14 @@ void PlainPreparedInsert(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(PlainPreparedInsert)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(AppDatabaseInsert)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(PlainPreparedInsert)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::minTime<2>)
+    ->UseRealTime();
+BENCHMARK(AppDatabaseInsert)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::minTime<2>)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -11,7 +11,8 @@
 // The full sync also reports the longest time the event loop (the UI thread) was kept from
 // running: a 1 ms timer on that loop notes the longest gap between two of its turns, and the
 // most processor time the UI thread itself spent in one gap (the rest of a gap, on a loaded
-// machine, is time it waited for a core).
+// machine, is time it waited for a core). Those maxima take in the process's first sync, the
+// coldest, as the user's first sync after login is; it is reported on its own too.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "bench_smoke.h"
 #include "commons/global.h"
 #include "commons/network/model/devices_list_response.h"
 #include "commons/network/model/group_response.h"
@@ -35,8 +37,10 @@
 
 namespace {
 
-constexpr int kDevices = 10000;
-constexpr int kGroups = 200;
+// A smoke run (bench_smoke.h) syncs a smaller list: building and syncing the whole one takes
+// tens of seconds under the sanitisers.
+const int kDevices = bench_support::smokeRun() ? 500 : 10000;
+const int kGroups = bench_support::smokeRun() ? 20 : 200;
 const char* const kGroupsPath = "/api/mobileGroup/list";
 const char* const kDevicesPath = "/api/userProduct/rewShiftList";
 
@@ -254,7 +258,8 @@ void ReadDeviceList(benchmark::State& state) {
   const QByteArray bytes = QByteArray::fromStdString(service().devicesBody);
   for (auto _ : state) {
     std::optional<DeviceListAnswer> answer = readDeviceList(bytes);
-    if (!answer || answer->rows.size() != kDevices) std::abort();  // the fast path must hold
+    if (!answer || answer->rows.size() != static_cast<size_t>(kDevices))
+      std::abort();  // the fast path must hold
     benchmark::DoNotOptimize(answer);
   }
   state.SetItemsProcessed(state.iterations() * kDevices);
@@ -284,22 +289,32 @@ void DatabaseReplace(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kDevices);
 }
 
+// The longest loop gap and the UI thread's busiest one during the process's first sync.
+struct FirstSync {
+  double blockMilliseconds = 0;
+  double busyMilliseconds = 0;
+};
+
 void SyncDevicesData(benchmark::State& state) {
   service();
   QTemporaryDir dir;
   AppDatabase database(dir.filePath("cache.dll"));
   run(database.clearDevicesData());
   LoopProbe probe;
-  // The process's first request loads Qt Network's backends, tens of milliseconds on the UI
-  // thread that the application pays once, at login, before any sync. One sync runs before the
-  // measured ones; its figures are reported on their own.
-  probe.start();
-  run(database.syncDevicesData(std::nullopt, true, 0));
-  probe.stop();
-  state.counters["first_ui_block_ms"] = probe.longestMilliseconds();
-  state.counters["first_ui_busy_ms"] = probe.busiestMilliseconds();
-  double longestBlock = 0;
-  double busiestBlock = 0;
+  // The process's first sync is the coldest: its first request loads Qt Network's backends,
+  // tens of milliseconds on the UI thread, and its database is new. The benchmark runs this
+  // function more than once (to settle the iteration count) and reports only the last run, so
+  // the first sync is timed once per process, in the first run, and kept for every later one.
+  static const FirstSync first = [&] {
+    probe.start();
+    run(database.syncDevicesData(std::nullopt, true, 0));
+    probe.stop();
+    return FirstSync{probe.longestMilliseconds(), probe.busiestMilliseconds()};
+  }();
+  state.counters["first_ui_block_ms"] = first.blockMilliseconds;
+  state.counters["first_ui_busy_ms"] = first.busyMilliseconds;
+  double longestBlock = first.blockMilliseconds;
+  double busiestBlock = first.busyMilliseconds;
   for (auto _ : state) {
     probe.start();
     run(database.syncDevicesData(std::nullopt, true, 0));
@@ -316,12 +331,32 @@ void SyncDevicesData(benchmark::State& state) {
   if (std::get<qint64>(rows.at(0).values().at(0)) != kDevices) std::abort();
 }
 
-BENCHMARK(HttpBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(DecodeJson)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(DecodeRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(ReadDeviceList)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(DatabaseReplace)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(SyncDevicesData)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// The whole sync first, so that in a run of every benchmark its first sync is the process's
+// first request too.
+BENCHMARK(SyncDevicesData)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::minTime<2>)
+    ->UseRealTime();
+BENCHMARK(HttpBytes)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::minTime<2>)
+    ->UseRealTime();
+BENCHMARK(DecodeJson)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::minTime<2>)
+    ->UseRealTime();
+BENCHMARK(DecodeRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::minTime<2>)
+    ->UseRealTime();
+BENCHMARK(ReadDeviceList)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::minTime<2>)
+    ->UseRealTime();
+BENCHMARK(DatabaseReplace)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::minTime<2>)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,16 +1,16 @@
 // Multipart upload (the runner's configuration: 5 MiB parts, 9 part tasks, checkpoint on)
 // beside a plain single PUT of the same file with libcurl, both to a loopback s3rver, in the
 // same run. Each also reports the process's peak resident memory during the transfer, which
-// for the multipart upload must not grow with the file's size. The multipart upload reports
-// too which share of its time went to the parts and which to the completion, after the last
-// part's bytes were sent (where s3rver reads the parts back and writes the object whole).
+// for the multipart upload must not grow with the file's size.
+// The completion of a multipart upload (CompleteMultipartUpload, where s3rver reads the parts
+// back and writes the object whole) is also measured alone: its parts are sent untimed, then
+// only the completion request, as the upload sends it, is timed.
 
 #include <benchmark/benchmark.h>
-#include <algorithm>
-#include <chrono>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +20,20 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "bench_smoke.h"
+#include "hashing.h"
+#include "http_exchange.h"
 #include "obs_sdk.h"
 #include "s3_server.h"
+#include "s3_target.h"
+#include "s3_xml.h"
 
 namespace {
 
@@ -113,62 +121,117 @@ void measureTransfers(benchmark::State& state, int mebibytes, const std::functio
   state.counters["peak_growth_MiB"] = static_cast<double>(peakGrowthKiB) / 1024;
 }
 
-using Clock = std::chrono::steady_clock;
-
-struct UploadOutcome {
-  obs_status status = OBS_STATUS_TRANSFER_FAILED;
-  Clock::time_point started = Clock::now();
-  Clock::time_point allSent{};  // when the last part's bytes had been sent
-  Clock::time_point ended{};
-};
-
-void onProgress(double, uint64_t transferred, uint64_t total, void* data) {
-  auto* outcome = static_cast<UploadOutcome*>(data);
-  if (transferred == total && outcome->allSent == Clock::time_point{}) {
-    outcome->allSent = Clock::now();
-  }
+void onResult(obs_status status, const char*, int, const obs_file_part_info*, void* data) {
+  *static_cast<obs_status*>(data) = status;
 }
 
-void onResult(obs_status status, const char*, int, const obs_file_part_info*, void* data) {
-  static_cast<UploadOutcome*>(data)->status = status;
-  static_cast<UploadOutcome*>(data)->ended = Clock::now();
+// The options of an upload to the bench bucket; `host` must outlive them.
+obs_options uploadOptions(const std::string& host) {
+  obs_options options;
+  init_obs_options(&options);
+  options.bucket_options.host_name = host.c_str();
+  options.bucket_options.bucket_name = kBucket;
+  options.bucket_options.protocol = OBS_PROTOCOL_HTTP;
+  options.bucket_options.access_key = test_support::S3Server::kAccessKey;
+  options.bucket_options.secret_access_key = test_support::S3Server::kSecretKey;
+  return options;
 }
 
 void multipartUpload(benchmark::State& state) {
   Environment& env = environment();
   const int mebibytes = static_cast<int>(state.range(0));
   const std::string& path = env.file(mebibytes);
-  obs_options options;
-  init_obs_options(&options);
   const std::string host = env.server->host();
-  options.bucket_options.host_name = host.c_str();
-  options.bucket_options.bucket_name = kBucket;
-  options.bucket_options.protocol = OBS_PROTOCOL_HTTP;
-  options.bucket_options.access_key = test_support::S3Server::kAccessKey;
-  options.bucket_options.secret_access_key = test_support::S3Server::kSecretKey;
+  const obs_options options = uploadOptions(host);
   obs_put_properties put;
   init_put_properties(&put);
   int pause = 0;
   obs_upload_file_configuration config{path.c_str(), 5242880, nullptr, 1, 9, &pause, &put};
   obs_server_callback callback;
   init_server_callback(&callback);
-  const obs_upload_file_response_handler handler{{nullptr, nullptr}, onResult, onProgress};
+  const obs_upload_file_response_handler handler{{nullptr, nullptr}, onResult, nullptr};
 
-  double partsSeconds = 0;
-  double completionSeconds = 0;
   measureTransfers(state, mebibytes, [&] {
-    UploadOutcome outcome;
-    upload_file(&options, "bench/multipart.bin", nullptr, &config, &callback, &handler, &outcome);
-    if (outcome.allSent != Clock::time_point{}) {
-      partsSeconds += std::chrono::duration<double>(outcome.allSent - outcome.started).count();
-      completionSeconds += std::chrono::duration<double>(outcome.ended - outcome.allSent).count();
-    }
-    return outcome.status == OBS_STATUS_OK;
+    obs_status status = OBS_STATUS_TRANSFER_FAILED;
+    upload_file(&options, "bench/multipart.bin", nullptr, &config, &callback, &handler, &status);
+    return status == OBS_STATUS_OK;
   });
-  const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(
-      state.iterations(), 1));
-  state.counters["parts_s"] = partsSeconds / iterations;
-  state.counters["completion_s"] = completionSeconds / iterations;
+}
+
+constexpr uint64_t kPartBytes = 5242880;  // the runner's part size
+const std::string kEmptyPayloadHash = obs::toHex(obs::sha256(""));
+
+// A multipart upload of a file with every part sent, ready for its completion: the upload id
+// and the parts' numbers with their ETags. Empty when the service refused a step.
+struct SentParts {
+  std::string uploadId;
+  std::vector<std::pair<int, std::string>> etags;
+};
+
+std::optional<SentParts> sendParts(const obs::S3Target& target, const std::string& key,
+                                   const std::string& path) {
+  obs::HttpSession session;
+  const obs::HttpReply created =
+      session.perform(target, obs::HttpRequest("POST", key, {{"uploads", ""}}, kEmptyPayloadHash));
+  std::optional<std::string> uploadId = obs::xmlElementText(created.body, "UploadId");
+  if (!created.ok() || !uploadId) return std::nullopt;
+  SentParts sent{*uploadId, {}};
+  std::ifstream in(path, std::ios::binary);
+  std::string part(kPartBytes, '\0');
+  for (int number = 1;; ++number) {
+    in.read(part.data(), static_cast<std::streamsize>(kPartBytes));
+    if (in.gcount() <= 0) break;
+    part.resize(static_cast<size_t>(in.gcount()));
+    obs::HttpRequest request("PUT", key,
+                             {{"partNumber", std::to_string(number)}, {"uploadId", sent.uploadId}},
+                             obs::toHex(obs::sha256(part)));
+    request.body = part;
+    const obs::HttpReply reply = session.perform(target, request);
+    if (!reply.ok() || reply.etag.empty()) return std::nullopt;
+    sent.etags.emplace_back(number, reply.etag);
+  }
+  return sent;
+}
+
+// CompleteMultipartUpload alone, as the upload sends it once its parts are stored; the parts
+// are sent before each timed request, untimed.
+void multipartCompletion(benchmark::State& state) {
+  Environment& env = environment();
+  const int mebibytes = static_cast<int>(state.range(0));
+  const std::string& path = env.file(mebibytes);
+  const std::string host = env.server->host();
+  std::string error;
+  const std::optional<obs::S3Target> target = obs::makeTarget(uploadOptions(host), error);
+  if (!target) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const std::string key = "bench/completed.bin";
+  obs::HttpSession session;
+  size_t parts = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::optional<SentParts> sent = sendParts(*target, key, path);
+    if (!sent) {
+      state.SkipWithError("the parts could not be sent");
+      break;
+    }
+    parts = sent->etags.size();
+    const std::string body = obs::completeMultipartBody(sent->etags);
+    obs::HttpRequest request("POST", key, {{"uploadId", sent->uploadId}},
+                             obs::toHex(obs::sha256(body)));
+    request.headers.emplace_back("Content-Type", "application/xml");
+    request.body = body;
+    state.ResumeTiming();
+    const obs::HttpReply reply = session.perform(*target, request);
+    // The service may report a failed completion inside a 200 reply.
+    if (!reply.ok() || obs::xmlElementText(reply.body, "Error")) {
+      state.SkipWithError("the completion failed");
+      break;
+    }
+  }
+  // No throughput: the completion sends no file bytes, only the list of the parts.
+  state.counters["parts"] = static_cast<double>(parts);
 }
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
@@ -197,15 +260,38 @@ void singlePutWithCurl(benchmark::State& state) {
   });
 }
 
+// The sizes of the uploaded files in MiB. A smoke run (bench_smoke.h) uploads a file of three
+// parts instead: the sizes below take tens of seconds under the sanitisers.
+template <int64_t... mebibytes>
+void fileSizes(benchmark::internal::Benchmark* benchmark) {
+  if (bench_support::smokeRun()) {
+    benchmark->Arg(12);
+  } else {
+    (benchmark->Arg(mebibytes), ...);
+  }
+}
+
 BENCHMARK(multipartUpload)
-    ->Arg(64)
-    ->Arg(256)
-    ->Iterations(3)
+    ->Apply(fileSizes<64, 256>)
+    ->Apply(bench_support::iterations<3>)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // A gibibyte once, for the peak memory: it must be that of the smaller files.
-BENCHMARK(multipartUpload)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(singlePutWithCurl)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(multipartUpload)
+    ->Apply(fileSizes<1024>)
+    ->Apply(bench_support::iterations<1>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(multipartCompletion)
+    ->Apply(fileSizes<64, 256>)
+    ->Apply(bench_support::iterations<3>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(singlePutWithCurl)
+    ->Apply(fileSizes<256>)
+    ->Apply(bench_support::iterations<3>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_smoke.h"
 #include "device_tiles.h"
 #include "engine/textures/texture_registrar.h"
 #include "engine/textures/texture_view.h"
@@ -387,10 +388,16 @@ void BM_MemcpyPreviewFrame(benchmark::State& state) {
 BENCHMARK(BM_MemcpyPreviewFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_PreviewPainted(benchmark::State& state) { RunPreviewPath(state, true); }
-BENCHMARK(BM_PreviewPainted)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreviewPainted)
+    ->UseManualTime()
+    ->Apply(bench_support::iterations<300>)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PreviewNobodyPaints(benchmark::State& state) { RunPreviewPath(state, false); }
-BENCHMARK(BM_PreviewNobodyPaints)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreviewNobodyPaints)
+    ->UseManualTime()
+    ->Apply(bench_support::iterations<300>)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_smoke.h"
 #include "device_tiles.h"
 #include "engine/textures/texture_registrar.h"
 #include "engine/textures/texture_view.h"
@@ -157,7 +158,10 @@ void BM_PreviewTiles(benchmark::State& state) {
   }
 
   for (auto& session : sessions) session->Connect();
-  Run(app, std::chrono::seconds(5));  // every phone connects and streams
+  // A smoke run only shows the path works; its figures mean nothing, so it runs one second each.
+  const std::chrono::seconds settle(bench_support::smokeRun() ? 1 : 5);
+  const std::chrono::seconds measured(bench_support::smokeRun() ? 1 : 10);
+  Run(app, settle);  // every phone connects and streams
 
   for (auto _ : state) {
     for (auto& counter : counters) counter.paints = 0;
@@ -174,7 +178,7 @@ void BM_PreviewTiles(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     sinceTick.start();
     ticker.start(5);
-    Run(app, std::chrono::seconds(10));
+    Run(app, measured);
     ticker.stop();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

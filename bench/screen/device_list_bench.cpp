@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "bench_smoke.h"
 #include "commons/global.h"
 #include "database/app_database.h"
 #include "database/device_group.h"
@@ -39,8 +40,10 @@
 
 namespace {
 
-constexpr int kDevices = 10000;
-constexpr int kGroups = 200;
+// A smoke run (bench_smoke.h) lists fewer: the full list takes tens of seconds to build and
+// paint under the sanitisers.
+const int kDevices = bench_support::smokeRun() ? 500 : 10000;
+const int kGroups = bench_support::smokeRun() ? 20 : 200;
 
 QString groupId(int g) { return QString::number(1853326449517260001LL + g); }
 QString deviceId(int i) { return QString::number(1853326449517264897LL + i); }
@@ -318,10 +321,22 @@ void GroupTreeFirstPaint(benchmark::State& state) {
 void AllListStateChange(benchmark::State& state) { StateChange(state, false, &firstRowOfAll); }
 void GroupTreeStateChange(benchmark::State& state) { StateChange(state, true, &firstRowOfGroups); }
 
-BENCHMARK(AllListFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(GroupTreeFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(AllListStateChange)->Unit(benchmark::kMillisecond)->Iterations(200)->UseManualTime();
-BENCHMARK(GroupTreeStateChange)->Unit(benchmark::kMillisecond)->Iterations(200)->UseManualTime();
+BENCHMARK(AllListFirstPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::iterations<3>)
+    ->UseManualTime();
+BENCHMARK(GroupTreeFirstPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::iterations<3>)
+    ->UseManualTime();
+BENCHMARK(AllListStateChange)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::iterations<200>)
+    ->UseManualTime();
+BENCHMARK(GroupTreeStateChange)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::iterations<200>)
+    ->UseManualTime();
 
 }  // namespace
 

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_smoke.h"
 #include "commons/global.h"
 #include "commons/network/model/devices_list_response.h"
 #include "commons/network/model/group_response.h"
@@ -336,8 +337,14 @@ void runStarts(benchmark::State& state, const char* mode, bool returningUser) {
 void StartupToLoginDialog(benchmark::State& state) { runStarts(state, "login", false); }
 void StartupToDevicePage(benchmark::State& state) { runStarts(state, "devices", true); }
 
-BENCHMARK(StartupToLoginDialog)->Unit(benchmark::kMillisecond)->Iterations(kRuns)->UseManualTime();
-BENCHMARK(StartupToDevicePage)->Unit(benchmark::kMillisecond)->Iterations(kRuns)->UseManualTime();
+BENCHMARK(StartupToLoginDialog)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::iterations<kRuns>)
+    ->UseManualTime();
+BENCHMARK(StartupToDevicePage)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_support::iterations<kRuns>)
+    ->UseManualTime();
 
 }  // namespace
 
