@@ -172,8 +172,6 @@ struct StartFolders {
       app.setAutoRemove(false);
       std::fprintf(stderr, "application folder: %s\n", qPrintable(app.path()));
     }
-    QFile::link(QStringLiteral(VEYRA_BENCH_DEVICE_INFO_LIBRARY),
-                app.filePath(QStringLiteral("libvarno_device_info.so")));
     writeFile(app.filePath(QStringLiteral("config.ini")),
               "[Common]\napiBase=" + QByteArray::fromStdString(service().baseUrl()) + "\n");
   }
