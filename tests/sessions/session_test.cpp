@@ -277,9 +277,10 @@ TEST(Session, DiscardedWhileFramesFlowNoFrameCallsTheDeletedClient) {
     ASSERT_TRUE(QDir().mkpath(shots.path()));
     for (const QString& name : shots.entryList(QDir::Files)) QFile::remove(shots.filePath(name));
     // A screenshot file written to its end (a PNG ends with its IEND chunk and that chunk's
-    // checksum).
+    // checksum), under its own name: a "<name>.part" is still being written, and is renamed away.
     const auto saved = [&] {
       for (const QString& name : shots.entryList(QDir::Files)) {
+        if (name.endsWith(QStringLiteral(".part"))) continue;
         QFile file(shots.filePath(name));
         if (!file.open(QIODevice::ReadOnly)) continue;
         const QByteArray bytes = file.readAll();
