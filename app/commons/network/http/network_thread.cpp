@@ -1,5 +1,6 @@
 #include "commons/network/http/network_thread.h"
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,6 +17,14 @@ void closeAtExit(QObject* home);
 }  // namespace
 
 class NetworkThread::Home : public QObject {
+  // OpenSSL keeps state per thread (its random generators, its error queue) and frees it when
+  // the thread ends, but the thread's end is not waited for: QThread::wait() returns before it,
+  // and a process may be gone by then. The state is let go here instead, on the network thread,
+  // after the manager and its connections: declared first, this goes last.
+  struct TlsThreadState {
+    ~TlsThreadState() { OPENSSL_thread_stop(); }
+  } _tlsThreadState;
+
  public:
   void start(Exchange exchange) {
     if (_closing) return;  // dropping the exchange answers its waiter (see HttpTransport)
