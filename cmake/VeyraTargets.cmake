@@ -11,19 +11,26 @@ function(veyra_limit_exports target)
 endfunction()
 
 # A GoogleTest program whose cases CTest discovers when the tests run (not at build time).
-#   veyra_add_test(name LABEL area SOURCES ... [LIBS ...])
+# LOCK names a resource outside the test's own folders that its cases share (a folder beside the
+# program): CTest then runs no two of them at once.
+#   veyra_add_test(name LABEL area SOURCES ... [LIBS ...] [LOCK resource])
 function(veyra_add_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;LOCK" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "veyra_add_test(${name}): LABEL is required")
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE veyra_test_support ${T_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  set(T_LOCK_PROPERTY)
+  if(T_LOCK)
+    set(T_LOCK_PROPERTY RESOURCE_LOCK "${T_LOCK}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ${T_LOCK_PROPERTY})
 endfunction()
 
 # A fuzz target: LLVMFuzzerTestOneInput in SOURCES. With VEYRA_FUZZ it links libFuzzer;

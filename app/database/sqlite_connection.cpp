@@ -10,6 +10,11 @@ namespace {
 // could otherwise grow the cache without end.
 constexpr int kStatementCacheLimit = 64;
 
+// How long a statement waits for another process that holds the file (reading it, say) before it
+// fails as busy. The connection lives on the database worker, so the wait never holds up the
+// window; without it a write committed while anyone else reads the file fails and is lost.
+constexpr int kBusyWaitMs = 5000;
+
 struct Reset {
   sqlite3_stmt* statement;
   ~Reset() {
@@ -49,6 +54,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path) {
                                       .arg(code));
   }
   sqlite3_extended_result_codes(handle, 1);
+  sqlite3_busy_timeout(handle, kBusyWaitMs);
   return std::unique_ptr<SqliteConnection>(new SqliteConnection(handle, path));
 }
 

@@ -164,12 +164,7 @@ class DeviceListDrag : public DeviceStates {
 // The second phone is dragged while the list scrolls two screens under the held pointer, by the
 // wheel or by itself with the pointer at the view's bottom edge; it stays built, the line marks
 // the slot under the pointer, and the release drops it there and saves that order.
-//
-// Disabled until mended: in about a third of its runs, even alone, a drop at the start of a
-// later round is ignored (nothing saved, the list unchanged), apparently because the page is
-// still waiting for its first answer after the tab and order were chosen again, when drops do
-// not renumber. The line and the scroll position read the same in passing and failing runs.
-TEST_F(DeviceListDrag, DISABLED_AHeldDragFollowsTheScrollingListAndDropsWhereTheLineShows) {
+TEST_F(DeviceListDrag, AHeldDragFollowsTheScrollingListAndDropsWhereTheLineShows) {
   enum class Scroll { kWheel, kEdge };
   for (const Scroll scroll : {Scroll::kWheel, Scroll::kEdge}) {
     for (const Page& page : pages()) {

@@ -3,10 +3,13 @@
 // forms, the summary's counts, the local order writes and the streams that follow them.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
 
+#include "commons/detached_task.h"
 #include "database/app_database.h"
 #include "database_test_support.h"
 
@@ -351,6 +354,43 @@ TEST_F(DeviceQueries, LocalOrderWritesOneBasedPositionsAndTheStreamsFollow) {
   await(database.saveLocalDevicesOrder({}));
   settle(database);
   EXPECT_EQ(emissions.size(), afterUnknown);
+}
+
+// Another process reads the file (a backup, a second look at it) just as the order is saved: the
+// save waits for that reader instead of failing as busy, and lands once the reader is done.
+TEST_F(DeviceQueries, ASaveWhileAnotherProcessReadsTheFileWaitsForItAndLands) {
+  seed({{"1", "A", "10"}, {"2", "B", "10"}}, {{"10", "g1"}});
+  const QByteArray file = QFile::encodeName(dir.filePath("cache.dll"));
+  const auto open = [&file] {
+    sqlite3* connection = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.constData(), &connection, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    return connection;
+  };
+  // A read transaction: the file stays locked for reading until it ends.
+  sqlite3* reader = open();
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM devices;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+
+  const auto all = await(database.getOrderedDevices(std::nullopt, {.groupId = "all"}));
+  ASSERT_EQ(names(all), (QStringList{"A", "B"}));
+  auto saving = storage_test::captured(database.saveLocalDevicesOrder({all[1], all[0]}));
+  // A save ready to commit turns new readers away while it waits for the old one to finish.
+  sqlite3* probe = open();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [probe] {
+        return sqlite3_exec(probe, "SELECT count(*) FROM devices", nullptr, nullptr, nullptr) ==
+               SQLITE_BUSY;
+      },
+      30000));
+  sqlite3_close(probe);
+  EXPECT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(reader);
+
+  const auto saved = QCoro::waitFor(std::move(saving));
+  EXPECT_FALSE(saved.error) << describeError(saved.error).toStdString();
+  EXPECT_EQ(sortOf("devices", "2"), 1);
+  EXPECT_EQ(sortOf("devices", "1"), 2);
 }
 
 }  // namespace
