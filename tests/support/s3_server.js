@@ -15,6 +15,13 @@ const path = require('path');
 const [, , modulePath, directory, port, ...buckets] = process.argv;
 const S3rver = require(modulePath);
 
+// A test program that ends without stopping its server (one kept for the whole process) leaves
+// no server behind: once the test program is gone, so is this one.
+const parent = process.ppid;
+setInterval(() => {
+  if (process.ppid !== parent) process.exit(0);
+}, 500).unref();
+
 const journal = [];
 let holdRule = null;
 let held = [];
