@@ -181,6 +181,7 @@ void brix_item::onVideoFrame(const std::uint8_t* pixels, std::int32_t width, std
   } catch (...) {
     spdlog::error("frame of {} not handled", id());
   }
+  _framesHandled.fetch_add(1);
 }
 
 void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) {

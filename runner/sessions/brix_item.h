@@ -91,6 +91,9 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   // The last frame that arrived was a preview frame painted for a view: the texture's image is
   // the phone's current picture.
   bool PreviewPainted() const { return _previewPainted.load(); }
+  // Frames the vendor library has handed to this session, each counted once handled: a later
+  // count proves that frames went through since an earlier one.
+  std::uint64_t frames_handled() const { return _framesHandled.load(); }
 
   // BrixExternalSink, on the vendor libraries' threads. Nothing raised leaves them.
   void onVideoFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) override;
@@ -129,6 +132,7 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   std::atomic<bool> _screenshotPending{false};
   std::atomic<bool> _discarded{false};
   std::atomic<bool> _previewPainted{false};
+  std::atomic<std::uint64_t> _framesHandled{0};
   std::atomic<std::int32_t> _displayMode{2};
   std::atomic<std::int32_t> _rotation{0};
 

@@ -171,7 +171,9 @@ TEST(Screenshot, AFailedWriteKeepsTheRequestAndTheFullSizeStreamForTheNextFrame)
   const nlohmann::json full{{"width", 720}, {"height", 1280}, {"bitrate", 2048000}, {"fps", 25}};
   const nlohmann::json preview{{"width", 288}, {"height", 512}, {"bitrate", 128000}, {"fps", 8}};
   ASSERT_TRUE(WaitForCalls(podsim, "p1", 8, 1));
-  Pump(600ms);  // full-size frames arrive at 25 a second, and every write fails
+  // Full-size frames arrive, and every write fails.
+  const std::uint64_t asked = session->frames_handled();
+  ASSERT_TRUE(WaitUntil([&] { return session->frames_handled() >= asked + 10; }));
 
   EXPECT_TRUE(session->screenshot_pending()) << "a failed write cleared the request";
   EXPECT_EQ(ArgsOf(SettledCalls(podsim, kOne), 8), std::vector<nlohmann::json>{full})
