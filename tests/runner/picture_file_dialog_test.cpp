@@ -57,6 +57,15 @@ class DialogAnswerer {
   QTimer _timer;
 };
 
+// Chooses the file and presses "Open". The dialog's name field takes a selected file only while
+// it has no focus (what a user types there is never replaced), and it has the focus once the
+// dialog's window is active, which may come first or not.
+void choose(QFileDialog* dialog, const QString& file) {
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  dialog->selectFile(file);
+  static_cast<QDialog*>(dialog)->accept();  // as the dialog's own "Open" button
+}
+
 class PictureFileDialog : public testing::Test {
  protected:
   void SetUp() override {
@@ -93,8 +102,7 @@ TEST_F(PictureFileDialog, AnotherThreadWaitsForTheDialogThatTheGuiThreadShowsOve
     seen = {dialog->thread(),   dialog->parentWidget(), dialog->windowTitle(),
             dialog->fileMode(), dialog->nameFilters(),  dialog->selectedNameFilter(),
             result.load()};
-    dialog->selectFile(chosen);
-    static_cast<QDialog*>(dialog)->accept();  // as the dialog's own "Open" button
+    choose(dialog, chosen);
   });
   std::thread caller([&] {
     const LumoPictureFileRequest request = pictureRequest("请选择图片");
@@ -141,8 +149,7 @@ TEST_F(PictureFileDialog, OnTheGuiThreadTheDialogRunsInANestedLoopAndAnswersCanc
         dialog->reject();
         return;
       }
-      dialog->selectFile(chosen);
-      static_cast<QDialog*>(dialog)->accept();  // as the dialog's own "Open" button
+      choose(dialog, chosen);
     });
     std::string path(c.capacity, '\0');
     int errorCode = 0;
