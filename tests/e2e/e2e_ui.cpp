@@ -170,7 +170,15 @@ void openDeviceTab(int index) {
   QWidget* tabs = firstShown(list, "TextTab");
   if (tabs == nullptr) return;
   const QList<QWidget*> items = shown("TabItem", tabs);
-  if (index < items.size()) click(items[index]);
+  if (index >= items.size()) return;
+  // The page each tab shows. An open tab is not tapped again, as a user would not; after a tap
+  // the road goes on once its page shows: the list takes a tap only after a pause, and a tap
+  // still waiting must not land in the middle of the road's next step (a log-in, say).
+  static const char* const kPages[] = {"DevicesTreeAll", "DevicesTreeGroup"};
+  const auto open = [list, index] { return index >= 2 || !shown(kPages[index], list).isEmpty(); };
+  if (index < 2 && open()) return;
+  click(items[index]);
+  waitFor(open);
 }
 
 QStringList groupNames() {

@@ -101,9 +101,11 @@ void payAtTheCashier(const Json& order) {
 }
 
 // The submit button of the page on screen ("提交订单", painted on a gradient).
-QWidget* submitButton() {
+// The "提交订单" of the page of that class: a page just left may still be on screen beside it.
+QWidget* submitButton(const char* page) {
   QWidget* screen = ui::waitForShown("QWidget", "PurchaseScreen");
-  return screen ? ui::waitForShown("LinearGradientButton", {}, screen) : nullptr;
+  QWidget* shownPage = screen ? ui::waitForShown(page, {}, screen) : nullptr;
+  return shownPage ? ui::waitForShown("LinearGradientButton", {}, shownPage) : nullptr;
 }
 
 class PurchaseRoads : public ::testing::Test {
@@ -130,7 +132,7 @@ TEST_F(PurchaseRoads, BuyingAPhoneAndPayingAtTheCashierListsTheNewPhone) {
     return !ui::shown("SkuListWidget").isEmpty() &&
            !ui::shown("TappableWidget", ui::shown("SkuListWidget").front()).isEmpty();
   }));
-  QWidget* submit = submitButton();
+  QWidget* submit = submitButton("PurchaseDevice");
   ASSERT_NE(submit, nullptr);
   ui::click(submit);
   const Json order = waitForRecord([](const Json& r) { return r.value("orderType", "") == "buy"; });
@@ -160,7 +162,7 @@ TEST_F(PurchaseRoads, RenewingAPhoneTickedInTheTreeOrdersItsRenewal) {
     QWidget* card = ui::shownNamed("renewCard");
     return card != nullptr && !ui::shown("SkuListWidget", card).isEmpty();
   }));
-  QWidget* submit = submitButton();
+  QWidget* submit = submitButton("RenewDevice");
   ASSERT_NE(submit, nullptr);
   ui::click(submit);
   // "确认续费": the package applies to every phone ticked.
