@@ -172,8 +172,7 @@ TEST(Screenshot, AFailedWriteKeepsTheRequestAndTheFullSizeStreamForTheNextFrame)
   const nlohmann::json preview{{"width", 288}, {"height", 512}, {"bitrate", 128000}, {"fps", 8}};
   ASSERT_TRUE(WaitForCalls(podsim, "p1", 8, 1));
   // Full-size frames arrive, and every write fails.
-  const std::uint64_t asked = session->frames_handled();
-  ASSERT_TRUE(WaitUntil([&] { return session->frames_handled() >= asked + 10; }));
+  ASSERT_TRUE(WaitForMoreFrames(*session, 10));
 
   EXPECT_TRUE(session->screenshot_pending()) << "a failed write cleared the request";
   EXPECT_EQ(ArgsOf(SettledCalls(podsim, kOne), 8), std::vector<nlohmann::json>{full})

@@ -75,8 +75,7 @@ TEST(Session, APreviewNobodyPaintsIsNeverCopiedAndATileShownLaterGetsTheNextFram
   engine::TextureRegistrar& textures = app.textures();
 
   // Frames keep arriving, but none is copied for the engine.
-  const std::uint64_t started = session->frames_handled();
-  ASSERT_TRUE(WaitUntil([&] { return session->frames_handled() >= started + 3; }));
+  ASSERT_TRUE(WaitForMoreFrames(*session, 3));
   EXPECT_TRUE(session->HasPreviewFrame());
   EXPECT_TRUE(textures.LatestFrame(texture).isNull());
   std::vector<std::uint8_t> pixels;
@@ -103,8 +102,7 @@ TEST(Session, APreviewNobodyPaintsIsNeverCopiedAndATileShownLaterGetsTheNextFram
   // Hidden again: the image stays as it was, and no view is told of new frames.
   textures.RemoveFrameListener(tile);
   const qint64 last = textures.LatestFrame(texture).cacheKey();
-  const std::uint64_t hidden = session->frames_handled();
-  ASSERT_TRUE(WaitUntil([&] { return session->frames_handled() >= hidden + 3; }));
+  ASSERT_TRUE(WaitForMoreFrames(*session, 3));
   EXPECT_EQ(textures.LatestFrame(texture).cacheKey(), last);
 }
 

@@ -68,6 +68,11 @@ void Pump(std::chrono::milliseconds duration) {
   WaitUntil([] { return false; }, duration);
 }
 
+bool WaitForMoreFrames(const brix_item& session, std::uint64_t frames) {
+  const std::uint64_t from = session.frames_handled();
+  return WaitUntil([&] { return session.frames_handled() >= from + frames; });
+}
+
 void UiThreadRoundTrip() {
   auto ran = std::make_shared<bool>(false);
   EXPECT_TRUE(ui_framework::ThreadManager::PostTask(ui_framework::kThreadUI, [ran] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -41,6 +42,9 @@ void Pump(std::chrono::milliseconds duration);
 // handed over, a runner event) has run by then, and so has what that queued in turn (the
 // event's delivery to the app).
 void UiThreadRoundTrip();
+// Waits until the session has handled `frames` more frames than it had when called: a later
+// moment than now, proved by the stream itself rather than by the clock.
+bool WaitForMoreFrames(const brix_item& session, std::uint64_t frames);
 
 // One event of the runner, as the UI application receives it.
 struct Event {
