@@ -14,6 +14,9 @@
 namespace {
 void closeEveryThread();
 void closeAtExit(QObject* home);
+void closeAgainAtExit(std::once_flag& moment);
+std::once_flag firstExchangeStarted;
+std::once_flag firstExchangeEnded;
 }  // namespace
 
 class NetworkThread::Home : public QObject {
@@ -33,6 +36,7 @@ class NetworkThread::Home : public QObject {
     exchange(_manager, [self] {
       if (self) self->ended();
     });
+    closeAgainAtExit(firstExchangeStarted);
   }
 
   // Aborts what is under way; the thread ends once every exchange has ended.
@@ -46,6 +50,7 @@ class NetworkThread::Home : public QObject {
 
  private:
   void ended() {
+    closeAgainAtExit(firstExchangeEnded);
     --_inFlight;
     if (_closing && _inFlight == 0) finish();
   }
@@ -103,6 +108,16 @@ void closeAtExit(QObject* home) {
         home, [] { QSslSocket::supportsSsl(); }, Qt::BlockingQueuedConnection);
     std::atexit(closeEveryThread);
   });
+}
+
+// Qt Network makes much of what an exchange reaches lazily, on the network thread, during the
+// first exchange (the default TLS configuration, the HTTP back end, the reply's decoders), and
+// those statics are destroyed at exit before every handler registered earlier, while the
+// thread could still be working with them. So the close is registered again once the first
+// exchange has started and once one has ended: the last registration runs first and closes the
+// threads while all of that still exists. Closing twice is harmless.
+void closeAgainAtExit(std::once_flag& moment) {
+  std::call_once(moment, [] { std::atexit(closeEveryThread); });
 }
 
 }  // namespace
