@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commons/network/app_exception.h"
+#include "commons/network/http/answer_budget.h"
 #include "commons/network/http/body_reader.h"
 #include "commons/network/http/http_request.h"
 #include "commons/network/http/http_transport.h"
@@ -54,6 +55,84 @@ TEST(EncodeBody, MapsAndListsAsJsonTextsUnchangedNullAsNothing) {
   EXPECT_EQ(encodeBody(json::array({"a", "b"})), R"(["a","b"])");
   EXPECT_EQ(encodeBody("raw text"), "raw text");
   EXPECT_EQ(encodeBody(nullptr), "");
+}
+
+// `items` copies of `item` in a list.
+std::string listOf(std::int64_t items, const std::string& item) {
+  std::string list = "[";
+  for (std::int64_t i = 0; i < items; ++i) {
+    if (i > 0) list += ',';
+    list += item;
+  }
+  return list + ']';
+}
+
+// `levels` lists, or maps under the key "k", each inside the one before.
+std::string nested(int levels, bool maps) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += maps ? R"({"k":)" : "[";
+  text += "0";
+  for (int i = 0; i < levels; ++i) text += maps ? '}' : ']';
+  return text;
+}
+
+// A map of `members` keys of five characters each.
+std::string mapOf(int members) {
+  std::string map = "{";
+  for (int i = 0; i < members; ++i) {
+    char member[16];
+    std::snprintf(member, sizeof member, R"(%s"k%04d":0)", i > 0 ? "," : "", i);
+    map += member;
+  }
+  return map + '}';
+}
+
+// `lists` lists of `items` items each (the last one of `lastItems`), in one list; each item
+// with its comma takes eight bytes.
+std::string listOfLists(int lists, std::int64_t items, std::int64_t lastItems) {
+  const std::string list = listOf(items, "1234567");
+  std::string all = "[";
+  for (int i = 0; i + 1 < lists; ++i) all += list + ',';
+  return all + listOf(lastItems, "1234567") + ']';
+}
+
+TEST(AnswerBudget, CountsWhatTheTreeWouldHoldAndNothingInsideTexts) {
+  using Budget = AnswerBudget;
+  const std::string longest(Budget::kMaxTextBytes, 'x');
+  const std::string longestButOne(Budget::kMaxTextBytes - 1, 'x');
+  // 32 lists of 65,535 items, and the 32 lists themselves: 2 Mi values.
+  static_assert(32 * (65'535 + 1) == Budget::kMaxValues);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool fits;
+  } cases[] = {
+      {"nothing", "", true},
+      {"plain words", "plain words", true},
+      {"64 levels of lists", nested(64, false), true},
+      {"65 levels of lists", nested(65, false), false},
+      {"65 levels of maps", nested(65, true), false},
+      {"brackets inside a text", "[\"" + std::string(100, '[') + "\"]", true},
+      {"a list of 100,000 items", listOf(100'000, "1234567"), true},
+      {"a list of 100,001 items", listOf(100'001, "1234567"), false},
+      {"a map of 256 members", mapOf(256), true},
+      {"a map of 257 members", mapOf(257), false},
+      {"20,000 values in 40 kB", listOf(20'000, "0"), false},
+      {"20,000 values in 160 kB", listOf(20'000, "0      "), true},
+      {"2 Mi values", listOfLists(32, 65'535, 65'535), true},
+      {"2 Mi values and one", listOfLists(32, 65'535, 65'536), false},
+      {"a text of 1 MiB", "[\"" + longest + "\"]", true},
+      {"a key of 1 MiB and a byte", "{\"" + longest + "x\":0}", false},
+      {"a text of 1 MiB and a byte, an escaped quote its last two",
+       "[\"" + longestButOne + "\\\"\"]", false},
+      {"a text that ends in an escaped backslash, then a list too long",
+       "[\"a\\\\\"," + listOf(100'001, "1234567") + "]", false},
+      {"a text of 1 MiB and a byte that never ends", "\"" + longest + "x", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fitsAnswerBudget(QByteArrayView(c.bytes.data(), std::ssize(c.bytes))), c.fits)
+        << c.name;
+  }
 }
 
 struct CreateCase {
@@ -303,6 +382,27 @@ TEST_F(Transport, AnswersReadOffTheCallersThreadReachItInOrderEachWithItsOwn) {
   for (int i = 0; i < 8; ++i) sent.push_back(transport.send(asking(i)));
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(test_support::runTask(std::move(sent[i])).data.at("i"), i);
+  }
+}
+
+// An answer beyond the budget fails as one too large, whether it is decoded on the network
+// thread (a short one) or on a worker (a long one, which the caller's reader never sees).
+TEST_F(Transport, AnswersBeyondTheBudgetFailAsTooLargeOnEitherRoad) {
+  Reply deep;
+  deep.body = nested(AnswerBudget::kMaxDepth + 1, false);
+  service.reply("GET", "/api/deep", deep);
+  Reply dense;
+  dense.body = listOf(100'000, "{}");  // 300 kB: decoded on a worker
+  service.reply("GET", "/api/dense", dense);
+  for (const char* path : {"/api/deep", "/api/dense"}) {
+    SCOPED_TRACE(path);
+    auto reader = std::make_shared<ThreadNotingReader>();
+    HttpRequest r = request("GET", path);
+    r.reader = reader;
+    const TransportError refused = failure(r);
+    EXPECT_EQ(refused.kind, Kind::other);
+    EXPECT_EQ(refused.message, "answer larger than 64 MiB refused");
+    EXPECT_EQ(reader->thread.load(), nullptr) << "the reader was given the answer";
   }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -27,10 +28,44 @@ bool waitFor(int fd, short events, int wake) {
   return (fds[1].revents & POLLIN) == 0;
 }
 
+// Waits `pause`, or less when the wake pipe is written; false on the latter.
+bool sleepFor(std::chrono::milliseconds pause, int wake) {
+  pollfd fd{wake, POLLIN, 0};
+  ::poll(&fd, 1, static_cast<int>(pause.count()));
+  return (fd.revents & POLLIN) == 0;
+}
+
+// The same body with each short text repeated into a longer one, so that the writer copies it
+// a few kilobytes at a time.
+LongAnswerServer::Body widened(LongAnswerServer::Body body) {
+  constexpr std::size_t kUnit = 4096;
+  LongAnswerServer::Body wide;
+  for (LongAnswerServer::Run& run : body) {
+    const auto copies =
+        static_cast<std::int64_t>(kUnit / std::max<std::size_t>(run.text.size(), 1));
+    if (run.text.empty() || copies < 2 || run.times < copies) {
+      wide.push_back(std::move(run));
+      continue;
+    }
+    std::string unit;
+    for (std::int64_t i = 0; i < copies; ++i) unit += run.text;
+    wide.push_back({unit, run.times / copies});
+    if (run.times % copies != 0) wide.push_back({run.text, run.times % copies});
+  }
+  return wide;
+}
+
 }  // namespace
 
-LongAnswerServer::LongAnswerServer(std::int64_t bodyBytes, Framing framing)
-    : _bodyBytes(bodyBytes), _framing(framing) {
+LongAnswerServer::Body LongAnswerServer::endlessText(std::int64_t bytes) {
+  if (bytes <= 0) return {};
+  return {{"\"", 1}, {" ", bytes - 1}};
+}
+
+LongAnswerServer::LongAnswerServer(Body body, Framing framing,
+                                   std::chrono::milliseconds pauseAfterEachByte)
+    : _body(widened(std::move(body))), _framing(framing), _pause(pauseAfterEachByte) {
+  for (const Run& run : _body) _bodyBytes += static_cast<std::int64_t>(run.text.size()) * run.times;
   if (::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
   _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -92,6 +127,19 @@ bool LongAnswerServer::writeAll(int connection, const char* data, std::size_t si
   return true;
 }
 
+// One piece of the body, in a chunk of its own when chunked, then the pause when there is one.
+bool LongAnswerServer::writeBody(int connection, const char* data, std::size_t size) {
+  if (_framing == Framing::chunked) {
+    char line[32];
+    const int length = std::snprintf(line, sizeof line, "%zx\r\n", size);
+    if (!writeAll(connection, line, static_cast<std::size_t>(length))) return false;
+  }
+  if (!writeAll(connection, data, size)) return false;
+  if (_framing == Framing::chunked && !writeAll(connection, "\r\n", 2)) return false;
+  _written += static_cast<std::int64_t>(size);
+  return _pause.count() == 0 || sleepFor(_pause, _wake[0]);
+}
+
 void LongAnswerServer::serve(int connection) {
   // The request's head; its body, if any, is not needed.
   std::string request;
@@ -109,23 +157,28 @@ void LongAnswerServer::serve(int connection) {
               : std::string("Transfer-Encoding: chunked\r\n\r\n");
   if (!writeAll(connection, head.data(), head.size())) return;
 
-  // A JSON text that never ends: blanks after its opening quote.
-  std::vector<char> piece(kPiece, ' ');
-  piece[0] = '"';
-  std::int64_t left = _bodyBytes;
-  while (left > 0) {
-    const auto size = static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece));
-    if (_framing == Framing::chunked) {
-      char line[32];
-      const int length = std::snprintf(line, sizeof line, "%zx\r\n", size);
-      if (!writeAll(connection, line, static_cast<std::size_t>(length))) return;
+  // The body in pieces: as large as the buffer, or single bytes with a pause after each.
+  const std::size_t pieceSize = _pause.count() > 0 ? 1 : kPiece;
+  std::vector<char> piece(pieceSize);
+  std::size_t filled = 0;
+  for (const Run& run : _body) {
+    for (std::int64_t time = 0; time < run.times; ++time) {
+      const char* text = run.text.data();
+      std::size_t left = run.text.size();
+      while (left > 0) {
+        const std::size_t size = std::min(left, pieceSize - filled);
+        std::memcpy(piece.data() + filled, text, size);
+        filled += size;
+        text += size;
+        left -= size;
+        if (filled == pieceSize) {
+          if (!writeBody(connection, piece.data(), filled)) return;
+          filled = 0;
+        }
+      }
     }
-    if (!writeAll(connection, piece.data(), size)) return;
-    if (_framing == Framing::chunked && !writeAll(connection, "\r\n", 2)) return;
-    _written += static_cast<std::int64_t>(size);
-    left -= static_cast<std::int64_t>(size);
-    piece[0] = ' ';
   }
+  if (filled > 0 && !writeBody(connection, piece.data(), filled)) return;
   if (_framing == Framing::chunked && !writeAll(connection, "0\r\n\r\n", 5)) return;
   ++_whole;
 }

@@ -7,24 +7,40 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fault_test {
 
-// A loopback HTTP server whose every answer is a 200 with a body of `bodyBytes`, written from a
-// small buffer as fast as the client takes it, so that an answer of hundreds of megabytes costs
-// the test no memory. The length is announced in Content-Length, or the body comes in chunks
-// with no length at all. A connection ends when the whole body is written or the client goes.
+// A loopback HTTP server whose every answer is a 200 with a body made of runs of repeated text,
+// written from a small buffer as fast as the client takes it, so that an answer of hundreds of
+// megabytes costs the test no memory. Or written a byte at a time with a pause after each, as a
+// server that keeps a connection alive without ever finishing its answer. The length is
+// announced in Content-Length, or the body comes in chunks with no length at all. A connection
+// ends when the whole body is written or the client goes.
 class LongAnswerServer {
  public:
   enum class Framing { announced, chunked };
+  // `text` written `times` times over.
+  struct Run {
+    std::string text;
+    std::int64_t times = 1;
+  };
+  using Body = std::vector<Run>;
 
-  LongAnswerServer(std::int64_t bodyBytes, Framing framing);
+  // A JSON text that never ends, `bytes` long: blanks after its opening quote.
+  static Body endlessText(std::int64_t bytes);
+
+  LongAnswerServer(Body body, Framing framing,
+                   std::chrono::milliseconds pauseAfterEachByte = std::chrono::milliseconds(0));
+  LongAnswerServer(std::int64_t bodyBytes, Framing framing)
+      : LongAnswerServer(endlessText(bodyBytes), framing) {}
   ~LongAnswerServer();
   LongAnswerServer(const LongAnswerServer&) = delete;
   LongAnswerServer& operator=(const LongAnswerServer&) = delete;
 
   // "http://127.0.0.1:<port>".
   std::string baseUrl() const;
+  std::int64_t bodyBytes() const { return _bodyBytes; }
 
   // Waits (at most `bound`, a hang guard) until a connection has ended; false when none did.
   bool waitForEndedConnection(std::chrono::milliseconds bound);
@@ -36,9 +52,12 @@ class LongAnswerServer {
   void run();
   void serve(int connection);
   bool writeAll(int connection, const char* data, std::size_t size);
+  bool writeBody(int connection, const char* data, std::size_t size);
 
-  std::int64_t _bodyBytes;
+  Body _body;
+  std::int64_t _bodyBytes = 0;
   Framing _framing;
+  std::chrono::milliseconds _pause;
   int _listener = -1;
   int _wake[2] = {-1, -1};
   std::uint16_t _port = 0;

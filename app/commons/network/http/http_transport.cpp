@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoroNetworkReply>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPromise>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <variant>
 
+#include "commons/network/http/answer_budget.h"
 #include "commons/network/http/body_reader.h"
 #include "commons/utils/off_thread.h"
 
@@ -26,7 +28,7 @@ constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
 // What Qt may receive of an answer before this thread has read it.
 constexpr qint64 kReadAheadBytes = 4 * 1024 * 1024;
 
-enum class Expiry { none, connect, idle };
+enum class Expiry { none, connect, idle, deadline };
 
 QNetworkRequest makeRequest(const QUrl& url, const HttpHeaders& headers) {
   QNetworkRequest request(url);
@@ -122,12 +124,22 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
   TransportError failure;
   failure.method = QString::fromLatin1(method);
   failure.url = request.url;
+  // The refusal of an answer too large to take, whether by its bytes or by what they hold.
+  const auto refuseAsTooLarge = [&failure] {
+    failure.kind = TransportError::Kind::other;
+    failure.message = QStringLiteral("answer larger than %1 MiB refused")
+                          .arg(HttpTransport::kMaxAnswerBytes / (1024 * 1024));
+    return HttpTransportException(failure);
+  };
+  // The whole call, redirects included, however steadily its bytes arrive.
+  const QDeadlineTimer deadline(timeouts.total);
 
   for (int hop = 0;; ++hop) {
     // Connecting ends when the request has been sent; from then on, silence is what counts.
     // The timers outlive the reply, whose connections to them end with it.
     QTimer connectTimer;
     QTimer idleTimer;
+    QTimer deadlineTimer;
     auto expiry = std::make_shared<Expiry>(Expiry::none);
     // Without a body no data is passed at all: an empty upload keeps Qt from ever reporting
     // the request as sent.
@@ -144,12 +156,17 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     reply->setReadBufferSize(kReadAheadBytes);
     connectTimer.setSingleShot(true);
     idleTimer.setSingleShot(true);
+    deadlineTimer.setSingleShot(true);
     QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&reply, expiry] {
       *expiry = Expiry::connect;
       reply->abort();
     });
     QObject::connect(&idleTimer, &QTimer::timeout, reply.get(), [&reply, expiry] {
       *expiry = Expiry::idle;
+      reply->abort();
+    });
+    QObject::connect(&deadlineTimer, &QTimer::timeout, reply.get(), [&reply, expiry] {
+      *expiry = Expiry::deadline;
       reply->abort();
     });
     const auto stillAlive = [&idleTimer] { idleTimer.start(); };
@@ -198,22 +215,21 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), stillAlive);
     connectTimer.start(timeouts.connect);
     idleTimer.setInterval(timeouts.idle);
+    deadlineTimer.start(
+        std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
 
     auto finishing = qCoro(reply.get()).waitForFinished();  // named: see Http::get
     co_await std::move(finishing);
     connectTimer.stop();
     idleTimer.stop();
+    deadlineTimer.stop();
 
     if (received.size() + reply->bytesAvailable() > HttpTransport::kMaxAnswerBytes) {
       tooLarge = true;
     }
-    if (tooLarge) {
-      failure.kind = TransportError::Kind::other;
-      failure.message = QStringLiteral("answer larger than %1 MiB refused")
-                            .arg(HttpTransport::kMaxAnswerBytes / (1024 * 1024));
-      throw HttpTransportException(failure);
-    }
+    if (tooLarge) throw refuseAsTooLarge();
     if (*expiry != Expiry::none) {
+      // Past the deadline the answer is as late as one that stopped coming.
       failure.kind = *expiry == Expiry::connect ? TransportError::Kind::connectionTimeout
                                                 : TransportError::Kind::receiveTimeout;
       throw HttpTransportException(failure);
@@ -265,14 +281,21 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     }
     QByteArray bytes = std::move(received);
     bytes.append(reply->readAll());
-    if (bytes.size() < kDecodeOnWorkerBytes) co_return HttpResponse{status, decodeBody(bytes)};
-    // A large answer (the full device list, say) is parsed on a worker so the window keeps
-    // painting meanwhile, by the caller's reader when it brought one.
-    auto decoding = offThread([bytes = std::move(bytes), reader] {
+    // An answer beyond the budget is refused before anything is built from it.
+    using Decoded = std::optional<nlohmann::ordered_json>;
+    if (bytes.size() < kDecodeOnWorkerBytes) {
+      if (!fitsAnswerBudget(bytes)) throw refuseAsTooLarge();
+      co_return HttpResponse{status, decodeBody(bytes)};
+    }
+    // A large answer (the full device list, say) is checked and parsed on a worker so the
+    // window keeps painting meanwhile, by the caller's reader when it brought one.
+    auto decoding = offThread([bytes = std::move(bytes), reader]() -> Decoded {
+      if (!fitsAnswerBudget(bytes)) return std::nullopt;
       return reader ? reader->read(bytes) : decodeBody(bytes);
     });
-    nlohmann::ordered_json decoded = co_await std::move(decoding);
-    co_return HttpResponse{status, std::move(decoded)};
+    Decoded decoded = co_await std::move(decoding);
+    if (!decoded) throw refuseAsTooLarge();
+    co_return HttpResponse{status, std::move(*decoded)};
   }
 }
 

@@ -13,15 +13,21 @@
 // coroutine hands the request over and resumes on its own thread with the decoded answer, so
 // the bytes of a long answer are never read on the GUI thread. Certificates are checked
 // against the system's roots and the host name. A request that is not connected within the
-// connect time-out, or receives nothing for the idle time-out, fails instead of hanging.
+// connect time-out, receives nothing for the idle time-out, or has not ended within the total
+// time (a server that sends a byte now and then never runs into the idle time-out), fails with
+// a time-out instead of hanging.
 // Redirects are followed (at most five) only while they are no less safe: never from HTTPS to
 // anything else, never to a scheme other than HTTP(S), and a request body (a password, a code)
 // is sent again only to the origin it was meant for; "Authorization" survives a redirect only
 // while it stays on the same HTTPS origin. An answer longer than kMaxAnswerBytes (announced or
-// received) is cut off and fails, so a hostile or broken server cannot fill the memory.
+// received) is cut off and fails, so a hostile or broken server cannot fill the memory; so does
+// one whose decoding would cost many times its size (see AnswerBudget).
 struct HttpTimeouts {
   std::chrono::milliseconds connect{15'000};  // until the request has been sent
   std::chrono::milliseconds idle{60'000};     // without any byte received after that
+  // From the call's start to its answer's last byte, redirects included: the longest answer
+  // (about 11 MB) arrives in it over a link of 300 kbit/s.
+  std::chrono::milliseconds total{300'000};
 };
 
 class HttpTransport {

@@ -1,0 +1,83 @@
+#include "commons/network/http/answer_budget.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+qint64 AnswerBudget::valuesAllowed(qint64 size) {
+  return std::min(kMaxValues, kFreeValues + size / kBytesPerValue);
+}
+
+namespace {
+
+// The end of the text whose opening quote is just before `start`: its closing quote, or `end`
+// when none closes it. A quote after an odd run of backslashes belongs to the text.
+const char* textEnd(const char* start, const char* end) {
+  for (const char* at = start;;) {
+    const void* quote = std::memchr(at, '"', static_cast<std::size_t>(end - at));
+    if (quote == nullptr) return end;
+    const char* const closing = static_cast<const char*>(quote);
+    const char* run = closing;
+    while (run != start && run[-1] == '\\') --run;
+    if ((closing - run) % 2 == 0) return closing;
+    at = closing + 1;
+  }
+}
+
+}  // namespace
+
+bool fitsAnswerBudget(QByteArrayView bytes) {
+  struct Open {
+    bool list;
+    qint64 count;  // items or members so far
+  };
+  std::array<Open, AnswerBudget::kMaxDepth> open{};  // innermost last
+  int depth = 0;
+  qint64 values = 0;
+  const qint64 allowed = AnswerBudget::valuesAllowed(bytes.size());
+  // Just after "[": the next token starts the first item, unless it closes the list.
+  bool listOpened = false;
+  const auto add = [&](qint64 limit) {
+    return ++open[depth - 1].count <= limit && ++values <= allowed;
+  };
+
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at != end) {
+    const char c = *at++;
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    if (listOpened) {
+      listOpened = false;
+      if (c != ']' && !add(AnswerBudget::kMaxListItems)) return false;
+    }
+    switch (c) {
+      case '"': {
+        const char* const closing = textEnd(at, end);
+        if (closing - at > AnswerBudget::kMaxTextBytes) return false;
+        at = closing == end ? end : closing + 1;
+        break;
+      }
+      case '[':
+      case '{':
+        if (depth == AnswerBudget::kMaxDepth) return false;
+        open[depth++] = {c == '[', 0};
+        listOpened = c == '[';
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      case ',':
+        if (depth > 0 && open[depth - 1].list && !add(AnswerBudget::kMaxListItems)) return false;
+        break;
+      case ':':
+        if (depth > 0 && !open[depth - 1].list && !add(AnswerBudget::kMaxMapMembers)) {
+          return false;
+        }
+        break;
+      default:
+        break;  // numbers, true, false, null
+    }
+  }
+  return true;
+}

@@ -1,0 +1,194 @@
+// Answers that would cost the client far more than their size, through the client the screens
+// use: 60 MiB of nested brackets or of empty maps is refused with the clear failure of an answer
+// too large, for little more memory than its bytes, while the longest real answer (ten thousand
+// phones) is still taken; an answer trickled a byte at a time, never silent long enough for the
+// idle time-out, ends at the call's deadline.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commons/global.h"
+#include "commons/network/app_exception.h"
+#include "commons/network/http/http.h"
+#include "database/device_list_reader.h"
+#include "figures.h"
+#include "long_answer_server.h"
+#include "offscreen_app.h"
+#include "run_task.h"
+#include "temp_app_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using fault_test::LongAnswerServer;
+using Framing = LongAnswerServer::Framing;
+
+const QString kTooLarge = QStringLiteral("(7)网络异常: answer larger than 64 MiB refused");
+const QString kTimedOut = QStringLiteral("(2)响应超时");
+constexpr double kMiB = 1024.0 * 1024.0;
+// What a refused answer may cost: its own bytes, and what the address sanitiser's quarantine
+// keeps of the buffers they passed through on their way in (at most 256 MiB). The tree that was
+// built of them before took one to two gigabytes without the sanitiser.
+constexpr std::int64_t kFarUnderAGigabyte = 512LL * 1024 * 1024;
+
+// A figure of this process's memory from /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
+std::int64_t processMemory(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
+  }
+  return -1;
+}
+
+// Starts the process's peak memory (VmHWM) afresh from what is resident now.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The device list answer of `count` phones as the service writes it: every key of a record.
+std::string phoneList(int count) {
+  const Json phone = Json::parse(R"({
+    "createTime": "2025-11-02 14:21:07", "updateTime": "2026-01-15 09:03:44",
+    "id": "", "userId": "1790123456789012481", "authorizedId": null, "name": "",
+    "code": "", "groupId": "1853326449517260001", "type": "android",
+    "skuId": "1790000000000000101", "spuId": "1790000000000000011", "cloudId": "",
+    "uphoneId": 30001, "accessType": 1, "isAuthorizedOperate": 1, "status": 1,
+    "seconds": 2592000, "endTime": "2026-02-14 14:21:07", "mark": "备注", "sort": 0,
+    "categoryCode": "ANDROID_12_STD", "supplierCode": "lumoyun", "aliasSupplierCode": "lumoyun",
+    "orderId": "1853326449500000001", "orderDetailId": 1853326449500000002, "authType": 0,
+    "freezeStatus": 0, "cloudStatus": 1, "uuid": "5f1c2a9e-8b7d-4c3e-9a61-0a4f5b7d9c21",
+    "nickName": "阿明", "cityId": 440300, "hasRoot": 0, "now": "2026-01-20 10:00:00",
+    "categoryId": "1790000000000000003", "endDateSort": 12, "connect": 1,
+    "icon": "https://img.example.invalid/phones/android12.png", "channel": "pc",
+    "serial": "LM0001", "screen": "720x1280", "serveIp": "10.24.3.17",
+    "serverUrl": "wss://edge-sz1.example.invalid/ws", "brixCloudPhoneDisplay": "1",
+    "price": 39.9, "isMacro": 0, "isBindIp": 1, "shiftTime": "2025-12-01 08:30:00"})");
+  Json list = Json::array();
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    Json record = phone;
+    record["id"] = std::to_string(1853326449517264897LL + i);
+    record["name"] = "云机-" + n;
+    record["code"] = "LM24110200" + n;
+    record["cloudId"] = "lm-pod-" + n;
+    record["sort"] = i;
+    list.push_back(std::move(record));
+  }
+  return Json{{"code", 200}, {"msg", "操作成功"}, {"data", std::move(list)}}.dump();
+}
+
+class HeavyAnswers : public testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::offscreenApplication();
+    Http::instance().setTimeouts({.connect = 5s, .idle = 20s});
+  }
+  void TearDown() override {
+    Http::instance().setTimeouts({});
+    Global::apiBase.clear();
+  }
+
+  // Asks `server` for the device list; the failure text a screen shows ("(code)message"), or
+  // empty when the call succeeded.
+  static QString deviceList(const LongAnswerServer& server, std::optional<Json>& answer,
+                            std::shared_ptr<BodyReader> reader = nullptr) {
+    Global::apiBase = QString::fromStdString(server.baseUrl());
+    try {
+      answer = test_support::runTask(
+          HttpUtils::get(apiUrl("/api/userProduct/rewShiftList"), nullptr, std::move(reader)));
+    } catch (const HttpTransportException& failure) {
+      return failure.cause() ? failure.cause()->toString() : QStringLiteral("<no cause>");
+    }
+    return {};
+  }
+
+  test_support::TempAppDir app;
+};
+
+TEST_F(HeavyAnswers, AnswersThatWouldCostGigabytesAreRefusedAndTheLongestRealOneIsTaken) {
+  fault_test::Figures figures{"answers of 60 MiB that would cost gigabytes", 0, 0, 0,
+                              "answers mistaken"};
+  // The peak is measured from a fresh start for each call: the growth is what the call cost.
+  resetPeak();
+  ASSERT_LT(processMemory("VmHWM:"), processMemory("VmRSS:") + (64 << 20))
+      << "the peak memory cannot be reset here";
+
+  constexpr std::int64_t kHalf = 30LL * 1024 * 1024;
+  const std::string phones = phoneList(10'000);
+  const struct {
+    const char* name;
+    LongAnswerServer::Body body;
+    bool refused;
+    bool intoRows;  // read by the device sync's reader straight into rows
+  } cases[] = {
+      {"nested brackets", {{"[", kHalf}, {"]", kHalf}}, true, false},
+      {"empty maps", {{"[", 1}, {"{},", 2 * kHalf / 3}, {"{}]", 1}}, true, false},
+      {"ten thousand phones", {{phones, 1}}, false, false},
+      {"ten thousand phones, into rows", {{phones, 1}}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LongAnswerServer server(c.body, Framing::announced);
+    auto reader = c.intoRows ? std::make_shared<DeviceListReader>() : nullptr;
+    std::optional<Json> answer;
+    resetPeak();
+    const std::int64_t before = processMemory("VmRSS:");
+    const QString failure = deviceList(server, answer, reader);
+    const std::int64_t growth = processMemory("VmHWM:") - before;
+    const double size = static_cast<double>(server.bodyBytes());
+    std::printf(
+        "[ peak     ] %s, %.1f MiB: the process's peak memory grew by %.1f MiB (%.2f times)\n",
+        c.name, size / kMiB, static_cast<double>(growth) / kMiB,
+        static_cast<double>(growth) / size);
+    std::fflush(stdout);
+
+    if (c.refused) {
+      ++figures.injected;
+      EXPECT_EQ(failure, kTooLarge);
+      EXPECT_LT(growth, kFarUnderAGigabyte);
+      if (failure != kTooLarge) ++figures.lost;
+      if (failure == kTooLarge && growth < kFarUnderAGigabyte) ++figures.survived;
+      continue;
+    }
+    EXPECT_EQ(failure, QString());
+    std::size_t taken = 0;
+    if (c.intoRows) {
+      const auto rows = reader->takeRows();
+      taken = rows ? rows->size() : 0;
+    } else if (answer && answer->contains("data")) {
+      taken = answer->at("data").size();
+    }
+    EXPECT_EQ(taken, 10'000u);
+    if (taken != 10'000u) ++figures.lost;
+  }
+  figures.report();
+}
+
+TEST_F(HeavyAnswers, AnAnswerTrickledAByteAtATimeEndsAtTheCallsDeadline) {
+  fault_test::Figures figures{"answer trickled a byte at a time", 0, 0, 0, "answers waited out"};
+  // A byte every 50 ms keeps the idle time-out from ever running out; the whole answer would
+  // take two minutes, which only bounds a hang.
+  Http::instance().setTimeouts({.connect = 5s, .idle = 20s, .total = 1s});
+  for (const Framing framing : {Framing::announced, Framing::chunked}) {
+    SCOPED_TRACE(framing == Framing::announced ? "announced length" : "chunks without a length");
+    LongAnswerServer trickle(LongAnswerServer::endlessText(2400), framing, 50ms);
+    std::optional<Json> answer;
+    const QString failure = deviceList(trickle, answer);
+    ++figures.injected;
+    EXPECT_EQ(failure, kTimedOut);
+    // The client hung up: the connection ended before the whole answer was written.
+    ASSERT_TRUE(trickle.waitForEndedConnection(60s));
+    EXPECT_EQ(trickle.wholeAnswers(), 0);
+    figures.lost += trickle.wholeAnswers();
+    if (failure == kTimedOut && trickle.wholeAnswers() == 0) ++figures.survived;
+  }
+  figures.report();
+}
+
+}  // namespace
