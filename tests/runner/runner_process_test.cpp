@@ -424,6 +424,7 @@ TEST(RunnerProcess, OnlyTheLockDecidesWhetherAnInstanceRuns) {
     } else {
       QFile left(lock);
       ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write(contents) == contents.size());
+      left.close();
     }
 
     auto runner = install.start();
