@@ -1,48 +1,79 @@
 #include "app/instance_folder.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
-constexpr int kCandidates = 10;
+struct Choice {
+  QString folder;
+  QString problem;
+};
 
-// What a name in the temporary folder gives: a folder of ours (made now, or a private one found
-// there), a name taken by something else, or no folder at all (the temporary folder refuses).
-enum class Claim { ours, taken, impossible };
+QString HomeFolder() {
+  const QString home = qEnvironmentVariable("HOME");
+  if (!home.isEmpty()) return home;
+  const passwd* entry = ::getpwuid(::geteuid());
+  return entry != nullptr ? QFile::decodeName(entry->pw_dir) : QString();
+}
 
-Claim ClaimFolder(const QString& path) {
+// A relative $XDG_CACHE_HOME is to be ignored, as the base-directory convention says.
+QString CacheFolder() {
+  const QString configured = qEnvironmentVariable("XDG_CACHE_HOME");
+  if (configured.startsWith(QLatin1Char('/'))) return configured;
+  const QString home = HomeFolder();
+  return home.isEmpty() ? QString() : home + QStringLiteral("/.cache");
+}
+
+// Makes the folder with mode 0700 unless something of that name exists; empty when that worked,
+// else the reason.
+QString MakeFolder(const QString& path) {
   const QByteArray native = QFile::encodeName(path);
   if (::mkdir(native.constData(), 0700) == 0) {
     // The mode asked for may have been narrowed, never widened, by the umask; set it whole.
     ::chmod(native.constData(), 0700);
   } else if (errno != EEXIST) {
-    return Claim::impossible;
-  }
-  return IsPrivateFolder(path) ? Claim::ours : Claim::taken;
-}
-
-QString ChooseFolder() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && IsPrivateFolder(runtime)) return runtime;
-  const QString base =
-      QDir::tempPath() + QStringLiteral("/lumo_mobile-") + QString::number(::geteuid());
-  for (int i = 0; i < kCandidates; ++i) {
-    const QString candidate = i == 0 ? base : base + QLatin1Char('.') + QString::number(i);
-    switch (ClaimFolder(candidate)) {
-      case Claim::ours:
-        return candidate;
-      case Claim::taken:
-        continue;
-      case Claim::impossible:
-        return {};
-    }
+    return path + QStringLiteral(" cannot be made: ") +
+           QString::fromLocal8Bit(std::strerror(errno));
   }
   return {};
+}
+
+// Whether no one but this user (or root) can create names in the folder `path` (a link to one
+// counts as that folder).
+bool OnlyThisUserWrites(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && (info.st_uid == ::geteuid() || info.st_uid == 0) &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+Choice ChooseFolder() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && IsPrivateFolder(runtime)) return {runtime, {}};
+  const QString cache = CacheFolder();
+  if (cache.isEmpty()) return {{}, QStringLiteral("no home folder is known")};
+  if (QString problem = MakeFolder(cache); !problem.isEmpty()) return {{}, problem};
+  if (!OnlyThisUserWrites(cache)) {
+    return {{}, cache + QStringLiteral(" is not a folder that only this user can write to")};
+  }
+  const QString folder = cache + QStringLiteral("/lumo_mobile");
+  if (QString problem = MakeFolder(folder); !problem.isEmpty()) return {{}, problem};
+  if (!IsPrivateFolder(folder)) {
+    return {{},
+            folder + QStringLiteral(" is not a folder (not a link) of this user with mode 0700")};
+  }
+  return {folder, {}};
+}
+
+const Choice& Chosen() {
+  static const Choice chosen = ChooseFolder();
+  return chosen;
 }
 
 }  // namespace
@@ -53,7 +84,6 @@ bool IsPrivateFolder(const QString& path) {
   return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
 }
 
-QString InstanceFolder() {
-  static const QString folder = ChooseFolder();
-  return folder;
-}
+QString InstanceFolder() { return Chosen().folder; }
+
+QString InstanceFolderProblem() { return Chosen().problem; }

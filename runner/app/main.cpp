@@ -1,4 +1,5 @@
 // Entry point of lumo_mobile, the runner that hosts the UI application in its main window.
+#include <spdlog/spdlog.h>
 #include <QApplication>
 #include <QTimer>
 #include <chrono>
@@ -30,11 +31,21 @@ int main(int argc, char* argv[]) {
   const std::unique_ptr<QApplication> application = InitializePlatform(argc, argv, "初始化错误", 1);
 
   // Only the start that goes on as the running instance clears and opens the log files: a
-  // second start, which hands over to the running one, leaves its files alone.
-  if (TakeInstanceLock()) {
-    initLog();
-  } else {
-    initLogWithoutFiles();
+  // second start, which hands over to the running one, leaves its files alone. A start that
+  // cannot be guarded is refused: a second client would share this one's application folder.
+  switch (TakeInstanceLock()) {
+    case InstanceLock::kHeld:
+      initLog();
+      break;
+    case InstanceLock::kHeldByAnother:
+      initLogWithoutFiles();
+      break;
+    case InstanceLock::kUnavailable:
+      initLogWithoutFiles();
+      spdlog::error("The single-instance lock cannot be had ({}); the start is refused",
+                    InstanceLockProblem());
+      ShowSystemPrompt(QStringLiteral("初始化错误"), 1);
+      return 1;
   }
 
   // The crash dump is named in local time: its table of offsets follows time-zone changes.
@@ -42,13 +53,20 @@ int main(int argc, char* argv[]) {
   crash_clock_refresh.callOnTimeout([] { crash_clock::Refresh(); });
   crash_clock_refresh.start(std::chrono::hours(1));
 
-  if (ShowRunningInstanceWindow(IsDebuggerAttached())) return 0;
+  if (ShowRunningInstanceWindow(IsDebuggerAttached())) {
+    spdlog::info("The running instance shows its window; this start ends");
+    return 0;
+  }
 
   engine::EngineProject project("data");
   project.set_entrypoint_arguments(std::move(arguments));
 
   auto window = std::make_unique<VeltWindow>(project);
-  if (!window->CreateFrame("Veyra云客户端", {10, 10}, {1280, 720})) return 1;
+  // A start that the running instance answered by bringing its window back has done its job,
+  // as one that found the window visible has.
+  if (!window->CreateFrame("Veyra云客户端", {10, 10}, {1280, 720})) {
+    return window->HandedOverToRunningInstance() ? 0 : 1;
+  }
   window->SetQuitWhenClosed(true);
 
   {

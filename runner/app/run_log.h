@@ -9,6 +9,7 @@
 // opened, "Varno" writes to standard error instead and says so there.
 void initLog();
 
-// The log of a start that hands over to the running instance: "Varno" on standard error with the
-// same level and flush policy, and the log folder left as it is.
+// The log of a start that does not hold the single-instance lock (it hands over to the running
+// instance, or is refused): "Varno" on standard error with the same level and flush policy, and
+// the log folder left as it is.
 void initLogWithoutFiles();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <spdlog/spdlog.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -37,10 +38,15 @@ bool Win32Window::CreateFrame(const std::string& title, const Point& origin, con
   const QString window_title = QString::fromStdString(title);
   switch (CreateInstanceMutex()) {
     case InstanceMutex::kOwnedByAnother:
-      AskInstanceToRestoreWindow(window_title);
+      _handed_over = AskInstanceToRestoreWindow(window_title);
+      spdlog::info("Another instance holds the single-instance mutex; {}",
+                   _handed_over ? "it brought its window back" : "it brought no window back");
       return false;
     case InstanceMutex::kOwnedAlready:
       if (QWidget* existing = FindWindowByTitle(window_title)) RestoreAndBringToFront(existing);
+      return false;
+    case InstanceMutex::kUnavailable:
+      // Without the guard a second client could share this one's files.
       return false;
     case InstanceMutex::kCreated:
       break;
@@ -54,6 +60,8 @@ bool Win32Window::CreateFrame(const std::string& title, const Point& origin, con
   _window = frame;
   return OnCreated();
 }
+
+bool Win32Window::HandedOverToRunningInstance() const { return _handed_over; }
 
 void Win32Window::DestroyFrame() {
   OnDestroyed();

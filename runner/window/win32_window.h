@@ -31,8 +31,13 @@ class Win32Window {
   // Takes the single-instance mutex "lumo_mobile", then creates the window with the title,
   // origin and size and returns OnCreated's result. When the mutex exists already (held by
   // another runner, or taken by this process before), the window titled `title` is restored and
-  // brought to the front instead and the result is false.
+  // brought to the front instead and the result is false; so it is, with no window, when no
+  // mutex can be had at all.
   bool CreateFrame(const std::string& title, const Point& origin, const Size& size);
+
+  // After CreateFrame returned false: whether another runner holds the mutex and brought its
+  // window back, so that this start has handed over to it.
+  bool HandedOverToRunningInstance() const;
 
   // Calls OnDestroyed and destroys the window when there is one.
   void DestroyFrame();
@@ -64,4 +69,5 @@ class Win32Window {
   QPointer<QWidget> _window;
   QPointer<QWidget> _child_content;
   bool _quit_when_closed = false;
+  bool _handed_over = false;
 };

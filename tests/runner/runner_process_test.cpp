@@ -1,11 +1,13 @@
 // The real lumo_mobile as a process: single instance, the log folder, crash dumps and a missing
 // application. Each test installs a copy of the runner in a temporary folder (with the test
 // application as data/app.so), which is also its application folder and, below it, its runtime
-// folder for the single-instance lock and channel (or its temporary folder, for the starts
-// without a runtime folder).
+// folder for the single-instance lock and channel, its cache folder (where the lock lives
+// without a runtime folder) and, for the starts without a runtime folder, its temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -49,10 +52,30 @@ class RunnerInstall {
   // Later starts run without $XDG_RUNTIME_DIR, with `folder` as their temporary folder.
   void withoutRuntimeFolder(const QString& folder) { _temporary = folder; }
 
+  // The environment of a start, `extra` added: the folders of this install, never the user's.
+  QProcessEnvironment environment(const QProcessEnvironment& extra = {}) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("VEYRA_APP_DIR");
+    if (_temporary.isEmpty()) {
+      environment.insert("XDG_RUNTIME_DIR", file("runtime"));
+    } else {
+      environment.remove("XDG_RUNTIME_DIR");
+      environment.insert("TMPDIR", _temporary);
+    }
+    environment.insert("XDG_CACHE_HOME", file("cache"));
+    environment.insert(extra);
+    return environment;
+  }
+
   // Starts the runner with its own folder as the application folder.
   std::unique_ptr<QProcess> start(const QStringList& arguments = {},
                                   const QProcessEnvironment& extra = {}) const {
     return launch(file("lumo_mobile"), arguments, extra);
+  }
+
+  // Starts the runner through `name` in its folder (a link to it).
+  std::unique_ptr<QProcess> startAs(const QString& name, const QStringList& arguments) const {
+    return launch(file(name), arguments, {});
   }
 
   // Starts the runner through `launcher` (a program and the arguments that come before the
@@ -83,19 +106,12 @@ class RunnerInstall {
  private:
   std::unique_ptr<QProcess> launch(const QString& program, const QStringList& arguments,
                                    const QProcessEnvironment& extra) const {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("VEYRA_APP_DIR");
-    if (_temporary.isEmpty()) {
-      environment.insert("XDG_RUNTIME_DIR", file("runtime"));
-    } else {
-      environment.remove("XDG_RUNTIME_DIR");
-      environment.insert("TMPDIR", _temporary);
-    }
-    environment.insert("LD_LIBRARY_PATH", RUNNER_LIBRARY_DIR);
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert(extra);
+    QProcessEnvironment prepared = environment(extra);
+    prepared.insert("LD_LIBRARY_PATH", RUNNER_LIBRARY_DIR);
+    prepared.insert("QT_QPA_PLATFORM", "offscreen");
+    prepared.insert(extra);
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
+    process->setProcessEnvironment(prepared);
     process->setWorkingDirectory(_dir.path());
     process->start(program, arguments);
     EXPECT_TRUE(process->waitForStarted());
@@ -110,6 +126,39 @@ QByteArray ReadFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// The process id a lock file names while its flock is held by a process; 0 while nobody holds it.
+// Asked only while the expected holder runs, so that its shared try never stands in a start's way.
+qint64 LockHolder(const QString& path) {
+  const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return 0;
+  const bool held = ::flock(file, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(file);
+  return held ? ReadFile(path).split('\n').first().toLongLong() : 0;
+}
+
+// The contents of a lock file as Qt's lock files (and so earlier clients) name their holder.
+QByteArray LockNaming(qint64 pid) {
+  return QByteArray::number(pid) + "\nlumo_mobile\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+}
+
+// A lock file with `contents`, locked by this test while the object lives.
+class HeldLock {
+ public:
+  HeldLock(const QString& path, const QByteArray& contents) {
+    QFile written(path);
+    EXPECT_TRUE(written.open(QIODevice::WriteOnly) && written.write(contents) == contents.size());
+    written.close();
+    _file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    EXPECT_EQ(::flock(_file, LOCK_EX | LOCK_NB), 0) << path.toStdString();
+  }
+  ~HeldLock() { ::close(_file); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  int _file = -1;
+};
 
 // A single-instance lock held by a live process that is no runner: this test.
 std::unique_ptr<QLockFile> PlantLock(const QString& path) {
@@ -135,6 +184,53 @@ void MakeHostile(const QString& path, Hostile form,
   }
 }
 
+// Later starts of the install run without a runtime folder, with a temporary folder of their own
+// that stands for the shared /tmp, in which others took, in that form, every name that earlier
+// clients chose their lock's folder from ("lumo_mobile-<uid>", then ".1" to ".9") and the runtime
+// folder Qt falls back to there.
+void WithoutRuntimeFolderAmongTakenNames(RunnerInstall& install, Hostile form,
+                                         std::vector<std::unique_ptr<QLockFile>>& planted) {
+  const QString temporary = install.file("tmp");
+  ASSERT_TRUE(QDir().mkdir(temporary));
+  ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
+  install.withoutRuntimeFolder(temporary);
+  const QString user = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+  MakeHostile(temporary + "/runtime-" + user, form, planted);
+  planted.push_back(PlantLock(temporary + "/lumo_mobile.lock"));
+  const QString base = QStringLiteral("%1/lumo_mobile-%2").arg(temporary).arg(::geteuid());
+  for (int i = 0; i < 10; ++i) {
+    MakeHostile(i == 0 ? base : base + "." + QString::number(i), form, planted);
+  }
+}
+
+// The answer of scripts/client_running in the install's environment (with `extra`).
+int ClientRunning(const RunnerInstall& install, const QProcessEnvironment& extra = {}) {
+  QProcess probe;
+  probe.setProcessEnvironment(install.environment(extra));
+  probe.start(CLIENT_RUNNING_SCRIPT, QStringList{});
+  if (!probe.waitForFinished(kTimeoutMs)) return -1;
+  return probe.exitCode();
+}
+
+// Standard error of a start that refuses with a box: read until `text` is there (the refusal is
+// written there before the box waits for the user) or the start has ended.
+QByteArray ErrorsUntil(QProcess& runner, const char* text) {
+  QByteArray errors;
+  QDeadlineTimer deadline(kTimeoutMs);
+  while (!errors.contains(text) && !deadline.hasExpired() && runner.state() == QProcess::Running) {
+    runner.waitForReadyRead(100);
+    errors += runner.readAllStandardError();
+  }
+  return errors;
+}
+
+// A refused start: its box waits for the user; neither the application nor the log was started.
+void ExpectRefusedWithABox(const RunnerInstall& install, const QProcess& runner) {
+  EXPECT_EQ(runner.state(), QProcess::Running) << "no box waited for the user";
+  EXPECT_TRUE(install.events().isEmpty()) << "the application was started";
+  EXPECT_FALSE(QDir(install.file("logs")).exists()) << "the log was set up";
+}
+
 // Ends a runner that is still running.
 void Stop(QProcess& process) {
   if (process.state() == QProcess::NotRunning) return;
@@ -158,7 +254,7 @@ TEST(RunnerProcess, ASecondStartWhileTheFirstWindowIsVisibleEndsWithCodeZero) {
   Stop(*first);
 }
 
-TEST(RunnerProcess, ASecondStartWhileTheFirstWindowIsHiddenEndsWithCodeOneAndShowsIt) {
+TEST(RunnerProcess, ASecondStartWhileTheFirstWindowIsHiddenShowsItAndEndsWithCodeZero) {
   RunnerInstall install;
   auto first = install.start({"hidden"});
   ASSERT_TRUE(install.waitForEvent("started"));
@@ -167,7 +263,7 @@ TEST(RunnerProcess, ASecondStartWhileTheFirstWindowIsHiddenEndsWithCodeOneAndSho
   auto second = install.start();
   ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second->exitCode(), 1) << second->readAllStandardError().toStdString();
+  EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
   EXPECT_TRUE(install.waitForEvent("shown"));
   EXPECT_EQ(install.events().count("started"), 1);
   Stop(*first);
@@ -190,13 +286,19 @@ TEST(RunnerProcess, UnderADebuggerOnlyTheInstanceListedLastIsSearched) {
   auto first = install.start();
   ASSERT_TRUE(install.waitForEvent("shown"));
 
-  // Without a debugger a second start finds the visible first window and ends with code 0.
-  // Under one, the search looks at the process listed last, the new one, which has no window
-  // yet; the single-instance lock then raises the first window and the start ends with code 1.
+  // Without a debugger a second start finds the visible first window. Under one, the search
+  // looks at the process listed last, the new one, which has no window yet; the single-instance
+  // lock then has the first window brought back, and the start ends with code 0 all the same.
   auto second = install.startThrough(debugger, {}, traced);
   ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second->exitCode(), 1) << second->readAllStandardError().toStdString();
+  const std::string errors = second->readAllStandardError().toStdString();
+  EXPECT_EQ(second->exitCode(), 0) << errors;
+  EXPECT_NE(errors.find("Another instance holds the single-instance mutex; it brought its window "
+                        "back"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("The running instance shows its window"), std::string::npos) << errors;
   EXPECT_EQ(install.events().count("started"), 1);
   EXPECT_EQ(first->state(), QProcess::Running);
   Stop(*first);
@@ -206,18 +308,9 @@ TEST(RunnerProcess, AThirtyTwoBitSystemIsRefusedBeforeAnythingStarts) {
   RunnerInstall install;
   // The machine as a 32-bit system reports itself.
   auto runner = install.startThrough({"setarch", "i686"});
-  // The refusal also goes to standard error, before its box waits for the user.
-  QByteArray errors;
-  QDeadlineTimer deadline(kTimeoutMs);
-  while (!errors.contains("目前只兼容 64 位 Win7+ 系统") && !deadline.hasExpired() &&
-         runner->state() == QProcess::Running) {
-    runner->waitForReadyRead(100);
-    errors += runner->readAllStandardError();
-  }
+  const QByteArray errors = ErrorsUntil(*runner, "目前只兼容 64 位 Win7+ 系统");
   EXPECT_TRUE(errors.contains("目前只兼容 64 位 Win7+ 系统")) << errors.toStdString();
-  EXPECT_EQ(runner->state(), QProcess::Running) << "no box waited for the user";
-  EXPECT_TRUE(install.events().isEmpty()) << "the application was started";
-  EXPECT_FALSE(QDir(install.file("logs")).exists()) << "the log was set up";
+  ExpectRefusedWithABox(install, *runner);
   Stop(*runner);
 }
 
@@ -266,20 +359,30 @@ TEST(RunnerProcess, TheLogFolderIsClearedOfLogFilesAndTheLogIsFlushedWhenTheWind
       << text.toStdString();
 }
 
-TEST(RunnerProcess, ASecondStartLeavesTheRunningInstancesLogFilesAlone) {
+TEST(RunnerProcess, ASecondStartLeavesTheRunningInstancesLockAndLogFilesAlone) {
   // Handed over through the process search (a visible window) or the single-instance lock (a
-  // hidden one): either way the second start ends without touching the first one's log.
+  // hidden one): either way the second start ends with code 0 without touching the first one's
+  // lock or log. The first is known by its lock and its executable, whatever name it was
+  // started by.
   const struct {
     const char* name;
+    const char* program;
     bool hidden;
-    int exit_code;
-  } cases[] = {{"visible window", false, 0}, {"hidden window", true, 1}};
+  } cases[] = {{"visible window", "lumo_mobile", false},
+               {"hidden window", "lumo_mobile", true},
+               {"started through a link of another name", "veyra_client", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunnerInstall install;
-    auto first = install.start(c.hidden ? QStringList{"warn", "hidden"} : QStringList{"warn"});
+    if (QString(c.program) != "lumo_mobile") {
+      ASSERT_TRUE(QFile::link(install.file("lumo_mobile"), install.file(c.program)));
+    }
+    auto first =
+        install.startAs(c.program, c.hidden ? QStringList{"warn", "hidden"} : QStringList{"warn"});
     ASSERT_TRUE(install.waitForEvent("warned"));
     if (!c.hidden) ASSERT_TRUE(install.waitForEvent("shown"));
+    const QString lock = install.file("runtime/lumo_mobile.lock");
+    ASSERT_EQ(LockHolder(lock), first->processId());
     const QString log = install.file("logs/lumo-running.log");
     const QByteArray before = ReadFile(log);
     ASSERT_TRUE(before.contains("[Varno] [warning] runner test app is running"))
@@ -287,74 +390,156 @@ TEST(RunnerProcess, ASecondStartLeavesTheRunningInstancesLogFilesAlone) {
 
     auto second = install.start();
     ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
-    EXPECT_EQ(second->exitCode(), c.exit_code) << second->readAllStandardError().toStdString();
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
     EXPECT_EQ(install.events().count("started"), 1);
     EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(LockHolder(lock), first->processId());
     // The same file, as long as it was at least.
     EXPECT_TRUE(ReadFile(log).startsWith(before)) << ReadFile(log).toStdString();
     Stop(*first);
   }
 }
 
-TEST(RunnerProcess, WithoutARuntimeFolderHostileTemporaryFoldersAndPlantedLocksDoNotStopIt) {
-  const uid_t uid = ::geteuid();
-  const QString user = QString::fromLocal8Bit(::getpwuid(uid)->pw_name);
-  const QString own = QStringLiteral("lumo_mobile-%1").arg(uid);
+TEST(RunnerProcess, OnlyTheLockDecidesWhetherAnInstanceRuns) {
+  // A lock file nobody holds is taken over whatever process it names (here a live runner of
+  // another install); one that is held is left alone whoever holds it (here this test), and the
+  // start then touches no log file.
+  RunnerInstall elsewhere;
+  auto other = elsewhere.start();
+  ASSERT_TRUE(elsewhere.waitForEvent("shown"));
+  const struct {
+    const char* name;
+    qint64 named;
+    bool held;
+  } cases[] = {{"free, naming a live runner", other->processId(), false},
+               {"held by a process that is no runner", ::getpid(), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunnerInstall install;
+    const QString lock = install.file("runtime/lumo_mobile.lock");
+    const QByteArray contents = LockNaming(c.named);
+    std::unique_ptr<HeldLock> held;
+    if (c.held) {
+      held = std::make_unique<HeldLock>(lock, contents);
+    } else {
+      QFile left(lock);
+      ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write(contents) == contents.size());
+      left.close();
+    }
+
+    auto runner = install.start();
+    if (c.held) {
+      ASSERT_TRUE(runner->waitForFinished(kTimeoutMs));
+      // Nobody answered with a window: the start ends as one that failed.
+      EXPECT_EQ(runner->exitCode(), 1) << runner->readAllStandardError().toStdString();
+      EXPECT_TRUE(install.events().isEmpty()) << "the application was started";
+      EXPECT_FALSE(QDir(install.file("logs")).exists()) << "the log was set up";
+      EXPECT_EQ(ReadFile(lock), contents);
+      EXPECT_EQ(LockHolder(lock), c.named);
+    } else {
+      ASSERT_TRUE(install.waitForEvent("shown")) << runner->readAllStandardError().toStdString();
+      EXPECT_EQ(LockHolder(lock), runner->processId());
+      Stop(*runner);
+    }
+  }
+  Stop(*other);
+}
+
+TEST(RunnerProcess, WithoutARuntimeFolderTheCacheFolderGuardsWhateverTheTemporaryFolderHolds) {
+  // Every name of the shared temporary folder that an earlier client could use is taken by
+  // others; the lock lives in the cache folder, so two starts on one application folder still
+  // leave one client, with its log whole.
   const struct {
     const char* name;
     Hostile form;
-  } cases[] = {{"world-writable folders", Hostile::kWorldWritable},
-               {"another user's folders", Hostile::kOtherUsers},
-               {"links to other folders", Hostile::kLink}};
+    bool home_cache;  // no $XDG_CACHE_HOME: the cache folder is ~/.cache
+  } cases[] = {{"another user's folders", Hostile::kOtherUsers, false},
+               {"world-writable folders, ~/.cache", Hostile::kWorldWritable, true},
+               {"links to other folders", Hostile::kLink, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.form == Hostile::kOtherUsers && uid != 0) {
+    if (c.form == Hostile::kOtherUsers && ::geteuid() != 0) {
       std::printf("another user's folders need root to be made; not tried\n");
       continue;
     }
     RunnerInstall install;
-    const QString temporary = install.file("tmp");  // stands for the shared /tmp
-    ASSERT_TRUE(QDir().mkdir(temporary));
-    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
     std::vector<std::unique_ptr<QLockFile>> planted;
-    // Qt's runtime folder without $XDG_RUNTIME_DIR, Qt's fall-back beside it, and the first
-    // name the client would use, all taken by others.
-    MakeHostile(temporary + "/runtime-" + user, c.form, planted);
-    planted.push_back(PlantLock(temporary + "/lumo_mobile.lock"));
-    MakeHostile(temporary + "/" + own, c.form, planted);
-    // The next name is the client's own folder, where a lock was left by another process.
-    const QString chosen = temporary + "/" + own + ".1";
-    ASSERT_TRUE(QDir().mkdir(chosen));
-    ASSERT_EQ(::chmod(QFile::encodeName(chosen).constData(), 0700), 0);
-    planted.push_back(PlantLock(chosen + "/lumo_mobile.lock"));
-    install.withoutRuntimeFolder(temporary);
+    ASSERT_NO_FATAL_FAILURE(WithoutRuntimeFolderAmongTakenNames(install, c.form, planted));
+    QProcessEnvironment folders;
+    QString cache = install.file("cache");
+    if (c.home_cache) {
+      ASSERT_TRUE(QDir().mkdir(install.file("home")));
+      folders.insert("HOME", install.file("home"));
+      folders.insert("XDG_CACHE_HOME", "");
+      cache = install.file("home/.cache");
+    }
 
-    auto first = install.start();
-    ASSERT_TRUE(install.waitForEvent("shown")) << first->readAllStandardError().toStdString();
-    // The lock is the first instance's now, in the folder of its own.
-    qint64 holder = 0;
-    QString host;
-    QString application;
-    ASSERT_TRUE(QLockFile(chosen + "/lumo_mobile.lock").getLockInfo(&holder, &host, &application));
-    EXPECT_EQ(holder, first->processId());
-
+    auto first = install.start({"warn"}, folders);
+    ASSERT_TRUE(install.waitForEvent("warned")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("shown"));
+    const QString lock = cache + "/lumo_mobile/lumo_mobile.lock";
+    EXPECT_EQ(LockHolder(lock), first->processId());
     // scripts/run sees it running in the same place.
-    QProcess probe;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("XDG_RUNTIME_DIR");
-    environment.insert("TMPDIR", temporary);
-    probe.setProcessEnvironment(environment);
-    probe.start(CLIENT_RUNNING_SCRIPT, QStringList{});
-    ASSERT_TRUE(probe.waitForFinished(kTimeoutMs));
-    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    EXPECT_EQ(ClientRunning(install, folders), 0);
+    const QString log = install.file("logs/lumo-running.log");
+    const QByteArray before = ReadFile(log);
+    ASSERT_TRUE(before.contains("runner test app is running")) << before.toStdString();
 
-    // A second start still finds the first one's window and ends.
-    auto second = install.start();
+    auto second = install.start({}, folders);
     ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
     EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
     EXPECT_EQ(install.events().count("started"), 1);
     EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(ReadFile(log).startsWith(before)) << ReadFile(log).toStdString();
     Stop(*first);
+    EXPECT_NE(ClientRunning(install, folders), 0);
+  }
+}
+
+TEST(RunnerProcess, WithoutAPrivateFolderForTheLockTheStartIsRefused) {
+  // No runtime folder, every name of the temporary folder taken, and a cache folder in which
+  // others could make or replace names: an unguarded client could share its application folder
+  // with a second one, so none starts.
+  enum class Cache { kWorldWritable, kLinkInIt, kOtherUsersInIt };
+  const struct {
+    const char* name;
+    Cache form;
+  } cases[] = {{"a cache folder others may write to", Cache::kWorldWritable},
+               {"a link in place of the folder in it", Cache::kLinkInIt},
+               {"another user's folder in it", Cache::kOtherUsersInIt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.form == Cache::kOtherUsersInIt && ::geteuid() != 0) {
+      std::printf("another user's folder needs root to be made; not tried\n");
+      continue;
+    }
+    RunnerInstall install;
+    std::vector<std::unique_ptr<QLockFile>> planted;
+    ASSERT_NO_FATAL_FAILURE(
+        WithoutRuntimeFolderAmongTakenNames(install, Hostile::kWorldWritable, planted));
+    const QString cache = install.file("cache");
+    ASSERT_TRUE(QDir().mkdir(cache));
+    const QByteArray folder = QFile::encodeName(cache + "/lumo_mobile");
+    switch (c.form) {
+      case Cache::kWorldWritable:
+        ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0777), 0);
+        break;
+      case Cache::kLinkInIt:
+        ASSERT_EQ(::mkdir(QFile::encodeName(install.file("elsewhere")).constData(), 0700), 0);
+        ASSERT_TRUE(QFile::link(install.file("elsewhere"), cache + "/lumo_mobile"));
+        break;
+      case Cache::kOtherUsersInIt:
+        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+        ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+        break;
+    }
+
+    auto runner = install.start();
+    const QByteArray errors = ErrorsUntil(*runner, "初始化错误");
+    EXPECT_TRUE(errors.contains("The single-instance lock cannot be had")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("初始化错误")) << errors.toStdString();
+    ExpectRefusedWithABox(install, *runner);
+    Stop(*runner);
   }
 }
 
