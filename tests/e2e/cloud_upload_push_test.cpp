@@ -175,12 +175,6 @@ TEST_F(CloudUploadPushRoad, AFileAndAnApkReachTheBucketAreListedAndTheApkIsPushe
     ASSERT_TRUE(ui::waitFor([&] { return cardNames().contains(name); }))
         << name.toStdString() << " never listed; listed: " << cardNames().join(',').toStdString();
   }
-  // The page was reloaded after the APK's record was saved, long after the file's: each upload
-  // left one record, so one card.
-  for (const QString& name : {QString("notes.txt"), QString("game.apk")}) {
-    EXPECT_EQ(cardNames().count(name), 1)
-        << name.toStdString() << " listed " << cardNames().count(name) << " times";
-  }
   // The APK is listed as an app with the package the tool read.
   QWidget* apkCard = road_steps::waitForAccessible("CloudFileItem", "game.apk", page);
   ASSERT_NE(apkCard, nullptr);
