@@ -566,7 +566,7 @@ class OneRecord : public Road {
   }
 
   // Waits until the task is gone, then until one more request of the application has been
-  // answered, by when a save it had made before has reached the service.
+  // answered: it leaves the application's network thread after any save made before it.
   void settle(const QString& taskId) {
     ASSERT_TRUE(eventually([&] { return !transfers().state().hasTask(taskId); }));
     test_support::runTask(cloud_module::cloudFileIsExists(
