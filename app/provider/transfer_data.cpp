@@ -22,8 +22,6 @@ const FileProgressChannel* findPart(const std::vector<FileProgressChannel>& part
   return found == parts.end() ? nullptr : &*found;
 }
 
-bool complete(const FileProgressChannel& part) { return part.transferredSize == part.totalSize; }
-
 // The in-archive path under which a phone stores the file: images in the camera folder,
 // everything else in the downloads.
 QString phonePath(const FileChannel& task) {
@@ -124,6 +122,7 @@ void TransferDataNotifier::removeUploadTask(const FileChannel& task) {
   std::erase_if(next.uploadFileList,
                 [&taskId](const FileChannel& queued) { return queued.fileName == taskId; });
   next.uploadProgressMap.erase(taskId);
+  _settled.erase(taskId);
   deletePackedCopy(taskId);
   setState(std::move(next));
 }
@@ -131,6 +130,7 @@ void TransferDataNotifier::removeUploadTask(const FileChannel& task) {
 void TransferDataNotifier::removeAllUploadTasks() {
   for (const auto& [taskId, path] : _packedCopies) upload_copies::remove(path);
   _packedCopies.clear();
+  _settled.clear();
   setState(TransferDataState{});
 }
 
@@ -215,6 +215,16 @@ QCoro::Task<void> TransferDataNotifier::handleUploadResult(Json arguments) {
   if (fileName && *fileName != *taskId) deletePackedCopy(*taskId);
 
   std::vector<FileProgressChannel> parts = state().partsOf(*taskId);
+  // Decided before publishing, which runs the listeners: the record is saved by the result that
+  // completes the task, and by no later one.
+  Settled& settled = _settled[*taskId];
+  if (fileName) settled.arrivedParts.insert(*fileName);
+  const bool saveNow =
+      !settled.saving &&
+      std::all_of(parts.begin(), parts.end(), [&settled](const FileProgressChannel& part) {
+        return settled.arrivedParts.contains(part.fileName);
+      });
+  settled.saving = settled.saving || saveNow;
   if (fileName) {
     const auto found = std::find_if(parts.begin(), parts.end(),
                                     [&](const auto& part) { return part.fileName == *fileName; });
@@ -223,7 +233,7 @@ QCoro::Task<void> TransferDataNotifier::handleUploadResult(Json arguments) {
       publishParts(*taskId, parts);
     }
   }
-  if (!std::all_of(parts.begin(), parts.end(), complete)) co_return;
+  if (!saveNow) co_return;
 
   auto saving = saveRecord(task);
   co_await std::move(saving);

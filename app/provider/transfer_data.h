@@ -4,6 +4,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "commons/network/model/file_channels.h"
@@ -25,6 +26,11 @@ struct TransferDataState {
 // Follows the uploads: tasks are added by the object-storage channel wrapper, the runner's
 // progress and result events move them on, and a task whose parts all arrived is saved as a
 // record of the user's cloud disk and removed. Runs on the UI thread.
+//
+// A part has arrived when the runner reported its success, whatever its progress said before:
+// a part may reach its full size long before its object is stored. A task's record is saved
+// once: the parts' results come in any order, also while the save waits for its answer, and
+// none of them starts a second save (the service would keep two records of one file).
 //
 // The tar of a file or picture is a copy of the user's file: it is written into the program's
 // private folder (upload_copies), never beside the picked file, and deleted as soon as its
@@ -60,6 +66,13 @@ class TransferDataNotifier : public StateNotifier<TransferDataState> {
   QCoro::Task<void> saveRecord(FileChannel task);
   void deletePackedCopy(const QString& taskId);
 
+  // What the runner's results settled for a listed task.
+  struct Settled {
+    std::set<QString> arrivedParts;  // the parts whose success was reported
+    bool saving = false;             // its record is being saved, or was
+  };
+
   std::map<QString, QString> _packedCopies;  // the tar's path by task id, while it exists
+  std::map<QString, Settled> _settled;       // by task id, while the task is listed
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // checked after each wait
 };

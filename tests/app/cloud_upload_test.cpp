@@ -1,10 +1,19 @@
 // Uploads of cloud-disk files: the transfer list with its parts and tars, the runner's progress
-// and result events, saving the record, and the file-selection road of both screens, over the
-// real object-storage channel with a fake runner and a loopback fake service.
+// and result events, saving the record (once, whatever order the parts report in), the
+// file-selection road of both screens and files dropped on a phone's window, over the real
+// object-storage channel with a fake runner and a loopback fake service.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 
 #include "cloud_fixture.h"
+#include "commons/native/windows_manager_channel.h"
+#include "commons/network/request/utils/cloud_module.h"
 #include "commons/utils/file_utils.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/utils/upload_copies.h"
@@ -460,6 +469,254 @@ TEST_F(Road, AnErrorWhileHandlingAFileIsReportedWithItsText) {
   EXPECT_EQ(shown.drain(2), (QStringList{"toast ✗ 文件上传失败: " + reason,
                                          "notice error [vanished.txt]文件上传失败: " + reason}));
   EXPECT_EQ(OverlayHost::instance().loadingContent(), nullptr);
+}
+
+// The service's end of the record saves: every save is counted and answered only while the desk
+// is open; the first `refusals` of them are refused, the others kept as records. Shared with the
+// service's handler threads, which may still be waiting at it when a case ends.
+struct RecordDesk {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool held = false;
+  int refusals = 0;
+  int saves = 0;
+  int records = 0;
+};
+
+// An upload of a file has two parts, the file itself and its packed copy, and the runner reports
+// each on its own over the object-storage channel: its progress up to the full size (which may
+// never come) and its result.
+enum class Part { file, packedCopy };
+enum class Report { fullSize, stored, failed };
+struct Step {
+  Part part;
+  Report report;
+};
+
+class OneRecord : public Road {
+ protected:
+  void SetUp() override {
+    Road::SetUp();
+    reply("GET", "/api/cloudDisk/getCloudDiskFile", 200, nullptr);
+    service.route("POST", "/api/cloudDisk/userFile",
+                  [desk = desk](const fake_service::RecordedRequest&) {
+                    std::unique_lock lock(desk->mutex);
+                    ++desk->saves;
+                    const bool refused = desk->refusals > 0;
+                    if (refused) --desk->refusals;
+                    desk->opened.wait(lock, [&desk] { return !desk->held; });
+                    if (!refused) ++desk->records;
+                    auto answer = fake_service::Reply::envelope(refused ? 500 : 200, nullptr,
+                                                                refused ? "繁忙" : "success");
+                    answer.headers.emplace_back("Connection", "close");
+                    return answer;
+                  });
+  }
+  void TearDown() override {
+    hold(false);  // no handler stays waiting after its case
+    Road::TearDown();
+  }
+
+  void hold(bool held) {
+    {
+      std::lock_guard lock(desk->mutex);
+      desk->held = held;
+    }
+    desk->opened.notify_all();
+  }
+  int saves() {
+    std::lock_guard lock(desk->mutex);
+    return desk->saves;
+  }
+  int records() {
+    std::lock_guard lock(desk->mutex);
+    return desk->records;
+  }
+
+  // The user adds the file on the cloud page; returns its task id.
+  QString upload(const QString& name, const QByteArray& bytes) {
+    pick(FileRoadVariant::cloudPage, {picked(name, bytes)});
+    return "files/" + md5Of(bytes) + file_utils::fileExtension(name);
+  }
+
+  // The runner reports the steps of the task's parts, each event answered before the next.
+  void report(const QString& taskId, const std::vector<Step>& steps) {
+    const std::vector<FileProgressChannel> parts = transfers().state().partsOf(taskId);
+    ASSERT_EQ(parts.size(), 2u);
+    for (const Step& step : steps) {
+      const FileProgressChannel& part = step.part == Part::file ? parts[0] : parts[1];
+      EncodableMap event{{"taskId", utf8(taskId)},
+                         {"filePath", utf8(part.filePath)},
+                         {"fileName", utf8(part.fileName)}};
+      if (step.report == Report::fullSize) {
+        const std::int64_t size = part.totalSize.toJson().get<std::int64_t>();
+        event.emplace("totalSize", size);
+        event.emplace("transferredSize", size);
+        runner.send("OnUploadProgress", std::move(event));
+        continue;
+      }
+      const bool stored = step.report == Report::stored;
+      event.emplace("status", std::int32_t{stored ? 0 : 2});
+      event.emplace("message", stored ? "" : "timeout");
+      event.emplace("autoUploadStatus", std::int64_t{0});
+      event.emplace("autoUploadCloudId", "");
+      event.emplace("autoUploadFileMd5", "");
+      runner.send("OnUploadResult", std::move(event));
+    }
+  }
+
+  // Waits until the task is gone, then until one more request of the application has been
+  // answered: it leaves the application's network thread after any save made before it.
+  void settle(const QString& taskId) {
+    ASSERT_TRUE(eventually([&] { return !transfers().state().hasTask(taskId); }));
+    test_support::runTask(cloud_module::cloudFileIsExists(
+        RequestCloudFileExists{.fileMd5 = md5Of("settle"), .fileName = "settle.txt"}));
+  }
+
+  // The notices shown, without the toasts of the road.
+  QStringList notices(int shownAtLeast) {
+    return shown.drain(shownAtLeast).filter(QRegularExpression("^notice "));
+  }
+
+  std::shared_ptr<RecordDesk> desk = std::make_shared<RecordDesk>();
+};
+
+TEST_F(OneRecord, EveryOrderOfThePartsReportsSavesTheRecordOnce) {
+  constexpr Step fileFull{Part::file, Report::fullSize}, fileStored{Part::file, Report::stored},
+      copyFull{Part::packedCopy, Report::fullSize}, copyStored{Part::packedCopy, Report::stored};
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } orders[] = {
+      {"the packed copy first", {copyFull, copyStored, fileFull, fileStored}},
+      {"the file first", {fileFull, fileStored, copyFull, copyStored}},
+      {"both at full size, the packed copy stored first",
+       {fileFull, copyFull, copyStored, fileStored}},
+      {"both at full size, the file stored first", {copyFull, fileFull, fileStored, copyStored}},
+      {"the file at full size before the packed copy is stored",
+       {fileFull, copyStored, fileStored}},
+      {"no progress before the results", {copyStored, fileStored}},
+      // As the transfer of a cancelled upload of the same file reports, which goes on.
+      {"the file stored twice", {copyStored, fileStored, fileStored}},
+  };
+  QStringList expected;
+  for (const bool held : {false, true}) {
+    for (const auto& order : orders) {
+      SCOPED_TRACE(std::string(order.name) +
+                   (held ? ", the save answered after every report" : ", answered at once"));
+      const QString name = QString("upload%1.txt").arg(expected.size() + 1);
+      const QString taskId = upload(name, name.toUtf8() + " bytes");
+      const int savesBefore = saves();
+      hold(held);
+      report(taskId, order.steps);
+      if (held) {
+        ASSERT_TRUE(eventually([&] { return saves() > savesBefore; }));
+        hold(false);
+      }
+      settle(taskId);
+      EXPECT_EQ(saves() - savesBefore, 1);
+      expected << "notice success " + name + " 上传成功";
+    }
+  }
+  EXPECT_EQ(records(), expected.size());
+  // Each upload and its one notice.
+  EXPECT_EQ(notices(2 * expected.size()), expected);
+}
+
+// A part at its full size is not stored yet: its upload can still fail, and then the file has
+// no record.
+TEST_F(OneRecord, APartFailingAfterItsFullSizeLeavesNoRecord) {
+  QStringList expected;
+  for (const Part failing : {Part::file, Part::packedCopy}) {
+    const Part other = failing == Part::file ? Part::packedCopy : Part::file;
+    const QString name = failing == Part::file ? "file.txt" : "copy.txt";
+    SCOPED_TRACE(name.toStdString());
+    const QString taskId = upload(name, name.toUtf8() + " bytes");
+    report(taskId, {{failing, Report::fullSize},
+                    {other, Report::fullSize},
+                    {other, Report::stored},
+                    {failing, Report::failed}});
+    settle(taskId);
+    expected << "notice failure " + name + " 上传失败：timeout, 请稍后再试";
+  }
+  EXPECT_EQ(saves(), 0);
+  EXPECT_EQ(notices(4), expected);
+}
+
+TEST_F(OneRecord, AFailedSaveIsRetriedByTheUserAndGivesOneRecord) {
+  desk->refusals = 1;
+  const QByteArray bytes = "a file whose first save fails";
+  QString taskId = upload("retry.txt", bytes);
+  hold(true);
+  report(taskId, {{Part::file, Report::fullSize},
+                  {Part::packedCopy, Report::fullSize},
+                  {Part::packedCopy, Report::stored},
+                  {Part::file, Report::stored}});
+  ASSERT_TRUE(eventually([&] { return saves() > 0; }));
+  hold(false);
+  settle(taskId);
+  EXPECT_EQ(records(), 0);
+
+  // The user adds the same file again.
+  taskId = upload("retry.txt", bytes);
+  report(taskId, {{Part::packedCopy, Report::stored}, {Part::file, Report::stored}});
+  settle(taskId);
+  EXPECT_EQ(saves(), 2);
+  EXPECT_EQ(records(), 1);
+  EXPECT_EQ(notices(4), (QStringList{"notice failure retry.txt 上传失败：繁忙",
+                                     "notice success retry.txt 上传成功"}));
+}
+
+// Files dropped on a phone's control window reach the application as the manager channel's
+// "dragFileUpload" and are hashed by the cloud disk's own tools.
+class Drops : public CloudTest {
+ protected:
+  void SetUp() override {
+    CloudTest::SetUp();
+    WindowsManagerChannel::initialize();
+  }
+
+  // The process's peak resident size in KiB since the last resetPeak().
+  static long peakKiB() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const QRegularExpression line("^VmHWM:\\s+(\\d+) kB", QRegularExpression::MultilineOption);
+    return line.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
+  }
+  // Lets the peak start again from the present size, so that earlier cases do not hide growth.
+  static bool resetPeak() {
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+  }
+
+  bridge_test::FakeRunner manager{bridge_test::kManagerChannel};
+};
+
+TEST_F(Drops, ALargeDroppedFileIsHashedWithoutHoldingItInMemory) {
+  constexpr std::int64_t kSize = std::int64_t{1} << 30;
+  // Sparse: a gibibyte of zeros that takes no disk.
+  const QString path = file("big.bin", {});
+  ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), kSize), 0);
+  const QString md5OfZeros = "cd573cfaace07e7949bc0c46028904ff";
+  // The drop ends at the check, before anything would be packed or uploaded.
+  reply("GET", "/api/cloudDisk/getCloudDiskFile", 401, nullptr, "未登录");
+
+  ASSERT_TRUE(resetPeak());
+  const long before = peakKiB();
+  manager.send("dragFileUpload", EncodableMap{{"podId", "pod-1"},
+                                              {"fileList", bridge_test::EncodableList{EncodableMap{
+                                                               {"filePath", utf8(path)},
+                                                               {"extension", ".bin"},
+                                                               {"fileName", "big.bin"}}}}});
+  // Hashing a gibibyte on a loaded machine: the bound only ends a hang.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return service.requestCount() >= 1; }, 300000));
+  const long grown = peakKiB() - before;
+  std::printf("[ memory   ] peak resident size grew by %ld KiB while a %lld MiB file was hashed\n",
+              grown, static_cast<long long>(kSize >> 20));
+  EXPECT_LT(grown, 64 * 1024);
+  EXPECT_EQ(served(), QStringList{"GET /api/cloudDisk/getCloudDiskFile?fileMd5=" + md5OfZeros +
+                                  "&fileName=" + md5OfZeros + ".bin"});
+  EXPECT_EQ(shown.drain(1), QStringList{"toast ✗ 文件上传失败：未登录"});
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ class CloudDiskTools {
  public:
   virtual ~CloudDiskTools() = default;
 
-  // The file's MD5 as 32 lower-case hex digits; fails for a missing file.
+  // The file's MD5 as 32 lower-case hex digits, read in chunks off the UI thread (a dropped
+  // file may be of any size); fails for a missing file.
   virtual QCoro::Task<QString> computeMd5(QString path) = 0;
   // The path of a working "aapt2" in the folder, or none.
   virtual QCoro::Task<std::optional<QString>> getAaptApp(QString folder) = 0;

@@ -24,17 +24,6 @@ namespace {
 
 QString hex(const QByteArray& digest) { return QString::fromLatin1(digest.toHex()); }
 
-QByteArray readWhole(const QString& path) {
-  QFile file(path);
-  if (!file.exists()) {
-    throw std::runtime_error("File does not exist at path: " + path.toStdString());
-  }
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw std::runtime_error("Cannot read the file at path: " + path.toStdString());
-  }
-  return file.readAll();
-}
-
 // Where libarchive's blocks go: the descriptor, each block whole; counts the bytes written.
 struct Sink {
   int fd = -1;
@@ -74,23 +63,32 @@ void check(struct archive* archive, int status) {
   throw std::runtime_error("Cannot read the file at path: " + path.toStdString());
 }
 
-// The source's content goes through the archive in pieces of this size.
+// Files are read (hashed, or packed into an archive) in pieces of this size.
 constexpr std::size_t kChunk = 256 * 1024;
 
 }  // namespace
 
 QString computeMd5(const QString& path) {
-  return hex(QCryptographicHash::hash(readWhole(path), QCryptographicHash::Md5));
+  if (!QFile::exists(path)) {
+    throw std::runtime_error("File does not exist at path: " + path.toStdString());
+  }
+  return computeStreamedMd5(path);
 }
 
 QString computeStreamedMd5(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
     throw std::runtime_error("Cannot read the file at path: " + path.toStdString());
   }
   QCryptographicHash hash(QCryptographicHash::Md5);
-  if (!hash.addData(&file)) {
-    throw std::runtime_error("Cannot read the file at path: " + path.toStdString());
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    const qint64 got = file.read(chunk.data(), qint64(chunk.size()));
+    if (got < 0) {
+      throw std::runtime_error("Cannot read the file at path: " + path.toStdString());
+    }
+    if (got == 0) break;
+    hash.addData(QByteArrayView(chunk.data(), got));
   }
   return hex(hash.result());
 }

@@ -7,8 +7,9 @@
 // callers on the UI thread run them through offThread.
 namespace file_utils {
 
-// The MD5 of the whole file (read into memory at once) as 32 lower-case hex digits. A missing
-// file fails with "File does not exist at path: " and the path.
+// The MD5 of the whole file as 32 lower-case hex digits, read chunk by chunk like
+// computeStreamedMd5, so memory stays flat whatever the file's size. A missing file fails with
+// "File does not exist at path: " and the path.
 QString computeMd5(const QString& path);
 
 // The MD5 of the file read chunk by chunk, as 32 lower-case hex digits; fails when the file
