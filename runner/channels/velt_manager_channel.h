@@ -84,7 +84,7 @@ class VeltManagerChannel : public SessionHost {
   std::int32_t _initial_canvas_height = 0;
   engine::PluginRegistrar* _registrar = nullptr;
   std::unique_ptr<engine::MethodChannel> _channel;
-  // Tells the user of screenshots a full disk kept from being saved; while registered.
+  // Tells the user of screenshots that could not be saved; while registered.
   std::unique_ptr<ScreenshotNotice> _screenshot_notice;
   engine::TextureRegistrar* _texture_registrar = nullptr;
 };

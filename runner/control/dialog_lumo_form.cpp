@@ -291,6 +291,10 @@ void CDialogLumoForm::SetRotated(bool rotated) {
 void CDialogLumoForm::SwapProportions(bool centre_on_screen) {
   // The picture area keeps its size with width and height exchanged.
   const QRect current = geometry();
+  // Kept about its centre, a window still where the last turn put it turns about the centre
+  // that turn aimed at before shifting the window onto the screen: turning back then undoes
+  // the shift as well, and two turns bring the window back to where it was.
+  const QRect base = !_turnPlaced.isEmpty() && current == _turnPlaced ? _turnAimed : current;
   const QSize next(current.height() + 10, current.width() - 10);
   const QSize frame = frameGeometry().size() - current.size();
   const QScreen* screen = this->screen();
@@ -301,10 +305,11 @@ void CDialogLumoForm::SwapProportions(bool centre_on_screen) {
     showMaximized();
     return;
   }
-  QRect target(current.x() + static_cast<int>((current.width() - next.width()) * 0.5),
-               current.y() + static_cast<int>((current.height() - next.height()) * 0.5),
-               next.width(), next.height());
+  QRect target(base.x() + static_cast<int>((current.width() - next.width()) * 0.5),
+               base.y() + static_cast<int>((current.height() - next.height()) * 0.5), next.width(),
+               next.height());
   if (centre_on_screen) target.moveCenter(available.center());
+  _turnAimed = target;
   // Kept about its centre, a window near a screen edge would reach past it: the whole window,
   // frame included, is shifted back onto the screen, no further than needed.
   const QMargins margins(
@@ -314,6 +319,7 @@ void CDialogLumoForm::SwapProportions(bool centre_on_screen) {
   // A window not framed yet keeps the turned size for when its frame comes.
   if (!_pendingOuterSize.isEmpty()) _pendingOuterSize = next + frame;
   setGeometry(target);
+  _turnPlaced = target;
   show();
 }
 

@@ -139,7 +139,8 @@ class CDialogLumoForm : public SessionWindow {
   void OnTakeoverTick();
   void RotateView();
   // Gives the window the proportions of the other orientation, keeping its centre (or
-  // centring it on the screen), or maximizes it when that would not fit.
+  // centring it on the screen), or maximizes it when that would not fit. A window still where
+  // the last turn put it turns back to where it was before that turn.
   void SwapProportions(bool centre_on_screen);
   void FitRotatedWindow();
   void SetRotated(bool rotated);
@@ -158,6 +159,10 @@ class CDialogLumoForm : public SessionWindow {
   QSize _initialSize{kDefaultWidth, kDefaultHeight};
   // The outer size still to be applied once the frame is known; empty when none.
   QSize _pendingOuterSize;
+  // Where the last turn put the window, and where it would have put it without the shift that
+  // kept the window on the screen; empty before the first turn.
+  QRect _turnPlaced;
+  QRect _turnAimed;
 
   std::atomic<std::int32_t> _qualityIndex;
   std::atomic<bool> _screenshotPending{false};

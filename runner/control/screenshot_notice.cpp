@@ -15,20 +15,30 @@ ScreenshotNotice::ScreenshotNotice(QWidget* parent)
 
 ScreenshotNotice::~ScreenshotNotice() { ScreenshotFailures::Instance().Unsubscribe(_subscription); }
 
-QString ScreenshotNotice::TextFor(const std::vector<std::string>& names) {
-  QString text =
-      QStringLiteral("磁盘空间不足，以下云手机的截图未能保存，请清理磁盘空间后重新截图：");
-  for (const std::string& name : names) text += QLatin1Char('\n') + QString::fromStdString(name);
-  return text;
+QString ScreenshotNotice::TextFor(const std::vector<std::string>& disk_full,
+                                  const std::vector<std::string>& not_writable) {
+  QStringList sections;
+  const auto section = [&sections](const QString& heading, const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    QString text = heading;
+    for (const std::string& name : names) text += QLatin1Char('\n') + QString::fromStdString(name);
+    sections.append(text);
+  };
+  section(QStringLiteral("磁盘空间不足，以下云手机的截图未能保存，请清理磁盘空间后重新截图："),
+          disk_full);
+  section(QStringLiteral("以下云手机的截图未能保存到截图文件夹，请检查该文件夹后重新截图："),
+          not_writable);
+  return sections.join(QStringLiteral("\n\n"));
 }
 
 void ScreenshotNotice::Redraw() {
-  const std::vector<std::string>& names = ScreenshotFailures::Instance().names();
-  if (names.empty()) {
+  const ScreenshotFailures& failures = ScreenshotFailures::Instance();
+  if (failures.empty()) {
     hide();
     return;
   }
-  setText(TextFor(names));
+  setText(TextFor(failures.names(ScreenshotFailure::kDiskFull),
+                  failures.names(ScreenshotFailure::kNotWritable)));
   if (!isVisible()) show();
   raise();
 }

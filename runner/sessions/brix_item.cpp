@@ -206,8 +206,9 @@ void brix_item::HandleFrame(const std::uint8_t* pixels, std::int32_t width, std:
       const Texts now = _texts;
       _previewPainted = false;
       lock.unlock();
-      // A failure leaves the request pending, so the next full-size frame is tried instead;
-      // only a full disk ends it (the user is told).
+      // A passing failure leaves the request pending, so the next full-size frame is tried
+      // instead; one that would only come back (a full disk, a folder that cannot be written)
+      // ends it, and the user is told.
       TakeScreenshot(pixels, width, height, now.name, now.code);
       _screenshotPending = false;
       CallClientOnMainThread([](brix_item& self, IUniBrixClient&) { self.ReturnToPreviewLevel(); });

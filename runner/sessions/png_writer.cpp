@@ -87,7 +87,7 @@ void SavePng(const std::uint8_t* pixels, int width, int height, const std::strin
   // Written beside the target, flushed to disk and renamed over it once whole: a failure (a
   // full disk) or a crash leaves no part of a picture under its name and an earlier picture of
   // that name as it was; the earlier picture is never removed first.
-  const std::string partial = path + ".part";
+  const std::string partial = path + kPartSuffix;
   const int fd =
       ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   PngOutput output;
@@ -118,3 +118,21 @@ void SavePng(const std::uint8_t* pixels, int width, int height, const std::strin
 }
 
 bool PngWriteError::diskFull() const { return _error == ENOSPC || _error == EDQUOT; }
+
+bool PngWriteError::lasting() const {
+  switch (_error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case ENAMETOOLONG:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOTDIR:
+    case ENOENT:
+    case ELOOP:
+      return true;
+    default:
+      return false;
+  }
+}

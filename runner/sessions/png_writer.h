@@ -16,16 +16,23 @@ class PngWriteError : public std::runtime_error {
   int error() const { return _error; }
   // The disk (or the user's quota on it) had no room left for the picture.
   bool diskFull() const;
+  // The failure would come back on the next try, until the user changes something: a full
+  // disk, a name too long for the file system, a folder that cannot be written (no right to
+  // it, a read-only file system, a file in its place or missing).
+  bool lasting() const;
 
  private:
   int _error;
 };
 
+// What SavePng appends to a path for the file it writes before renaming it into place.
+inline constexpr char kPartSuffix[] = ".part";
+
 // Writes one 8-bit PNG file of width × height pixels, rows top-down and tightly packed: 4 bytes
 // a pixel for colour type RGBA (6), 3 for RGB (2); other colour types are refused. transforms
 // are libpng's write transformations (PNG_TRANSFORM_BGR for blue-first pixels). The file is
-// written under "<path>.part", flushed to disk and renamed to `path` once whole, replacing an
-// existing file (never removed first); a failure removes the part and leaves an existing file
-// as it was.
+// written under `path` with kPartSuffix appended, flushed to disk and renamed to `path` once whole,
+// replacing an existing file (never removed first); a failure removes the part and leaves an
+// existing file as it was.
 void SavePng(const std::uint8_t* pixels, int width, int height, const std::string& path,
              int transforms, int color_type);

@@ -3,6 +3,8 @@
 #include <png.h>
 #include <spdlog/spdlog.h>
 
+#include <system_error>
+
 #include "sessions/png_writer.h"
 #include "sessions/screenshot_failures.h"
 #include "utils/app_path.h"
@@ -22,11 +24,22 @@ std::string FileNamePart(std::string text) {
   return text;
 }
 
+// The longest start of the text of at most `bytes` bytes that ends at a character's boundary.
+std::string Utf8Prefix(const std::string& text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  // A continuation byte (10xxxxxx) is the middle of a character: the cut moves before it.
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return text.substr(0, bytes);
+}
+
 }  // namespace
 
 std::string ScreenshotFileName(const std::string& name, const std::string& code,
                                const std::string& local_time) {
-  return FileNamePart(name) + "@" + local_time + "-" + FileNamePart(code) + ".png";
+  const std::string rest = "@" + local_time + "-" + FileNamePart(code) + ".png";
+  const std::size_t room = kMaxFileNameBytes - (sizeof(kPartSuffix) - 1);
+  const std::size_t name_room = rest.size() < room ? room - rest.size() : 0;
+  return Utf8Prefix(FileNamePart(name), name_room) + rest;
 }
 
 std::string SaveScreenshot(const std::uint8_t* bgra, int width, int height, const std::string& name,
@@ -43,9 +56,15 @@ bool TakeScreenshot(const std::uint8_t* bgra, int width, int height, const std::
     SaveScreenshot(bgra, width, height, name, code);
     return true;
   } catch (const PngWriteError& error) {
-    if (!error.diskFull()) throw;
-    spdlog::error("screenshot of {} not saved: no room left on the disk", name);
-    ReportScreenshotNotSaved(name);
+    if (!error.lasting()) throw;
+    if (error.diskFull()) {
+      spdlog::error("screenshot of {} not saved: no room left on the disk", name);
+      ReportScreenshotNotSaved(name, ScreenshotFailure::kDiskFull);
+    } else {
+      spdlog::error("screenshot of {} not saved: {}: {}", name, error.what(),
+                    std::error_code(error.error(), std::generic_category()).message());
+      ReportScreenshotNotSaved(name, ScreenshotFailure::kNotWritable);
+    }
     return false;
   }
 }

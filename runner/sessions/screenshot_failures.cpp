@@ -9,15 +9,20 @@ ScreenshotFailures& ScreenshotFailures::Instance() {
   return failures;
 }
 
-void ScreenshotFailures::Add(const std::string& name) {
-  if (std::find(_names.begin(), _names.end(), name) != _names.end()) return;
-  _names.push_back(name);
+bool ScreenshotFailures::empty() const {
+  return std::all_of(_names.begin(), _names.end(), [](const auto& names) { return names.empty(); });
+}
+
+void ScreenshotFailures::Add(const std::string& name, ScreenshotFailure cause) {
+  std::vector<std::string>& names = _names[static_cast<std::size_t>(cause)];
+  if (std::find(names.begin(), names.end(), name) != names.end()) return;
+  names.push_back(name);
   Changed();
 }
 
 void ScreenshotFailures::Clear() {
-  if (_names.empty()) return;
-  _names.clear();
+  if (empty()) return;
+  for (auto& names : _names) names.clear();
   Changed();
 }
 
@@ -35,7 +40,7 @@ void ScreenshotFailures::Changed() {
   for (const auto& [id, listener] : listeners) listener();
 }
 
-void ReportScreenshotNotSaved(const std::string& name) {
-  ui_framework::ThreadManager::PostTask(ui_framework::kThreadUI,
-                                        [name] { ScreenshotFailures::Instance().Add(name); });
+void ReportScreenshotNotSaved(const std::string& name, ScreenshotFailure cause) {
+  ui_framework::ThreadManager::PostTask(
+      ui_framework::kThreadUI, [name, cause] { ScreenshotFailures::Instance().Add(name, cause); });
 }

@@ -6,6 +6,7 @@
 
 #include "account_fixture.h"
 #include "commons/detached_task.h"
+#include "commons/widgets/varno_divider_line.h"
 #include "screen/user/hosts_management.h"
 #include "screen/user/remove_trust_host_confirmation_dialog.h"
 
@@ -156,6 +157,40 @@ TEST_F(TrustedDevicesTest, HeadingsAndActivityEntriesTakeOneLineEach) {
       if (previous) EXPECT_LE(box.top() - previous->bottom(), 4) << "a gap above entry " << i;
       previous = box;
     }
+  }
+}
+
+TEST_F(TrustedDevicesTest, AnEntrysNameAndClientTypeAreSeparatedByAShortLineThatShows) {
+  listDevices(Json::array({device("a", "dev-uuid-1"), device("b", "x2")}));
+  openPage();
+  hosts->resize(1100, 700);
+  settle();
+  // The box of a widget of the entry, in the entry's coordinates.
+  const auto boxIn = [](QWidget* item, QWidget* part) {
+    return QRect(part->mapTo(item, QPoint()), part->size());
+  };
+  // The selected entry is highlighted, the other is not: the line must show on both.
+  for (const int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    QWidget* item = entry(index);
+    const QRect name = boxIn(item, item->findChild<QLabel*>("name"));
+    const QRect type = boxIn(item, item->findChild<QLabel*>("clientType"));
+    std::vector<QRect> between;
+    for (VarnoDividerLine* line : item->findChildren<VarnoDividerLine*>()) {
+      const QRect box = boxIn(item, line);
+      if (line->isVisible() && box.left() > name.right() && box.right() < type.left() &&
+          box.top() >= name.top() && box.bottom() <= name.bottom()) {
+        between.push_back(box);
+      }
+    }
+    ASSERT_EQ(between.size(), 1u) << "no divider between the name and the client type";
+    const QRect line = between.front();
+    EXPECT_GT(line.height(), line.width()) << "the divider is not upright";
+    // Drawn in a colour of its own against the entry's background just beside it.
+    const QImage shown = item->grab().toImage();
+    ASSERT_LT(line.right() + 2, type.left());
+    EXPECT_NE(shown.pixel(line.center()), shown.pixel(line.right() + 2, line.center().y()))
+        << "the divider does not show on the entry";
   }
 }
 

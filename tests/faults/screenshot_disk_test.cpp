@@ -2,9 +2,11 @@
 // there was room is kept, the one the disk had no room for leaves nothing behind (no part, no
 // picture cut short), its phone's request ends and its stream returns to the preview level, and
 // the user is told which phone's screenshot was not saved, in one notice. Once there is room,
-// the next batch writes both.
+// the next batch writes both. A batch into a folder on a read-only file system ends every
+// phone's request at its first full-size frame and tells the user once.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -41,15 +43,6 @@ QStringList Screenshots() {
 // Every file of the folder, parts included.
 QStringList FolderFiles() { return Folder().entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
-// The notice of screenshots not saved, when it is shown.
-QMessageBox* ShownNotice() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->objectName() == "ScreenshotNotice" && widget->isVisible())
-      return qobject_cast<QMessageBox*>(widget);
-  }
-  return nullptr;
-}
-
 // Takes a batch screenshot of the sync group and waits until every phone's stream is back at
 // the preview level (its `count`-th level call).
 bool Batch(AppSide& app, const PodsimProcess& podsim, std::size_t count) {
@@ -83,7 +76,7 @@ TEST(ScreenshotDiskFull, PicturesWrittenAreKeptTheOneWithoutRoomIsToldAndLeavesN
     picture = std::max(picture, (size + kPage - 1) / kPage * kPage);
     Folder().remove(name);
   }
-  EXPECT_EQ(ShownNotice(), nullptr) << "a notice without a failure";
+  EXPECT_EQ(ShownScreenshotNotice(), nullptr) << "a notice without a failure";
 
   // Room for one picture and a half: the first phone's fits, the second's cannot.
   disk->fill(picture + picture / 2);
@@ -98,8 +91,8 @@ TEST(ScreenshotDiskFull, PicturesWrittenAreKeptTheOneWithoutRoomIsToldAndLeavesN
   EXPECT_FALSE(SessionOf(failed.id)->screenshot_pending()) << "the request did not end";
 
   // The user is told, once, which phone's screenshot was not saved and why.
-  ASSERT_TRUE(QTest::qWaitFor([] { return ShownNotice() != nullptr; }, 30000));
-  QMessageBox* notice = ShownNotice();
+  ASSERT_TRUE(QTest::qWaitFor([] { return ShownScreenshotNotice() != nullptr; }, 30000));
+  QMessageBox* notice = ShownScreenshotNotice();
   EXPECT_EQ(notice->windowTitle(), "系统提示");
   EXPECT_EQ(notice->text(), "磁盘空间不足，以下云手机的截图未能保存，请清理磁盘空间后重新截图：\n" +
                                 QString::fromStdString(failed.name));
@@ -116,12 +109,91 @@ TEST(ScreenshotDiskFull, PicturesWrittenAreKeptTheOneWithoutRoomIsToldAndLeavesN
 
   // "OK" dismisses it; with room again, the next batch writes both.
   QTest::mouseClick(notice->button(QMessageBox::Ok), Qt::LeftButton);
-  EXPECT_EQ(ShownNotice(), nullptr);
+  EXPECT_EQ(ShownScreenshotNotice(), nullptr);
   disk->makeRoom();
   Folder().remove(written.front());
   ASSERT_TRUE(Batch(app, podsim, 6));
   EXPECT_EQ(Screenshots().size(), 2);
-  EXPECT_EQ(ShownNotice(), nullptr);
+  EXPECT_EQ(ShownScreenshotNotice(), nullptr);
+}
+
+// A read-only tmpfs mounted on a folder for the object's life; mounted() is false where mounting
+// is not allowed.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(const QString& folder) : _target(QFile::encodeName(folder)) {
+    _mounted = ::mount("tmpfs", _target.constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
+                       "size=1m,mode=0755") == 0;
+  }
+  ~ReadOnlyMount() { unmount(); }
+  bool mounted() const { return _mounted; }
+  void unmount() {
+    if (_mounted) ::umount2(_target.constData(), MNT_DETACH);
+    _mounted = false;
+  }
+
+ private:
+  QByteArray _target;
+  bool _mounted = false;
+};
+
+TEST(ScreenshotReadOnlyFolder, EveryRequestEndsAtItsFirstFrameAndTheUserIsToldOnce) {
+  LoggedErrors errors({kOne.id, kOne.name, kTwo.id, kTwo.name});
+  ScreenshotNoticeShows shows;
+  QDir().mkpath(Folder().path());
+  ReadOnlyMount readOnly(Folder().path());
+  if (!readOnly.mounted()) GTEST_SKIP() << "a read-only file system could not be mounted";
+  fault_test::Figures figures{"read-only folder during a batch screenshot", 0, 0, 0, "screenshots"};
+  PodsimProcess podsim(PodsOf({kOne, kTwo}));
+  AppSide app;
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kTwo}));
+  app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1", "dev-2"})}}));
+  const auto cleanUp = qScopeGuard([&readOnly] {
+    if (QMessageBox* notice = ShownScreenshotNotice()) notice->accept();
+    readOnly.unmount();
+    Folder().removeRecursively();
+  });
+
+  // Each phone's first full-size frame fails; its request ends, its stream returns to the
+  // preview level, and later frames try nothing more.
+  ++figures.injected;
+  EXPECT_TRUE(Batch(app, podsim, 2)) << "a phone's stream stayed at the screenshot level";
+  for (const Phone& phone : {kOne, kTwo}) {
+    EXPECT_TRUE(WaitForMoreFrames(*SessionOf(phone.id), 10));
+    EXPECT_FALSE(SessionOf(phone.id)->screenshot_pending()) << phone.id;
+  }
+  const QStringList written = FolderFiles();
+  EXPECT_TRUE(written.isEmpty()) << written.join(", ").toStdString();
+  EXPECT_EQ(errors.count(), 2) << "one error logged a phone";
+
+  // One notice lists both phones under the cause.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] {
+        QMessageBox* notice = ShownScreenshotNotice();
+        return notice != nullptr && notice->text().count(QLatin1Char('\n')) == 2;
+      },
+      30000));
+  QMessageBox* notice = ShownScreenshotNotice();
+  const QStringList lines =
+      notice != nullptr ? notice->text().split(QLatin1Char('\n')) : QStringList();
+  int told = 0;
+  for (const Phone& phone : {kOne, kTwo}) told += lines.count(QString::fromStdString(phone.name));
+  // Screenshots neither written nor told to the user.
+  figures.lost = std::max(0, 2 - static_cast<int>(written.size()) - told);
+  if (told == 2 && written.isEmpty() && shows.count() == 1) ++figures.survived;
+  figures.report();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(lines.front(), "以下云手机的截图未能保存到截图文件夹，请检查该文件夹后重新截图：");
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(shows.count(), 1);
+
+  // "OK" dismisses it; with the folder writable again, the next batch writes both.
+  QTest::mouseClick(notice->button(QMessageBox::Ok), Qt::LeftButton);
+  EXPECT_EQ(ShownScreenshotNotice(), nullptr);
+  readOnly.unmount();
+  ASSERT_TRUE(Batch(app, podsim, 4));
+  EXPECT_EQ(Screenshots().size(), 2);
+  EXPECT_EQ(shows.count(), 1);
 }
 
 }  // namespace

@@ -349,8 +349,7 @@ TEST(ControlWindow, TurningTheViewSwapsItsProportionsAndTurnsBack) {
 
   QTest::mouseClick(rotate, Qt::LeftButton);
   EXPECT_FALSE(window->rotated());
-  EXPECT_EQ(window->size(), start.size());
-  EXPECT_LE((window->geometry().topLeft() - start.topLeft()).manhattanLength(), 2);
+  EXPECT_EQ(window->geometry(), start);
 
   window->showMaximized();
   ASSERT_TRUE(WaitUntil([&] { return window->isMaximized(); }));
@@ -358,7 +357,7 @@ TEST(ControlWindow, TurningTheViewSwapsItsProportionsAndTurnsBack) {
   EXPECT_FALSE(window->rotated()) << "a maximized window turned its view";
 }
 
-TEST(ControlWindow, ATurnNearAScreenEdgeKeepsTheWholeWindowOnTheScreen) {
+TEST(ControlWindow, ATurnNearAScreenEdgeKeepsTheWholeWindowOnTheScreenAndTurningBackReturnsIt) {
   PodsimProcess podsim(PodsOf({kUnbound}));
   AppSide app;
   SetCanvasSize(app, 300, 400);
@@ -432,6 +431,12 @@ TEST(ControlWindow, ATurnNearAScreenEdgeKeepsTheWholeWindowOnTheScreen) {
     const bool alongX = c.edge == Qt::TopEdge || c.edge == Qt::BottomEdge;
     const QPoint moved = Centre(after) - Centre(before);
     EXPECT_LE(std::abs(alongX ? moved.x() : moved.y()), 2) << "the centre moved along the edge";
+
+    // Turned back, the window is where it was before the turn, to the pixel.
+    QTest::mouseClick(rotate, Qt::LeftButton);
+    ASSERT_EQ(window->rotated(), c.turnedBefore);
+    EXPECT_EQ(window->frameGeometry(), before);
+    EXPECT_EQ(window->size(), client);
   }
 }
 

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <QAbstractButton>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 
 #include "control/dialog_lumo_form.h"
 #include "control/image_button.h"
@@ -25,6 +30,12 @@ namespace {
 
 const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
 const Phone kTwo{"dev-2", "p2", "secret-2", "Phone Two", "C-002"};
+
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
 
 QDir ScreenshotFolder() { return QDir(QString::fromStdString(AppFolder() + "screenshot")); }
 
@@ -101,6 +112,34 @@ TEST(ScreenshotName, NamesThePhoneAndTheTimeAndKeepsTheFileInItsFolder) {
   }
 }
 
+TEST(ScreenshotName, ALongNameIsCutOnACharacterSoTheNameAndItsPartFileFit) {
+  const std::string rest = "@2024-01-02-03-04-05-C-001.png";  // 30 bytes: 220 left for the name
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string kept;  // the start of the name the file name keeps
+  };
+  const Case cases[] = {
+      {"one hundred three-byte characters", Repeat("云", 100), Repeat("云", 73)},
+      {"a cut that would split a character", "ab" + Repeat("云", 100), "ab" + Repeat("云", 72)},
+      {"four-byte characters filling the room exactly", Repeat("😀", 80), Repeat("😀", 55)},
+      {"plain letters", std::string(300, 'a'), std::string(220, 'a')},
+      {"a name that would leave the folder", Repeat("../", 100), Repeat(".._", 73) + "."},
+      {"a name that just fits", Repeat("云", 73) + "a", Repeat("云", 73) + "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = ScreenshotFileName(c.name, "C-001", "2024-01-02-03-04-05");
+    EXPECT_EQ(file, c.kept + rest);
+    EXPECT_LE(file.size() + std::strlen(kPartSuffix), kMaxFileNameBytes);
+    EXPECT_EQ(QString::fromUtf8(file).toUtf8().toStdString(), file) << "not whole characters";
+  }
+  // A code too long for any name is kept whole: the file system refuses the name, and the
+  // screenshot's failure is told.
+  EXPECT_EQ(ScreenshotFileName("Phone", std::string(300, '7'), "2024-01-02-03-04-05"),
+            "@2024-01-02-03-04-05-" + std::string(300, '7') + ".png");
+}
+
 TEST(Screenshot, ABatchCapturesEveryPreviewedPhoneOfTheSyncGroupAtFullSize) {
   EmptyScreenshotFolder();
   PodsimProcess podsim(PodsOf({kOne, kTwo}));
@@ -145,46 +184,134 @@ TEST(Screenshot, ABatchCapturesEveryPreviewedPhoneOfTheSyncGroupAtFullSize) {
   EXPECT_EQ(app.textures().LatestFrame(SessionOf("dev-1")->texture_id()).size(), QSize(288, 512));
 }
 
-TEST(Screenshot, AFailedWriteKeepsTheRequestAndTheFullSizeStreamForTheNextFrame) {
-  PodsimProcess podsim(PodsOf({kOne}));
+// A batch screenshot of the phone that cannot be written, for a reason that stays until the
+// user acts: a file in the folder's place, or the phone's code too long for a file name.
+void BatchThatCannotBeWritten(const Phone& phone, bool fileInPlaceOfTheFolder) {
+  const nlohmann::json full{{"width", 720}, {"height", 1280}, {"bitrate", 2048000}, {"fps", 25}};
+  const nlohmann::json preview{{"width", 288}, {"height", 512}, {"bitrate", 128000}, {"fps", 8}};
+  EmptyScreenshotFolder();
+  LoggedErrors errors({phone.id, phone.name});
+  ScreenshotNoticeShows shows;
+  PodsimProcess podsim(PodsOf({phone}));
   AppSide app;
-  ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
-  app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1"})}}));
-  // A file where the folder should be: no screenshot can be written.
+  ASSERT_TRUE(StartStreaming(app, podsim, {phone}));
+  app.Success("UpdateSyncInfo", Map({{"ids", Texts({phone.id.c_str()})}}));
   const QString folder = ScreenshotFolder().path();
-  struct Restore {
-    QString path;
-    ~Restore() {
-      if (QFileInfo(path).isFile()) QFile::remove(path);
-      QDir().mkpath(path);
-    }
-  } restore{folder};
-  ASSERT_TRUE(QDir(folder).removeRecursively());
-  {
+  const auto restore = qScopeGuard([folder] {
+    if (QFileInfo(folder).isFile()) QFile::remove(folder);
+    QDir().mkpath(folder);
+    if (QMessageBox* notice = ShownScreenshotNotice()) notice->accept();
+  });
+  if (fileInPlaceOfTheFolder) {
+    ASSERT_TRUE(QDir(folder).removeRecursively());
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   }
-  app.Success("BatchScreenshot", Map({{"ids", Texts({"dev-1"})}}));
-  brix_item* session = SessionOf("dev-1");
+
+  app.Success("BatchScreenshot", Map({{"ids", Texts({phone.id.c_str()})}}));
+  brix_item* session = SessionOf(phone.id);
   ASSERT_NE(session, nullptr);
-  EXPECT_TRUE(session->screenshot_pending());
-  const nlohmann::json full{{"width", 720}, {"height", 1280}, {"bitrate", 2048000}, {"fps", 25}};
-  const nlohmann::json preview{{"width", 288}, {"height", 512}, {"bitrate", 128000}, {"fps", 8}};
-  ASSERT_TRUE(WaitForCalls(podsim, "p1", 8, 1));
-  // Full-size frames arrive, and every write fails.
+  // The first full-size frame cannot be written: the request ends and the stream returns to
+  // the preview level; the frames after it try nothing more.
+  ASSERT_TRUE(WaitForCalls(podsim, phone.pod, 8, 2)) << "the request did not end";
   ASSERT_TRUE(WaitForMoreFrames(*session, 10));
+  EXPECT_FALSE(session->screenshot_pending());
+  EXPECT_EQ(ArgsOf(SettledCalls(podsim, phone), 8), (std::vector<nlohmann::json>{full, preview}));
+  EXPECT_TRUE(ScreenshotFolder().entryList(QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_EQ(errors.count(), 1);
 
-  EXPECT_TRUE(session->screenshot_pending()) << "a failed write cleared the request";
-  EXPECT_EQ(ArgsOf(SettledCalls(podsim, kOne), 8), std::vector<nlohmann::json>{full})
-      << "the stream left the screenshot level without a screenshot";
+  // The user is told once, under the cause.
+  ASSERT_TRUE(WaitUntil([] { return ShownScreenshotNotice() != nullptr; }));
+  QMessageBox* notice = ShownScreenshotNotice();
+  EXPECT_EQ(notice->text(),
+            QStringLiteral("以下云手机的截图未能保存到截图文件夹，请检查该文件夹后重新截图：\n") +
+                QString::fromStdString(phone.name));
+  EXPECT_EQ(shows.count(), 1);
+  QTest::mouseClick(notice->button(QMessageBox::Ok), Qt::LeftButton);
+  EXPECT_EQ(ShownScreenshotNotice(), nullptr);
+  if (!fileInPlaceOfTheFolder) return;
 
-  // With the folder back, the next full-size frame is written and the preview level returns.
+  // With the folder back, the next batch writes the picture.
   ASSERT_TRUE(QFile::remove(folder));
   ASSERT_TRUE(QDir().mkpath(folder));
-  ASSERT_TRUE(WaitForCalls(podsim, "p1", 8, 2, 8000ms));
-  EXPECT_FALSE(session->screenshot_pending());
-  EXPECT_EQ(ArgsOf(SettledCalls(podsim, kOne), 8), (std::vector<nlohmann::json>{full, preview}));
+  app.Success("BatchScreenshot", Map({{"ids", Texts({phone.id.c_str()})}}));
+  ASSERT_TRUE(WaitForCalls(podsim, phone.pod, 8, 4));
   EXPECT_EQ(Screenshots().size(), 1);
+  EXPECT_EQ(shows.count(), 1);
+  EXPECT_EQ(errors.count(), 1);
+}
+
+TEST(Screenshot, AWriteThatCouldOnlyFailAgainEndsTheRequestWithOneNotice) {
+  const struct {
+    const char* what;
+    Phone phone;
+    bool fileInPlaceOfTheFolder;
+  } cases[] = {
+      {"a file where the folder should be", kOne, true},
+      {"a code too long for a file name",
+       {"dev-1", "p1", "secret-1", "Phone One", std::string(300, '7')},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BatchThatCannotBeWritten(c.phone, c.fileInPlaceOfTheFolder);
+  }
+  EmptyScreenshotFolder();
+}
+
+// Takes a screenshot and waits until the phone's stream is back at its level after it.
+using ScreenshotRoute = bool (*)(AppSide& app, const PodsimProcess& podsim, const Phone& phone);
+
+void CaptureOfALongName(ScreenshotRoute take) {
+  // One hundred three-byte characters: the name alone is longer than a file name may be.
+  const Phone phone{"dev-3", "p3", "secret-3", Repeat("云", 100), "C-003"};
+  EmptyScreenshotFolder();
+  PodsimProcess podsim(PodsOf({phone}));
+  AppSide app;
+  ASSERT_TRUE(StartStreaming(app, podsim, {phone}));
+  ASSERT_TRUE(take(app, podsim, phone)) << "the stream stayed at the screenshot level";
+  const QStringList written = Screenshots();
+  ASSERT_EQ(written.size(), 1);
+  // The name is cut on a character, the time and the code are whole.
+  const QString file = written.front();
+  EXPECT_TRUE(file.startsWith(QString::fromStdString(Repeat("云", 73) + "@")))
+      << file.toStdString();
+  EXPECT_TRUE(file.endsWith(QStringLiteral("-C-003.png"))) << file.toStdString();
+  EXPECT_LE(static_cast<std::size_t>(file.toUtf8().size()) + std::strlen(kPartSuffix),
+            kMaxFileNameBytes);
+  EXPECT_EQ(QImage(ScreenshotFolder().filePath(file)).size(), QSize(720, 1280));
+}
+
+TEST(Screenshot, APhoneNamedLongerThanAFileNameMayBeIsCapturedByEitherRoute) {
+  const struct {
+    const char* what;
+    ScreenshotRoute take;
+  } routes[] = {
+      {"a batch of the sync group",
+       [](AppSide& app, const PodsimProcess& podsim, const Phone& phone) {
+         app.Success("UpdateSyncInfo", Map({{"ids", Texts({phone.id.c_str()})}}));
+         app.Success("BatchScreenshot", Map({{"ids", Texts({phone.id.c_str()})}}));
+         return WaitForCalls(podsim, phone.pod, 8, 2);
+       }},
+      {"the control window's button",
+       [](AppSide& app, const PodsimProcess& podsim, const Phone& phone) {
+         app.Success("StartControl", PodRecordOf(podsim, phone));
+         CDialogLumoForm* window = WindowOf(phone.id);
+         if (window == nullptr) return false;
+         QTest::mouseClick(window->button(CDialogLumoForm::kScreenshotButton), Qt::LeftButton);
+         // The window's "流畅" at the take-over, "超清" for the capture, then "流畅" again.
+         const nlohmann::json fluent{
+             {"width", 432}, {"height", 768}, {"bitrate", 720000}, {"fps", 15}};
+         return WaitUntil([&] {
+           const auto levels = CallsOf(podsim, phone.pod, 8);
+           return levels.size() >= 3 && levels.back() == fluent;
+         });
+       }},
+  };
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.what);
+    CaptureOfALongName(route.take);
+  }
   EmptyScreenshotFolder();
 }
 

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QThread>
 #include <QWidget>
 #include <memory>
+#include <mutex>
 
 #include "channels/velt_manager_channel.h"
 #include "control/dialog_lumo_form.h"
@@ -314,5 +320,62 @@ std::vector<nlohmann::json> ArgsOf(const std::vector<Json>& entries, const Json&
   }
   return args;
 }
+
+namespace {
+
+constexpr char kScreenshotNotice[] = "ScreenshotNotice";
+
+class MentionCounter : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  MentionCounter(std::vector<std::string> mentions, std::shared_ptr<std::atomic<int>> count)
+      : _mentions(std::move(mentions)), _count(std::move(count)) {}
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& message) override {
+    if (message.level < spdlog::level::err) return;
+    const std::string_view text(message.payload.data(), message.payload.size());
+    for (const std::string& mention : _mentions) {
+      if (text.find(mention) != std::string_view::npos) {
+        ++*_count;
+        return;
+      }
+    }
+  }
+  void flush_() override {}
+
+ private:
+  const std::vector<std::string> _mentions;
+  const std::shared_ptr<std::atomic<int>> _count;
+};
+
+}  // namespace
+
+QMessageBox* ShownScreenshotNotice() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == kScreenshotNotice && widget->isVisible())
+      return qobject_cast<QMessageBox*>(widget);
+  }
+  return nullptr;
+}
+
+ScreenshotNoticeShows::ScreenshotNoticeShows() { qApp->installEventFilter(this); }
+
+ScreenshotNoticeShows::~ScreenshotNoticeShows() { qApp->removeEventFilter(this); }
+
+bool ScreenshotNoticeShows::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched->objectName() == kScreenshotNotice) ++_count;
+  return false;
+}
+
+LoggedErrors::LoggedErrors(std::vector<std::string> mentions)
+    : _previous(spdlog::default_logger()) {
+  std::vector<spdlog::sink_ptr> sinks = _previous->sinks();
+  sinks.push_back(std::make_shared<MentionCounter>(std::move(mentions), _count));
+  _counting = std::make_shared<spdlog::logger>(_previous->name(), sinks.begin(), sinks.end());
+  _counting->set_level(_previous->level());
+  spdlog::set_default_logger(_counting);
+}
+
+LoggedErrors::~LoggedErrors() { spdlog::set_default_logger(_previous); }
 
 }  // namespace sessions_test

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QObject>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +21,10 @@ class TextureRegistrar;
 class PodRegistry;
 class brix_item;
 class CDialogLumoForm;
+class QMessageBox;
+namespace spdlog {
+class logger;
+}
 
 namespace sessions_test {
 
@@ -146,5 +153,40 @@ namespace sessions_test {
 std::vector<Json> SettledCalls(const PodsimProcess& podsim, const Phone& phone);
 // The arguments of one op among journal entries.
 std::vector<nlohmann::json> ArgsOf(const std::vector<Json>& entries, const Json& op);
+
+// The notice of screenshots not saved, while it is shown; null otherwise.
+QMessageBox* ShownScreenshotNotice();
+
+// Counts how often the notice of screenshots not saved is shown while the object lives.
+class ScreenshotNoticeShows : public QObject {
+ public:
+  ScreenshotNoticeShows();
+  ~ScreenshotNoticeShows() override;
+  int count() const { return _count; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  int _count = 0;
+};
+
+// Counts the error lines logged while the object lives that mention one of the texts (a
+// phone's id or name); every line still goes where it went before. The logger is swapped
+// without a lock against threads that log: make it before the parts whose threads log (the pod
+// simulator, the app side), so that it outlives them.
+class LoggedErrors {
+ public:
+  explicit LoggedErrors(std::vector<std::string> mentions);
+  ~LoggedErrors();
+  LoggedErrors(const LoggedErrors&) = delete;
+  LoggedErrors& operator=(const LoggedErrors&) = delete;
+  int count() const { return _count->load(); }
+
+ private:
+  std::shared_ptr<std::atomic<int>> _count = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<spdlog::logger> _previous;
+  std::shared_ptr<spdlog::logger> _counting;
+};
 
 }  // namespace sessions_test

@@ -99,6 +99,13 @@ QWidget* divider(bool vertical = false) {
       {.length = vertical ? std::optional<int>(12) : std::nullopt, .vertical = vertical});
 }
 
+// The short line between a device's name and its client type, in the border grey: the default
+// divider colour is the highlight of the selected entry, on which it would not show.
+QWidget* nameTypeDivider() {
+  return new VarnoDividerLine(
+      {.length = 12, .vertical = true, .color = QColor::fromRgba(VarnoColors::border)});
+}
+
 // A heading on one line: the title, then its note in small grey type beside it, cut with "…"
 // when the page is too narrow for it rather than wrapped under the title.
 QWidget* heading(const QString& title, const QString& note, const QString& name) {
@@ -284,7 +291,7 @@ QWidget* HostsManagement::deviceEntry(int index) {
   auto* lines = new QVBoxLayout;
   lines->addWidget(
       line({new OnlineMark(member(entry, "isOnLine") == 1),
-            text(displayName(entry), plainStyle, QStringLiteral("name")), divider(true),
+            text(displayName(entry), plainStyle, QStringLiteral("name")), nameTypeDivider(),
             text(clientTypeLabel(member(entry, "clientType")), greyStyle,
                  QStringLiteral("clientType"))}));
   lines->addWidget(text(timeText(1, member(entry, "lastTime")) + QLatin1Char(' ') +
