@@ -53,7 +53,6 @@ FileDownload::~FileDownload() {
     _reply->abort();
     _reply->deleteLater();
   }
-  _part.reset();
   releaseTarget();
 }
 
@@ -77,14 +76,14 @@ bool FileDownload::takeTarget() {
   const QString target = QDir::cleanPath(QDir(_folder).absoluteFilePath(_fileName));
   if (targetsInUse().contains(target)) return false;
   targetsInUse().insert(target);
-  _holdsTarget = true;
+  _heldTarget = target;
   return true;
 }
 
 void FileDownload::releaseTarget() {
-  if (!_holdsTarget) return;
-  _holdsTarget = false;
-  targetsInUse().remove(QDir::cleanPath(QDir(_folder).absoluteFilePath(_fileName)));
+  if (_heldTarget.isEmpty()) return;
+  targetsInUse().remove(_heldTarget);
+  _heldTarget.clear();
 }
 
 void FileDownload::attempt() {

@@ -80,7 +80,7 @@ class FileDownload : public QObject {
   bool _writeFailed = false;
   qint64 _received = 0;  // body bytes of this attempt
   bool _tooLarge = false;
-  bool _holdsTarget = false;
+  QString _heldTarget;  // the absolute path taken by takeTarget, "" when none
   QPointer<QNetworkReply> _reply;
   ClockTimer _retry;
 };
