@@ -5,14 +5,14 @@
 #include <QFile>
 #include <optional>
 
+#include "commons/download/download_folders.h"
 #include "commons/executable_folder.h"
 #include "commons/network/http/api_base.h"
 
 namespace {
 
-// Reads an INI file beside the executable; none when it does not exist.
-std::optional<INIReader> readIni(const QString& relativePath) {
-  const QString path = executableFolder() + relativePath;
+// Reads an INI file; none when it does not exist.
+std::optional<INIReader> readIni(const QString& path) {
   if (!QFile::exists(path)) return std::nullopt;
   return INIReader(QFile::encodeName(path).toStdString());
 }
@@ -24,7 +24,7 @@ QString value(const INIReader& ini, const char* section, const char* key, const 
 }  // namespace
 
 QString Global::readChannel() {
-  const auto ini = readIni(QStringLiteral("config.ini"));
+  const auto ini = readIni(executableFolder() + QStringLiteral("config.ini"));
   if (!ini) return channel;
   // Checked before anything is taken from the file: a refused address ends the start-up.
   const QString configuredApiBase = value(*ini, "Common", "apiBase", "");
@@ -39,7 +39,9 @@ QString Global::readChannel() {
 }
 
 int Global::readLauncher() {
-  const auto ini = readIni(QStringLiteral("Solvard/launcher.ini"));
+  // Where the updater writes it: in its own folder beside the program, whatever the
+  // application folder is.
+  const auto ini = readIni(download_folders::updater() + QStringLiteral("launcher.ini"));
   if (ini) {
     // Anything but a plain decimal integer counts as build 0.
     bool ok = false;

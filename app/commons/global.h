@@ -51,7 +51,8 @@ class Global {
 
   // The start-up, strictly in this order, each step waited for: the version; the machine facts
   // (the one call of the device-information library); "config.ini"; "Solvard/launcher.ini";
-  // the leftovers of earlier runs' upload copies deleted (upload_copies::removeLeftovers); the
+  // the leftovers of earlier runs' upload copies deleted (upload_copies::removeLeftovers) and
+  // the part files of their killed downloads (download_folders::removeLeftoverParts); the
   // settings box and the remember-me rule; the HTTP client; the device database emptied.
   // A failing step ends it with that step's error.
   static QCoro::Task<void> initialize();
@@ -69,7 +70,9 @@ class Global {
   // An apiBase of plain http to a host other than this machine throws std::runtime_error and
   // changes nothing (api_base::require).
   static QString readChannel();
-  // Reads "Solvard/launcher.ini" ([system] versionIterateNo) and returns the build number.
+  // Reads "launcher.ini" ([system] versionIterateNo) in the updater's folder "Solvard" beside the
+  // program, where the updater writes it (not the application folder), and returns the build
+  // number.
   static int readLauncher();
 
   // Start-up steps for the settings: opens the box "cache" in the executable's folder (a box

@@ -1,6 +1,7 @@
 // The start-up sequence of the process-wide statics.
 #include <QCoreApplication>
 
+#include "commons/download/download_folders.h"
 #include "commons/ffi/varno_device_info.h"
 #include "commons/global.h"
 #include "commons/network/http/http.h"
@@ -24,8 +25,10 @@ QCoro::Task<void> Global::initialize() {
   deviceInfo = co_await std::move(collecting);
   readChannel();
   readLauncher();
-  // Temporary copies of uploads that an earlier run could not delete (it was killed).
-  auto sweeping = offThread([] { return upload_copies::removeLeftovers(); });
+  // Temporary copies of uploads and parts of downloads that an earlier run could not delete
+  // (it was killed).
+  auto sweeping = offThread(
+      [] { return upload_copies::removeLeftovers() + download_folders::removeLeftoverParts(); });
   co_await std::move(sweeping);
   auto settings = initializeSettings();
   co_await std::move(settings);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "commons/detached_task.h"
+#include "commons/executable_folder.h"
 #include "commons/global.h"
 #include "commons/log/brix_logs.h"
 #include "database_file.h"
@@ -25,6 +26,28 @@ namespace {
 
 using shell_test::FakeTray;
 
+// A folder beside the test program, filled by the test and removed with what it holds when the
+// test ends.
+class FolderBesideProgram {
+ public:
+  explicit FolderBesideProgram(const QString& name) : _path(programFolder() + name) {
+    QDir().mkpath(_path);
+  }
+  ~FolderBesideProgram() { QDir(_path).removeRecursively(); }
+  FolderBesideProgram(const FolderBesideProgram&) = delete;
+  FolderBesideProgram& operator=(const FolderBesideProgram&) = delete;
+
+  const QString& path() const { return _path; }
+  void write(const QString& name, const QByteArray& bytes) const {
+    QFile file(_path + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+
+ private:
+  QString _path;
+};
+
 QString logText(const test_support::TempAppDir& dir) {
   BrixLogs::flush();
   QFile log(dir.file("logs/rendering.log"));
@@ -38,7 +61,14 @@ TEST(AppStart, RunsTheStartUpThenTheGuardedZoneWithTheWindowSetUp) {
                .loginList = std::make_shared<TextMap>(TextMap{{"13800000001", "tok"}})});
   engine_window::prepareInstall(folder.app);
   folder.app.write("config.ini", "[Common]\nchannel=xyz\n");
-  folder.app.write("Solvard/launcher.ini", "[system]\nversionIterateNo=52401\n");
+  // The updater's folder beside the program, with what the updater wrote and what a killed
+  // upgrade download left; and the clipboard's downloads with a killed download's part beside
+  // a file of the user's named like one.
+  const FolderBesideProgram updater("Solvard");
+  updater.write("launcher.ini", "[system]\nversionIterateNo=52401\n");
+  updater.write(".client.exe.00000000000000a1.veyra-part", "a killed download's part");
+  folder.app.write("downloads/.clip.bin.00000000000000b2.veyra-part", "a killed download's part");
+  folder.app.write("downloads/notes.txt.part", "the user's own file");
   // A run that was killed left a packed copy of an upload in the user's cache.
   test_support::ScopedEnv cache("XDG_CACHE_HOME", (folder.app.path() + "/cache").toUtf8());
   folder.app.write("cache/lumo_mobile/uploads/killed/0123.tar", "a killed run's copy");
@@ -62,6 +92,10 @@ TEST(AppStart, RunsTheStartUpThenTheGuardedZoneWithTheWindowSetUp) {
   EXPECT_EQ(Global::platform, "windows");
   EXPECT_EQ(Global::versionIterateNo, 52401);
   EXPECT_TRUE(QDir(folder.app.file("cache/lumo_mobile/uploads")).isEmpty());
+  EXPECT_EQ(QDir(updater.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"launcher.ini"}));
+  EXPECT_EQ(QDir(folder.app.file("downloads")).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"notes.txt.part"}));
   EXPECT_TRUE(QFile::exists(folder.app.file("cache.box")));
   EXPECT_EQ(database_file::userVersion(folder.app.file("cache.dll")), 3);
   EXPECT_TRUE(Global::getPersistentData(QStringLiteral("userToken")).isNone());  // no remember-me

@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSslCertificate>
@@ -25,6 +26,17 @@ Json clipboardRows(const std::string& fileUrl = "https://127.0.0.1/none") {
       {{"fileType", 0}, {"content", "second"}, {"createTime", "2024-03-01 09:00:00"}},
       {{"fileType", 0}, {"content", "third"}, {"createTime", "bad time"}},
   });
+}
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 class Clipboard : public DeviceTools {
@@ -140,6 +152,50 @@ TEST_F(Clipboard, DownloadsOverHttpsOrHttpStayInsideTheDownloadsFolder) {
     FileDownload::setExtraCaCertificates({});
     files.stop();
   }
+}
+
+// The downloads folder is the user's: a file of theirs named like a download's part (and one
+// under the download's own name) stays as it was whatever the download's end, and a download
+// leaves nothing of its own but the file it saved.
+TEST_F(Clipboard, AUsersFileNamedLikeAPartIsNeverTouched) {
+  fake_service::FakeService files;
+  files.start();
+  files.reply("GET", "/f/notes.txt",
+              Reply{.body = "downloaded notes", .contentType = "application/octet-stream"});
+  files.reply("GET", "/f/broken.txt", Reply::json({}, 500));
+  const QString folder = executableFolder() + "downloads";
+  QDir().mkpath(folder);
+  const QByteArray usersPart = "the user's own notes.txt.part";
+  writeFile(folder + "/notes.txt.part", usersPart);
+  writeFile(folder + "/notes.txt", "older notes");
+  ClipboardDialog dialog("D1");
+  const FileDownload::Options options = ClipboardDialog::downloadOptions();
+  ClipboardDialog::downloadOptions().retryDelay = std::chrono::milliseconds(1);
+
+  const struct {
+    const char* path;
+    const char* toast;
+    const char* saved;  // what notes.txt holds after it
+  } cases[] = {
+      {"/f/missing.txt", "toast ✗ [notes.txt]远程文件不存在", "older notes"},
+      {"/f/broken.txt", "toast ✗ [notes.txt]下载失败", "older notes"},
+      {"/f/notes.txt", "toast ✓ 已下载到[", "downloaded notes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const int before = int(messages.drain().size());
+    test_support::runTask(
+        dialog._downloadFile(QString::fromStdString(files.baseUrl()) + c.path, "notes.txt"));
+    const QStringList shown = messages.drain(before + 1).mid(before);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().startsWith(c.toast)) << shown.first().toStdString();
+    EXPECT_EQ(readFile(folder + "/notes.txt"), c.saved);
+    EXPECT_EQ(readFile(folder + "/notes.txt.part"), usersPart);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"notes.txt", "notes.txt.part"}));
+  }
+  ClipboardDialog::downloadOptions() = options;
+  files.stop();
 }
 
 }  // namespace

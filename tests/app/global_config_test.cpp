@@ -1,8 +1,11 @@
-// Reading "config.ini" and "Solvard/launcher.ini" from the application folder.
+// Reading "config.ini" from the application folder and "launcher.ini" from the updater's folder
+// "Solvard" beside the program, where the updater writes it.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <stdexcept>
 
+#include "commons/executable_folder.h"
 #include "commons/global.h"
 #include "temp_app_dir.h"
 
@@ -16,7 +19,19 @@ class GlobalConfig : public testing::Test {
     Global::apiBase.clear();
     Global::fileHost.clear();
     Global::versionIterateNo = 0;
+    QDir(updaterFolder()).removeRecursively();
   }
+  void TearDown() override { QDir(updaterFolder()).removeRecursively(); }
+
+  // The updater's folder beside this test program, which has a folder of its own.
+  static QString updaterFolder() { return programFolder() + "Solvard"; }
+  static void writeLauncher(const QByteArray& ini) {
+    QDir().mkpath(updaterFolder());
+    QFile file(updaterFolder() + "/launcher.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(ini), ini.size());
+  }
+
   test_support::TempAppDir dir;
 };
 
@@ -107,7 +122,10 @@ TEST_F(GlobalConfig, MissingConfigKeepsEarlierValues) {
   EXPECT_EQ(Global::platform, "kept-too");
 }
 
+// The application folder is apart from the program's here, as in a read-only installation: a
+// "Solvard/launcher.ini" in it is not the updater's and is never read.
 TEST_F(GlobalConfig, LauncherBuildNumber) {
+  dir.write("Solvard/launcher.ini", "[system]\nversionIterateNo=111\n");
   const std::pair<const char*, int> cases[] = {
       {"[system]\nversionIterateNo=52401\n", 52401},
       {"[system]\n", 0},
@@ -116,13 +134,14 @@ TEST_F(GlobalConfig, LauncherBuildNumber) {
   };
   for (const auto& [ini, expected] : cases) {
     Global::versionIterateNo = 7;
-    dir.write("Solvard/launcher.ini", ini);
+    writeLauncher(ini);
     EXPECT_EQ(Global::readLauncher(), expected) << ini;
     EXPECT_EQ(Global::versionIterateNo, expected) << ini;
   }
 }
 
 TEST_F(GlobalConfig, MissingLauncherKeepsTheBuildNumber) {
+  dir.write("Solvard/launcher.ini", "[system]\nversionIterateNo=111\n");
   Global::versionIterateNo = 12;
   EXPECT_EQ(Global::readLauncher(), 12);
 }

@@ -2,19 +2,27 @@
 // name, the dialog's download over HTTPS with its retries, and the start of the updater.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslCertificate>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "commons/download/download_file_name.h"
+#include "commons/download/download_parts.h"
+#include "commons/download/replacing_file.h"
 #include "commons/executable_folder.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/varno_dialog_builder.h"
 #include "fake_service.h"
 #include "provider/pc_upgrade_provider.h"
 #include "run_task.h"
+#include "scoped_env.h"
 #include "screen/dialog/pc_upgrading_dialog.h"
 #include "session_fakes.h"
 #include "settings_fixture.h"
@@ -24,6 +32,18 @@ namespace {
 
 using fake_service::Reply;
 using namespace std::chrono_literals;
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 // A package file as the download server answers it.
 Reply package(std::string body) {
@@ -170,20 +190,30 @@ class UpgradeDialog : public Upgrade {
   // The updater's folder as an installation ships it, beside the test program (which has a
   // folder of its own).
   static QString shippedUpdaterFolder() { return programFolder() + QStringLiteral("Solvard"); }
-  // A stand-in updater in `folder` that writes its two arguments to "received.txt" beside it.
+  // A stand-in updater in `folder` that, as the real one, looks for the package named by its
+  // second argument in its own folder: it copies what it finds there to "found", then writes
+  // its two arguments to "received.txt" beside it.
   static void installUpdater(const QString& folder = shippedUpdaterFolder()) {
     QDir().mkpath(folder);
     QFile updater(folder + QStringLiteral("/Solvard"));
     ASSERT_TRUE(updater.open(QIODevice::WriteOnly | QIODevice::Truncate));
     updater.write(
-        "#!/bin/sh\nprintf '%s\\n%s\\n' \"$1\" \"$2\" > \"$(dirname \"$0\")/args.tmp\"\n"
-        "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/received.txt\"\n");
+        "#!/bin/sh\ndir=\"$(dirname \"$0\")\"\n"
+        "if [ -f \"$dir/$2\" ]; then cp \"$dir/$2\" \"$dir/found.tmp\" && "
+        "mv \"$dir/found.tmp\" \"$dir/found\"; fi\n"
+        "printf '%s\\n%s\\n' \"$1\" \"$2\" > \"$dir/args.tmp\"\n"
+        "mv \"$dir/args.tmp\" \"$dir/received.txt\"\n");
     updater.close();
     updater.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   static QString received(const QString& folder = shippedUpdaterFolder()) {
-    QFile file(folder + QStringLiteral("/received.txt"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return QString::fromUtf8(readFile(folder + QStringLiteral("/received.txt")));
+  }
+  // The package as the stand-in updater found it in its folder.
+  static QByteArray foundPackage() { return readFile(shippedUpdaterFolder() + "/found"); }
+  // The files in the updater's folder, hidden ones too.
+  static QStringList updaterFolderFiles() {
+    return QDir(shippedUpdaterFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
   }
 
   fake_service::FakeService secure{fake_service::FakeService::Options{.tls = true}};
@@ -191,38 +221,87 @@ class UpgradeDialog : public Upgrade {
   QList<int> exits;
 };
 
+// The updater looks for the package in its own folder beside the program, where the download
+// puts it whether the application folder is apart from the program's (a read-only
+// installation, the tests) or is the program's own.
 TEST_F(UpgradeDialog, DownloadsIntoTheUpdatersFolderThenStartsItAndEnds) {
   secure.reply("GET", "/pkg/client-2.0.exe", package("the package"));
-  open(url("/pkg/client-2.0.exe"), QStringLiteral("client-2.0.exe"));
-  EXPECT_EQ(dialog->title(), "2.0版本更新！");
-  EXPECT_TRUE(dialog->upgradeButton()->isVisible());
-  EXPECT_TRUE(dialog->ignoreLink()->isVisible());
+  const struct {
+    const char* layout;
+    bool apart;
+  } layouts[] = {{"application folder apart", true}, {"application folder beside", false}};
+  for (const auto& l : layouts) {
+    SCOPED_TRACE(l.layout);
+    std::optional<test_support::ScopedEnv> appDir;
+    if (!l.apart) appDir.emplace("VEYRA_APP_DIR", QFile::encodeName(programFolder()));
+    QDir(shippedUpdaterFolder()).removeRecursively();
+    installUpdater();
+    delete dialog;
+    exits.clear();
+    PcUpgradingDialog::processExit() = [this](int code) { exits << code; };
+    open(url("/pkg/client-2.0.exe"), QStringLiteral("client-2.0.exe"));
+    EXPECT_EQ(dialog->title(), "2.0版本更新！");
+    EXPECT_TRUE(dialog->upgradeButton()->isVisible());
+    EXPECT_TRUE(dialog->ignoreLink()->isVisible());
 
-  upgrade();
-  ASSERT_TRUE(dialog->finished());
-  EXPECT_TRUE(dialog->restartButton()->isVisible());
-  EXPECT_FALSE(dialog->upgradeButton()->isVisible());
-  EXPECT_EQ(dialog->progressText(), "100%");
-  QFile downloaded(folder.app.file("Solvard/client-2.0.exe"));
-  ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
-  EXPECT_EQ(downloaded.readAll(), "the package");
-  EXPECT_FALSE(QFile::exists(folder.app.file("Solvard/client-2.0.exe.part")));
+    upgrade();
+    ASSERT_TRUE(dialog->finished());
+    EXPECT_TRUE(dialog->restartButton()->isVisible());
+    EXPECT_FALSE(dialog->upgradeButton()->isVisible());
+    EXPECT_EQ(dialog->progressText(), "100%");
+    EXPECT_EQ(readFile(shippedUpdaterFolder() + "/client-2.0.exe"), "the package");
+    EXPECT_EQ(updaterFolderFiles(), QStringList({"Solvard", "client-2.0.exe"}));
+    EXPECT_FALSE(QFile::exists(folder.app.file("Solvard")));
 
-  // A setting changed just before: its save must be on disk when the client ends.
-  installUpdater();
-  Global::setPersistentData(QStringLiteral("quitOnClose"), true);
-  bool savedBeforeExit = false;
-  PcUpgradingDialog::processExit() = [this, &savedBeforeExit](int code) {
-    exits << code;
-    kvstore::Store store(folder.app.path().toStdString());
-    store.registerAdapter(std::make_shared<PersistentDataAdapter>());
-    savedBeforeExit = store.openBox<PersistentData>("cache")->get("persistentData")->quitOnClose();
-  };
-  QTest::mouseClick(dialog->restartButton(), Qt::LeftButton);
-  EXPECT_EQ(exits, QList<int>({0}));
-  EXPECT_TRUE(savedBeforeExit);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !received().isEmpty(); }, 30000));
-  EXPECT_EQ(received(), "125\nclient-2.0.exe\n");  // the name, not the address
+    // A setting changed just before: its save must be on disk when the client ends.
+    Global::setPersistentData(QStringLiteral("quitOnClose"), l.apart);
+    std::optional<bool> savedBeforeExit;
+    PcUpgradingDialog::processExit() = [this, &savedBeforeExit](int code) {
+      exits << code;
+      kvstore::Store store(folder.app.path().toStdString());
+      store.registerAdapter(std::make_shared<PersistentDataAdapter>());
+      savedBeforeExit =
+          store.openBox<PersistentData>("cache")->get("persistentData")->quitOnClose();
+    };
+    QTest::mouseClick(dialog->restartButton(), Qt::LeftButton);
+    EXPECT_EQ(exits, QList<int>({0}));
+    EXPECT_EQ(savedBeforeExit, l.apart);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !received().isEmpty(); }, 30000));
+    EXPECT_EQ(received(), "125\nclient-2.0.exe\n");  // the name, not the address
+    EXPECT_EQ(foundPackage(), "the package") << "the updater did not find its package";
+  }
+}
+
+// A package longer than the bound fails at once, without a retry, and leaves nothing behind;
+// one of just the bound's length is taken.
+TEST_F(UpgradeDialog, APackageLongerThanItsBoundFailsWithoutARetry) {
+  constexpr qint64 kBound = 4096;
+  PcUpgradingDialog::downloadOptions().maxBytes = kBound;
+  const struct {
+    const char* name;
+    qint64 size;
+    bool taken;
+  } cases[] = {{"bound.exe", kBound, true}, {"over.exe", kBound + 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete dialog;
+    resetOverlays();
+    secure.clearRequests();
+    QDir(shippedUpdaterFolder()).removeRecursively();
+    const std::string body(static_cast<std::size_t>(c.size), 'p');
+    secure.reply("GET", std::string("/pkg/") + c.name, package(body));
+    open(url(std::string("/pkg/") + c.name), c.name);
+    upgrade();
+    EXPECT_EQ(dialog->finished(), c.taken);
+    EXPECT_EQ(secure.requestCount(), 1u);
+    if (c.taken) {
+      EXPECT_EQ(readFile(shippedUpdaterFolder() + "/" + c.name), QByteArray::fromStdString(body));
+      EXPECT_EQ(updaterFolderFiles(), QStringList({c.name}));
+    } else {
+      EXPECT_EQ(shell_test::shownToast(), QString("[") + c.name + "]下载失败");
+      EXPECT_EQ(updaterFolderFiles(), QStringList());
+    }
+  }
 }
 
 TEST_F(UpgradeDialog, ProgressIsShownAsAWholePercentage) {
@@ -257,8 +336,7 @@ TEST_F(UpgradeDialog, ServerErrorsAreTriedAgainUpToFiveTimes) {
   EXPECT_FALSE(dialog->downloading());  // the choice is offered again
   EXPECT_TRUE(dialog->upgradeButton()->isVisible());
   EXPECT_EQ(dialog->progressText(), "0%");
-  EXPECT_FALSE(QFile::exists(folder.app.file("Solvard/broken.exe")));
-  EXPECT_FALSE(QFile::exists(folder.app.file("Solvard/broken.exe.part")));
+  EXPECT_EQ(updaterFolderFiles(), QStringList({"flaky.exe"})) << "a part was left behind";
 }
 
 TEST_F(UpgradeDialog, AMissingFileAnAddressThatIsNotHttpsOrABadNameOfferTheChoiceAgain) {
@@ -328,19 +406,70 @@ TEST(DownloadFileName, NamesOfTheProgramsOwnFilesAreRefused) {
   for (const auto& c : cases) EXPECT_EQ(isProgramFileName(c.name), c.refused) << c.name;
 }
 
-// The package lands in "Solvard" of the application folder, which in an installation is the
-// program's own folder beside the updater: a package named like a file of the program is
-// refused before anything is fetched, and the file of that name stays as it was.
+// The start removes what killed downloads left: part files of our own form that no living
+// download holds, and nothing else, not even a file of the user's named like a part.
+TEST(DownloadParts, OnlyLeftoverPartsOfOurOwnAreRemoved) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString longName = QString(200, QChar(0x6587)) + ".txt";  // 600 bytes and more
+  const QString made = download_parts::newName(longName);
+  EXPECT_LE(QFile::encodeName(made).size(), 255) << "no file could have this name";
+  writeFile(folder.filePath("outside.txt"), "the user's file");
+  enum class Kind { file, link, folder };
+  const struct {
+    QString name;
+    Kind kind;
+    bool removed;
+  } entries[] = {
+      {".notes.txt.0123456789abcdef.veyra-part", Kind::file, true},
+      {made, Kind::file, true},
+      {"notes.txt.part", Kind::file, false},
+      {".notes.txt.part", Kind::file, false},
+      {"notes.txt", Kind::file, false},
+      {".notes.txt.0123456789ABCDEF.veyra-part", Kind::file, false},
+      {".notes.txt.0123456789abcde.veyra-part", Kind::file, false},
+      {".notes.txt.0123456789abcdef.veyra-part.txt", Kind::file, false},
+      {"notes.txt.0123456789abcdef.veyra-part", Kind::file, false},
+      {".link.0123456789abcdef.veyra-part", Kind::link, false},
+      {".folder.0123456789abcdef.veyra-part", Kind::folder, false},
+  };
+  for (const auto& e : entries) {
+    const QString path = folder.filePath(e.name);
+    if (e.kind == Kind::file) writeFile(path, "bytes");
+    if (e.kind == Kind::link) QFile::link(folder.filePath("outside.txt"), path);
+    if (e.kind == Kind::folder) QDir().mkpath(path);
+  }
+  writeFile(folder.filePath("below/.notes.txt.0123456789abcdef.veyra-part"), "bytes");
+  // A download still writing its part, in this process or another one.
+  ReplacingFile living(folder.filePath("living.bin"));
+  ASSERT_TRUE(living.open());
+  ASSERT_TRUE(living.write("half of it"));
+  EXPECT_TRUE(download_parts::isPartName(QFileInfo(living.partPath()).fileName()));
+
+  EXPECT_EQ(download_parts::removeLeftovers(folder.path()), 2);
+  for (const auto& e : entries) {
+    const QFileInfo entry(folder.filePath(e.name));
+    EXPECT_EQ(!entry.exists() && !entry.isSymLink(), e.removed) << e.name.toStdString();
+  }
+  EXPECT_EQ(readFile(folder.filePath("outside.txt")), "the user's file");
+  EXPECT_TRUE(QFile::exists(folder.filePath("below/.notes.txt.0123456789abcdef.veyra-part")));
+  EXPECT_TRUE(QFile::exists(living.partPath())) << "the living download's part was removed";
+  ASSERT_TRUE(living.commit());
+  EXPECT_EQ(readFile(folder.filePath("living.bin")), "half of it");
+  EXPECT_EQ(download_parts::removeLeftovers(folder.filePath("none")), 0);
+}
+
+// The package lands in the updater's folder "Solvard" beside the program: a package named like
+// a file of the program is refused before anything is fetched, and the file of that name stays
+// as it was.
 TEST_F(UpgradeDialog, APackageNamedLikeAFileOfTheProgramIsRefusedAndReplacesNothing) {
-  folder.app.write(QStringLiteral("Solvard/Solvard"), "#!/bin/sh\necho the updater\n");
-  folder.app.write(QStringLiteral("Solvard/launcher.ini"), "[system]\nversionIterateNo=124\n");
+  writeFile(shippedUpdaterFolder() + "/Solvard", "#!/bin/sh\necho the updater\n");
+  writeFile(shippedUpdaterFolder() + "/launcher.ini", "[system]\nversionIterateNo=124\n");
   const QStringList names = {"Solvard",    "launcher.ini", "lumo_mobile", "libvarno_device_info.so",
                              "config.ini", "obs.ini",      "cache.box",   "cache.dll"};
   QMap<QString, QByteArray> before;
   for (const QString& name : {QStringLiteral("Solvard"), QStringLiteral("launcher.ini")}) {
-    QFile file(folder.app.file("Solvard/" + name));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    before[name] = file.readAll();
+    before[name] = readFile(shippedUpdaterFolder() + "/" + name);
   }
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
@@ -356,12 +485,9 @@ TEST_F(UpgradeDialog, APackageNamedLikeAFileOfTheProgramIsRefusedAndReplacesNoth
     EXPECT_EQ(secure.requestCount(), 0u);
   }
   for (const auto& [name, bytes] : before.asKeyValueRange()) {
-    QFile file(folder.app.file("Solvard/" + name));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), bytes) << name.toStdString();
+    EXPECT_EQ(readFile(shippedUpdaterFolder() + "/" + name), bytes) << name.toStdString();
   }
-  EXPECT_EQ(QDir(folder.app.file("Solvard")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-            QStringList({"Solvard", "launcher.ini"}));
+  EXPECT_EQ(updaterFolderFiles(), QStringList({"Solvard", "launcher.ini"}));
 }
 
 TEST_F(UpgradeDialog, AnUpdaterThatCannotStartLeavesTheClientRunning) {

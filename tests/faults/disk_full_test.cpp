@@ -1,16 +1,19 @@
-// The application folder is a small tmpfs that is full while the upgrade package and a
-// clipboard file download: the user is told the download failed, no part of the file is left in
-// the folder, and once there is room again the same screen downloads the file whole.
+// The folder a download writes into is a small tmpfs that is full while it downloads: the
+// updater's folder beside the program for the upgrade package, the application folder for a
+// clipboard file. The user is told the download failed, no part of the file is left in the
+// folder, and once there is room again the same screen downloads the file whole.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QSslCertificate>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <memory>
 
 #include "commons/download/file_download.h"
+#include "commons/executable_folder.h"
 #include "commons/global.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/varno_dialog_builder.h"
@@ -75,10 +78,14 @@ QStringList filesUnder(const QString& folder) {
 
 class DiskFull : public testing::Test {
  protected:
+  DiskFull() = default;
+  // The small disk mounted on the folder `at`, with the application folder apart from it.
+  explicit DiskFull(const QString& at) : disk(kDisk, at), apart(std::in_place) {}
+
   void SetUp() override {
     test_support::offscreenApplication();
     if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
-    appDir.emplace("VEYRA_APP_DIR", QFile::encodeName(disk.path()));
+    appDir.emplace("VEYRA_APP_DIR", QFile::encodeName(apart ? apart->path() : disk.path()));
     host = std::make_unique<QWidget>();
     host->resize(800, 600);
     host->show();
@@ -103,13 +110,21 @@ class DiskFull : public testing::Test {
   }
 
   SmallDisk disk{kDisk};
+  std::optional<QTemporaryDir> apart;
   std::optional<test_support::ScopedEnv> appDir;
   std::unique_ptr<QWidget> host;
   FakeService files{FakeService::Options{.tls = true}};
   fault_test::Figures figures{"", 0, 0, 0, "bytes"};
 };
 
-TEST_F(DiskFull, UpgradeDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
+// The package goes into the updater's folder beside the program (this test program has a
+// folder of its own), wherever the application folder is.
+class UpdaterDiskFull : public DiskFull {
+ protected:
+  UpdaterDiskFull() : DiskFull(programFolder() + "Solvard") {}
+};
+
+TEST_F(UpdaterDiskFull, UpgradeDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
   const std::string package = fileBytes('u');
   files.reply("GET", "/pkg/client-2.0.exe", fileReply(package));
   PcUpgradingDialog::downloadOptions() = {.retries = 1, .retryDelay = 1ms};
@@ -122,7 +137,6 @@ TEST_F(DiskFull, UpgradeDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
     return QTest::qWaitFor([&] { return dialog->finished() || !dialog->downloading(); }, 60000);
   };
 
-  QDir().mkpath(disk.path() + "/Solvard");
   disk.fill(64u << 10);
   ++figures.injected;
   ASSERT_TRUE(upgrade());
@@ -137,9 +151,10 @@ TEST_F(DiskFull, UpgradeDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
   resetOverlays();
   ASSERT_TRUE(upgrade());
   EXPECT_TRUE(dialog->finished());
-  const QByteArray stored = readAll(disk.path() + "/Solvard/client-2.0.exe");
+  const QByteArray stored = readAll(disk.path() + "/client-2.0.exe");
   EXPECT_EQ(stored, QByteArray::fromStdString(package));
-  EXPECT_EQ(filesUnder(disk.path()), QStringList({"Solvard/client-2.0.exe"}));
+  EXPECT_EQ(filesUnder(disk.path()), QStringList({"client-2.0.exe"}));
+  EXPECT_EQ(filesUnder(apart->path()), QStringList()) << "the package went elsewhere";
   figures.fault = "disk full during the upgrade download";
   if (clean && dialog->finished() && stored == QByteArray::fromStdString(package)) {
     ++figures.survived;

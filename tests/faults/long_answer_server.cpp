@@ -1,32 +1,25 @@
 #include "long_answer_server.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
+#include "loopback_socket.h"
+
 namespace fault_test {
+
+using loopback_socket::waitFor;
 
 namespace {
 
 constexpr std::size_t kPiece = 64 * 1024;
-
-// Waits until `fd` is ready for `events` or the wake pipe is written; false on the latter.
-bool waitFor(int fd, short events, int wake) {
-  pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
-  while (::poll(fds, 2, -1) < 0) {
-  }
-  return (fds[1].revents & POLLIN) == 0;
-}
 
 // Waits `pause`, or less when the wake pipe is written; false on the latter.
 bool sleepFor(std::chrono::milliseconds pause, int wake) {
@@ -67,17 +60,7 @@ LongAnswerServer::LongAnswerServer(Body body, Framing framing,
     : _body(widened(std::move(body))), _framing(framing), _pause(pauseAfterEachByte) {
   for (const Run& run : _body) _bodyBytes += static_cast<std::int64_t>(run.text.size()) * run.times;
   if (::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
-  _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(_listener, 16) != 0 ||
-      ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("the long-answer server cannot listen");
-  }
-  _port = ntohs(address.sin_port);
+  _listener = loopback_socket::listenOnFreePort(_port);
   _thread = std::thread([this] { run(); });
 }
 
@@ -116,15 +99,7 @@ void LongAnswerServer::run() {
 }
 
 bool LongAnswerServer::writeAll(int connection, const char* data, std::size_t size) {
-  while (size > 0) {
-    if (!waitFor(connection, POLLOUT, _wake[0])) return false;
-    const ssize_t sent = ::send(connection, data, size, MSG_NOSIGNAL);
-    if (sent < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (sent <= 0) return false;  // the client went away
-    data += sent;
-    size -= static_cast<std::size_t>(sent);
-  }
-  return true;
+  return loopback_socket::sendAll(connection, data, size, _wake[0]);
 }
 
 // One piece of the body, in a chunk of its own when chunked, then the pause when there is one.
@@ -141,16 +116,7 @@ bool LongAnswerServer::writeBody(int connection, const char* data, std::size_t s
 }
 
 void LongAnswerServer::serve(int connection) {
-  // The request's head; its body, if any, is not needed.
-  std::string request;
-  char buffer[4096];
-  while (request.find("\r\n\r\n") == std::string::npos) {
-    if (!waitFor(connection, POLLIN, _wake[0])) return;
-    const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (got <= 0) return;
-    request.append(buffer, static_cast<std::size_t>(got));
-  }
+  if (!loopback_socket::readRequestHead(connection, _wake[0])) return;
   std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
   head += _framing == Framing::announced
               ? "Content-Length: " + std::to_string(_bodyBytes) + "\r\n\r\n"

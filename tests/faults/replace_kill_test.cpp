@@ -90,10 +90,20 @@ qsizetype firstLine(const QStringList& trace, const QRegularExpression& pattern)
   return -1;
 }
 
+// The paths in the folder that match the part pattern.
+QStringList partsIn(const QString& folder, const QString& partPattern) {
+  const QRegularExpression whole(QRegularExpression::anchoredPattern(partPattern));
+  QStringList parts;
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+    if (whole.match(folder + "/" + name).hasMatch()) parts << folder + "/" + name;
+  }
+  return parts;
+}
+
 // The record shows the part flushed to disk, then renamed over the target, which was never
 // removed before.
-void expectFlushedThenRenamed(const QStringList& trace, const QString& target) {
-  const QString part = QRegularExpression::escape(target + ".part");
+void expectFlushedThenRenamed(const QStringList& trace, const QString& target,
+                              const QString& part) {
   const QString whole = QRegularExpression::escape(target);
   const qsizetype synced =
       firstLine(trace, QRegularExpression("f(data)?sync\\(\\d+<" + part + ">"));
@@ -128,6 +138,7 @@ TEST(KillAtReplace, TheOlderFileStaysWholeUntilTheNewOneTakesItsPlace) {
   const struct {
     const char* name;
     QString target;
+    QString part;  // a pattern of the part's path
     QByteArray older;
     std::vector<std::string> writer;
     std::function<bool(const QByteArray&)> isNew;
@@ -135,6 +146,7 @@ TEST(KillAtReplace, TheOlderFileStaysWholeUntilTheNewOneTakesItsPlace) {
   } cases[] = {
       {"a download",
        folder.filePath("package.bin"),
+       QRegularExpression::escape(folder.filePath(".package.bin.")) + "[0-9a-f]{16}\\.veyra-part",
        QByteArray("older package\n").repeated(500),
        {FAULT_REPLACE_CHILD, "download", server.baseUrl() + "/files/package.bin",
         folder.path().toStdString(), "package.bin"},
@@ -142,6 +154,7 @@ TEST(KillAtReplace, TheOlderFileStaysWholeUntilTheNewOneTakesItsPlace) {
        "complete"},
       {"a screenshot",
        folder.filePath("shot.png"),
+       QRegularExpression::escape(folder.filePath("shot.png.part")),
        png(10),
        {FAULT_REPLACE_CHILD, "picture", folder.filePath("shot.png").toStdString(), "64", "64",
         "200"},
@@ -161,8 +174,10 @@ TEST(KillAtReplace, TheOlderFileStaysWholeUntilTheNewOneTakesItsPlace) {
     EXPECT_EQ(killed.output, std::vector<std::string>()) << "it ended as if written";
     const bool olderWhole = readAll(c.target) == c.older;
     EXPECT_TRUE(olderWhole) << "the older file is not whole under its name";
-    EXPECT_TRUE(c.isNew(readAll(c.target + ".part"))) << "the new file was not complete";
-    expectFlushedThenRenamed(killed.trace, c.target);
+    const QStringList parts = partsIn(folder.path(), c.part);
+    ASSERT_EQ(parts.size(), 1) << "no part of the killed writer";
+    EXPECT_TRUE(c.isNew(readAll(parts.first()))) << "the new file was not complete";
+    expectFlushedThenRenamed(killed.trace, c.target, c.part);
     if (olderWhole) {
       ++figures.survived;
     } else {
@@ -173,8 +188,11 @@ TEST(KillAtReplace, TheOlderFileStaysWholeUntilTheNewOneTakesItsPlace) {
     const WriterRun whole = runWriter(c.writer, folder.filePath("whole.trace"), false);
     EXPECT_EQ(whole.output, std::vector<std::string>({c.done}));
     EXPECT_TRUE(c.isNew(readAll(c.target)));
-    EXPECT_FALSE(QFile::exists(c.target + ".part"));
-    expectFlushedThenRenamed(whole.trace, c.target);
+    // A part of a name of its own is left by the killed writer alone (the next start removes
+    // it); one of a fixed name was taken over and renamed.
+    EXPECT_TRUE(partsIn(folder.path(), c.part).isEmpty() || partsIn(folder.path(), c.part) == parts)
+        << partsIn(folder.path(), c.part).join(' ').toStdString();
+    expectFlushedThenRenamed(whole.trace, c.target, c.part);
   }
   figures.report();
   EXPECT_EQ(figures.lost, 0);

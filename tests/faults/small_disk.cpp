@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -13,9 +14,14 @@
 
 namespace fault_test {
 
-SmallDisk::SmallDisk(std::uint64_t bytes) {
+SmallDisk::SmallDisk(std::uint64_t bytes, const QString& at) : _path(at) {
+  if (_path.isEmpty()) {
+    _path = _dir.path();
+  } else {
+    _madeFolder = !QDir(_path).exists() && QDir().mkpath(_path);
+  }
   const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-  const QByteArray target = QFile::encodeName(_dir.path());
+  const QByteArray target = QFile::encodeName(_path);
   if (::mount("tmpfs", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
     _mounted = true;
   } else {
@@ -24,17 +30,18 @@ SmallDisk::SmallDisk(std::uint64_t bytes) {
 }
 
 SmallDisk::~SmallDisk() {
-  if (_mounted) ::umount2(QFile::encodeName(_dir.path()).constData(), MNT_DETACH);
+  if (_mounted) ::umount2(QFile::encodeName(_path).constData(), MNT_DETACH);
+  if (_madeFolder) QDir().rmdir(_path);
 }
 
 std::uint64_t SmallDisk::freeBytes() const {
   struct statvfs stats {};
-  if (::statvfs(QFile::encodeName(_dir.path()).constData(), &stats) != 0) return 0;
+  if (::statvfs(QFile::encodeName(_path).constData(), &stats) != 0) return 0;
   return static_cast<std::uint64_t>(stats.f_bavail) * stats.f_frsize;
 }
 
 void SmallDisk::fill(std::uint64_t bytesLeft) {
-  const QByteArray path = QFile::encodeName(_dir.path() + QStringLiteral("/filler"));
+  const QByteArray path = QFile::encodeName(_path + QStringLiteral("/filler"));
   const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return;
   const std::vector<char> block(4096, 'f');
@@ -46,6 +53,6 @@ void SmallDisk::fill(std::uint64_t bytesLeft) {
   ::close(fd);
 }
 
-void SmallDisk::makeRoom() { QFile::remove(_dir.path() + QStringLiteral("/filler")); }
+void SmallDisk::makeRoom() { QFile::remove(_path + QStringLiteral("/filler")); }
 
 }  // namespace fault_test

@@ -3,9 +3,14 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QSslConfiguration>
 
+#include "commons/download/download_parts.h"
+
 namespace {
+
+constexpr qint64 kReadAheadBytes = 4 << 20;
 
 QList<QSslCertificate>& extraCaCertificates() {
   static QList<QSslCertificate> certificates;
@@ -15,6 +20,17 @@ QList<QSslCertificate>& extraCaCertificates() {
 QNetworkAccessManager& network() {
   static auto* manager = new QNetworkAccessManager();
   return *manager;
+}
+
+// The files that downloads of this process are writing, by their absolute paths.
+QSet<QString>& targetsInUse() {
+  static QSet<QString> targets;
+  return targets;
+}
+
+bool ends(DownloadStatus status) {
+  return status == DownloadStatus::complete || status == DownloadStatus::notFound ||
+         status == DownloadStatus::failed;
 }
 
 }  // namespace
@@ -37,6 +53,7 @@ FileDownload::~FileDownload() {
     _reply->abort();
     _reply->deleteLater();
   }
+  releaseTarget();
 }
 
 QString FileDownload::targetPath() const { return QDir(_folder).filePath(_fileName); }
@@ -46,19 +63,37 @@ void FileDownload::start() {
   setStatus(DownloadStatus::running);
   const bool https = _url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
   const bool http = _url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+  // A file named like a part would be taken for a killed download's leftover and removed.
   if (!(https || (http && _options.allowHttp)) || _url.host().isEmpty() ||
-      !QDir().mkpath(_folder)) {
+      download_parts::isPartName(_fileName) || !QDir().mkpath(_folder) || !takeTarget()) {
     setStatus(DownloadStatus::failed);
     return;
   }
   attempt();
 }
 
+bool FileDownload::takeTarget() {
+  const QString target = QDir::cleanPath(QDir(_folder).absoluteFilePath(_fileName));
+  if (targetsInUse().contains(target)) return false;
+  targetsInUse().insert(target);
+  _heldTarget = target;
+  return true;
+}
+
+void FileDownload::releaseTarget() {
+  if (_heldTarget.isEmpty()) return;
+  targetsInUse().remove(_heldTarget);
+  _heldTarget.clear();
+}
+
 void FileDownload::attempt() {
   ++_attempts;
   _writeFailed = false;
+  _received = 0;
+  _tooLarge = false;
   _part = std::make_unique<ReplacingFile>(targetPath());
   if (!_part->open()) {
+    _part.reset();
     setStatus(DownloadStatus::failed);
     return;
   }
@@ -72,15 +107,39 @@ void FileDownload::attempt() {
     request.setSslConfiguration(tls);
   }
   QNetworkReply* reply = network().get(request);
+  // Read ahead by a bounded amount only: left to itself the network thread takes the whole
+  // answer into memory whenever this thread is slower, and an answer longer than maxBytes is
+  // then read to its end before it can be refused.
+  reply->setReadBufferSize(kReadAheadBytes);
   _reply = reply;
+  connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+    if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > _options.maxBytes) {
+      refuseTooLarge(reply);
+    }
+  });
   connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+    if (_tooLarge) return;
+    if (_received + reply->bytesAvailable() > _options.maxBytes) {
+      refuseTooLarge(reply);
+      return;
+    }
+    const QByteArray bytes = reply->readAll();
+    _received += bytes.size();
     // A short write (a full disk) ends the download at once: the rest would be lost as well.
-    if (_part && !writePart(reply->readAll())) reply->abort();
+    if (_part && !writePart(bytes)) reply->abort();
   });
   connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
     emit progress(total > 0 ? double(received) / double(total) : -1.0);
   });
   connect(reply, &QNetworkReply::finished, this, &FileDownload::finished);
+}
+
+void FileDownload::refuseTooLarge(QNetworkReply* reply) {
+  if (_tooLarge) return;
+  _tooLarge = true;
+  // Queued: the reply must not be finished inside its own signal.
+  QMetaObject::invokeMethod(
+      reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
 }
 
 void FileDownload::finished() {
@@ -89,8 +148,10 @@ void FileDownload::finished() {
   if (reply == nullptr) return;
   reply->deleteLater();
   const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (!_tooLarge && _received + reply->bytesAvailable() > _options.maxBytes) _tooLarge = true;
   // A redirect left unfollowed (to a less safe address) is a failure too.
-  const bool ok = reply->error() == QNetworkReply::NoError && httpStatus >= 200 && httpStatus < 300;
+  const bool ok = reply->error() == QNetworkReply::NoError && httpStatus >= 200 &&
+                  httpStatus < 300 && !_tooLarge;
   if (ok && _part) {
     const bool written = writePart(reply->readAll()) && _part->commit();
     _part.reset();
@@ -103,8 +164,8 @@ void FileDownload::finished() {
     setStatus(DownloadStatus::notFound);
     return;
   }
-  // Trying again cannot help while the disk stays full.
-  if (_writeFailed) {
+  // Trying again cannot help while the disk stays full, nor fetch a shorter file.
+  if (_writeFailed || _tooLarge) {
     setStatus(DownloadStatus::failed);
     return;
   }
@@ -126,5 +187,7 @@ void FileDownload::retryOrFail() {
 
 void FileDownload::setStatus(DownloadStatus status) {
   _status = status;
+  // The file is free for another download once this one has ended.
+  if (ends(status)) releaseTarget();
   emit statusChanged(status);
 }

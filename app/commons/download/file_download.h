@@ -19,11 +19,14 @@ class QNetworkReply;
 enum class DownloadStatus { enqueued, running, complete, notFound, failed };
 
 // One file fetched in the background into a folder: over HTTPS only (an address of another
-// scheme fails at once, and so does a redirect away from HTTPS), written to "<name>.part",
-// flushed to disk and renamed over the file of its name once complete (ReplacingFile): an
+// scheme fails at once, and so does a redirect away from HTTPS), written to a part file of its
+// own, flushed to disk and renamed over the file of its name once complete (ReplacingFile): an
 // interrupted download never looks like a finished one, and a file of that name from before
 // stays whole until the new one takes its place. A transport failure or a server error is tried
-// again, up to `retries` more times; a 404 answer is "not found" at once. Progress is reported as a
+// again, up to `retries` more times; a 404 answer is "not found" at once. A file longer than
+// `maxBytes` fails without a retry: at once when its length is announced, else as soon as that
+// many bytes have come. Only one download in the process writes a given file at a time: a
+// second one for a file already being downloaded fails at once. Progress is reported as a
 // fraction, or -1 while the size is unknown. All on the UI thread's event loop.
 class FileDownload : public QObject {
   Q_OBJECT
@@ -33,6 +36,8 @@ class FileDownload : public QObject {
     int retries = 5;
     std::chrono::milliseconds retryDelay{1000};
     bool allowHttp = false;  // plain http besides https (the clipboard's files)
+    // The longest file taken: a few times the largest upgrade package, by default.
+    qint64 maxBytes = qint64(1) << 30;
   };
 
   FileDownload(QUrl url, QString folder, QString fileName, Options options,
@@ -57,6 +62,11 @@ class FileDownload : public QObject {
   void finished();
   void setStatus(DownloadStatus status);
   void retryOrFail();
+  // Ends the attempt whose answer is longer than maxBytes.
+  void refuseTooLarge(QNetworkReply* reply);
+  // Takes the target for this download; false when another download of the process has it.
+  bool takeTarget();
+  void releaseTarget();
   // Appends to the part file; false once any write of this attempt came up short.
   bool writePart(const QByteArray& bytes);
 
@@ -68,6 +78,9 @@ class FileDownload : public QObject {
   int _attempts = 0;
   std::unique_ptr<ReplacingFile> _part;
   bool _writeFailed = false;
+  qint64 _received = 0;  // body bytes of this attempt
+  bool _tooLarge = false;
+  QString _heldTarget;  // the absolute path taken by takeTarget, "" when none
   QPointer<QNetworkReply> _reply;
   ClockTimer _retry;
 };

@@ -1,11 +1,16 @@
 #include "commons/download/replacing_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+
+#include "commons/download/download_parts.h"
 
 namespace {
 
@@ -19,6 +24,15 @@ void syncFolder(const QString& folder) {
   ::close(fd);
 }
 
+// Whether `path` still names the file open as `fd` (a start sweeping leftovers may have removed
+// it between its creation and its lock).
+bool stillNamed(const QString& path, int fd) {
+  struct stat named {};
+  struct stat open {};
+  return ::lstat(native(path).constData(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(QString target) : _target(std::move(target)) {}
@@ -28,9 +42,23 @@ ReplacingFile::~ReplacingFile() { discard(); }
 bool ReplacingFile::open() {
   discard();
   _failed = false;
-  _fd = ::open(native(partPath()).constData(),
-               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  return _fd >= 0;
+  const QFileInfo target(_target);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const QString path = target.dir().filePath(download_parts::newName(target.fileName()));
+    const int fd = ::open(native(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(path, fd)) {
+      _fd = fd;
+      _partPath = path;
+      return true;
+    }
+    ::close(fd);  // a sweep took it: it goes, and another name is tried
+  }
+  return false;
 }
 
 bool ReplacingFile::write(const QByteArray& bytes) {
@@ -52,22 +80,22 @@ bool ReplacingFile::write(const QByteArray& bytes) {
 
 bool ReplacingFile::commit() {
   if (_fd < 0) return false;
-  bool ok = !_failed && ::fsync(_fd) == 0;
-  ok = ::close(_fd) == 0 && ok;
-  _fd = -1;
+  // The part stays open, and so locked, until it is renamed: a sweep never takes a whole one.
   // rename(2) replaces the target in one step: there is no moment without a file under its name.
-  ok = ok && ::rename(native(partPath()).constData(), native(_target).constData()) == 0;
-  if (!ok) {
-    ::unlink(native(partPath()).constData());
-    return false;
-  }
-  syncFolder(QFileInfo(_target).absolutePath());
-  return true;
+  const bool ok = !_failed && ::fsync(_fd) == 0 &&
+                  ::rename(native(_partPath).constData(), native(_target).constData()) == 0;
+  if (!ok) ::unlink(native(_partPath).constData());
+  ::close(_fd);
+  _fd = -1;
+  _partPath.clear();
+  if (ok) syncFolder(QFileInfo(_target).absolutePath());
+  return ok;
 }
 
 void ReplacingFile::discard() {
   if (_fd < 0) return;
+  ::unlink(native(_partPath).constData());
   ::close(_fd);
   _fd = -1;
-  ::unlink(native(partPath()).constData());
+  _partPath.clear();
 }

@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
-// A file that replaces its target only once it is whole: written as "<target>.part" in the
-// target's folder, flushed to disk, then renamed over the target (which is never removed
-// first), and the folder flushed too. A crash at any moment leaves the old file or the new one
-// under the target's name, never neither and never a part of one.
+// A file that replaces its target only once it is whole: written as a part file of a name of
+// its own in the target's folder (download_parts), flushed to disk, then renamed over the
+// target (which is never removed first), and the folder flushed too. A crash at any moment
+// leaves the old file or the new one under the target's name, never neither and never a part
+// of one. Two of them for one target each write their own part, and a file of the user's
+// beside the target (say "<target>.part") is never touched.
 class ReplacingFile {
  public:
   explicit ReplacingFile(QString target);
@@ -15,8 +17,8 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Creates the part file, or empties one left by an earlier attempt; a link in its place is
-  // not followed. False when it cannot be opened.
+  // Creates a new part (the one of an earlier call is removed first): exclusively, never
+  // through a link, and locked for as long as it is written. False when it cannot be made.
   bool open();
   // Appends to the part; false once any write came up short (a full disk).
   bool write(const QByteArray& bytes);
@@ -27,10 +29,12 @@ class ReplacingFile {
   void discard();
 
   const QString& target() const { return _target; }
-  QString partPath() const { return _target + QStringLiteral(".part"); }
+  // The part being written; empty before open and after commit or discard.
+  const QString& partPath() const { return _partPath; }
 
  private:
   QString _target;
+  QString _partPath;
   int _fd = -1;
   bool _failed = false;
 };

@@ -14,7 +14,7 @@
 
 #include "commons/detached_task.h"
 #include "commons/download/download_file_name.h"
-#include "commons/executable_folder.h"
+#include "commons/download/download_folders.h"
 #include "commons/network/model/pc_upgrade_response.h"
 #include "commons/utils/assets.h"
 #include "commons/utils/dialog_service.h"
@@ -152,16 +152,15 @@ void PcUpgradingDialog::_downloadFile(QString url, QString fileName) {
   _downloading = true;
   _finished = false;
   onProgress(0);
-  // Only a plain file name: the package must land in the updater's folder, and never in place
-  // of a file of the program (the updater itself above all).
+  // Only a plain file name: the package must land in the updater's folder, where the updater
+  // looks for it, and never in place of a file of the program (the updater itself above all).
   const std::optional<QString> plainName = downloadFileName(fileName);
   if (!plainName || *plainName != fileName || isProgramFileName(fileName)) {
     onStatus(DownloadStatus::failed);
     return;
   }
-  _task = std::make_unique<FileDownload>(QUrl(url, QUrl::TolerantMode),
-                                         executableFolder() + QStringLiteral("Solvard"), fileName,
-                                         downloadOptions());
+  _task = std::make_unique<FileDownload>(QUrl(url, QUrl::TolerantMode), download_folders::updater(),
+                                         fileName, downloadOptions());
   connect(_task.get(), &FileDownload::progress, this, &PcUpgradingDialog::onProgress);
   connect(_task.get(), &FileDownload::statusChanged, this, &PcUpgradingDialog::onStatus);
   redraw();
@@ -213,9 +212,8 @@ void PcUpgradingDialog::redraw() {
 }
 
 void PcUpgradingDialog::openSolvard(const QString& versionCode, const QString& fileName) {
-  // The updater ships with the program; the package it installs was downloaded into the
-  // application folder's "Solvard".
-  const QString updater = programFolder() + QStringLiteral("Solvard/Solvard");
+  // The updater ships with the program, and the package it installs was downloaded beside it.
+  const QString updater = download_folders::updater() + QStringLiteral("Solvard");
   if (!QProcess::startDetached(updater, {versionCode, fileName})) {
     throw std::runtime_error("the updater Solvard/Solvard could not be started");
   }

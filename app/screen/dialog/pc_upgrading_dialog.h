@@ -58,17 +58,19 @@ class PcUpgradingDialog : public QWidget {
   // A status report of the download.
   void onStatus(DownloadStatus status);
 
-  // Starts the download of `url` into the application folder's "Solvard" as `fileName`.
+  // Starts the download of `url` as `fileName` into the updater's folder "Solvard" beside the
+  // program (download_folders::updater), where the updater finds it, whatever the application
+  // folder is.
   void _downloadFile(QString url, QString fileName);
-  // Starts "Solvard/Solvard" beside the program (programFolder; never one in the application
-  // folder) with the version code and the file name, waits
+  // Starts "Solvard/Solvard" beside the program (never one in the application folder) with the
+  // version code and the file name, waits
   // for the queued settings saves and log entries, and ends the client with code 0. Throws
   // std::runtime_error when the updater cannot be started; the client then goes on.
   static void openSolvard(const QString& versionCode, const QString& fileName);
 
   // How the client ends after starting the updater (at once, with the code).
   static std::function<void(int)>& processExit();
-  // The download's retries and their delay.
+  // The download's retries, their delay and the longest package taken.
   static FileDownload::Options& downloadOptions();
 
  protected:

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "commons/detached_task.h"
+#include "commons/download/download_folders.h"
 #include "commons/download/file_download.h"
 #include "commons/executable_folder.h"
 #include "commons/network/request/utils/device_module.h"
@@ -259,18 +260,22 @@ void ClipboardDialog::showRows(const Json& data) {
   _table = table;
 }
 
+FileDownload::Options& ClipboardDialog::downloadOptions() {
+  static FileDownload::Options options{.retries = 5, .allowHttp = true, .maxBytes = kMaxFileBytes};
+  return options;
+}
+
 QCoro::Task<void> ClipboardDialog::_downloadFile(QString url, QString fileName) {
   // Characters a URI may not hold are percent-encoded; reserved ones stay.
   const QUrl encoded(url, QUrl::TolerantMode);
-  const QString folder = executableFolder() + QStringLiteral("downloads");
+  const QString folder = download_folders::clipboardFiles();
   const QString local = clipboard_file::localName(fileName);
   QDir().mkpath(folder);
 
   static int downloads = 0;
   const QString progressTag = QStringLiteral("clipboardDownload%1").arg(++downloads);
-  auto* task = new FileDownload(encoded, folder, local,
-                                FileDownload::Options{.retries = 5, .allowHttp = true},
-                                QCoreApplication::instance());
+  auto* task =
+      new FileDownload(encoded, folder, local, downloadOptions(), QCoreApplication::instance());
   _download = task;
 
   // The download outlives the dialog: its reports reach the window's overlays directly.

@@ -38,6 +38,12 @@ class ClipboardDialog : public QWidget {
   bool isLoading() const { return _loading; }
   FileDownload* currentDownload() const { return _download; }
 
+  // The longest clipboard file taken: what a phone's clipboard carries (pictures, documents, a
+  // video) with room to spare.
+  static constexpr qint64 kMaxFileBytes = qint64(512) << 20;
+  // The downloads' retries, their delay and the longest file taken.
+  static FileDownload::Options& downloadOptions();
+
   QSize sizeHint() const override;
 
   static const QString tag;

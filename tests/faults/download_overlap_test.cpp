@@ -1,0 +1,215 @@
+// Clipboard files downloaded against servers that misbehave: the same file downloaded twice at
+// once, with different bytes from each answer, held part-way so that the two overlap; and files
+// longer than the download's bound, with their length announced or not. A file the user is told
+// was saved always holds the bytes of that download, and an oversized one leaves nothing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "commons/download/file_download.h"
+#include "commons/executable_folder.h"
+#include "commons/utils/overlay/overlay_host.h"
+#include "commons/widgets/varno_dialog_builder.h"
+#include "figures.h"
+#include "held_answer_server.h"
+#include "long_answer_server.h"
+#include "offscreen_app.h"
+#include "run_task.h"
+#include "screen/device/clipboard/clipboard_dialog.h"
+#include "temp_app_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string fileBytes(char seed, std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 31 % 251);
+  return bytes;
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes of all files in the folder, hidden ones too.
+qint64 bytesIn(const QString& folder) {
+  qint64 total = 0;
+  for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+    total += file.size();
+  }
+  return total;
+}
+
+// How many bytes of `saved` are not those of `served` (a missing or extra byte counts).
+long long differingBytes(const QByteArray& saved, const std::string& served) {
+  const qsizetype common = std::min<qsizetype>(saved.size(), qsizetype(served.size()));
+  long long differing = std::abs(saved.size() - qsizetype(served.size()));
+  for (qsizetype i = 0; i < common; ++i) {
+    if (saved[i] != served[static_cast<std::size_t>(i)]) ++differing;
+  }
+  return differing;
+}
+
+bool ends(DownloadStatus status) {
+  return status == DownloadStatus::complete || status == DownloadStatus::notFound ||
+         status == DownloadStatus::failed;
+}
+
+// The end of the download the dialog started last, as it reports it: at once when it has
+// already ended (it may end as it starts), else when it does.
+class DownloadEnd {
+ public:
+  explicit DownloadEnd(FileDownload* download) {
+    if (download == nullptr) return;
+    if (ends(download->status())) {
+      _end = download->status();
+      return;
+    }
+    QObject::connect(download, &FileDownload::statusChanged, download, [this](DownloadStatus s) {
+      if (ends(s)) _end = s;
+    });
+  }
+  DownloadEnd(const DownloadEnd&) = delete;
+  DownloadEnd& operator=(const DownloadEnd&) = delete;
+
+  std::optional<DownloadStatus> get() const { return _end; }
+  bool wait() const {
+    return QTest::qWaitFor([this] { return _end.has_value(); }, 60000);
+  }
+
+ private:
+  std::optional<DownloadStatus> _end;
+};
+
+class ClipboardDownloads : public testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::offscreenApplication();
+    host = std::make_unique<QWidget>();
+    host->resize(800, 600);
+    host->show();
+    OverlayHost::instance().install(host.get());
+    options = ClipboardDialog::downloadOptions();
+  }
+  void TearDown() override {
+    ClipboardDialog::downloadOptions() = options;
+    OverlayHost::instance().install(nullptr);
+  }
+
+  QString shownToast() const {
+    auto* shown = qobject_cast<VarnoToastWidget*>(OverlayHost::instance().toastContent());
+    return shown ? shown->message() : QString();
+  }
+
+  test_support::TempAppDir appFolder;
+  std::unique_ptr<QWidget> host;
+  FileDownload::Options options;
+  const QString folder = executableFolder() + "downloads";
+};
+
+// The second download of a file starts while the first is held with part of it on disk; the
+// second's answer then comes whole, and only after it has ended does the first go on.
+TEST_F(ClipboardDownloads, TwoDownloadsOfOneFileAtOnceNeverSaveOtherBytes) {
+  fault_test::Figures figures{"the same clipboard file downloaded twice at once", 0, 0, 0, "bytes"};
+  constexpr std::size_t kHold = 64 << 10;
+  const std::string firstBytes = fileBytes('a', 256 << 10);
+  const std::string secondBytes = fileBytes('b', 192 << 10);
+  fault_test::HeldAnswerServer server({firstBytes, secondBytes}, kHold);
+  const QString url = QString::fromStdString(server.baseUrl()) + "/clip/notes.txt";
+  ClipboardDialog dialog(QStringLiteral("D1"));
+
+  test_support::runTask(dialog._downloadFile(url, "notes.txt"));
+  const DownloadEnd first(dialog.currentDownload());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bytesIn(folder) >= qint64(kHold); }, 60000))
+      << "the first download wrote nothing";
+
+  test_support::runTask(dialog._downloadFile(url, "notes.txt"));
+  const DownloadEnd second(dialog.currentDownload());
+  ++figures.injected;
+  server.release(1);
+  ASSERT_TRUE(second.wait());
+  server.release(0);
+  ASSERT_TRUE(first.wait());
+
+  const QByteArray saved = readAll(folder + "/notes.txt");
+  int savedReports = 0;
+  const std::pair<const DownloadEnd*, const std::string*> downloads[] = {{&first, &firstBytes},
+                                                                         {&second, &secondBytes}};
+  for (const auto& [end, served] : downloads) {
+    if (end->get() != DownloadStatus::complete) continue;
+    ++savedReports;
+    figures.lost += differingBytes(saved, *served);
+  }
+  EXPECT_EQ(figures.lost, 0) << "a download was reported saved with other bytes";
+  EXPECT_EQ(first.get(), DownloadStatus::complete);
+  EXPECT_EQ(second.get(), DownloadStatus::failed) << "the second was not refused";
+  EXPECT_EQ(saved, QByteArray::fromStdString(firstBytes));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"notes.txt"}))
+      << "a part was left behind";
+  if (figures.lost == 0 && savedReports == 1 && second.get() == DownloadStatus::failed) {
+    ++figures.survived;
+  }
+  figures.report();
+}
+
+// A file longer than the bound fails without a retry as soon as its length says so, or, with
+// no length, as soon as that many bytes have come: the client hangs up long before the end,
+// and nothing of the file is kept.
+TEST_F(ClipboardDownloads, AFileLongerThanTheBoundFailsAsSoonAsItIsKnown) {
+  fault_test::Figures figures{"a clipboard file longer than the bound", 0, 0, 0, "bytes"};
+  constexpr qint64 kBound = 1 << 20;
+  constexpr std::int64_t kBody = std::int64_t(256) << 20;
+  ClipboardDialog::downloadOptions().maxBytes = kBound;
+  ClipboardDialog dialog(QStringLiteral("D1"));
+  using Framing = fault_test::LongAnswerServer::Framing;
+  for (const Framing framing : {Framing::announced, Framing::chunked}) {
+    SCOPED_TRACE(framing == Framing::announced ? "announced length" : "chunks without a length");
+    fault_test::LongAnswerServer endless(kBody, framing);
+    test_support::runTask(
+        dialog._downloadFile(QString::fromStdString(endless.baseUrl()) + "/big.bin", "big.bin"));
+    const DownloadEnd end(dialog.currentDownload());
+    ++figures.injected;
+    ASSERT_TRUE(end.wait());
+    EXPECT_EQ(end.get(), DownloadStatus::failed);
+    ASSERT_TRUE(endless.waitForEndedConnection(60s));
+    EXPECT_EQ(endless.wholeAnswers(), 0);
+    EXPECT_LT(endless.bodyBytesWritten(), kBody) << "the whole file was taken";
+    const qint64 kept = bytesIn(folder);
+    EXPECT_EQ(kept, 0) << "part of the file was kept";
+    figures.lost += kept;
+    if (end.get() == DownloadStatus::failed && endless.wholeAnswers() == 0 && kept == 0) {
+      ++figures.survived;
+    }
+    EXPECT_EQ(shownToast(), "[big.bin]下载失败");
+  }
+
+  // The length alone tells: the answer stops after its first bytes, far below the bound, and
+  // the download must end all the same.
+  fault_test::HeldAnswerServer held({std::string(kBound + 1, 'h')}, 64 << 10);
+  test_support::runTask(
+      dialog._downloadFile(QString::fromStdString(held.baseUrl()) + "/big.bin", "big.bin"));
+  const DownloadEnd end(dialog.currentDownload());
+  ++figures.injected;
+  ASSERT_TRUE(end.wait()) << "the announced length was not refused";
+  EXPECT_EQ(end.get(), DownloadStatus::failed);
+  EXPECT_EQ(held.requestCount(), 1) << "tried again";
+  const qint64 kept = bytesIn(folder);
+  EXPECT_EQ(kept, 0) << "part of the file was kept";
+  figures.lost += kept;
+  if (end.get() == DownloadStatus::failed && held.requestCount() == 1 && kept == 0) {
+    ++figures.survived;
+  }
+  figures.report();
+}
+
+}  // namespace
