@@ -245,7 +245,7 @@ TEST(HostilePicture, VectorPicturesAreRefusedBeforeTheyAreParsedAndARasterOneSti
   const struct {
     const char* name;
     QByteArray body;
-    const char* path;  // an address and a content type that claim another format
+    const char* path;  // the address and content type: the bytes alone decide
     const char* contentType;
     bool vector;
   } cases[] = {
