@@ -16,6 +16,7 @@
 #include "commons/widgets/varno_dropdown_button.h"
 #include "commons/widgets/varno_switch.h"
 #include "device_screen_fixture.h"
+#include "png_bytes.h"
 #include "provider/device_purchase_pages.h"
 #include "provider/global_data.h"
 #include "provider/home_page.h"
@@ -516,6 +517,89 @@ TEST_F(Banner, ShownOnlyToALoggedInUserAndItsRoutesLeadToPurchaseRenewalOrTheBro
   EXPECT_EQ(opened, QStringList({"https://web.example/p"}));
   methods::setUrlOpener(previous);
   home.dispose();
+}
+
+// Vertical stripes, three pixels black and three white: sharp where the picture is painted at
+// the size it was decoded for (or two thirds of it), a grey blur where a small decoding is
+// enlarged.
+QByteArray stripesPng(QSize size) {
+  QImage picture(size, QImage::Format_RGB32);
+  for (int x = 0; x < size.width(); ++x) {
+    const QRgb colour = (x / 3) % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    for (int y = 0; y < size.height(); ++y) picture.setPixel(x, y, colour);
+  }
+  return test_support::pngBytes(picture);
+}
+
+// The share of the pixels of `area` that are black or white rather than a grey between them.
+double sharpShare(const QImage& painted, QRect area) {
+  int sharp = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const int grey = qGray(painted.pixel(x, y));
+      if (grey < 24 || grey > 231) ++sharp;
+    }
+  }
+  return double(sharp) / (double(area.width()) * area.height());
+}
+
+TEST_F(Banner, APictureThatArrivesBeforeTheStripIsLaidOutIsDecodedAndPaintedAtTheStripsSize) {
+  providers.container.overrideWith<ScheduledTaskNotifier>(
+      [](ProviderContainer& c) { return std::make_unique<BannerTasks>(c); });
+  logIn();
+  const struct {
+    const char* name;
+    QSize picture;
+  } cases[] = {{"banner wider than the strip", {1200, 90}},
+               {"banner narrower than the strip", {600, 60}}};
+  int served = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/banners/" + std::to_string(served++) + ".png";
+    service.reply("GET", path,
+                  Reply{.body = stripesPng(c.picture).toStdString(),
+                        .contentType = "image/png",
+                        .headers = {}});
+    const QString url = QString::fromStdString(service.baseUrl() + path);
+    static_cast<BannerTasks&>(providers.container.read<ScheduledTaskNotifier>())
+        .setBanners({{.imageUrl = url, .routeStr = ""}});
+
+    // The page is built, and its banner's picture fetched, before the window shows it.
+    auto screen = std::make_unique<DeviceScreen>(providers.container);
+    test_support::postedEventsHandled();  // its first build
+    PromotionBannerView* banner = screen->control()->banner();
+    auto* picture = banner->findChild<NetworkImage*>();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->url(), url);
+    ASSERT_TRUE(bridge_test::eventually([&] { return !picture->loading(); }));
+
+    screen->resize(1400, 800);
+    screen->show();
+    // The picture fitted into the strip as laid out (and as the page settles), never enlarged.
+    QSize shown;
+    QSize fitted;
+    EXPECT_TRUE(bridge_test::eventually([&] {
+      run(50);
+      shown = picture->size() * picture->devicePixelRatioF();
+      fitted = c.picture.width() > shown.width() || c.picture.height() > shown.height()
+                   ? c.picture.scaled(shown, Qt::KeepAspectRatio)
+                   : c.picture;
+      return picture->pictureSize() == fitted && !picture->loading();
+    })) << "decoded at "
+        << picture->pictureSize().width() << "x" << picture->pictureSize().height()
+        << " for a strip of " << shown.width() << "x" << shown.height();
+    // Wide enough to show the wide banner at two thirds of its size, where its stripes stay sharp.
+    ASSERT_GE(shown.width(), 800);
+    EXPECT_EQ(picture->geometry(), banner->rect());
+
+    // Painted where it fits the strip, as sharp as it was served.
+    const QImage painted = picture->grab().toImage();
+    const QSize target = fitted.scaled(picture->size(), Qt::KeepAspectRatio);
+    const QRect inner(QPoint((picture->width() - target.width()) / 2 + 2,
+                             (picture->height() - target.height()) / 2 + 2),
+                      target - QSize(4, 4));
+    EXPECT_GT(sharpShare(painted, inner), 0.9);
+  }
 }
 
 }  // namespace

@@ -1,15 +1,28 @@
-// The network picture without a size of its own: built quietly, and sized by its parent, as the
-// promotion strip builds it.
+// The network picture without a size of its own: built quietly, sized by its parent, as the
+// promotion strip builds it, decoded only once it has a size and again when it grows beyond the
+// picture it decoded, against a loopback server serving real PNG bytes.
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "commons/widgets/network_image.h"
+#include "fake_service.h"
 #include "kit_test_support.h"
+#include "png_bytes.h"
 
 namespace {
 
+using fake_service::FakeService;
+using fake_service::Reply;
 using kit_test::KitTest;
+
+// Generous: a sanitised build on a busy machine. Only a hang guard.
+constexpr int kWaitMs = 60000;
 
 class NetworkImageTest : public KitTest {};
 
@@ -49,6 +62,103 @@ TEST_F(NetworkImageTest, WithoutASizeItIsBuiltQuietlyAndTakesTheGeometryItIsGive
   NetworkImage fixed(QString(), QSize(16, 16), &strip);
   fixed.setGeometry(strip.rect());
   EXPECT_EQ(fixed.size(), QSize(16, 16));
+}
+
+QByteArray pngOf(QSize size) {
+  QImage picture(size, QImage::Format_ARGB32);
+  picture.fill(Qt::darkCyan);
+  return test_support::pngBytes(picture);
+}
+
+// Resizes the widget from its size to `to` one pixel at a time, as a dragged window does, without
+// the event loop running in between.
+void drag(QWidget* widget, QSize to) {
+  const QSize from = widget->size();
+  const int steps =
+      std::max(std::abs(to.width() - from.width()), std::abs(to.height() - from.height()));
+  for (int i = 1; i <= steps; ++i) {
+    widget->resize(from.width() + (to.width() - from.width()) * i / steps,
+                   from.height() + (to.height() - from.height()) * i / steps);
+  }
+}
+
+TEST_F(NetworkImageTest, DecodesOnlyOnceLaidOutAndAgainOnlyWhenItGrowsBeyondItsPicture) {
+  FakeService pictures;
+  pictures.start();
+  struct Step {
+    QSize size;                    // dragged to, in one burst of resizes
+    std::optional<QSize> decoded;  // the one decoding the burst brings; none: none at all
+  };
+  const struct {
+    const char* name;
+    QSize picture;
+    QSize laidOut;  // the size the layout gives it once the picture has arrived
+    QSize decoded;  // at that size
+    std::vector<Step> steps;
+  } cases[] = {
+      {"wide banner growing with its window",
+       {1200, 90},
+       {300, 60},
+       {300, 22},
+       {{{900, 60}, QSize(800, 60)},
+        {{1000, 60}, std::nullopt},  // its height bounds it now
+        {{1100, 120}, QSize(1100, 82)}}},
+      {"wide banner shrinking and growing back",
+       {1200, 90},
+       {600, 60},
+       {600, 45},
+       {{{300, 40}, std::nullopt}, {{600, 60}, std::nullopt}, {{600, 200}, std::nullopt}}},
+      {"banner as tall as its strip widening",
+       {1200, 90},
+       {800, 60},
+       {800, 60},
+       {{{1000, 60}, std::nullopt}, {{1000, 75}, QSize(1000, 75)}}},
+      {"small picture shown whole", {160, 40}, {300, 60}, {160, 40}, {{{900, 300}, std::nullopt}}},
+  };
+  int served = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/growing/" + std::to_string(served++) + ".png";
+    pictures.reply(
+        "GET", path,
+        Reply{.body = pngOf(c.picture).toStdString(), .contentType = "image/png", .headers = {}});
+    NetworkImage picture(QString(), QSize(), host.get());
+    picture.show();  // at Qt's default size: not laid out yet
+    QSignalSpy decodes(&picture, &NetworkImage::pictureDecoded);
+    QSignalSpy finished(&picture, &NetworkImage::loadFinished);
+    picture.setUrl(QString::fromStdString(pictures.baseUrl() + path));
+    ASSERT_TRUE(picture.loading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture.loading(); }, kWaitMs));
+    EXPECT_EQ(decodes.count(), 0) << "decoded before it had a size";
+    EXPECT_FALSE(picture.showsPicture());
+    EXPECT_TRUE(finished.isEmpty());
+
+    picture.setGeometry(QRect(QPoint(), c.laidOut));
+    advance(NetworkImage::resizeSettling);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !decodes.isEmpty() && !picture.loading(); }, kWaitMs));
+    EXPECT_EQ(picture.pictureSize(), c.decoded);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished.first().first().toBool());
+
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(QStringLiteral("dragged to %1x%2")
+                       .arg(step.size.width())
+                       .arg(step.size.height())
+                       .toStdString());
+      const QSize before = picture.pictureSize();
+      const qsizetype decodedBefore = decodes.count();
+      drag(&picture, step.size);
+      // Nothing waits for a size that needs no other picture.
+      EXPECT_EQ(picture.loading(), step.decoded.has_value());
+      advance(NetworkImage::resizeSettling);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !picture.loading(); }, kWaitMs));
+      EXPECT_EQ(decodes.count() - decodedBefore, step.decoded ? 1 : 0);
+      EXPECT_EQ(picture.pictureSize(), step.decoded.value_or(before));
+    }
+    EXPECT_EQ(finished.count(), 1) << "a decoding for a larger size counted as a new load";
+    // The larger decodings took the bytes kept in the cache instead of fetching them again.
+    EXPECT_EQ(pictures.requestCount(), std::size_t(served));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "commons/utils/assets.h"
 #include "commons/widgets/picture_cache.h"
@@ -19,6 +20,10 @@ namespace {
 QNetworkAccessManager& network() {
   static auto* manager = new QNetworkAccessManager();
   return *manager;
+}
+
+QString keyFor(QSize shown, const QString& url) {
+  return QStringLiteral("%1x%2 ").arg(shown.width()).arg(shown.height()) + url;
 }
 
 }  // namespace
@@ -34,6 +39,7 @@ NetworkImage::~NetworkImage() {
   if (_reply) {
     _reply->disconnect(this);
     _reply->abort();
+    _reply->deleteLater();
   }
 }
 
@@ -42,75 +48,162 @@ QSize NetworkImage::shownPixels() const {
   return {int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))};
 }
 
-QString NetworkImage::cacheKey(const QString& url) const {
-  const QSize shown = shownPixels();
-  return QStringLiteral("%1x%2 ").arg(shown.width()).arg(shown.height()) + url;
+bool NetworkImage::hasSize() const {
+  // Set by any resize or geometry, a fixed size and a layout's included; the size a widget has
+  // without it is Qt's default, which says nothing of the size it will be shown at.
+  return testAttribute(Qt::WA_Resized) && !size().isEmpty();
 }
+
+bool NetworkImage::outgrown() const {
+  if (_picture.isNull()) return true;
+  // A picture was cut down only where it meets the size it was decoded for; one smaller than
+  // that on both sides is whole, and a larger widget would show no more of it.
+  const QSize shown = shownPixels();
+  const bool widerNeeded =
+      _picture.width() >= _decodedFor.width() && shown.width() > _decodedFor.width();
+  const bool tallerNeeded =
+      _picture.height() >= _decodedFor.height() && shown.height() > _decodedFor.height();
+  if (!widerNeeded && !tallerNeeded) return false;
+  const QSize wanted = _picture.size().scaled(shown, Qt::KeepAspectRatio);
+  return wanted.width() > _picture.width() || wanted.height() > _picture.height();
+}
+
+bool NetworkImage::loading() const {
+  return _reply != nullptr || _decodingFor.isValid() || _resized.isActive();
+}
+
+QString NetworkImage::cacheKey(const QString& url) const { return keyFor(shownPixels(), url); }
 
 void NetworkImage::setUrl(const QString& url) {
   if (url == _url) return;
   _url = url;
   _picture = QImage();
-  ++_decoding;
+  _decodedFor = QSize();
+  _fetched.clear();
+  _decodingFor = QSize();
+  _failed = false;
+  _reported = false;
+  _resized.stop();
+  ++_load;
   if (_reply) {
     _reply->disconnect(this);
     _reply->abort();
+    _reply->deleteLater();
+    _reply = nullptr;
   }
   update();
   const QUrl address(url);
   const QString scheme = address.scheme().toLower();
   if (url.isEmpty() || !address.isValid() || address.host().isEmpty() ||
       (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-    emit loadFinished(false);
+    _failed = true;
+    reportLoad(false);
     return;
   }
-  if (std::optional<QImage> found = PictureCache::shared().find(cacheKey(url))) {
-    _picture = std::move(*found);
-    emit loadFinished(true);
+  load();
+}
+
+void NetworkImage::load() {
+  if (_url.isEmpty() || _failed || _reply || _decodingFor.isValid()) return;
+  if (!_picture.isNull() && !outgrown()) return;
+  const bool sized = hasSize();
+  if (sized) {
+    if (std::optional<QImage> found = PictureCache::shared().find(cacheKey(_url))) {
+      _picture = std::move(*found);
+      _decodedFor = shownPixels();
+      update();
+      reportLoad(true);
+      return;
+    }
+  }
+  if (_fetched.isEmpty())
+    _fetched = PictureCache::shared().findFetched(_url).value_or(QByteArray());
+  if (_fetched.isEmpty()) {
+    fetch();
     return;
   }
-  QNetworkRequest request(address);
+  // Bytes at hand wait for the widget's first size; its resize calls again.
+  if (sized) decode(std::exchange(_fetched, {}), shownPixels());
+}
+
+void NetworkImage::fetch() {
+  QNetworkRequest request{QUrl(_url)};
   request.setTransferTimeout(30'000);
   QNetworkReply* reply = network().get(request);
   _reply = reply;
   connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
     if (received > maxBytes || total > maxBytes) reply->abort();
   });
-  connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+  connect(reply, &QNetworkReply::finished, this, [this, reply] { fetched(reply); });
 }
 
-void NetworkImage::finished(QNetworkReply* reply) {
+void NetworkImage::fetched(QNetworkReply* reply) {
   reply->deleteLater();
   if (reply != _reply) return;
   _reply = nullptr;
   if (reply->error() != QNetworkReply::NoError) {
-    emit loadFinished(false);
+    // A picture already shown (fetched again for a larger size) stays.
+    _failed = true;
+    reportLoad(false);
     return;
   }
+  _fetched = reply->readAll();
+  if (!_resized.isActive()) load();
+}
+
+void NetworkImage::decode(const QByteArray& bytes, QSize shown) {
+  _decodingFor = shown;
   // Decoded on a worker; the result comes back to this widget's thread through the watcher,
   // which goes with the widget, and counts only while the address is still the same.
   auto* watcher = new QFutureWatcher<QImage>(this);
   connect(watcher, &QFutureWatcher<QImage>::finished, this,
-          [this, watcher, url = _url, load = _decoding] {
+          [this, watcher, bytes, shown, load = _load] {
             watcher->deleteLater();
-            if (load == _decoding) decoded(url, watcher->result());
+            if (load != _load) return;
+            _decodingFor = QSize();
+            decoded(bytes, shown, watcher->result());
           });
-  watcher->setFuture(
-      QtConcurrent::run(picture_decoding::decodeToFit, reply->readAll(), shownPixels()));
+  watcher->setFuture(QtConcurrent::run(picture_decoding::decodeToFit, bytes, shown));
 }
 
-void NetworkImage::decoded(const QString& url, const QImage& picture) {
-  if (!picture.isNull()) {
-    PictureCache::shared().insert(cacheKey(url), picture);
-    _picture = picture;
-    update();
+void NetworkImage::decoded(const QByteArray& bytes, QSize shown, const QImage& picture) {
+  if (picture.isNull()) {
+    _failed = true;
+    reportLoad(false);
+    return;
   }
-  emit loadFinished(!picture.isNull());
+  PictureCache::shared().insert(keyFor(shown, _url), picture);
+  // A picture cut down to fit keeps its bytes, so that a larger widget can decode it again.
+  if (picture.width() >= shown.width() || picture.height() >= shown.height()) {
+    PictureCache::shared().insertFetched(_url, bytes);
+  }
+  _picture = picture;
+  _decodedFor = shown;
+  update();
+  emit pictureDecoded(picture.size());
+  reportLoad(true);
+  // The widget may have grown while the picture was decoded.
+  if (!_resized.isActive()) load();
+}
+
+void NetworkImage::reportLoad(bool loaded) {
+  if (_reported) return;
+  _reported = true;
+  emit loadFinished(loaded);
 }
 
 void NetworkImage::setCornerRadius(qreal radius) {
   _radius = radius;
   update();
+}
+
+void NetworkImage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (_url.isEmpty() || _failed || !hasSize()) return;
+  // Bytes that waited for a size, or a picture the widget has outgrown: decoded once the
+  // resizes of a layout pass or of a dragged window have settled, not at each of them.
+  if (_picture.isNull() ? _fetched.isEmpty() : !outgrown()) return;
+  _resized.start(resizeSettling, [this] { load(); });
 }
 
 void NetworkImage::paintEvent(QPaintEvent*) {

@@ -1,18 +1,26 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
+#include <chrono>
+
+#include "commons/utils/clock_timer.h"
 
 class QNetworkReply;
 
 // A picture from a web address, scaled to fit the widget; the placeholder asset is shown while
 // it loads and when it cannot be loaded. Only http and https addresses are fetched, and only
 // pictures up to maxBytes. The picture is decoded on a worker at the size it is shown (a
-// picture too large to be a real one is refused, see picture_decoding), and kept in the
-// bounded picture cache (PictureCache::shared()). A valid `size` fixes the widget's size; an
-// invalid one (QSize()) leaves it to the parent's layout or geometry.
+// picture too large to be a real one, or one that is not a raster picture, is refused, see
+// picture_decoding), and kept in the bounded picture cache (PictureCache::shared()). A valid
+// `size` fixes the widget's size; an invalid one (QSize()) leaves it to the parent's layout or
+// geometry. Such a widget decodes nothing before it is given a size, and decodes again when it
+// grows beyond the size its picture was decoded for (once a burst of resizes has settled), from
+// the fetched bytes kept in the cache or, when they have gone, fetched again.
 class NetworkImage : public QWidget {
   Q_OBJECT
 
@@ -27,30 +35,56 @@ class NetworkImage : public QWidget {
   bool showsPicture() const { return !_picture.isNull(); }
   // The size of the picture as decoded (device pixels); empty without one.
   QSize pictureSize() const { return _picture.size(); }
+  // Whether the picture is on its way: being fetched, waiting for a burst of resizes to settle,
+  // or being decoded. Fetched bytes that wait for the widget's first size do not count.
+  bool loading() const;
   // The key under which the picture of `url` is cached for this widget's size.
   QString cacheKey(const QString& url) const;
   // Rounds the corners of the loaded picture (0, the default, leaves them square).
   void setCornerRadius(qreal radius);
 
   static constexpr qint64 maxBytes = 2 * 1024 * 1024;
+  // How long the widget's size must stay still before the picture is decoded for it.
+  static constexpr std::chrono::milliseconds resizeSettling{100};
 
  signals:
   // The load of the current address ended, with the picture or without.
   void loadFinished(bool loaded);
+  // A decoding on the worker gave the picture shown now, at `pixels` (device pixels): the first
+  // one of an address, and each one after the widget grew.
+  void pictureDecoded(QSize pixels);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void finished(QNetworkReply* reply);
-  void decoded(const QString& url, const QImage& picture);
+  // Takes the next step towards a picture that fits the shown size: the cached picture for that
+  // size, a decoding of the bytes at hand or kept in the cache, or a fetch. Does nothing while
+  // a step is under way (its end calls again) or when the picture shown already fits.
+  void load();
+  void fetch();
+  void fetched(QNetworkReply* reply);
+  void decode(const QByteArray& bytes, QSize shown);
+  void decoded(const QByteArray& bytes, QSize shown, const QImage& picture);
+  void reportLoad(bool loaded);
+  // Whether the widget was given a size: before it is laid out it only has Qt's default one.
+  bool hasSize() const;
+  // Whether a picture decoded for the widget's size now would be larger than the one shown.
+  bool outgrown() const;
   // The size the picture is decoded at: the widget's, in device pixels.
   QSize shownPixels() const;
 
   QString _placeholder;
   QString _url;
   QImage _picture;
+  QSize _decodedFor;       // the shown size the picture was decoded to fit
+  QByteArray _fetched;     // bytes fetched and not yet handed to a decoding
+  QSize _decodingFor;      // the shown size a decoding under way is for (invalid: none)
+  bool _failed = false;    // the address gave no picture: it is not tried again
+  bool _reported = false;  // loadFinished was emitted for the address
   qreal _radius = 0;
   QPointer<QNetworkReply> _reply;
-  int _decoding = 0;  // counts the loads: a decoding that finishes late is dropped
+  int _load = 0;  // counts the addresses: a fetch or decoding that finishes late is dropped
+  ClockTimer _resized;
 };

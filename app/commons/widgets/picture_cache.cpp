@@ -1,16 +1,26 @@
 #include "commons/widgets/picture_cache.h"
 
-PictureCache::PictureCache(qint64 capacityBytes) : _pictures(capacityBytes) {}
+PictureCache::PictureCache(qint64 capacityBytes) : _entries(capacityBytes) {}
 
 std::optional<QImage> PictureCache::find(const QString& key) {
-  const QImage* found = _pictures.object(key);
+  const Entry* found = _entries.object(pictureKey(key));
   if (found == nullptr) return std::nullopt;
-  return *found;
+  return found->picture;
 }
 
 void PictureCache::insert(const QString& key, const QImage& picture) {
-  // QCache drops a picture that costs more than the whole cache instead of keeping it.
-  _pictures.insert(key, new QImage(picture), picture.sizeInBytes());
+  // QCache drops an entry that costs more than the whole cache instead of keeping it.
+  _entries.insert(pictureKey(key), new Entry{picture, {}}, picture.sizeInBytes());
+}
+
+std::optional<QByteArray> PictureCache::findFetched(const QString& address) {
+  const Entry* found = _entries.object(fetchedKey(address));
+  if (found == nullptr) return std::nullopt;
+  return found->fetched;
+}
+
+void PictureCache::insertFetched(const QString& address, const QByteArray& bytes) {
+  _entries.insert(fetchedKey(address), new Entry{{}, bytes}, bytes.size());
 }
 
 PictureCache& PictureCache::shared() {

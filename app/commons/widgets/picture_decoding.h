@@ -5,15 +5,22 @@
 #include <QSize>
 
 // Pictures that come from outside (banners, goods, avatars, icons), decoded no larger than they
-// are shown. A picture whose full size is beyond any real banner or icon is refused from its
-// header, before a pixel of it is decoded. Safe on any thread.
+// are shown. Only raster pictures are taken, their format told by their first bytes (never by
+// an address or a content type): a vector picture describes its own drawing, which may cost any
+// memory and time whatever size it declares, so it is refused before it is parsed. A picture
+// whose full size is beyond any real banner or icon is refused from its header, before a pixel
+// of it is decoded. Safe on any thread.
 namespace picture_decoding {
 
 inline constexpr int kMaxSide = 8192;
 inline constexpr qint64 kMaxPixels = 4096LL * 4096;
 
+// The image format name ("png", "jpeg", "gif", "bmp" or "webp") of the raster picture the bytes
+// begin with; empty for anything else, vector pictures included.
+QByteArray rasterFormat(const QByteArray& bytes);
+
 // `bytes` decoded to fit within `shown` (device pixels), its proportions kept and never
-// enlarged; a null image when the bytes are no picture or the picture is too large.
+// enlarged; a null image when the bytes are no raster picture or the picture is too large.
 QImage decodeToFit(const QByteArray& bytes, QSize shown);
 
 }  // namespace picture_decoding
