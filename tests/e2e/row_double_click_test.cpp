@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <algorithm>
+#include <functional>
 
 #include "control/dialog_lumo_form.h"
 #include "e2e_ui.h"
@@ -50,22 +52,30 @@ class RowDoubleClickRoads : public ::testing::Test {
   }
 };
 
-// The runner's report of a phone's connection with the status, waiting for it.
-bool waitForStatus(const QString& phone, std::int32_t status) {
-  return World::get()
-      .waitForManagerMessage([&](const ManagerMessage& message) {
-        if (message.fromApp || message.method != "ConnectionChanged") return false;
-        const auto* map = std::get_if<engine::EncodableMap>(&message.arguments);
-        if (map == nullptr) return false;
-        const auto name = map->find(engine::EncodableValue(std::string("name")));
-        const auto code = map->find(engine::EncodableValue(std::string("status")));
-        if (name == map->end() || code == map->end()) return false;
-        const auto* text = std::get_if<std::string>(&name->second);
-        const auto* number = std::get_if<std::int32_t>(&code->second);
-        return text != nullptr && *text == phone.toStdString() && number != nullptr &&
-               *number == status;
-      })
-      .has_value();
+// The value under the key of a map argument; none when it is not there.
+std::optional<engine::EncodableValue> valueAt(const engine::EncodableValue& map, const char* key) {
+  const auto* entries = std::get_if<engine::EncodableMap>(&map);
+  if (entries == nullptr) return std::nullopt;
+  const auto found = entries->find(engine::EncodableValue(std::string(key)));
+  if (found == entries->end()) return std::nullopt;
+  return found->second;
+}
+
+// Whether the message is the runner's report of the phone's connection with the status.
+bool reportsStatus(const ManagerMessage& message, const QString& phone, std::int32_t status) {
+  return !message.fromApp && message.method == "ConnectionChanged" &&
+         valueAt(message.arguments, "name") == engine::EncodableValue(phone.toStdString()) &&
+         valueAt(message.arguments, "status") == engine::EncodableValue(status);
+}
+
+// Whether the message asks the runner to start previews, the phone's among them.
+bool startsPreviewOf(const ManagerMessage& message, const QString& phone) {
+  if (!message.fromApp || message.method != "StartPreview") return false;
+  const auto* records = std::get_if<engine::EncodableList>(&message.arguments);
+  return records != nullptr &&
+         std::any_of(records->begin(), records->end(), [&](const engine::EncodableValue& record) {
+           return valueAt(record, "name") == engine::EncodableValue(phone.toStdString());
+         });
 }
 
 TEST_F(RowDoubleClickRoads, ADoubleClickOnTheRowPlacesThePhoneAndOpensItsControlWindow) {
@@ -85,8 +95,26 @@ TEST_F(RowDoubleClickRoads, ADoubleClickOnTheRowPlacesThePhoneAndOpensItsControl
   EXPECT_TRUE(world.waitForJournal([&](const Json& entry) {
     return entry["pod"] == *pod && entry["op"] == 9 && entry["args"].value("on", false);
   })) << "the pod was never asked for control";
-  // One request opened the one window; the phone has its tile in the control area.
+  // One request opened the one window, once the phone streamed (a message is recorded once it
+  // has been answered); its preview was started once, and it has its tile in the control area.
+  ASSERT_TRUE(world.waitForManagerMessage([](const ManagerMessage& message) {
+    return message.fromApp && message.method == "StartControl";
+  }));
   EXPECT_EQ(controlRequests(), 1);
+  const std::vector<ManagerMessage>& messages = world.managerMessages();
+  // Where the first message that matches stands among the messages.
+  const auto firstAt = [&messages](const std::function<bool(const ManagerMessage&)>& matches) {
+    return std::distance(messages.begin(), std::find_if(messages.begin(), messages.end(), matches));
+  };
+  EXPECT_LT(firstAt([](const auto& message) { return reportsStatus(message, kOnlinePhone, 2); }),
+            firstAt([](const auto& message) {
+              return message.fromApp && message.method == "StartControl";
+            }))
+      << "the window was asked for before the phone streamed";
+  EXPECT_EQ(
+      std::count_if(messages.begin(), messages.end(),
+                    [](const auto& message) { return startsPreviewOf(message, kOnlinePhone); }),
+      1);
   EXPECT_EQ(ui::controlWindows().size(), 1);
   EXPECT_EQ(ui::tiles().size(), 1);
 }
@@ -95,7 +123,9 @@ TEST_F(RowDoubleClickRoads, ADoubleClickOnTheRowOfAPhoneThatCannotConnectLeavesI
   World& world = World::get();
   ASSERT_TRUE(doubleClickRowOf(kOfflinePhone));
 
-  ASSERT_TRUE(waitForStatus(kOfflinePhone, -4)) << "the failed connection was never reported";
+  ASSERT_TRUE(world.waitForManagerMessage([](const ManagerMessage& message) {
+    return reportsStatus(message, kOfflinePhone, -4);
+  })) << "the failed connection was never reported";
   QWidget* tile = nullptr;
   ASSERT_TRUE(ui::waitFor([&] {
     const QList<QWidget*> shown = ui::tiles();
