@@ -291,6 +291,8 @@ TEST_F(DeviceList, DoubleClickAsksConsentOnlyForLentPhonesOfTheConsentSuppliers)
   QTest::mouseDClick(&lumoyunRow, Qt::LeftButton, {}, {150, 20});
   EXPECT_TRUE(QTest::qWaitFor([&] { return service.requestCount() > 0; }, 30000));
   EXPECT_TRUE(shownDialogs.isEmpty());
+  // The phone placed: its placing has ended and leaves nothing running past this test.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 30000));
 
   DevicesItem baiduRow(providers.container, otherCloud);
   baiduRow.open();
