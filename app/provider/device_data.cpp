@@ -1,5 +1,6 @@
 #include "provider/device_data.h"
 
+#include "commons/cloud_phone_state.h"
 #include "commons/detached_task.h"
 #include "commons/global.h"
 #include "commons/native/windows_manager_channel.h"
@@ -52,6 +53,42 @@ struct LoadingScope {
   LoadingScope(const LoadingScope&) = delete;
   LoadingScope& operator=(const LoadingScope&) = delete;
 };
+
+// Marks phones as being placed for as long as it lives, however their placing ends; calls that
+// wait for them wake when it goes.
+class PlacingRound {
+ public:
+  PlacingRound(std::map<QString, Completion<>>& placing, std::weak_ptr<bool> alive,
+               const std::vector<Device>& devices)
+      : _placing(placing), _alive(std::move(alive)) {
+    for (const Device& device : devices) {
+      _ids << idOf(device);
+      _placing[idOf(device)] = _done;
+    }
+  }
+  ~PlacingRound() {
+    if (!_alive.expired()) {
+      for (const QString& id : _ids) _placing.erase(id);
+    }
+    _done.complete();
+  }
+  PlacingRound(const PlacingRound&) = delete;
+  PlacingRound& operator=(const PlacingRound&) = delete;
+
+ private:
+  std::map<QString, Completion<>>& _placing;
+  std::weak_ptr<bool> _alive;
+  QStringList _ids;
+  Completion<> _done;
+};
+
+// The connection state that a phone's connection entry holds.
+const CloudPhoneState& connectionStateOf(const Json& entry) {
+  const auto code = entry.find("state");
+  return CloudPhoneState::fromCode(code != entry.end() && code->is_number_integer()
+                                       ? std::optional(code->get<std::int64_t>())
+                                       : std::nullopt);
+}
 
 // A device list filter; every field given, so that none is left out by mistake.
 DeviceListFilter filterOf(std::optional<QString> groupId, std::optional<QString> groupSortField,
@@ -148,6 +185,7 @@ void DeviceDataNotifier::init() {
 }
 
 QCoro::Task<void> DeviceDataNotifier::clean() {
+  ++_emptied;
   LoadingScope loading(kCleaning);
   auto clearing = WindowsManagerChannel::initialize().clearPreviewers();
   co_await std::move(clearing);
@@ -156,6 +194,7 @@ QCoro::Task<void> DeviceDataNotifier::clean() {
 }
 
 QCoro::Task<void> DeviceDataNotifier::cleanCaches() {
+  ++_emptied;
   LoadingScope loading(kCleaning);
   auto clearing = WindowsManagerChannel::initialize().clearPreviewers();
   co_await std::move(clearing);
@@ -213,23 +252,34 @@ QCoro::Task<void> DeviceDataNotifier::syncDevicesData(SyncDevicesArgs args) {
 QCoro::Task<void> DeviceDataNotifier::selectDevices(std::vector<Device> devices, bool select) {
   if (devices.empty()) co_return;
   if (select) {
+    const std::weak_ptr<bool> alive = _alive;
     std::vector<Device> candidates;
+    std::vector<Completion<>> underWay;  // phones another call is placing
     for (const Device& device : devices) {
-      if (device.freezeStatus == 1 || placed(state().selectedDevices, idOf(device)) ||
-          placed(candidates, idOf(device))) {
+      const QString id = idOf(device);
+      if (device.freezeStatus == 1 || placed(state().selectedDevices, id) ||
+          placed(candidates, id)) {
         continue;
       }
-      candidates.push_back(device);
+      if (const auto placing = _placing.find(id); placing != _placing.end()) {
+        underWay.push_back(placing->second);
+      } else {
+        candidates.push_back(device);
+      }
     }
-    if (candidates.empty()) co_return;
-    auto connecting = _container.read<DeviceManagerNotifier>().setTokensCache(candidates);
-    co_await std::move(connecting);
-    // Read again: phones placed or taken out meanwhile stay so.
-    std::vector<Device> panel = state().selectedDevices;
-    for (Device& device : candidates) {
-      if (!placed(panel, idOf(device))) panel.push_back(std::move(device));
+    if (!candidates.empty()) {
+      const PlacingRound round(_placing, alive, candidates);
+      auto connecting = _container.read<DeviceManagerNotifier>().setTokensCache(candidates);
+      co_await std::move(connecting);
+      if (alive.expired()) co_return;
+      // Read again: phones placed or taken out meanwhile stay so.
+      std::vector<Device> panel = state().selectedDevices;
+      for (Device& device : candidates) {
+        if (!placed(panel, idOf(device))) panel.push_back(std::move(device));
+      }
+      setState(state().copyWith({.selectedDevices = std::move(panel)}));
     }
-    setState(state().copyWith({.selectedDevices = std::move(panel)}));
+    for (const Completion<>& placing : underWay) co_await placing;
     co_return;
   }
   QSet<QString> leaving;
@@ -244,9 +294,22 @@ QCoro::Task<void> DeviceDataNotifier::selectDevices(std::vector<Device> devices,
 }
 
 QCoro::Task<void> DeviceDataNotifier::doubleSelectDevice(Device device) {
+  const std::weak_ptr<bool> alive = _alive;
+  const std::uint64_t emptied = _emptied;
+  const QString id = idOf(device);
+  // The same control area as at the double click, with the phone in it.
+  const auto stillWanted = [&] {
+    return !alive.expired() && _emptied == emptied && placed(state().selectedDevices, id);
+  };
   auto placing = selectDevices({device}, true);
   co_await std::move(placing);
-  auto opening = _container.read<DeviceManagerNotifier>().popupDevices(device);
+  if (!stillWanted()) co_return;
+  DeviceManagerNotifier& manager = _container.read<DeviceManagerNotifier>();
+  // A window opens on a phone that streams; one whose preview fails keeps its failed tile.
+  auto connecting = manager.waitForConnection(id);
+  const std::optional<Json> entry = co_await std::move(connecting);
+  if (!entry || !stillWanted() || connectionStateOf(*entry) == CloudPhoneState::failed) co_return;
+  auto opening = manager.popupDevices(std::move(device));
   co_await std::move(opening);
 }
 

@@ -3,11 +3,13 @@
 #include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "commons/utils/completion.h"
 #include "database/change_stream.h"
 #include "database/device.h"
 #include "database/device_group.h"
@@ -108,9 +110,12 @@ class DeviceDataNotifier : public StateNotifier<DeviceDataState> {
   // Replaces the tables by the server's, refreshes the panel list from them and takes out the
   // phones that vanished or changed their rights. Never fails to its caller.
   QCoro::Task<void> syncDevicesData(SyncDevicesArgs args = {});
-  // Places phones in the control area (true) or takes them out (false).
+  // Places phones in the control area (true) or takes them out (false). A phone whose placing
+  // is already under way is not asked for again: the call waits for that placing instead.
   QCoro::Task<void> selectDevices(std::vector<Device> devices, bool select);
-  // Places the phone if needed and opens its control window.
+  // Places the phone if needed and opens its control window once its preview streams; a phone
+  // that cannot connect gets no window. Nothing opens when the control area is emptied (logout,
+  // user switch) or the phone leaves it meanwhile.
   QCoro::Task<void> doubleSelectDevice(Device device);
   QCoro::Task<void> filterDevices(QString keyword);
   // Records the tab and its sort; an absent value keeps the stored one.
@@ -126,4 +131,9 @@ class DeviceDataNotifier : public StateNotifier<DeviceDataState> {
   ProviderContainer& _container;
   // A sync outlives the notifier when the session ends mid-sync; checked after each wait.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  // The placings waiting for their phones' connection data, by device id; each is completed
+  // when its placing ends.
+  std::map<QString, Completion<>> _placing;
+  // How often the control area was emptied; a wait that spans one opens nothing.
+  std::uint64_t _emptied = 0;
 };

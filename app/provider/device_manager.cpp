@@ -1,5 +1,6 @@
 #include "provider/device_manager.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include "commons/detached_task.h"
@@ -194,7 +195,26 @@ std::optional<Json> DeviceManagerState::entry(const QString& deviceId) const {
 }
 
 DeviceManagerNotifier::DeviceManagerNotifier(ProviderContainer& container)
-    : StateNotifier(DeviceManagerState{.container = &container}), _container(container) {}
+    : StateNotifier(DeviceManagerState{.container = &container}), _container(container) {
+  _changes = listen([this](const DeviceManagerState&) { wakeConnectionWaits(); });
+}
+
+DeviceManagerNotifier::~DeviceManagerNotifier() {
+  // No wait stays parked for good: each wakes, finds the notifier gone and ends.
+  _alive.reset();
+  wakeConnectionWaits();
+}
+
+void DeviceManagerNotifier::wakeConnectionWaits() {
+  const Completion<> changed = std::exchange(_nextChange, Completion<>());
+  QCoreApplication* loop = QCoreApplication::instance();
+  if (loop == nullptr) {
+    changed.complete();
+    return;
+  }
+  QMetaObject::invokeMethod(
+      loop, [changed] { changed.complete(); }, Qt::QueuedConnection);
+}
 
 void DeviceManagerNotifier::init() {
   setState(state().copyWith({.selectedDeviceIds = OrderedIdSet{},
@@ -345,6 +365,18 @@ QCoro::Task<void> DeviceManagerNotifier::popupDevices(Device device) {
   record.owner = device.authType != 2;
   auto opening = channel().startControl(record);
   co_await std::move(opening);
+}
+
+QCoro::Task<std::optional<Json>> DeviceManagerNotifier::waitForConnection(QString deviceId) {
+  const std::weak_ptr<bool> alive = _alive;
+  for (;;) {
+    std::optional<Json> entry = state().entry(deviceId);
+    if (!entry || integerAt(*entry, "state") != kStarting) co_return entry;
+    // A copy: the notifier, and its member with it, may be gone when the wait wakes.
+    const Completion<> changed = _nextChange;
+    co_await changed;
+    if (alive.expired()) co_return std::nullopt;
+  }
 }
 
 void DeviceManagerNotifier::modifyDeviceToken(const QString& deviceId, const Json& update) {

@@ -11,6 +11,8 @@
 
 #include "commons/network/model/device_brand_response.h"
 #include "commons/network/model/json_reader.h"
+#include "commons/utils/completion.h"
+#include "commons/utils/subscription.h"
 #include "database/device.h"
 #include "provider/ordered_id_set.h"
 #include "provider/state_notifier.h"
@@ -56,6 +58,7 @@ struct DeviceManagerState {
 class DeviceManagerNotifier : public StateNotifier<DeviceManagerState> {
  public:
   explicit DeviceManagerNotifier(ProviderContainer& container);
+  ~DeviceManagerNotifier() override;
 
   // An empty control area (sync mode kept).
   void init();
@@ -72,6 +75,10 @@ class DeviceManagerNotifier : public StateNotifier<DeviceManagerState> {
   // Opens the phone's control window; for a phone past its expiry, the dialog registered under
   // "deviceOverExpireConfirmationDialog" (with the Device) instead.
   QCoro::Task<void> popupDevices(Device device);
+  // Waits while the phone's preview is starting (its entry's state 1) and answers its entry as
+  // it then is: streaming, failed, or whatever else the runner reported. None when the phone has
+  // no entry (also once the control area was emptied) or when the notifier goes meanwhile.
+  QCoro::Task<std::optional<Json>> waitForConnection(QString deviceId);
   void modifyDeviceToken(const QString& deviceId, const Json& update);
   void onControllerVisible(const QString& deviceId, bool shown);
   // Switches sync mode in the runner, then here.
@@ -90,8 +97,17 @@ class DeviceManagerNotifier : public StateNotifier<DeviceManagerState> {
  private:
   // Sends the new tick set to the runner as its sync group, in display order, then publishes it.
   QCoro::Task<void> syncAndPublishTicks(OrderedIdSet ids, OrderedIdSet cloudIds);
+  // Wakes the connection waits from the event loop: never inside a publish, whose listeners are
+  // still being told, nor inside the destructor.
+  void wakeConnectionWaits();
 
   ProviderContainer& _container;
+  // The next change of the state, which the connection waits wake on; completed and replaced
+  // after each publish and when the notifier goes.
+  Completion<> _nextChange;
+  Subscription _changes;
+  // Gone with the notifier; a wait checks it after it wakes.
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 namespace device_manager {

@@ -291,6 +291,8 @@ TEST_F(DeviceList, DoubleClickAsksConsentOnlyForLentPhonesOfTheConsentSuppliers)
   QTest::mouseDClick(&lumoyunRow, Qt::LeftButton, {}, {150, 20});
   EXPECT_TRUE(QTest::qWaitFor([&] { return service.requestCount() > 0; }, 30000));
   EXPECT_TRUE(shownDialogs.isEmpty());
+  // The phone placed: its placing has ended and leaves nothing running past this test.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 30000));
 
   DevicesItem baiduRow(providers.container, otherCloud);
   baiduRow.open();
@@ -298,6 +300,65 @@ TEST_F(DeviceList, DoubleClickAsksConsentOnlyForLentPhonesOfTheConsentSuppliers)
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownDialogs.size() >= 2; }, 30000));
   EXPECT_EQ(shownDialogs, QStringList({"deviceOperationConfirmationDialog",
                                        "deviceOperationConfirmationDialog"}));
+}
+
+TEST_F(DeviceList, DoubleClickOnAPhoneBeingPlacedOpensItOnceItStreamsAndNeverWhenItFails) {
+  struct Case {
+    const char* name;
+    QString id;
+    bool dataGiven;                        // the service has connection data for the phone
+    std::optional<std::int64_t> reported;  // what the runner then reports of its preview
+    bool opens;
+  };
+  const Case cases[] = {
+      {"its preview streams", "1", true, 2, true},
+      {"its pod refuses the connection", "2", true, -4, false},
+      {"the service has no connection data for it", "3", false, std::nullopt, false},
+  };
+  store({phone("1"), phone("2"), phone("3")});
+  const auto report = [this](const QString& id, std::int64_t status) {
+    EncodableMap event{{"deviceId", id.toStdString()}, {"status", status}};
+    if (status == 2) event[EncodableValue("textureId")] = std::int64_t{7};
+    runner.send("ConnectionChanged", event);
+    test_support::postedEventsHandled();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldConnectionData held(
+        service, c.dataGiven ? Json::array({tokenItem(c.id, "p" + c.id)}) : Json::array());
+    runnerCalls();
+    dialogs.calls.clear();
+    service.clearRequests();
+    DevicesItem row(providers.container, phone(c.id));
+    row.resize(300, DevicesItem::rowHeight);
+    row.show();
+
+    // The first click of the double click starts placing the phone; the double click comes
+    // while the service still holds the connection data back.
+    click(&row, {150, 20});
+    QTest::mouseDClick(&row, Qt::LeftButton, {}, {150, 20});
+    // One connection round (it opens with a loading box): the double click waits for it.
+    EXPECT_EQ(dialogs.calls.filter("loading ").size(), 1) << dialogs.calls.join('|').toStdString();
+    ASSERT_TRUE(service.waitForRequests(1, 30s));
+    held.release();
+    ASSERT_TRUE(runnerSent("StartPreview"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel().contains(c.id); }, 30000));
+    test_support::postedEventsHandled();
+    // Nothing opens while the preview is still starting.
+    EXPECT_FALSE(runnerCalls().join('|').contains("StartControl"));
+
+    if (c.reported) report(c.id, *c.reported);
+    if (c.opens) {
+      ASSERT_EQ(runnerCalls(1), QStringList({"StartControl "}));
+      EXPECT_EQ(valueOf(runner.calls.back().arguments, "id"), c.id);
+    } else {
+      EXPECT_EQ(row.dotColor(), CloudPhoneState::failed.color());
+    }
+    // The double click is done with: the phone streaming (again) later opens nothing more.
+    report(c.id, 2);
+    EXPECT_FALSE(runnerCalls().join('|').contains("StartControl"));
+    EXPECT_EQ(service.requestCount(), 1u);
+  }
 }
 
 TEST_F(DeviceList, RowShowsTimeLeftByRightsAndBadgeByListWidth) {

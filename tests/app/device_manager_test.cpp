@@ -3,6 +3,7 @@
 // ticks, control windows and sync mode.
 #include <nlohmann/json.hpp>
 
+#include "commons/detached_task.h"
 #include "commons/native/device_manager_services.h"
 #include "commons/utils/varno_dialog.h"
 #include "device_state_fixture.h"
@@ -11,6 +12,15 @@ namespace device_state_test {
 namespace {
 
 using nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+// A double click's open on the phone; `done` is set once it has ended, whatever it did.
+QCoro::Task<void> doubleClickUntilDone(DeviceDataNotifier& data, Device device,
+                                       std::shared_ptr<bool> done) {
+  auto opening = data.doubleSelectDevice(std::move(device));
+  co_await std::move(opening);
+  *done = true;
+}
 
 Json sessionItem(const char* upId, const char* cmNo, const Json& port) {
   return Json{
@@ -21,12 +31,6 @@ Json sessionItem(const char* upId, const char* cmNo, const Json& port) {
         {"controlList",
          Json::array({{{"controlInfoList",
                         Json::array({{{"controlIp", "10.0.0.1"}, {"controlPort", port}}})}}})}}}};
-}
-
-Json tokenItem(const char* upId, const char* cmNo) {
-  return Json{{"upId", upId},
-              {"cmNo", cmNo},
-              {"resultInfo", {{"connectUrl", "host.example"}, {"connectToken", "tok"}}}};
 }
 
 using DeviceManager = DeviceStates;
@@ -183,6 +187,53 @@ TEST_F(DeviceManager, PopupOpensOnlyPhonesWithEntriesAndExpiredOnesShowTheNotice
   EXPECT_EQ(valueOf(record, "owner"), "false");
   EXPECT_EQ(valueOf(record, "controllable"), "false");
   EXPECT_EQ(valueOf(record, "textureId"), "7");
+}
+
+TEST_F(DeviceManager, AWaitingDoubleClickOpensNothingAfterALogoutOrOnceItsNotifiersAreGone) {
+  store({phone("1")});
+  // The runner's report of the phone's first frame.
+  const auto streams = [this] {
+    runner.send("ConnectionChanged", EncodableMap{{"deviceId", "1"},
+                                                  {"status", std::int64_t{2}},
+                                                  {"textureId", std::int64_t{7}}});
+    test_support::postedEventsHandled();
+  };
+
+  {
+    SCOPED_TRACE("a logout while the connection data is on its way");
+    HeldConnectionData held(service, Json::array({tokenItem("1", "p1")}));
+    startDetached(data().selectDevices({phone("1")}, true));  // the double click's first click
+    const auto done = std::make_shared<bool>(false);
+    startDetached(doubleClickUntilDone(data(), phone("1"), done));
+    ASSERT_TRUE(service.waitForRequests(1, 30s));
+    test_support::runTask(data().clean());
+    held.release();
+    EXPECT_TRUE(bridge_test::eventually([&] { return *done; }));
+    streams();
+    EXPECT_FALSE(runnerCalls().join('|').contains("StartControl"));
+    EXPECT_EQ(service.requestCount(), 1u);
+  }
+
+  // The notifiers gone while the phone's preview starts, in either order of their going.
+  for (const bool managerFirst : {true, false}) {
+    SCOPED_TRACE(managerFirst ? "the manager made first" : "the data made first");
+    service.reply("POST", kBatchToken, Reply::envelope(200, Json::array({tokenItem("1", "p1")})));
+    runnerCalls();
+    auto own = std::make_unique<ProviderContainer>();
+    if (managerFirst) own->read<DeviceManagerNotifier>();
+    DeviceDataNotifier& ownData = own->read<DeviceDataNotifier>();
+    const auto done = std::make_shared<bool>(false);
+    startDetached(doubleClickUntilDone(ownData, phone("1"), done));
+    ASSERT_TRUE(runnerSent("StartPreview"));
+    ASSERT_TRUE(
+        bridge_test::eventually([&] { return ownData.state().selectedDevices.size() == 1; }));
+    test_support::postedEventsHandled();
+    EXPECT_FALSE(*done) << "the double click did not wait for the preview";
+    own.reset();
+    EXPECT_TRUE(bridge_test::eventually([&] { return *done; }));
+    streams();
+    EXPECT_FALSE(runnerCalls().join('|').contains("StartControl"));
+  }
 }
 
 TEST_F(DeviceManager, EventsReachTheStateThroughTheChannelsServicesAndPublishOnlyChanges) {

@@ -10,6 +10,23 @@ namespace device_state_test {
 
 using namespace std::chrono_literals;
 
+HeldConnectionData::HeldConnectionData(fake_service::FakeService& service, Json items) {
+  service.route("POST", kBatchToken,
+                [gate = _gate, items = std::move(items)](const fake_service::RecordedRequest&) {
+                  std::unique_lock lock(gate->mutex);
+                  gate->opened.wait(lock, [&] { return gate->open; });
+                  return Reply::envelope(200, items);
+                });
+}
+
+void HeldConnectionData::release() {
+  {
+    std::lock_guard lock(_gate->mutex);
+    _gate->open = true;
+  }
+  _gate->opened.notify_all();
+}
+
 QStringList idsOf(const EncodableValue& arguments) {
   const EncodableList* list = std::get_if<EncodableList>(&arguments);
   if (const auto* map = std::get_if<EncodableMap>(&arguments)) {

@@ -5,6 +5,9 @@
 // dialog service for the loading overlay and dialogs, and the toasts and notices as shown.
 #include <QLabel>
 #include <QSet>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "bridge_fixture.h"
 #include "commons/global.h"
@@ -69,6 +72,33 @@ inline DeviceGroup group(const QString& id, const QString& name) {
   made.isDefault = 0;
   return made;
 }
+
+// An item of the connection-data answer in its token form.
+inline Json tokenItem(const QString& upId, const QString& cmNo) {
+  return Json{{"upId", upId.toStdString()},
+              {"cmNo", cmNo.toStdString()},
+              {"resultInfo", {{"connectUrl", "host.example"}, {"connectToken", "tok"}}}};
+}
+
+// The service's answer to the connection-data request held back until released, as a slow
+// service gives it: {"code": 200, "data": items}. Released at the latest when it goes.
+class HeldConnectionData {
+ public:
+  HeldConnectionData(fake_service::FakeService& service, Json items);
+  ~HeldConnectionData() { release(); }
+  HeldConnectionData(const HeldConnectionData&) = delete;
+  HeldConnectionData& operator=(const HeldConnectionData&) = delete;
+  void release();
+
+ private:
+  // Shared with the service's thread, which may still wake after this is gone.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  std::shared_ptr<Gate> _gate = std::make_shared<Gate>();
+};
 
 // The ids of a channel call's {"ids": [...]} argument, or of a list of pod records.
 QStringList idsOf(const EncodableValue& arguments);
