@@ -46,14 +46,6 @@ bool vanished(const Device& placedCopy, const Device* fresh) {
   return fresh->isAuthorizedOperate != placedCopy.isAuthorizedOperate;
 }
 
-// Closes the loading overlay when the step ends, whichever way.
-struct LoadingScope {
-  explicit LoadingScope(const QString& text) { DialogService::instance().showLoading(text); }
-  ~LoadingScope() { DialogService::instance().closeLoading(); }
-  LoadingScope(const LoadingScope&) = delete;
-  LoadingScope& operator=(const LoadingScope&) = delete;
-};
-
 // Marks phones as being placed for as long as it lives, however their placing ends; calls that
 // wait for them wake when it goes.
 class PlacingRound {

@@ -263,7 +263,9 @@ QCoro::Task<void> DeviceManagerNotifier::selectDevices(std::vector<Device> devic
 
 QCoro::Task<void> DeviceManagerNotifier::setTokensCache(std::vector<Device> devices,
                                                         bool reconnect) {
-  DialogService::instance().showLoading(kTokensLoading);
+  // The notifier may go while this waits (its session ends): nothing of it is touched then.
+  const std::weak_ptr<bool> alive = _alive;
+  const LoadingScope loading(kTokensLoading);
   std::optional<QString> failure;
   try {
     TokensCacheMap working = state().tokensCacheMap;
@@ -279,6 +281,7 @@ QCoro::Task<void> DeviceManagerNotifier::setTokensCache(std::vector<Device> devi
     if (!requested.empty()) {
       auto request = device_module::batchToken(requested);
       const ApiResponse<BaseResponse> answer = co_await std::move(request);
+      if (alive.expired()) co_return;
       if (answer.isError() && answer.message) answer.message->raise();
       if (!answer.data) throw AppException(std::nullopt, std::nullopt);
       if (!answer.data->isSuccess()) throw AppException(answer.data->intCode(), answer.data->msg);
@@ -290,6 +293,7 @@ QCoro::Task<void> DeviceManagerNotifier::setTokensCache(std::vector<Device> devi
       if (reconnect) {
         auto ending = channel().endPreview({id}, true);
         co_await std::move(ending);
+        if (alive.expired()) co_return;
         working.erase(id);
       }
       const auto token = tokens.find(id);
@@ -314,6 +318,7 @@ QCoro::Task<void> DeviceManagerNotifier::setTokensCache(std::vector<Device> devi
     }
     auto ordering = getOrderedDeviceIds(state().selectedDeviceIds);
     const QStringList ordered = co_await std::move(ordering);
+    if (alive.expired()) co_return;
     sendDetached(channel().updateSyncInfo(ordered));
     sendDetached(channel().startPreview(records));
     // Only this call's phones take the entries built here: connection changes of other phones
@@ -335,7 +340,6 @@ QCoro::Task<void> DeviceManagerNotifier::setTokensCache(std::vector<Device> devi
     failure = QStringLiteral("获取拉流参数失败: ") + QString::fromUtf8(error.what());
   }
   if (failure) startDetached(VarnoDialog::showToast(*failure, false));
-  DialogService::instance().closeLoading();
 }
 
 void DeviceManagerNotifier::removeDevicesToken(const QSet<QString>& ids) {
@@ -394,14 +398,18 @@ void DeviceManagerNotifier::onControllerVisible(const QString& deviceId, bool sh
 
 QCoro::Task<void> DeviceManagerNotifier::setSyncMode(bool sync) {
   if (sync == state().isSyncOperation) co_return;
+  const std::weak_ptr<bool> alive = _alive;
   auto switching = channel().setSyncMode(sync);
   co_await std::move(switching);
+  if (alive.expired()) co_return;
   setState(state().copyWith({.isSyncOperation = sync}));
 }
 
 QCoro::Task<void> DeviceManagerNotifier::selectNumberDevices(qint64 count) {
+  const std::weak_ptr<bool> alive = _alive;
   auto reading = _container.read<DeviceDataNotifier>().state().getOrderedDevices({.count = count});
   const std::vector<Device> devices = co_await std::move(reading);
+  if (alive.expired()) co_return;
   OrderedIdSet ids;
   OrderedIdSet cloudIds;
   for (const Device& device : devices) {
@@ -411,6 +419,7 @@ QCoro::Task<void> DeviceManagerNotifier::selectNumberDevices(qint64 count) {
   if (ids.sameMembers(state().selectedDeviceIds)) co_return;
   auto syncing = channel().updateSyncInfo(ids.toList());
   co_await std::move(syncing);
+  if (alive.expired()) co_return;
   setState(state().copyWith(
       {.selectedDeviceIds = std::move(ids), .selectedDeviceCloudIds = std::move(cloudIds)}));
 }
@@ -435,10 +444,13 @@ QCoro::Task<void> DeviceManagerNotifier::invertSelectDevices() {
 
 QCoro::Task<void> DeviceManagerNotifier::syncAndPublishTicks(OrderedIdSet ids,
                                                              OrderedIdSet cloudIds) {
+  const std::weak_ptr<bool> alive = _alive;
   auto ordering = getOrderedDeviceIds(ids);
   const QStringList ordered = co_await std::move(ordering);
+  if (alive.expired()) co_return;
   auto syncing = channel().updateSyncInfo(ordered);
   co_await std::move(syncing);
+  if (alive.expired()) co_return;
   // Only the tick sets: the connection entries and windows may have changed meanwhile.
   setState(state().copyWith(
       {.selectedDeviceIds = std::move(ids), .selectedDeviceCloudIds = std::move(cloudIds)}));

@@ -106,7 +106,7 @@ class DeviceManagerNotifier : public StateNotifier<DeviceManagerState> {
   // after each publish and when the notifier goes.
   Completion<> _nextChange;
   Subscription _changes;
-  // Gone with the notifier; a wait checks it after it wakes.
+  // Gone with the notifier; each of its coroutines checks it after every wait.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

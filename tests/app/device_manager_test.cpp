@@ -236,6 +236,30 @@ TEST_F(DeviceManager, AWaitingDoubleClickOpensNothingAfterALogoutOrOnceItsNotifi
   }
 }
 
+// A session that ends while its phones' connection data is on its way: the placing wakes to
+// notifiers that are gone, touches nothing of them, sends nothing and closes its overlay.
+TEST_F(DeviceManager, APlacingWhoseNotifiersGoWhileItWaitsForTheServiceTouchesNothing) {
+  store({phone("1")});
+  HeldConnectionData held(service, Json::array({tokenItem("1", "p1")}));
+  auto own = std::make_unique<ProviderContainer>();
+  const auto done = std::make_shared<bool>(false);
+  const auto placing = [](DeviceManagerNotifier& notifier,
+                          std::shared_ptr<bool> ended) -> QCoro::Task<void> {
+    auto tokens = notifier.setTokensCache(std::vector<Device>{phone("1")});
+    co_await std::move(tokens);
+    *ended = true;
+  };
+  startDetached(placing(own->read<DeviceManagerNotifier>(), done));
+  ASSERT_TRUE(service.waitForRequests(1, 30s));
+  runnerCalls();
+  dialogs.calls.clear();
+  own.reset();
+  held.release();
+  EXPECT_TRUE(bridge_test::eventually([&] { return *done; }));
+  EXPECT_EQ(runnerCalls(), QStringList());
+  EXPECT_EQ(dialogs.calls, QStringList({"close"}));
+}
+
 TEST_F(DeviceManager, EventsReachTheStateThroughTheChannelsServicesAndPublishOnlyChanges) {
   store({phone("1")});
   placeQuietly({phone("1")});

@@ -28,3 +28,13 @@ class DialogService {
   // Installs the service (not owned); null uninstalls it.
   static void install(DialogService* service);
 };
+
+// Shows the loading overlay for as long as it lives: the overlay closes when the step ends,
+// whichever way, also when a coroutine ends early.
+class LoadingScope {
+ public:
+  explicit LoadingScope(const QString& text) { DialogService::instance().showLoading(text); }
+  ~LoadingScope() { DialogService::instance().closeLoading(); }
+  LoadingScope(const LoadingScope&) = delete;
+  LoadingScope& operator=(const LoadingScope&) = delete;
+};
