@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <memory>
 
@@ -121,6 +122,13 @@ class DeviceList : public DeviceStates {
 
   void click(QWidget* widget, QPoint at = {}) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+    test_support::postedEventsHandled();
+  }
+
+  // A click on a row acts once the double-click interval has passed without a second one.
+  void waitOutDoubleClick() {
+    clock.advance(
+        std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
     test_support::postedEventsHandled();
   }
 
@@ -263,9 +271,12 @@ TEST_F(DeviceList, RowClicksWithinHalfASecondToggleOnceWhileTheBoxTogglesEveryTi
   DevicesItem row(providers.container, phone("1"));
   row.resize(300, DevicesItem::rowHeight);
   row.show();
+  // The second click acts one double-click interval (400 ms) after the first did: within the
+  // half second that blocks it.
   click(&row, {150, 20});
-  clock.advance(200ms);
+  waitOutDoubleClick();
   click(&row, {150, 20});
+  waitOutDoubleClick();
   ASSERT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 30000));
   // One connection round (it opens with a loading box): the second click was dropped.
   EXPECT_EQ(dialogs.calls.filter("loading ").size(), 1) << dialogs.calls.join('|').toStdString();
@@ -333,9 +344,10 @@ TEST_F(DeviceList, DoubleClickOnAPhoneBeingPlacedOpensItOnceItStreamsAndNeverWhe
     row.resize(300, DevicesItem::rowHeight);
     row.show();
 
-    // The first click of the double click starts placing the phone; the double click comes
-    // while the service still holds the connection data back.
+    // A click starts placing the phone; a double click comes while the service still holds
+    // the connection data back.
     click(&row, {150, 20});
+    waitOutDoubleClick();
     QTest::mouseDClick(&row, Qt::LeftButton, {}, {150, 20});
     // One connection round (it opens with a loading box): the double click waits for it.
     EXPECT_EQ(dialogs.calls.filter("loading ").size(), 1) << dialogs.calls.join('|').toStdString();
@@ -379,6 +391,41 @@ TEST_F(DeviceList, RowShowsTimeLeftByRightsAndBadgeByListWidth) {
   user.expandDeviceList(false);
   user.expandDeviceList(false);
   EXPECT_EQ(lentRow.badgePlace(), DevicesItem::BadgePlace::none);
+}
+
+// Clicks as the window system delivers them: the first click of a double click places nothing
+// (placing opens the loading overlay, which would take the second click), the double click
+// places the phone and opens it, and a single click acts once no second can follow.
+TEST_F(DeviceList, TheFirstClickOfADoubleClickWaitsAndTheDoubleClickAloneActs) {
+  store({phone("1"), phone("2")});
+  service.reply("POST", kBatchToken,
+                Reply::envelope(200, Json::array({tokenItem("1", "p1"), tokenItem("2", "p2")})));
+  DevicesItem row(providers.container, phone("1"));
+  row.resize(300, DevicesItem::rowHeight);
+  row.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+  const QPoint at(150, 20);
+
+  QTest::mouseDClick(row.windowHandle(), Qt::LeftButton, {}, at);
+  test_support::postedEventsHandled();
+  // Only the double click's own placing: one connection round, one loading box.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 30000));
+  waitOutDoubleClick();
+  EXPECT_EQ(dialogs.calls.filter("loading ").size(), 1) << dialogs.calls.join('|').toStdString();
+  EXPECT_EQ(service.requestCount(), 1u);
+  EXPECT_EQ(panel(), QStringList({"1"}));
+
+  DevicesItem other(providers.container, phone("2"));
+  other.resize(300, DevicesItem::rowHeight);
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, at);
+  test_support::postedEventsHandled();
+  EXPECT_EQ(dialogs.calls.filter("loading ").size(), 1)
+      << "a click acted before it could be told from a double click";
+  waitOutDoubleClick();
+  EXPECT_EQ(dialogs.calls.filter("loading ").size(), 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1", "2"}); }, 30000));
 }
 
 // Both pages over 300 phones: only the rows in the view (and a short margin) are widgets, and
@@ -522,6 +569,7 @@ TEST_F(DeviceList, TicksSurviveScrolling) {
   DevicesItem* last = all->rows().back();
   const QString lastId = *last->device().id;
   click(last, {150, 20});
+  waitOutDoubleClick();
   ASSERT_TRUE(QTest::qWaitFor([&] { return panel().contains(lastId); }, 20000));
   scrollTo(all.get(), 0);
   EXPECT_FALSE(hasRow(all.get(), lastId));

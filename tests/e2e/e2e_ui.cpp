@@ -88,9 +88,17 @@ void click(QWidget* widget, QPoint at) {
 }
 
 void doubleClick(QWidget* widget, QPoint at) {
-  const QPoint point = pointIn(widget, at);
-  QTest::mouseClick(widget, Qt::LeftButton, {}, point);
-  QTest::mouseDClick(widget, Qt::LeftButton, {}, point);
+  // Through the window, as the window system delivers a user's double click: two presses and
+  // releases, the second press made a double click by Qt and given to whatever is under the
+  // pointer by then (an overlay opened by the first click takes it). Like a user, it waits until
+  // nothing (a loading box still fading out) covers the widget.
+  QWidget* top = widget->window();
+  const QPoint point = widget->mapTo(top, pointIn(widget, at));
+  waitFor([&] {
+    QWidget* under = top->childAt(point);
+    return under != nullptr && (under == widget || widget->isAncestorOf(under));
+  });
+  QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, point);
 }
 
 void typeInto(QWidget* field, const QString& text) {

@@ -6,8 +6,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStyleHints>
 #include <QVBoxLayout>
 #include <chrono>
+#include <utility>
 
 #include "commons/cloud_phone_state.h"
 #include "commons/detached_task.h"
@@ -183,14 +185,27 @@ void DevicesItem::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void DevicesItem::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
+  if (std::exchange(_endingDoubleClick, false)) return;
   if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
   if (!_badge.checkable) return;
-  Throttle::throttle(QStringLiteral("selectDevices") + idOf(_device), 500ms, [this] { toggle(); });
+  // The first click of a double click must not place the phone: placing shows the loading
+  // overlay at once, which would take the second click, and the double click places the phone
+  // itself. So a click acts only once the double-click interval has passed without a second.
+  const std::chrono::milliseconds interval(
+      QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  _pendingClick.start(interval, [this] { clicked(); });
 }
 
 void DevicesItem::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
-  if (event->button() == Qt::LeftButton && _badge.checkable) open();
+  if (event->button() != Qt::LeftButton) return;
+  _pendingClick.stop();
+  _endingDoubleClick = true;
+  if (_badge.checkable) open();
+}
+
+void DevicesItem::clicked() {
+  Throttle::throttle(QStringLiteral("selectDevices") + idOf(_device), 500ms, [this] { toggle(); });
 }
 
 void DevicesItem::open() {

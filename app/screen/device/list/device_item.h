@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "commons/utils/clock_timer.h"
 #include "commons/utils/subscription.h"
 #include "database/device.h"
 #include "provider/device_item_status.h"
@@ -16,9 +17,9 @@ class VarnoContextMenu;
 
 // One phone of the device page's left list: its tick box (a grey square for a phone that may not
 // be placed), picture, name, badge, time left and connection dot. A click places the phone in
-// the control area or takes it out, a double click opens its control window, and a right click
-// offers the phone's operations. A row on its own listens to the states itself; a list's rows
-// share the list's DeviceRowWatch.
+// the control area or takes it out once it can no longer become a double click, a double click
+// opens its control window, and a right click offers the phone's operations. A row on its own
+// listens to the states itself; a list's rows share the list's DeviceRowWatch.
 class DevicesItem : public QWidget {
   Q_OBJECT
 
@@ -56,6 +57,8 @@ class DevicesItem : public QWidget {
   void refresh();
   void placeBadge(int widthStatus);
   void toggle();
+  // The click's own action: placing or taking out the phone, at most once in 500 ms.
+  void clicked();
 
   ProviderContainer& _container;
   DeviceRowWatch* _watch = nullptr;
@@ -68,6 +71,10 @@ class DevicesItem : public QWidget {
   QLabel* _timeLeft = nullptr;
   BadgePlace _badgePlace = BadgePlace::none;
   bool _ticked = false;
+  // A click waiting out the double-click interval, and whether the next release ends a double
+  // click (and so is no click of its own).
+  ClockTimer _pendingClick;
+  bool _endingDoubleClick = false;
   QColor _dotColor;
   Subscription _data;
   Subscription _manager;
