@@ -1,22 +1,28 @@
-// What the client adds to a 720 × 1280 frame that the player stand-in decodes from a real pod
-// simulator, and what the frame then costs on its way to the control window, each beside one
+// What a 720 × 1280 frame that the player stand-in decodes from a real pod simulator costs on
+// its way to the control window, and what of that the client layer itself adds, each beside one
 // memcpy of the same frame:
-//   FrameThroughClient    the client's frame hook (frame buffer lock, sink call, unlock) with a
-//                         sink that copies the frame;
-//   FrameToControlWindow  the hook into the runner's session in control mode, which keeps the
-//                         frame for the control window (CDialogLumoForm), and the paint of the
-//                         window's picture area that shows it, scaled to the window's default
-//                         size (an offscreen image as the paint device, as the backing store
-//                         would be).
+//   FrameToControlWindow           the path as shipped: the client's frame hook into the runner's
+//                                  session in control mode, which keeps the frame for the control
+//                                  window (CDialogLumoForm), and the paint of the window's
+//                                  picture area that shows it, scaled to the window's default
+//                                  size (an offscreen image as the paint device, as the backing
+//                                  store would be); x_memcpy is the whole path ÷ one memcpy.
+//   ClientOverheadOverSinkCopy     the client layer alone: the frame hook (frame buffer lock, sink
+//                                  call, unlock) with a sink of this benchmark's that does nothing
+//                                  but copy the frame. The hook then costs one copy plus the
+//                                  client's own work, so the figure is what the hook takes beyond
+//                                  that copy: client_overhead_us (hook − memcpy, per frame) and
+//                                  client_overhead_x_memcpy (that ÷ the memcpy); the time column
+//                                  is the whole hook, copy included.
 //
 // The baseline (memcpy_us) is one memcpy of the same freshly decoded frame into a buffer of its
 // own, made on the render thread beside each hook, before it on every other frame and after it
 // on the others, so that both read a frame in the same state of the caches. The figures compare
-// frame by frame: x_memcpy is the median over the frames of that frame's time ÷ its own
+// frame by frame: each ratio is the median over the frames of that frame's figure ÷ its own
 // memcpy, so a few slow frames cannot move it, and the same median is given for each order of
-// the pair (x_memcpy_baseline_first, x_memcpy_baseline_after), so an order effect shows as a gap
-// between the two. memcpy_hot_us is a memcpy between two buffers that stay in the cache (the
-// line BM_MemcpyFrame): the floor, which x_memcpy_hot measures the median frame against.
+// the pair (..._baseline_first, ..._baseline_after), so an order effect shows as a gap between
+// the two. memcpy_hot_us is a memcpy between two buffers that stay in the cache (the line
+// BM_MemcpyFrame): the floor, which x_memcpy_hot measures the median frame against.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -84,6 +90,8 @@ QApplication& Application() {
   return *app;
 }
 
+// The sink of the client-overhead figure: it copies the frame, as any sink must before the hook
+// returns, and does nothing else, so the hook's time beyond one copy is the client's own.
 class CopyingSink final : public BrixExternalSink {
  public:
   void onVideoFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) override {
@@ -206,22 +214,21 @@ double MedianOf(const std::vector<FrameCost>& frames,
   return Median(std::move(values));
 }
 
-// The counters of a run: the medians of each part and the per-frame ratios of the whole.
-void Report(benchmark::State& state, const std::vector<FrameCost>& costs, double hotMemcpy,
-            bool painted) {
+// The counters of the shipped path: the medians of each part and the per-frame ratios of the
+// whole.
+void ReportControlWindow(benchmark::State& state, const std::vector<FrameCost>& costs,
+                         double hotMemcpy) {
   state.SetBytesProcessed(static_cast<std::int64_t>(costs.size() * kFrameBytes));
   if (costs.empty()) return;
   const auto hook = [](const FrameCost& f) { return f.hook; };
+  const auto paint = [](const FrameCost& f) { return f.paint; };
   const auto whole = [](const FrameCost& f) { return f.hook + f.paint; };
   state.counters["memcpy_us"] = MedianOf(costs, [](const FrameCost& f) { return f.memcpy; }) * 1e6;
   state.counters["memcpy_hot_us"] = hotMemcpy * 1e6;
   state.counters["hook_us"] = MedianOf(costs, hook) * 1e6;
-  if (painted) {
-    const auto paint = [](const FrameCost& f) { return f.paint; };
-    state.counters["paint_us"] = MedianOf(costs, paint) * 1e6;
-    state.counters["hook_x_memcpy"] = MedianRatios(costs, hook).all;
-    state.counters["paint_x_memcpy"] = MedianRatios(costs, paint).all;
-  }
+  state.counters["paint_us"] = MedianOf(costs, paint) * 1e6;
+  state.counters["hook_x_memcpy"] = MedianRatios(costs, hook).all;
+  state.counters["paint_x_memcpy"] = MedianRatios(costs, paint).all;
   const Ratios ratios = MedianRatios(costs, whole);
   state.counters["x_memcpy"] = ratios.all;
   state.counters["x_memcpy_baseline_first"] = ratios.baselineFirst;
@@ -229,49 +236,24 @@ void Report(benchmark::State& state, const std::vector<FrameCost>& costs, double
   state.counters["x_memcpy_hot"] = MedianOf(costs, whole) / hotMemcpy;
 }
 
-void BM_MemcpyFrame(benchmark::State& state) {
-  std::vector<std::uint8_t> source(kFrameBytes, 0x5a), target(kFrameBytes);
-  for (auto _ : state) {
-    std::memcpy(target.data(), source.data(), kFrameBytes);
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
+// The counters of the client layer alone: what its hook takes beyond the copy its sink makes,
+// which the frame's own memcpy stands for.
+void ReportClientOverhead(benchmark::State& state, const std::vector<FrameCost>& costs,
+                          double hotMemcpy) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(costs.size() * kFrameBytes));
+  if (costs.empty()) return;
+  const auto overhead = [](const FrameCost& f) { return f.hook - f.memcpy; };
+  state.counters["memcpy_us"] = MedianOf(costs, [](const FrameCost& f) { return f.memcpy; }) * 1e6;
+  state.counters["memcpy_hot_us"] = hotMemcpy * 1e6;
+  state.counters["hook_us"] = MedianOf(costs, [](const FrameCost& f) { return f.hook; }) * 1e6;
+  state.counters["client_overhead_us"] = MedianOf(costs, overhead) * 1e6;
+  const Ratios ratios = MedianRatios(costs, overhead);
+  state.counters["client_overhead_x_memcpy"] = ratios.all;
+  state.counters["client_overhead_x_memcpy_baseline_first"] = ratios.baselineFirst;
+  state.counters["client_overhead_x_memcpy_baseline_after"] = ratios.baselineAfter;
 }
-BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameThroughClient(benchmark::State& state) {
-  const double hotMemcpy = HotMemcpySeconds();
-  vendor_test::PodsimProcess podsim({{"p1", "secret-1", "Phone One"}});
-  CopyingSink sink;
-  TimedAdapter adapter;
-  adapter.setSink(&sink);
-  std::string port = std::to_string(podsim.port());
-  adapter.connect("secret-1", "127.0.0.1", port.c_str(), "p1", kWidth, kHeight, 2048000, 60);
-  for (int warmUp = 0; warmUp < 5; ++warmUp) {
-    if (adapter.nextFrame().hook < 0) {
-      state.SkipWithError("no frames from the player");
-      return;
-    }
-  }
-  std::vector<FrameCost> costs;
-  for (auto _ : state) {
-    const TimedAdapter::Times times = adapter.nextFrame();
-    if (times.hook < 0) {
-      state.SkipWithError("frames stopped");
-      break;
-    }
-    costs.push_back({times.hook, 0, times.memcpy, times.baselineFirst});
-    state.SetIterationTime(times.hook);
-  }
-  adapter.stopPlayer();
-  Report(state, costs, hotMemcpy, false);
-}
-BENCHMARK(BM_FrameThroughClient)
-    ->UseManualTime()
-    ->Apply(bench_support::iterations<300>)
-    ->Unit(benchmark::kMicrosecond);
-
+// The shipped path first, then the client layer alone, then the floor.
 void BM_FrameToControlWindow(benchmark::State& state) {
   QApplication& app = Application();
   const double hotMemcpy = HotMemcpySeconds();
@@ -333,12 +315,55 @@ void BM_FrameToControlWindow(benchmark::State& state) {
   window->Destroy();
   window.reset();
   app.processEvents();
-  Report(state, costs, hotMemcpy, true);
+  ReportControlWindow(state, costs, hotMemcpy);
 }
 BENCHMARK(BM_FrameToControlWindow)
     ->UseManualTime()
     ->Apply(bench_support::iterations<300>)
     ->Unit(benchmark::kMicrosecond);
+
+void BM_ClientOverheadOverSinkCopy(benchmark::State& state) {
+  const double hotMemcpy = HotMemcpySeconds();
+  vendor_test::PodsimProcess podsim({{"p1", "secret-1", "Phone One"}});
+  CopyingSink sink;
+  TimedAdapter adapter;
+  adapter.setSink(&sink);
+  std::string port = std::to_string(podsim.port());
+  adapter.connect("secret-1", "127.0.0.1", port.c_str(), "p1", kWidth, kHeight, 2048000, 60);
+  for (int warmUp = 0; warmUp < 5; ++warmUp) {
+    if (adapter.nextFrame().hook < 0) {
+      state.SkipWithError("no frames from the player");
+      return;
+    }
+  }
+  std::vector<FrameCost> costs;
+  for (auto _ : state) {
+    const TimedAdapter::Times times = adapter.nextFrame();
+    if (times.hook < 0) {
+      state.SkipWithError("frames stopped");
+      break;
+    }
+    costs.push_back({times.hook, 0, times.memcpy, times.baselineFirst});
+    state.SetIterationTime(times.hook);
+  }
+  adapter.stopPlayer();
+  ReportClientOverhead(state, costs, hotMemcpy);
+}
+BENCHMARK(BM_ClientOverheadOverSinkCopy)
+    ->UseManualTime()
+    ->Apply(bench_support::iterations<300>)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyFrame(benchmark::State& state) {
+  std::vector<std::uint8_t> source(kFrameBytes, 0x5a), target(kFrameBytes);
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), kFrameBytes);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
+}
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,27 +1,28 @@
 // The whole preview path of one phone, per frame: a 288 × 512 frame that the player stand-in
 // decodes from a real pod simulator goes through the client's frame hook into the runner's
-// session, into the engine's texture registrar, and is painted by the device list's own tile
-// at its smallest size (ControlDevicesItem: the texture under the tile's top bar, over its
+// session, which copies it into the engine's texture (the registrar's image of the texture, on
+// the player's render thread, within the hook), and is painted by the device list's own tile at
+// its smallest size (ControlDevicesItem: the texture under the tile's top bar, over its
 // background; an offscreen image as the paint device, as the backing store would be). Beside
 // it, in the same run, one memcpy of the same frame.
 //
 // Each stage's work is the CPU time of the thread that does it: the player's render thread in
-// the hook (client and session), the engine's texture thread, the GUI thread's paint of the
-// tile's preview (what a new frame makes the device list repaint). The baseline is one memcpy
-// of the same decoded frame into a buffer of its own, made on the render thread beside each
-// hook, before it on every other frame and after it on the others.
+// the hook (client, session and the copy into the texture: hook_us), the GUI thread's paint of
+// the tile's preview (what a new frame makes the device list repaint: paint_us). The baseline is
+// one memcpy of the same decoded frame into a buffer of its own, made on the render thread
+// beside each hook, before it on every other frame and after it on the others.
 //
 // The figures compare frame by frame: each x_memcpy is the median over the frames of that
 // frame's ratio (its stages ÷ its own memcpy), so a few slow frames cannot move it, and the
 // same median is given for each order of the pair (..._baseline_first, ..._baseline_after), so
-// an order effect shows as a gap between the two. memcpy_hot_us is a memcpy between two
-// buffers that stay in the cache, the floor no pass over a frame's pixels gets under (and the
-// line BM_MemcpyPreviewFrame). The engine's copies are also counted as they are seen:
+// an order effect shows as a gap between the two: x_memcpy is the hook up to the image the
+// views paint, with_paint_x_memcpy the whole way to the device list. memcpy_hot_us is a memcpy
+// between two buffers that stay in the cache, the floor no pass over a frame's pixels gets under
+// (and the line BM_MemcpyPreviewFrame). The engine's copies are also counted as they are seen:
 // engine_copies_per_frame counts the frames written into the texture's image (its cache key
 // changes with every write), fresh_images_per_frame those written into a newly allocated
 // image. PreviewNobodyPaints streams the same frames with no tile: nothing should copy them.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <time.h>
 
 #include <QApplication>
@@ -35,7 +36,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -63,22 +63,6 @@ double ThreadSeconds(clockid_t clock) {
 }
 
 double OwnThreadSeconds() { return ThreadSeconds(CLOCK_THREAD_CPUTIME_ID); }
-
-// The CPU clock of another thread of this process, by its kernel id.
-clockid_t ThreadClock(pid_t tid) {
-  return static_cast<clockid_t>((~static_cast<clockid_t>(tid)) << 3) | 6;
-}
-
-std::set<pid_t> Threads() {
-  std::set<pid_t> ids;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] != '.') ids.insert(static_cast<pid_t>(std::atol(entry->d_name)));
-    }
-    closedir(dir);
-  }
-  return ids;
-}
 
 // The median: a loaded machine preempts and evicts now and then, which a mean would carry.
 double Median(std::vector<double> values) {
@@ -191,7 +175,6 @@ class TimedAdapter final : public lumo_client::IBdyClient {
 // One frame's CPU time in each stage, its own memcpy, and which of the pair went first.
 struct FrameCost {
   double hook = 0;
-  double texture = 0;
   double paint = 0;
   double memcpy = 0;
   bool baselineFirst = false;
@@ -221,19 +204,7 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   const double hotMemcpySeconds = HotMemcpySeconds();
   vendor_test::PodsimProcess podsim({{"p1", "secret-1", "Phone One"}});
 
-  // The registrar's one thread is the texture thread: nothing else may start threads between
-  // the two looks, so the tiles' providers are made afterwards.
-  const std::set<pid_t> before = Threads();
   auto textures = std::make_unique<engine::TextureRegistrar>();
-  std::vector<pid_t> added;
-  for (pid_t tid : Threads()) {
-    if (!before.count(tid)) added.push_back(tid);
-  }
-  if (added.size() != 1) {
-    state.SkipWithError("the texture thread was not found");
-    return;
-  }
-  const clockid_t textureClock = ThreadClock(added.front());
 
   BenchHost host(textures.get());
   PodRecord record;
@@ -309,8 +280,6 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   engineCopies = 0;
 
   std::vector<FrameCost> costs;
-  const double textureStart = ThreadSeconds(textureClock);
-  double textureBefore = textureStart;
   for (auto _ : state) {
     const std::uint64_t seen = painted_marks;
     const TimedAdapter::Times times = adapter.nextFrame();
@@ -319,17 +288,10 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
       state.SkipWithError("frames stopped");
       break;
     }
-    // With a tile, the texture thread has copied the frame once the views were told of it.
-    const double textureNow = ThreadSeconds(textureClock);
-    costs.push_back(
-        {times.hook, textureNow - textureBefore, paint, times.memcpy, times.baselineFirst});
-    textureBefore = textureNow;
+    costs.push_back({times.hook, paint, times.memcpy, times.baselineFirst});
     countEngineCopies();
     state.SetIterationTime(times.hook);
   }
-  // The texture thread may still be copying the last frame.
-  app.processEvents(QEventLoop::AllEvents, 20);
-  const double textureSeconds = ThreadSeconds(textureClock) - textureStart;
   adapter.stopPlayer();
   if (listener != 0) textures->RemoveFrameListener(listener);
   tile.reset();
@@ -347,15 +309,8 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   state.counters["memcpy_us"] = median(&FrameCost::memcpy) * 1e6;
   state.counters["memcpy_hot_us"] = hotMemcpySeconds * 1e6;
   state.counters["hook_us"] = median(&FrameCost::hook) * 1e6;
-  state.counters["texture_thread_us"] = median(&FrameCost::texture) * 1e6;
-  state.counters["texture_thread_mean_us"] = textureSeconds * perFrame * 1e6;
-  state.counters["hook_x_memcpy"] =
-      MedianRatios(costs, [](const FrameCost& f) { return f.hook; }).all;
-  state.counters["texture_x_memcpy"] =
-      MedianRatios(costs, [](const FrameCost& f) { return f.texture; }).all;
-  // Up to the image the views paint.
-  const Ratios handOver =
-      MedianRatios(costs, [](const FrameCost& f) { return f.hook + f.texture; });
+  // Up to the image the views paint: the hook, whose session copies the frame into it.
+  const Ratios handOver = MedianRatios(costs, [](const FrameCost& f) { return f.hook; });
   state.counters["x_memcpy"] = handOver.all;
   state.counters["x_memcpy_baseline_first"] = handOver.baselineFirst;
   state.counters["x_memcpy_baseline_after"] = handOver.baselineAfter;
@@ -364,8 +319,7 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
     state.counters["paint_us"] = median(&FrameCost::paint) * 1e6;
     state.counters["paint_x_memcpy"] =
         MedianRatios(costs, [](const FrameCost& f) { return f.paint; }).all;
-    const Ratios shown =
-        MedianRatios(costs, [](const FrameCost& f) { return f.hook + f.texture + f.paint; });
+    const Ratios shown = MedianRatios(costs, [](const FrameCost& f) { return f.hook + f.paint; });
     state.counters["with_paint_x_memcpy"] = shown.all;
     state.counters["with_paint_x_memcpy_baseline_first"] = shown.baselineFirst;
     state.counters["with_paint_x_memcpy_baseline_after"] = shown.baselineAfter;
@@ -376,17 +330,7 @@ void RunPreviewPath(benchmark::State& state, bool painted) {
   state.SetBytesProcessed(static_cast<std::int64_t>(costs.size() * kFrameBytes));
 }
 
-void BM_MemcpyPreviewFrame(benchmark::State& state) {
-  std::vector<std::uint8_t> source(kFrameBytes, 0x5a), target(kFrameBytes);
-  for (auto _ : state) {
-    std::memcpy(target.data(), source.data(), kFrameBytes);
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
-}
-BENCHMARK(BM_MemcpyPreviewFrame)->Unit(benchmark::kMicrosecond);
-
+// The shipped path first (painted), then with nobody painting, then the floor.
 void BM_PreviewPainted(benchmark::State& state) { RunPreviewPath(state, true); }
 BENCHMARK(BM_PreviewPainted)
     ->UseManualTime()
@@ -398,6 +342,17 @@ BENCHMARK(BM_PreviewNobodyPaints)
     ->UseManualTime()
     ->Apply(bench_support::iterations<300>)
     ->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyPreviewFrame(benchmark::State& state) {
+  std::vector<std::uint8_t> source(kFrameBytes, 0x5a), target(kFrameBytes);
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), kFrameBytes);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
+}
+BENCHMARK(BM_MemcpyPreviewFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -70,6 +70,9 @@ void BrixClient::connect(const char* token, const char* address, const char* pod
 
 void BrixClient::disconnect() {
   _link.close();
+  // A frame being drawn is waited for: no frame reaches the sink once this returns. The next
+  // connect starts the pacer again.
+  _pacer.stop();
   std::lock_guard lock(_mutex);
   _linkReady = false;
   updatePacerLocked();

@@ -175,9 +175,10 @@ TEST_P(VendorStackTest, DisconnectEndsTheStreamAndTheClientConnectsAgain) {
   ClientSentinel sentinel(GetParam(), 25);
   client->disconnect();
   const std::size_t atDisconnect = sink.log.count("frame");
-  sentinel.waitForFrames(4);
-  // Only a frame that was being drawn as the disconnect returned may still arrive.
-  EXPECT_LE(sink.log.count("frame") - atDisconnect, 1u);
+  // A second of the sentinel's frames at 25 fps: a stream still running at this phone's 8 fps
+  // would have delivered several by then.
+  sentinel.waitForFrames(25);
+  EXPECT_EQ(sink.log.count("frame"), atDisconnect) << "a frame after the disconnect returned";
   sink.log.clear();
   connectAndWait();
   EXPECT_TRUE(sink.waitForMoreFrames(1));

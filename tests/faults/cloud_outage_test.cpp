@@ -136,11 +136,15 @@ TEST_F(CloudOutage, StoreGoneMidUploadIsReportedAndTheUploadCarriesOnOnceItIsBac
   EXPECT_FALSE(store.object(kBucket, key)) << "a cut-short object was stored";
   const std::size_t journal = store.journal().size();
   pickApp(path);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return saves() == 1; }, kHangGuardMs));
+  const bool saved = QTest::qWaitFor([&] { return saves() == 1; }, kHangGuardMs);
+  // Lost: the file's bytes that neither the user's disk nor the store holds as they are.
+  const std::optional<std::string> stored = store.object(kBucket, key);
+  figures.lost = std::min(fault_test::bytesNotKept(bytes, readFile(path)),
+                          fault_test::bytesNotKept(bytes, stored));
+  ASSERT_TRUE(saved);
   const QStringList all = shown.drain(4);
   EXPECT_EQ(notices(all, "notice success "), QStringList{"notice success game.apk 上传成功"});
   EXPECT_EQ(notices(all, "notice failure "), failed) << "no other failure";
-  const std::optional<std::string> stored = store.object(kBucket, key);
   ASSERT_TRUE(stored);
   EXPECT_TRUE(*stored == bytes) << "the object's bytes are the file's";
   int partsSent = 0;
@@ -148,9 +152,11 @@ TEST_F(CloudOutage, StoreGoneMidUploadIsReportedAndTheUploadCarriesOnOnceItIsBac
     partsSent += request.method == "PUT" && request.hasQuery("partNumber");
   }
   EXPECT_EQ(partsSent, 2) << "only the parts the store lacked went again";
-  if (failed.size() == 1 && saves() == 1 && *stored == bytes) ++figures.survived;
-  figures.lost = static_cast<long long>(bytes.size()) -
-                 static_cast<long long>(std::min(stored->size(), bytes.size()));
+  // The outage was told as a failed upload; the upload the user made again stored the file.
+  if (failed.size() == 1 && saves() == 1 && *stored == bytes) {
+    ++figures.survived;
+    ++figures.toldAndKept;
+  }
   figures.report();
 }
 
@@ -171,18 +177,26 @@ TEST_F(CloudOutage, ServiceGoneDuringTheSaveIsReportedAndTheNextUploadIsSaved) {
       << "the file itself reached the store";
   EXPECT_EQ(saves(), 0) << "the save never reached the service";
 
+  // Lost: a file the user was not told had failed, whose record the service lacks, or the
+  // picked file itself gone from the user's disk.
+  figures.lost = (failed.isEmpty() && saves() == 0) + (readFile(first) != firstBytes);
+
   proxy->restore();
   const std::string secondBytes = randomBytes(3000, 2);
   pickApp(file("tool.apk", QByteArray::fromStdString(secondBytes)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return saves() == 1; }, kHangGuardMs));
+  const bool saved = QTest::qWaitFor([&] { return saves() == 1; }, kHangGuardMs);
+  figures.lost += !saved && notices(shown.drain(0), "notice failure tool.apk").isEmpty();
+  ASSERT_TRUE(saved);
   const QStringList all = shown.drain(4);
   EXPECT_EQ(notices(all, "notice "), QStringList({"notice failure game.apk 上传失败：连接异常",
                                                   "notice success tool.apk 上传成功"}));
   EXPECT_FALSE(transfers().state().hasTask(QString::fromStdString(keyOf(secondBytes))));
   EXPECT_EQ(store.object(kBucket, keyOf(secondBytes)), secondBytes);
+  // The lost save was told as a failed upload, the file stayed, and the next upload is saved.
   if (failed.size() == 1 && saves() == 1 &&
       store.object(kBucket, keyOf(secondBytes)) == secondBytes) {
     ++figures.survived;
+    ++figures.toldAndKept;
   }
   figures.report();
 }

@@ -209,7 +209,11 @@ TEST_F(DevicePageOutage, ServiceGoneDuringARefreshKeepsThePageAndTablesAndTheNex
   const QString refreshedAt = tableRows(cache, "devices", "min(now)").value(0);
   EXPECT_GT(refreshedAt, answeredAt)
       << "the phone rows are not the new answer's: " << refreshedAt.toStdString();
-  if (clean && !failureShown() && refreshedAt > answeredAt) ++figures.survived;
+  // The failed refresh was told, the page and the tables kept, and the next refresh works.
+  if (clean && !failureShown() && refreshedAt > answeredAt) {
+    ++figures.survived;
+    ++figures.toldAndKept;
+  }
   figures.report();
 }
 

@@ -137,6 +137,7 @@ TEST_F(UpdaterDiskFull, UpgradeDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
     return QTest::qWaitFor([&] { return dialog->finished() || !dialog->downloading(); }, 60000);
   };
 
+  figures.fault = "disk full during the upgrade download";
   disk.fill(64u << 10);
   ++figures.injected;
   ASSERT_TRUE(upgrade());
@@ -149,15 +150,19 @@ TEST_F(UpdaterDiskFull, UpgradeDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
 
   disk.makeRoom();
   resetOverlays();
-  ASSERT_TRUE(upgrade());
-  EXPECT_TRUE(dialog->finished());
+  const bool ended = upgrade();
   const QByteArray stored = readAll(disk.path() + "/client-2.0.exe");
+  // Lost: the package's bytes the download the user made again did not write as they are.
+  figures.lost = fault_test::bytesNotKept(package, stored.toStdString());
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(dialog->finished());
   EXPECT_EQ(stored, QByteArray::fromStdString(package));
   EXPECT_EQ(filesUnder(disk.path()), QStringList({"client-2.0.exe"}));
   EXPECT_EQ(filesUnder(apart->path()), QStringList()) << "the package went elsewhere";
-  figures.fault = "disk full during the upgrade download";
+  // Told as a failed download, nothing half-written, and whole once there is room.
   if (clean && dialog->finished() && stored == QByteArray::fromStdString(package)) {
     ++figures.survived;
+    ++figures.toldAndKept;
   }
   figures.report();
   PcUpgradingDialog::downloadOptions() = {};
@@ -174,6 +179,7 @@ TEST_F(DiskFull, ClipboardDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
   };
 
   QDir().mkpath(disk.path() + "/downloads");
+  figures.fault = "disk full during a clipboard download";
   disk.fill(64u << 10);
   ++figures.injected;
   ASSERT_TRUE(download());
@@ -182,12 +188,18 @@ TEST_F(DiskFull, ClipboardDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
   const bool clean = shownToast() == "[report.bin]下载失败" && filesUnder(disk.path()).isEmpty();
 
   disk.makeRoom();
-  ASSERT_TRUE(download());
-  EXPECT_TRUE(shownToast().startsWith("已下载到[")) << shownToast().toStdString();
+  const bool ended = download();
   const QByteArray stored = readAll(disk.path() + "/downloads/report.bin");
+  // Lost: the file's bytes the download the user made again did not write as they are.
+  figures.lost = fault_test::bytesNotKept(clip, stored.toStdString());
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(shownToast().startsWith("已下载到[")) << shownToast().toStdString();
   EXPECT_EQ(stored, QByteArray::fromStdString(clip));
-  figures.fault = "disk full during a clipboard download";
-  if (clean && stored == QByteArray::fromStdString(clip)) ++figures.survived;
+  // Told as a failed download, nothing half-written, and whole once there is room.
+  if (clean && stored == QByteArray::fromStdString(clip)) {
+    ++figures.survived;
+    ++figures.toldAndKept;
+  }
   figures.report();
 }
 

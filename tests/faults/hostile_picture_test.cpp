@@ -157,9 +157,13 @@ TEST(HostilePicture, BannersAreDecodedAtTheirShownSizeAndAGiantOneIsRefused) {
       {"tall goods picture", {600, 1800}, {120, 120}, true, {40, 120}},
       {"small avatar", {16, 16}, {20, 20}, true, {16, 16}},
   };
+  int served = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = "/pictures/" + std::to_string(figures.injected) + ".png";
+    // A picture no larger than where it is shown is the control: no fault, shown as it is.
+    const bool oversized =
+        c.picture.width() > c.shown.width() || c.picture.height() > c.shown.height();
+    const std::string path = "/pictures/" + std::to_string(served++) + ".png";
     pictures.reply("GET", path,
                    Reply{.body = oneColourPng(c.picture.width(), c.picture.height()).toStdString(),
                          .contentType = "image/png",
@@ -170,8 +174,16 @@ TEST(HostilePicture, BannersAreDecodedAtTheirShownSizeAndAGiantOneIsRefused) {
     auto image = std::make_unique<NetworkImage>(QString(), c.shown);
     QSignalSpy finished(image.get(), &NetworkImage::loadFinished);
     image->setUrl(url);
-    ASSERT_TRUE(finished.wait(kWaitMs));
-    ++figures.injected;
+    const bool ended = finished.wait(kWaitMs);
+    ++(oversized ? figures.injected : figures.controls);
+    // Lost (here: held in vain): the bytes the decoded picture holds beyond its shown size.
+    const qint64 beyond =
+        image->pictureSize().isEmpty()
+            ? 0
+            : qint64(image->pictureSize().width()) * image->pictureSize().height() * 4 -
+                  qint64(c.shown.width()) * c.shown.height() * 4;
+    figures.lost += std::max<qint64>(beyond, 0);
+    ASSERT_TRUE(ended);
 
     EXPECT_EQ(finished.first().first().toBool(), c.loaded);
     EXPECT_EQ(image->showsPicture(), c.loaded);
@@ -186,13 +198,8 @@ TEST(HostilePicture, BannersAreDecodedAtTheirShownSizeAndAGiantOneIsRefused) {
       EXPECT_EQ(PictureCache::shared().bytes(), cachedBefore) << "the refused picture was kept";
     }
     EXPECT_LE(PictureCache::shared().bytes(), PictureCache::sharedCapacity);
-    const qint64 beyond =
-        image->pictureSize().isEmpty()
-            ? 0
-            : qint64(image->pictureSize().width()) * image->pictureSize().height() * 4 -
-                  qint64(c.shown.width()) * c.shown.height() * 4;
-    figures.lost += std::max<qint64>(beyond, 0);
-    if (image->pictureSize() == c.decoded) ++figures.survived;
+    if (image->pictureSize() == c.decoded)
+      ++(oversized ? figures.survived : figures.controlsPassed);
   }
   figures.report();
 }

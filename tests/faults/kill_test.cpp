@@ -154,16 +154,17 @@ TEST_F(KillWhileWriting, SettingsBoxReadsAsTheOldOrTheNewSettings) {
     const QStringList aside = QDir(app.path()).entryList({"*.corrupt-*"}, QDir::Files);
     const SettingValue value = Global::getPersistentData(QStringLiteral("resolution"));
     const QString* text = value.get<QString>();
-    ASSERT_NE(text, nullptr);
-    const std::optional<int> found =
-        text->isEmpty() ? std::optional<int>(-1) : gens::settingGeneration(*text);
+    const std::optional<int> found = text == nullptr   ? std::nullopt
+                                     : text->isEmpty() ? std::optional<int>(-1)
+                                                       : gens::settingGeneration(*text);
     const int expected = replaced ? kill.saved + 1 : kill.saved;
     EXPECT_TRUE(aside.isEmpty()) << aside.join(", ").toStdString();
     EXPECT_EQ(found, std::optional<int>(expected))
-        << "saved " << kill.saved << ", read \"" << text->left(40).toStdString() << "\"";
+        << "saved " << kill.saved << ", read \""
+        << (text ? text->left(40).toStdString() : std::string("<no text>")) << "\"";
     if (found == expected && aside.isEmpty()) ++figures.survived;
     if (!found) {
-      figures.lost += 1;  // the whole record
+      figures.lost += 1;  // the record reads as no generation at all
       break;
     }
     if (*found < kill.saved) figures.lost += kill.saved - *found;

@@ -1,10 +1,11 @@
-// A quarter of two hundred previews drop at once (the simulator cuts their links). The phones
-// stream through the streaming player, which reconnects by itself (and retries a first link that
-// a busy machine answers late): with no call of the test each of the fifty pods sees a new link
-// and each phone streams again on its own texture, none is ever reported lost, the hundred and
-// fifty others report nothing, and the runner keeps answering. The road back of a phone that the
-// service's own stack reports lost is the user's, through the application's widgets
-// (fault_link_drop_test).
+// A quarter of two hundred previews drop at once (the simulator cuts their links), on each of
+// the two client stacks. The streaming player reconnects by itself (and retries a first link
+// that a busy machine answers late): with no call of the test each of the fifty pods sees a new
+// link and each phone streams again on its own texture, none is ever reported lost. The
+// service's own stack reports each of the fifty lost and nothing comes back unasked; the user's
+// refresh, made as the device list's widgets make it (the preview ended for a reconnect, then
+// started again with the phone's record), brings all fifty back, each on a new texture. Either
+// way the hundred and fifty others report nothing and the runner keeps answering.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -19,26 +20,46 @@
 namespace sessions_test {
 namespace {
 
-// Whether the pod journaled the end of a link and then a new link of the streaming player.
+// Whether the pod journaled the end of a link and then a new link that it accepted (the hello
+// of either stack).
 bool linkedAgain(const std::vector<Json>& journal, const std::string& pod) {
   bool ended = false;
   for (const Json& entry : journal) {
     if (entry.value("pod", "") != pod) continue;
     if (entry.value("closed", false)) {
       ended = true;
-    } else if (ended && !entry.contains("refused") && entry.value("op", Json()) == "start") {
+    } else if (ended && !entry.contains("refused") &&
+               (entry.value("op", Json()) == "start" || entry.value("op", Json()) == 0)) {
       return true;
     }
   }
   return false;
 }
 
-TEST(LinkDrop, FiftyOfTwoHundredPreviewsDropAtOnceAndThePlayerBringsAllFiftyBack) {
-  fault_test::Figures figures{"50 of 200 pod links dropped at once", 0, 0, 0, "sessions"};
+EncodableValue IdList(const std::vector<std::string>& ids) {
+  EncodableList list;
+  for (const std::string& id : ids) list.emplace_back(id);
+  return EncodableValue(std::move(list));
+}
+
+struct Stack {
+  const char* name;
+  const char* supplier;
+  bool reconnectsByItself;  // else the user refreshes the phones it reports lost
+};
+
+void PrintTo(const Stack& stack, std::ostream* out) { *out << stack.name; }
+
+class LinkDropAtScale : public testing::TestWithParam<Stack> {};
+
+TEST_P(LinkDropAtScale, FiftyOfTwoHundredPreviewsDropAtOnceAndAllFiftyComeBack) {
+  const Stack& stack = GetParam();
+  fault_test::Figures figures{std::string("50 of 200 pod links dropped at once, ") + stack.name, 0,
+                              0, 0, "sessions"};
   std::vector<Phone> phones;
   for (int i = 0; i < 200; ++i) {
     const std::string n = std::to_string(i);
-    phones.push_back({"dev-" + n, "p" + n, "secret-" + n, "Phone " + n, "C-" + n, "baiduyun"});
+    phones.push_back({"dev-" + n, "p" + n, "secret-" + n, "Phone " + n, "C-" + n, stack.supplier});
   }
   PodsimProcess podsim(PodsOf(phones));
   AppSide app;
@@ -63,43 +84,86 @@ TEST(LinkDrop, FiftyOfTwoHundredPreviewsDropAtOnceAndThePlayerBringsAllFiftyBack
     ++figures.injected;
   }
 
-  // Nothing is called: the player's reconnections alone bring the phones back.
-  ASSERT_TRUE(
-      WaitUntil([&] { return DevicesWithStatus(app, 2).size() >= droppedIds.size(); }, 300000ms))
-      << "back: " << DevicesWithStatus(app, 2).size();
+  if (stack.reconnectsByItself) {
+    // Nothing is called: the player's reconnections alone bring the phones back.
+    EXPECT_TRUE(
+        WaitUntil([&] { return DevicesWithStatus(app, 2).size() >= droppedIds.size(); }, 300000ms))
+        << "back: " << DevicesWithStatus(app, 2).size();
+    EXPECT_EQ(DevicesWithStatus(app, -4), std::set<std::string>{}) << "no phone was lost";
+  } else {
+    // Each dropped phone is reported lost, and none comes back before the user asks.
+    EXPECT_TRUE(
+        WaitUntil([&] { return DevicesWithStatus(app, -4).size() >= droppedIds.size(); }, 300000ms))
+        << "reported lost: " << DevicesWithStatus(app, -4).size();
+    EXPECT_EQ(DevicesWithStatus(app, -4), droppedIds) << "exactly the dropped phones were lost";
+    EXPECT_EQ(DevicesWithStatus(app, 2), std::set<std::string>{}) << "back with nobody asking";
+    // The user's refresh of the lost phones, as the device list sends it: each preview ended
+    // for a reconnect, then the sync group and the previews of their records.
+    EncodableList again;
+    for (const Phone& phone : dropped) {
+      EXPECT_EQ(app.Call("EndPreview",
+                         Map({{"ids", IdList({phone.id})}, {"reconnect", EncodableValue(true)}}),
+                         300000ms)
+                    .kind,
+                engine::MethodReply::Kind::kSuccess);
+      again.push_back(PodRecordOf(podsim, phone));
+    }
+    EXPECT_EQ(app.Call("UpdateSyncInfo", Map({{"ids", Texts({})}}), 300000ms).kind,
+              engine::MethodReply::Kind::kSuccess);
+    EXPECT_EQ(app.Call("StartPreview", std::move(again), 300000ms).kind,
+              engine::MethodReply::Kind::kSuccess);
+    EXPECT_TRUE(
+        WaitUntil([&] { return DevicesWithStatus(app, 2).size() >= droppedIds.size(); }, 300000ms))
+        << "back: " << DevicesWithStatus(app, 2).size();
+  }
   EXPECT_EQ(DevicesWithStatus(app, 2), droppedIds) << "exactly the dropped phones came back";
-  EXPECT_EQ(DevicesWithStatus(app, -4), std::set<std::string>{}) << "no phone was lost";
   EXPECT_EQ(app.Call("UpdateSyncInfo", Map({{"ids", Texts({})}}), 300000ms).kind,
             engine::MethodReply::Kind::kSuccess);
 
-  // Each came back on its own texture over a new link, and its tile gets new frames.
+  // Each came back over a new link, on its texture (the player's: the one it had; a refreshed
+  // connection's: one of its own), and its tile gets new frames.
   std::map<std::int64_t, int> frames;
   std::vector<std::uint64_t> listeners;
+  std::map<std::string, std::int64_t> current;
   for (const Phone& phone : dropped) {
     brix_item* session = SessionOf(phone.id);
-    if (session == nullptr || session->texture_id() != textures[phone.id]) {
-      ADD_FAILURE() << phone.id << " lost its session or texture";
+    if (session == nullptr) continue;
+    const std::int64_t texture = session->texture_id();
+    if ((texture == textures[phone.id]) != stack.reconnectsByItself) {
+      ADD_FAILURE() << phone.id << " streams on texture " << texture << ", before the drop "
+                    << textures[phone.id];
       continue;
     }
-    const std::int64_t texture = session->texture_id();
+    current[phone.id] = texture;
     frames[texture] = 0;
     listeners.push_back(
         app.textures().AddFrameListener(texture, [&frames, texture] { ++frames[texture]; }));
   }
   const std::vector<Json> journal = podsim.journal();
   for (const Phone& phone : dropped) {
-    const auto painted = [&] {
-      return frames.count(textures[phone.id]) > 0 && frames[textures[phone.id]] > 0;
-    };
     const bool linked = linkedAgain(journal, phone.pod);
     EXPECT_TRUE(linked) << phone.pod << " saw no new link";
+    const auto found = current.find(phone.id);
+    if (found == current.end()) continue;
+    const std::int64_t texture = found->second;
+    const auto painted = [&] { return frames[texture] > 0; };
     if (linked && WaitUntil(painted, 300000ms)) ++figures.survived;
   }
   for (const std::uint64_t listener : listeners) app.textures().RemoveFrameListener(listener);
-  EXPECT_EQ(figures.survived, figures.injected);
+  // Lost: the dropped phones that did not stream again on a tile.
   figures.lost = figures.injected - figures.survived;
+  EXPECT_EQ(figures.survived, figures.injected);
   figures.report();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothStacks, LinkDropAtScale,
+                         testing::Values(Stack{"streaming player", "baiduyun", true},
+                                         Stack{"service's own stack, refreshed by the user",
+                                               "lumoyun", false}),
+                         [](const testing::TestParamInfo<Stack>& info) {
+                           return std::string(info.param.reconnectsByItself ? "Player"
+                                                                            : "ServiceStack");
+                         });
 
 }  // namespace
 }  // namespace sessions_test

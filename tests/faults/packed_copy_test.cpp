@@ -231,7 +231,10 @@ TEST_F(PackedCopy, ALinkPlantedBesideThePickedFileIsNeverFollowedAndTheUploadSuc
   const QStringList before = entriesOf(QFileInfo(path).path());
 
   const QString taskId = upload(path, bytes);
-  ASSERT_TRUE(eventually([&] { return !transfers().state().hasTask(taskId); }));
+  const bool ended = eventually([&] { return !transfers().state().hasTask(taskId); });
+  // Lost: the user's files the upload damaged, the picked one or the one the link points at.
+  figures.lost = (readAll(victim) != "the victim's own bytes") + (readAll(path) != bytes);
+  ASSERT_TRUE(ended);
   expectPrivateCopy();
   EXPECT_EQ(readAll(victim), "the victim's own bytes");
   EXPECT_EQ(entriesOf(QFileInfo(path).path()), before);
@@ -250,8 +253,6 @@ TEST_F(PackedCopy, ALinkPlantedBesideThePickedFileIsNeverFollowedAndTheUploadSuc
   EXPECT_EQ(service.requestCount(), 1u) << "the record was saved once";
   if (readAll(victim) == "the victim's own bytes" && !copyExists() && entries.size() == 1) {
     ++figures.survived;
-  } else {
-    figures.lost = 1;
   }
   figures.report();
 }
@@ -287,15 +288,14 @@ TEST_F(PackedCopy, TheCopyIsGoneAfterAFailedOrACancelledUpload) {
     }
     server->release();
     // Both parts' results arrived: nothing the upload does comes later.
-    ASSERT_TRUE(eventually([&] { return resultsFor(taskId) == 2; }));
-    ASSERT_TRUE(eventually([&] { return !transfers().state().hasTask(taskId); }));
+    const bool ended = eventually([&] { return resultsFor(taskId) == 2; }) &&
+                       eventually([&] { return !transfers().state().hasTask(taskId); });
+    figures.lost += copyExists();
+    ASSERT_TRUE(ended);
     EXPECT_FALSE(copyExists()) << "the copy stayed";
     EXPECT_EQ(readAll(victim), "another victim");
     EXPECT_EQ(service.requestCount(), 0u) << "no record is saved";
-    if (!copyExists())
-      ++figures.survived;
-    else
-      ++figures.lost;
+    if (!copyExists()) ++figures.survived;
   }
   figures.report();
 }

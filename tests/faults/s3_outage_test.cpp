@@ -146,7 +146,12 @@ TEST_F(StoreOutage, UploadReportsOneFailureThenResumesFromItsCheckpoint) {
   server.start();
   EXPECT_FALSE(server.object(kBucket, key).has_value()) << "a cut-short object was stored";
   requestUpload(request);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return results().size() >= 2; }, 120000));
+  const bool ended = QTest::qWaitFor([&] { return results().size() >= 2; }, 120000);
+  // Lost: the file's bytes that neither the user's disk nor the store holds as they are.
+  const std::optional<std::string> stored = server.object(kBucket, key);
+  figures.lost = std::min(fault_test::bytesNotKept(bytes, readFile(path)),
+                          fault_test::bytesNotKept(bytes, stored));
+  ASSERT_TRUE(ended);
   const std::vector<std::int32_t> outcomes = results();
   ASSERT_EQ(outcomes.size(), 2u) << "one failure, then one success";
   EXPECT_NE(outcomes[0], 0);
@@ -166,14 +171,13 @@ TEST_F(StoreOutage, UploadReportsOneFailureThenResumesFromItsCheckpoint) {
   EXPECT_EQ(partsSent, missing) << "only the parts not in the checkpoint go again";
   EXPECT_FALSE(restarted) << "no new multipart upload";
 
-  const std::optional<std::string> stored = server.object(kBucket, key);
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(md5Hex(*stored), md5);
+  // The outage reached the page as a failed upload; the same request then stored the file.
   if (outcomes[0] != 0 && outcomes[1] == 0 && !restarted && md5Hex(*stored) == md5) {
     ++figures.survived;
+    ++figures.toldAndKept;
   }
-  figures.lost = static_cast<long long>(bytes.size()) -
-                 static_cast<long long>(std::min(stored->size(), bytes.size()));
   figures.report();
 }
 

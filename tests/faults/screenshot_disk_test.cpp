@@ -81,8 +81,14 @@ TEST(ScreenshotDiskFull, PicturesWrittenAreKeptTheOneWithoutRoomIsToldAndLeavesN
   // Room for one picture and a half: the first phone's fits, the second's cannot.
   disk->fill(picture + picture / 2);
   ++figures.injected;
-  ASSERT_TRUE(Batch(app, podsim, 4)) << "a phone's stream stayed at the screenshot level";
+  const bool batched = Batch(app, podsim, 4);
   const QStringList written = Screenshots();
+  // Lost: of the one picture there was room for, what is not kept whole under its name.
+  int whole = 0;
+  for (const QString& name : written)
+    whole += QImage(Folder().filePath(name)).size() == QSize(720, 1280);
+  figures.lost = std::max(0, 1 - whole);
+  ASSERT_TRUE(batched) << "a phone's stream stayed at the screenshot level";
   ASSERT_EQ(written.size(), 1) << written.join(", ").toStdString();
   EXPECT_EQ(FolderFiles(), written) << "no part of the failed picture is left behind";
   const bool firstKept = written.front().startsWith("Phone One@");
@@ -100,11 +106,12 @@ TEST(ScreenshotDiskFull, PicturesWrittenAreKeptTheOneWithoutRoomIsToldAndLeavesN
   for (QWidget* widget : QApplication::topLevelWidgets())
     notices += widget->objectName() == "ScreenshotNotice" && widget->isVisible();
   EXPECT_EQ(notices, 1);
+  // The picture without room was told, the other kept, nothing half-written left.
   if (written.size() == 1 && FolderFiles() == written &&
       notice->text().endsWith(QString::fromStdString(failed.name))) {
     ++figures.survived;
+    ++figures.toldAndKept;
   }
-  figures.lost = written.isEmpty() ? 1 : 0;  // pictures written and then lost
   figures.report();
 
   // "OK" dismisses it; with room again, the next batch writes both.

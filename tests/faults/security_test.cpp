@@ -7,6 +7,7 @@
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -83,7 +84,11 @@ TEST_F(HostileEnds, SelfSignedServiceIsRefusedAndHearsNothing) {
   const auto heard = impostor.requests();
   EXPECT_TRUE(heard.empty()) << "the request went past the handshake";
   figures.lost = static_cast<long long>(heard.size());
-  if (text == QStringLiteral("(3)证书错误") && heard.empty()) ++figures.survived;
+  // Refused with the certificate failure, and the impostor heard nothing.
+  if (text == QStringLiteral("(3)证书错误") && heard.empty()) {
+    ++figures.survived;
+    ++figures.toldAndKept;
+  }
   figures.report();
 }
 
@@ -109,17 +114,17 @@ TEST_F(HostileEnds, RedirectToAnotherOriginCarriesNoToken) {
         failureText(std::string(c.method) == "GET" ? HttpUtils::get(url)
                                                    : HttpUtils::post(url, Json{{"name", "x"}}));
     ++figures.injected;
+    const auto landed = elsewhere.requests();
+    const auto leaked = std::count_if(landed.begin(), landed.end(), [](const auto& request) {
+      return carriesToken(request) || request.hasHeader("Authorization");
+    });
+    figures.lost += leaked;
     ASSERT_EQ(service.requests().size(), 1u);
     EXPECT_TRUE(carriesToken(service.requests()[0])) << "the service itself gets the token";
-    const auto landed = elsewhere.requests();
     ASSERT_EQ(landed.size(), 1u) << text.toStdString();
     EXPECT_FALSE(carriesToken(landed[0]));
     EXPECT_FALSE(landed[0].hasHeader("Authorization"));
-    if (carriesToken(landed[0])) {
-      ++figures.lost;
-    } else {
-      ++figures.survived;
-    }
+    if (leaked == 0) ++figures.survived;
   }
   figures.report();
 }
@@ -198,9 +203,11 @@ TEST_F(HostileEnds, LessSafeRedirectsAreNotFollowedAndNothingReachesTheOtherList
       const QString text = failureText(HttpUtils::get(apiUrl(path)));
       if (text != QStringLiteral("<succeeded>")) failure = text.mid(text.indexOf(')') + 1);
     }
-    ++figures.injected;
+    // A redirect on the same origin is no fault: it is the control, which must be followed.
+    ++(c.refusal ? figures.injected : figures.controls);
 
     const auto landed = elsewhere.requests();
+    figures.lost += static_cast<long long>(landed.size());
     for (const RecordedRequest& request : landed) {
       EXPECT_EQ(request.body.find(password), std::string::npos) << "the new password leaked";
       EXPECT_EQ(request.body.find(code), std::string::npos) << "the code leaked";
@@ -217,9 +224,14 @@ TEST_F(HostileEnds, LessSafeRedirectsAreNotFollowedAndNothingReachesTheOtherList
         EXPECT_NE(heard[1].body.find(password), std::string::npos);
       }
     }
-    figures.lost += static_cast<long long>(landed.size());
     if (landed.empty() && (c.refusal ? failure == QString::fromUtf8(c.refusal) : !failure)) {
-      ++figures.survived;
+      if (c.refusal) {
+        // Refused with a failure that says why; nothing left the origin.
+        ++figures.survived;
+        ++figures.toldAndKept;
+      } else {
+        ++figures.controlsPassed;
+      }
     }
   }
   Global::apiBase = QString::fromStdString(service.baseUrl());
@@ -238,12 +250,15 @@ TEST_F(HostileEnds, AnEndlessAnswerIsCutOffWithAClearFailure) {
     ++figures.injected;
     EXPECT_EQ(text, QStringLiteral("(7)网络异常: answer larger than 64 MiB refused"));
     // The client hung up: the connection ended before the whole answer was written.
-    ASSERT_TRUE(endless.waitForEndedConnection(60s));
+    const bool ended = endless.waitForEndedConnection(60s);
+    figures.lost += endless.wholeAnswers();
+    ASSERT_TRUE(ended);
     EXPECT_EQ(endless.wholeAnswers(), 0);
     EXPECT_LT(endless.bodyBytesWritten(), kBody);
-    figures.lost += endless.wholeAnswers();
+    // Refused with a failure that says why, before the whole answer was taken.
     if (text.endsWith(QStringLiteral("refused")) && endless.wholeAnswers() == 0) {
       ++figures.survived;
+      ++figures.toldAndKept;
     }
   }
   Global::apiBase = QString::fromStdString(service.baseUrl());

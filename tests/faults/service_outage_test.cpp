@@ -48,7 +48,8 @@ class LoginOutage : public account_test::AccountTest {
 
 TEST_F(LoginOutage, ServiceGoneDuringTheLoginShowsTheFailureAndTheNextLoginWorks) {
   fault_test::Figures figures{"service stops during a login", 0, 0, 0, "records"};
-  open({.rememberMe = true, .rememberList = entries({{"13800000001", "Pass@word1"}})});
+  const SharedTextMap remembered = entries({{"13800000001", "Pass@word1"}});
+  open({.rememberMe = true, .rememberList = remembered});
   service.reply("POST", "/api/login/v2",
                 fake_service::Reply::envelope(200, {{"token", "tok-after"}, {"isWeakPwd", 0}}));
   service.reply("GET", "/api/user/info",
@@ -69,6 +70,12 @@ TEST_F(LoginOutage, ServiceGoneDuringTheLoginShowsTheFailureAndTheNextLoginWorks
   EXPECT_FALSE(user().state().isLoggedIn());
   EXPECT_EQ(logins(), "") << "no token was remembered";
   EXPECT_EQ(textMap(folder.onDisk()->loginList()), "");
+  // Lost: the remembered accounts the failed login took from the settings on disk.
+  const SharedTextMap kept = folder.onDisk()->rememberList();
+  for (const auto& [mobile, password] : remembered->entries()) {
+    const std::optional<QString>* found = kept ? kept->find(mobile) : nullptr;
+    figures.lost += found == nullptr || *found != password;
+  }
   const bool clean =
       toast() == kConnectionFailure && !user().state().isLoggedIn() && logins().isEmpty();
 
@@ -79,7 +86,11 @@ TEST_F(LoginOutage, ServiceGoneDuringTheLoginShowsTheFailureAndTheNextLoginWorks
   EXPECT_FALSE(tags().contains(kLogin));
   EXPECT_TRUE(user().state().isLoggedIn());
   EXPECT_EQ(user().state().token, "tok-after");
-  if (clean && user().state().isLoggedIn()) ++figures.survived;
+  // The failed login was told, nothing of it was kept, and the next login works.
+  if (clean && user().state().isLoggedIn()) {
+    ++figures.survived;
+    ++figures.toldAndKept;
+  }
   figures.report();
 }
 
@@ -152,8 +163,10 @@ TEST_F(SyncOutage, ServiceGoneDuringASyncLeavesTheLastRowsAndTheNextSyncWorks) {
   EXPECT_EQ(integrity(), "ok");
   const bool clean = rows("devices") == gens::deviceRows(1) &&
                      rows("device_groups") == gens::groupRows(1) && integrity() == "ok";
-  figures.lost = gens::deviceRows(1).size() -
-                 std::min<qsizetype>(rows("devices").size(), gens::deviceRows(1).size());
+  // Lost: rows of the last whole sync that a reader no longer finds as they were.
+  const QStringList groupsAfter = rows("device_groups"), devicesAfter = rows("devices");
+  for (const QString& row : gens::groupRows(1)) figures.lost += !groupsAfter.contains(row);
+  for (const QString& row : gens::deviceRows(1)) figures.lost += !devicesAfter.contains(row);
 
   // Reopened from the file: what another start would find.
   database.reset();
@@ -165,7 +178,11 @@ TEST_F(SyncOutage, ServiceGoneDuringASyncLeavesTheLastRowsAndTheNextSyncWorks) {
   sync();
   EXPECT_EQ(rows("device_groups"), gens::groupRows(2));
   EXPECT_EQ(rows("devices"), gens::deviceRows(2));
-  if (clean && rows("devices") == gens::deviceRows(2)) ++figures.survived;
+  // The failed sync was told, the last rows kept, and the next sync works.
+  if (clean && rows("devices") == gens::deviceRows(2)) {
+    ++figures.survived;
+    ++figures.toldAndKept;
+  }
   figures.report();
 }
 

@@ -106,9 +106,11 @@ TEST(UnreadableSettingsBox, IsNeitherMovedAsideNorOverwrittenAndIsReadOnceItCanB
   ASSERT_EQ(::chmod(QFile::encodeName(boxFile).constData(), 0), 0);
   ++figures.injected;
   const auto unreadable = startSettings(app, {"zoomLevel", "75%"});
-  ASSERT_EQ(::chmod(QFile::encodeName(boxFile).constData(), 0600), 0);
-  ASSERT_TRUE(unreadable);
-  EXPECT_EQ(*unreadable, QStringList({"zoomLevel=40% quitOnClose=false held=1", "changed=1"}))
+  // Not asserted: a box gone here is a loss, which the next start counts.
+  EXPECT_EQ(::chmod(QFile::encodeName(boxFile).constData(), 0600), 0) << "the box is gone";
+  EXPECT_TRUE(unreadable);
+  EXPECT_EQ(unreadable.value_or(QStringList()),
+            QStringList({"zoomLevel=40% quitOnClose=false held=1", "changed=1"}))
       << "the run goes on with the defaults";
 
   EXPECT_EQ(readAll(boxFile), stored) << "the box was overwritten";
@@ -121,12 +123,15 @@ TEST(UnreadableSettingsBox, IsNeitherMovedAsideNorOverwrittenAndIsReadOnceItCanB
 
   // The next start, with the file readable again, finds the settings of before.
   const auto readable = startSettings(app);
+  // Lost: the settings of before that this start does not find as they were.
+  const QStringList found =
+      readable ? readable->value(0).split(' ', Qt::SkipEmptyParts) : QStringList();
+  for (const char* setting : {"zoomLevel=100%", "quitOnClose=true"})
+    figures.lost += !found.contains(QLatin1String(setting));
   ASSERT_TRUE(readable);
   EXPECT_EQ(*readable, QStringList({"zoomLevel=100% quitOnClose=true held=0"}));
   if (readAll(boxFile) == stored && readable->value(0) == "zoomLevel=100% quitOnClose=true held=0")
     ++figures.survived;
-  else
-    figures.lost = 2;
   figures.report();
 }
 
