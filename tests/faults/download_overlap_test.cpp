@@ -156,8 +156,10 @@ TEST_F(ClipboardDownloads, TwoDownloadsOfOneFileAtOnceNeverSaveOtherBytes) {
   EXPECT_EQ(saved, QByteArray::fromStdString(firstBytes));
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"notes.txt"}))
       << "a part was left behind";
+  // The second download is told as failed; the file the first saved is whole.
   if (figures.lost == 0 && savedReports == 1 && second.get() == DownloadStatus::failed) {
     ++figures.survived;
+    ++figures.toldAndKept;
   }
   figures.report();
 }

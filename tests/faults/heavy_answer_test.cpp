@@ -164,8 +164,10 @@ TEST_F(HeavyAnswers, AnswersThatWouldCostGigabytesAreRefusedAndTheLongestRealOne
     } else if (answer && answer->contains("data")) {
       taken = answer->at("data").size();
     }
+    // The longest real answer is no fault: a control, which must be taken whole.
+    ++figures.controls;
     EXPECT_EQ(taken, 10'000u);
-    if (taken != 10'000u) ++figures.lost;
+    if (failure.isEmpty() && taken == 10'000u) ++figures.controlsPassed;
   }
   figures.report();
 }
@@ -183,9 +185,10 @@ TEST_F(HeavyAnswers, AnAnswerTrickledAByteAtATimeEndsAtTheCallsDeadline) {
     ++figures.injected;
     EXPECT_EQ(failure, kTimedOut);
     // The client hung up: the connection ended before the whole answer was written.
-    ASSERT_TRUE(trickle.waitForEndedConnection(60s));
-    EXPECT_EQ(trickle.wholeAnswers(), 0);
+    const bool ended = trickle.waitForEndedConnection(60s);
     figures.lost += trickle.wholeAnswers();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(trickle.wholeAnswers(), 0);
     if (failure == kTimedOut && trickle.wholeAnswers() == 0) ++figures.survived;
   }
   figures.report();

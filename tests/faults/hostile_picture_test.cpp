@@ -238,7 +238,7 @@ bool resetPeakMemory() {
 
 TEST(HostilePicture, VectorPicturesAreRefusedBeforeTheyAreParsedAndARasterOneStillShows) {
   test_support::offscreenApplication();
-  fault_test::Figures figures{"vector pictures", 0, 0, 0, "KiB of peak memory taken refusing"};
+  fault_test::Figures figures{"vector pictures", 0, 0, 0, "vector pictures shown"};
   const QByteArray svgHead = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)";
   // About 1 MB compressed: 15 million elements, some 400 MB of text.
   const QByteArray bomb =
@@ -286,12 +286,14 @@ TEST(HostilePicture, VectorPicturesAreRefusedBeforeTheyAreParsedAndARasterOneSti
     const bool shown = finished.first().first().toBool();
     EXPECT_EQ(banner->showsPicture(), shown);
     if (!c.vector) {
+      ++figures.controls;
       EXPECT_TRUE(shown) << "a raster banner was refused";
       EXPECT_EQ(banner->pictureSize(), QSize(700, 52));
+      if (shown && banner->pictureSize() == QSize(700, 52)) ++figures.controlsPassed;
       continue;
     }
     ++figures.injected;
-    figures.lost += taken;
+    figures.lost += shown ? 1 : 0;
     EXPECT_FALSE(shown) << "a vector picture was shown";
     EXPECT_LT(taken, kLargeKiB) << "refusing the picture took " << taken << " KiB";
     if (!shown && taken < kLargeKiB) ++figures.survived;

@@ -187,7 +187,10 @@ TEST(ScreenshotReadOnlyFolder, EveryRequestEndsAtItsFirstFrameAndTheUserIsToldOn
   for (const Phone& phone : {kOne, kTwo}) told += lines.count(QString::fromStdString(phone.name));
   // Screenshots neither written nor told to the user.
   figures.lost = std::max(0, 2 - static_cast<int>(written.size()) - told);
-  if (told == 2 && written.isEmpty() && shows.count() == 1) ++figures.survived;
+  if (told == 2 && written.isEmpty() && shows.count() == 1) {
+    ++figures.survived;
+    ++figures.toldAndKept;
+  }
   figures.report();
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(lines.front(), "以下云手机的截图未能保存到截图文件夹，请检查该文件夹后重新截图：");
