@@ -278,6 +278,17 @@ TEST_F(TextFieldTest, InitialTextIsReportedOnceAfterTheFirstFrameAndParentChange
   EXPECT_EQ(changes.back(), (std::pair<bool, QString>{false, "4"}));
 }
 
+// What the user types before the parent's text went in (the first frame) is kept.
+TEST_F(TextFieldTest, TextTypedBeforeTheFirstFrameIsKept) {
+  auto* field = new NormalVarnoTextField({.text = "12"});
+  field->setParent(host.get());
+  field->show();
+  type(field, "xyz");
+  settle();
+  EXPECT_EQ(field->text(), "xyz");
+  EXPECT_EQ(field->input()->text(), "xyz");
+}
+
 TEST_F(TextFieldTest, NewFieldShowsNoErrorUntilItsFirstChangeAndRulesRunInOrder) {
   const QList<ValidationRule> rules{
       {[](const QString& text) { return !text.isEmpty(); }, std::nullopt, "不能为空"},

@@ -154,7 +154,8 @@ VarnoTextField::VarnoTextField(VarnoTextFieldOptions options, QWidget* parent)
 
   setEnabled(_options.enabled);
   refresh();
-  // The parent's text goes in after the first frame, once the variant is fully built.
+  // The parent's text goes in after the first frame, once the variant is fully built, unless
+  // the user has typed by then: what was typed is kept.
   QMetaObject::invokeMethod(
       this, [this] { _initializeController(); }, Qt::QueuedConnection);
 }
@@ -212,6 +213,7 @@ std::optional<QString> VarnoTextField::errorText() const {
 }
 
 void VarnoTextField::_initializeController() {
+  if (_typedIn) return;
   _controller->setText(_options.text.value_or(QString()));
   _hasText = !_controller->text().isEmpty();
   refresh();
@@ -238,6 +240,7 @@ void VarnoTextField::_onTextChanged() {
 
 void VarnoTextField::onUserEdit(const QString& edited) {
   if (_syncing) return;
+  _typedIn = true;
   const int cursor = _input->cursorPosition();
   const TextEditingValue formatted =
       applyFormatters(inputFormatters(), _controller->value(), {edited, cursor, cursor});

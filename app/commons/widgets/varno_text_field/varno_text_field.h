@@ -118,6 +118,7 @@ class VarnoTextField : public QWidget {
   bool _hasText = false;
   bool _suppress = false;  // the parent's text is being put in
   bool _syncing = false;   // the input is being set from the controller
+  bool _typedIn = false;   // the user has edited the text
   QString _lastText;
 };
 
