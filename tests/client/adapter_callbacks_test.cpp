@@ -1,6 +1,7 @@
 // The streaming adapter's side of the player's callbacks, called as the player calls them:
 // through the listener's and the display's own slots.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,10 +45,11 @@ class AdapterCallbacksTest : public ::testing::Test {
     return text.str();
   }
 
-  std::filesystem::path logFolder =
-      std::filesystem::temp_directory_path() /
-      ("adapter-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-       std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  // One folder a process: the cases run as processes of their own at the same time, and the
+  // sanitiser's allocator gives their fixtures the same address.
+  std::filesystem::path logFolder = std::filesystem::temp_directory_path() /
+                                    ("adapter-test-" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(reinterpret_cast<std::uintptr_t>(this)));
   IBdyClient adapter;
   ZorvDataSourceListener& listener = adapter;
   VideoDisplayWinBase& display = adapter;

@@ -6,10 +6,11 @@
 // the same refresh reaches it, ends without a failure and stores the new answer.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QMap>
-#include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "database_file.h"
@@ -58,6 +59,36 @@ QStringList shownTexts(const char* className) {
 }
 bool failureShown() { return shownTexts("VarnoNotifyWidget").contains(kSyncFailed); }
 bool loadingShown() { return !ui::shown("VarnoLoadingWidget").isEmpty(); }
+
+// Counts the turns of the GUI thread's event loop while it lives: a queued call that queues
+// itself again, run once a turn. (A zero-interval timer is no such count: it fires only when
+// nothing else is ready, and six streaming previews keep something ready on a busy machine.)
+class LoopTurns {
+ public:
+  LoopTurns() { next(_state); }
+  ~LoopTurns() { _state->counting = false; }
+  LoopTurns(const LoopTurns&) = delete;
+  LoopTurns& operator=(const LoopTurns&) = delete;
+  int turns() const { return _state->turns; }
+
+ private:
+  struct State {
+    int turns = 0;
+    bool counting = true;
+  };
+  // The last call, queued after the count ended, holds the state until it has run.
+  static void next(std::shared_ptr<State> state) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [state] {
+          if (!state->counting) return;
+          ++state->turns;
+          next(state);
+        },
+        Qt::QueuedConnection);
+  }
+  std::shared_ptr<State> _state = std::make_shared<State>();
+};
 
 // What the device page shows: the groups and the phone rows of the left list with their tick
 // boxes as painted, the tiles' previews and the footer's count of ticked tiles.
@@ -150,17 +181,14 @@ TEST_F(DevicePageOutage, ServiceGoneDuringARefreshKeepsThePageAndTablesAndTheNex
   const int phoneAsks = relay.delivered(kPhoneList);
   relay.cutOn(kPhoneList);
   ++figures.injected;
-  int beats = 0;
-  QTimer heartbeat;
-  QObject::connect(&heartbeat, &QTimer::timeout, [&beats] { ++beats; });
-  heartbeat.start(0);
-  const int beatsBefore = beats;
+  std::optional<LoopTurns> heartbeat(std::in_place);
+  const int beatsBefore = heartbeat->turns();
   ui::click(refresh);
   const bool told = ui::waitFor(failureShown);
-  const int beatsAtFailure = beats;
+  const int beatsAtFailure = heartbeat->turns();
   EXPECT_TRUE(told) << "no failure notice: " << ui::joined(shownTexts("VarnoNotifyWidget"));
   EXPECT_TRUE(ui::waitFor([] { return !loadingShown(); })) << "the loading overlay stayed";
-  heartbeat.stop();
+  heartbeat.reset();
 
   EXPECT_EQ(relay.outages(), 1);
   EXPECT_EQ(relay.delivered(kGroupList), groupAsks + 1) << "the refresh never asked for groups";
