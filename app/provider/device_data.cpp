@@ -74,14 +74,6 @@ class PlacingRound {
   Completion<> _done;
 };
 
-// The connection state that a phone's connection entry holds.
-const CloudPhoneState& connectionStateOf(const Json& entry) {
-  const auto code = entry.find("state");
-  return CloudPhoneState::fromCode(code != entry.end() && code->is_number_integer()
-                                       ? std::optional(code->get<std::int64_t>())
-                                       : std::nullopt);
-}
-
 // A device list filter; every field given, so that none is left out by mistake.
 DeviceListFilter filterOf(std::optional<QString> groupId, std::optional<QString> groupSortField,
                           std::optional<QString> groupSortType, std::optional<QString> keyword,
@@ -300,7 +292,9 @@ QCoro::Task<void> DeviceDataNotifier::doubleSelectDevice(Device device) {
   // A window opens on a phone that streams; one whose preview fails keeps its failed tile.
   auto connecting = manager.waitForConnection(id);
   const std::optional<Json> entry = co_await std::move(connecting);
-  if (!entry || !stillWanted() || connectionStateOf(*entry) == CloudPhoneState::failed) co_return;
+  if (!entry || !stillWanted() || manager.state().connectionState(id) == CloudPhoneState::failed) {
+    co_return;
+  }
   auto opening = manager.popupDevices(std::move(device));
   co_await std::move(opening);
 }

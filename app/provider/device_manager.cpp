@@ -194,6 +194,12 @@ std::optional<Json> DeviceManagerState::entry(const QString& deviceId) const {
   return *found->second;
 }
 
+const CloudPhoneState& DeviceManagerState::connectionState(const QString& deviceId) const {
+  if (appearedDeviceIds.contains(deviceId)) return CloudPhoneState::streaming;
+  const std::optional<Json> found = entry(deviceId);
+  return CloudPhoneState::fromCode(found ? integerAt(*found, "state") : std::nullopt);
+}
+
 DeviceManagerNotifier::DeviceManagerNotifier(ProviderContainer& container)
     : StateNotifier(DeviceManagerState{.container = &container}), _container(container) {
   _changes = listen([this](const DeviceManagerState&) { wakeConnectionWaits(); });

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "commons/cloud_phone_state.h"
 #include "commons/network/model/device_brand_response.h"
 #include "commons/network/model/json_reader.h"
 #include "commons/utils/completion.h"
@@ -51,6 +52,9 @@ struct DeviceManagerState {
   DeviceManagerState copyWith(DeviceManagerChanges changes) const;
   // The connection entry of the device, none without one.
   std::optional<Json> entry(const QString& deviceId) const;
+  // The phone's connection state as its tile and its list row show it: streaming while its
+  // control window is open, else the state its connection entry holds.
+  const CloudPhoneState& connectionState(const QString& deviceId) const;
 };
 
 // The only place that asks the server for connection data, starts and ends previews in the

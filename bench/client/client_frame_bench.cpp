@@ -42,6 +42,7 @@
 #include "control/dialog_lumo_form.h"
 #include "control/picture_area.h"
 #include "ibdy_client.h"
+#include "memcpy_floor.h"
 #include "podsim_process.h"
 #include "sessions/brix_item.h"
 #include "sessions/session_host.h"
@@ -253,6 +254,22 @@ void ReportClientOverhead(benchmark::State& state, const std::vector<FrameCost>&
   state.counters["client_overhead_x_memcpy_baseline_after"] = ratios.baselineAfter;
 }
 
+// Connects the adapter to the simulated phone and lets five frames through, each followed by
+// `afterFrame`; false (the benchmark skipped) when no frames come.
+bool ConnectAndWarmUp(TimedAdapter& adapter, const vendor_test::PodsimProcess& podsim,
+                      benchmark::State& state, const std::function<void()>& afterFrame) {
+  const std::string port = std::to_string(podsim.port());
+  adapter.connect("secret-1", "127.0.0.1", port.c_str(), "p1", kWidth, kHeight, 2048000, 60);
+  for (int warmUp = 0; warmUp < 5; ++warmUp) {
+    if (adapter.nextFrame().hook < 0) {
+      state.SkipWithError("no frames from the player");
+      return false;
+    }
+    afterFrame();
+  }
+  return true;
+}
+
 // The shipped path first, then the client layer alone, then the floor.
 void BM_FrameToControlWindow(benchmark::State& state) {
   QApplication& app = Application();
@@ -281,8 +298,6 @@ void BM_FrameToControlWindow(benchmark::State& state) {
 
   TimedAdapter adapter;
   adapter.setSink(session.get());
-  const std::string port = std::to_string(podsim.port());
-  adapter.connect("secret-1", "127.0.0.1", port.c_str(), "p1", kWidth, kHeight, 2048000, 60);
 
   // The window's repaint request for the frame just kept reaches it, then the picture area
   // paints what the window holds.
@@ -292,13 +307,7 @@ void BM_FrameToControlWindow(benchmark::State& state) {
     window->picture_area()->render(&canvas);
     return Since(start);
   };
-  for (int warmUp = 0; warmUp < 5; ++warmUp) {
-    if (adapter.nextFrame().hook < 0) {
-      state.SkipWithError("no frames from the player");
-      return;
-    }
-    paintFrame();
-  }
+  if (!ConnectAndWarmUp(adapter, podsim, state, paintFrame)) return;
   std::vector<FrameCost> costs;
   for (auto _ : state) {
     const TimedAdapter::Times times = adapter.nextFrame();
@@ -328,14 +337,7 @@ void BM_ClientOverheadOverSinkCopy(benchmark::State& state) {
   CopyingSink sink;
   TimedAdapter adapter;
   adapter.setSink(&sink);
-  std::string port = std::to_string(podsim.port());
-  adapter.connect("secret-1", "127.0.0.1", port.c_str(), "p1", kWidth, kHeight, 2048000, 60);
-  for (int warmUp = 0; warmUp < 5; ++warmUp) {
-    if (adapter.nextFrame().hook < 0) {
-      state.SkipWithError("no frames from the player");
-      return;
-    }
-  }
+  if (!ConnectAndWarmUp(adapter, podsim, state, [] {})) return;
   std::vector<FrameCost> costs;
   for (auto _ : state) {
     const TimedAdapter::Times times = adapter.nextFrame();
@@ -354,15 +356,7 @@ BENCHMARK(BM_ClientOverheadOverSinkCopy)
     ->Apply(bench_support::iterations<300>)
     ->Unit(benchmark::kMicrosecond);
 
-void BM_MemcpyFrame(benchmark::State& state) {
-  std::vector<std::uint8_t> source(kFrameBytes, 0x5a), target(kFrameBytes);
-  for (auto _ : state) {
-    std::memcpy(target.data(), source.data(), kFrameBytes);
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
-}
+void BM_MemcpyFrame(benchmark::State& state) { bench_support::memcpyFrames(state, kFrameBytes); }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "engine/textures/texture_registrar.h"
 #include "engine/textures/texture_view.h"
 #include "ibdy_client.h"
+#include "memcpy_floor.h"
 #include "podsim_process.h"
 #include "sessions/brix_item.h"
 #include "sessions/session_host.h"
@@ -344,13 +345,7 @@ BENCHMARK(BM_PreviewNobodyPaints)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyPreviewFrame(benchmark::State& state) {
-  std::vector<std::uint8_t> source(kFrameBytes, 0x5a), target(kFrameBytes);
-  for (auto _ : state) {
-    std::memcpy(target.data(), source.data(), kFrameBytes);
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
+  bench_support::memcpyFrames(state, kFrameBytes);
 }
 BENCHMARK(BM_MemcpyPreviewFrame)->Unit(benchmark::kMicrosecond);
 

@@ -36,17 +36,22 @@ bool removeIfLeftover(int folder, const std::string& name) {
       ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   struct stat open {};
-  struct stat named {};
   const bool leftover = ::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) &&
                         open.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                        ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+                        namesOpenFile(folder, name.c_str(), fd);
   const bool removed = leftover && ::unlinkat(folder, name.c_str(), 0) == 0;
   ::close(fd);
   return removed;
 }
 
 }  // namespace
+
+bool namesOpenFile(int folder, const char* name, int fd) {
+  struct stat named {};
+  struct stat open {};
+  return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
 
 QString newName(const QString& fileName) {
   const quint64 random = QRandomGenerator::system()->generate64();

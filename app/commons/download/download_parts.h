@@ -16,6 +16,11 @@ QString newName(const QString& fileName);
 // True when `name` has the form of the names newName makes.
 bool isPartName(const QString& name);
 
+// Whether `name`, looked up in the folder open as `folder` (AT_FDCWD for a path) without
+// following a link, still names the file open as `fd`: a part's name may be removed or
+// replaced between its opening and its lock.
+bool namesOpenFile(int folder, const char* name, int fd);
+
 // Removes from `folder` (not below it) the part files that no living download holds: regular
 // files of this user with a part name. Anything else stays. Returns how many were removed.
 // Never fails; a folder that does not exist holds none.

@@ -119,7 +119,7 @@ void FileDownload::attempt() {
   });
   connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
     if (_tooLarge) return;
-    if (_received + reply->bytesAvailable() > _options.maxBytes) {
+    if (beyondBound(*reply)) {
       refuseTooLarge(reply);
       return;
     }
@@ -132,6 +132,10 @@ void FileDownload::attempt() {
     emit progress(total > 0 ? double(received) / double(total) : -1.0);
   });
   connect(reply, &QNetworkReply::finished, this, &FileDownload::finished);
+}
+
+bool FileDownload::beyondBound(const QNetworkReply& reply) const {
+  return _received + reply.bytesAvailable() > _options.maxBytes;
 }
 
 void FileDownload::refuseTooLarge(QNetworkReply* reply) {
@@ -148,7 +152,7 @@ void FileDownload::finished() {
   if (reply == nullptr) return;
   reply->deleteLater();
   const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (!_tooLarge && _received + reply->bytesAvailable() > _options.maxBytes) _tooLarge = true;
+  if (beyondBound(*reply)) _tooLarge = true;
   // A redirect left unfollowed (to a less safe address) is a failure too.
   const bool ok = reply->error() == QNetworkReply::NoError && httpStatus >= 200 &&
                   httpStatus < 300 && !_tooLarge;

@@ -62,6 +62,8 @@ class FileDownload : public QObject {
   void finished();
   void setStatus(DownloadStatus status);
   void retryOrFail();
+  // Whether the body received and waiting to be read is longer than maxBytes.
+  bool beyondBound(const QNetworkReply& reply) const;
   // Ends the attempt whose answer is longer than maxBytes.
   void refuseTooLarge(QNetworkReply* reply);
   // Takes the target for this download; false when another download of the process has it.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -24,15 +23,6 @@ void syncFolder(const QString& folder) {
   ::close(fd);
 }
 
-// Whether `path` still names the file open as `fd` (a start sweeping leftovers may have removed
-// it between its creation and its lock).
-bool stillNamed(const QString& path, int fd) {
-  struct stat named {};
-  struct stat open {};
-  return ::lstat(native(path).constData(), &named) == 0 && ::fstat(fd, &open) == 0 &&
-         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
 }  // namespace
 
 ReplacingFile::ReplacingFile(QString target) : _target(std::move(target)) {}
@@ -51,7 +41,9 @@ bool ReplacingFile::open() {
       if (errno == EEXIST) continue;
       return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(path, fd)) {
+    // A start sweeping leftovers may have removed the part between its creation and its lock.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        download_parts::namesOpenFile(AT_FDCWD, native(path).constData(), fd)) {
       _fd = fd;
       _partPath = path;
       return true;

@@ -96,10 +96,8 @@ void ControlDevicesItem::setDevice(Device device) {
 }
 
 CloudPhoneState ControlDevicesItem::connectionState() const {
-  const DeviceManagerState& manager = _container.read<DeviceManagerNotifier>().state();
-  const QString id = _device.id.value_or(QString());
-  if (manager.appearedDeviceIds.contains(id)) return CloudPhoneState::streaming;
-  return CloudPhoneState::fromCode(entryNumber(manager.entry(id), "state"));
+  return _container.read<DeviceManagerNotifier>().state().connectionState(
+      _device.id.value_or(QString()));
 }
 
 std::optional<qint64> ControlDevicesItem::textureId() const {

@@ -148,19 +148,7 @@ void DevicesItem::refresh() {
                 : _container.read<DeviceDataNotifier>().state().selectedDeviceIds().contains(id);
   _box->setState(_ticked ? TickState::all : TickState::none, _badge.checkable);
   const DeviceManagerState& manager = _container.read<DeviceManagerNotifier>().state();
-  QColor dot;
-  if (manager.appearedDeviceIds.contains(id)) {
-    dot = CloudPhoneState::streaming.color();
-  } else {
-    std::optional<std::int64_t> code;
-    const auto found = manager.tokensCacheMap.find(id);
-    if (found != manager.tokensCacheMap.end() && found->second) {
-      const Json& entry = *found->second;
-      const auto state = entry.find("state");
-      if (state != entry.end() && state->is_number_integer()) code = state->get<std::int64_t>();
-    }
-    dot = CloudPhoneState::fromCode(code).color();
-  }
+  const QColor dot = manager.connectionState(id).color();
   // Only a new dot repaints the row (the box repaints itself when its state changes).
   if (dot == _dotColor) return;
   _dotColor = dot;
