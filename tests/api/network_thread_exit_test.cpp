@@ -1,24 +1,22 @@
 // A process that ends with exit() while its application object lives on (as a test program's
-// does) and an exchange is still queued on the network thread: the thread must be closed before
-// Qt Network's statics go, or the exchange starts on destroyed ones.
+// does): its network threads must be closed before the statics that Qt Network made during the
+// first exchange are destroyed, or an exchange still under way or queued runs on destroyed ones.
 #include <gtest/gtest.h>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
-#include <memory>
-#include <thread>
+#include <mutex>
 
 #include "commons/network/http/network_thread.h"
 #include "offscreen_app.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // A port nobody listens on: every request to it fails at once, after Qt Network has built all
 // it needs to send one (over TLS, so the default TLS configuration too).
@@ -30,38 +28,55 @@ QUrl closedPortUrl() {
   return QUrl(QStringLiteral("https://127.0.0.1:%1/api/nothing").arg(port));
 }
 
-// Runs a request on `network`; `ended` turns true when it has finished (with any outcome).
-void get(NetworkThread& network, const QUrl& url, std::shared_ptr<std::atomic<bool>> ended) {
-  network.run([url, ended](QNetworkAccessManager& manager, std::function<void()> done) {
+// The network thread of the child, as its exchange found it.
+std::atomic<QThread*> networkThread{nullptr};
+
+// Runs at exit just after the statics the first exchange made are destroyed (it was registered
+// before they were made): the network thread must have ended by then.
+void checkTheThreadEnded() {
+  QThread* thread = networkThread.load();
+  if (thread == nullptr || thread->isRunning()) std::_Exit(3);
+}
+
+// The child's whole life: its first exchange waits until the check is registered, then makes
+// Qt Network build what a request needs; exit() follows once the request has ended.
+[[noreturn]] void exitAfterTheFirstExchange() {
+  test_support::offscreenApplication();
+  const QUrl url = closedPortUrl();
+  static NetworkThread network;  // never destroyed: only the exit handlers close it
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  static Gate gate;
+  std::atomic<bool> ended{false};
+  network.run([url, &ended](QNetworkAccessManager& manager, std::function<void()> done) {
+    networkThread = QThread::currentThread();
+    {
+      std::unique_lock lock(gate.mutex);
+      gate.opened.wait(lock, [] { return gate.open; });
+    }
     QNetworkReply* reply = manager.get(QNetworkRequest(url));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, ended, done] {
-      *ended = true;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, &ended, done] {
+      ended = true;
       reply->deleteLater();
       done();
     });
   });
-}
-
-// The child's whole life: one finished request (Qt Network makes its statics then), the thread
-// kept busy, a second request queued behind that, and exit() at once.
-[[noreturn]] void exitWithARequestQueued() {
-  test_support::offscreenApplication();
-  const QUrl url = closedPortUrl();
-  static NetworkThread network;  // never destroyed: only the exit handlers close it
-  auto first = std::make_shared<std::atomic<bool>>(false);
-  get(network, url, first);
-  if (!QTest::qWaitFor([&] { return first->load(); }, 60000)) std::_Exit(3);
-  network.run([](QNetworkAccessManager&, std::function<void()> done) {
-    std::this_thread::sleep_for(500ms);  // the exit's static destruction runs meanwhile
-    done();
-  });
-  get(network, url, std::make_shared<std::atomic<bool>>(false));
+  std::atexit(checkTheThreadEnded);
+  {
+    std::lock_guard lock(gate.mutex);
+    gate.open = true;
+  }
+  gate.opened.notify_all();
+  if (!QTest::qWaitFor([&] { return ended.load(); }, 60000)) std::_Exit(4);
   std::exit(0);
 }
 
-TEST(NetworkThreadAtExit, AnExchangeQueuedWhenTheProcessExitsNeverStartsOnDestroyedStatics) {
+TEST(NetworkThreadAtExit, ItEndsBeforeTheStaticsOfTheFirstExchangeAreDestroyed) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(exitWithARequestQueued(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(exitAfterTheFirstExchange(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
