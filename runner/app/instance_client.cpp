@@ -2,6 +2,7 @@
 
 #include "app/instance_channel.h"
 #include "app/instance_folder.h"
+#include "app/instance_mutex.h"
 
 namespace {
 
@@ -16,9 +17,10 @@ QString InFolder(const QString& name) {
 }
 
 std::optional<QByteArray> Request(const QByteArray& line) {
-  if (InstanceChannelName().isEmpty()) return std::nullopt;
+  const QString channel = RunningInstanceChannel();
+  if (channel.isEmpty()) return std::nullopt;
   QLocalSocket socket;
-  socket.connectToServer(InstanceChannelName());
+  socket.connectToServer(channel);
   if (!socket.waitForConnected(kConnectTimeoutMs)) return std::nullopt;
   socket.write(line + '\n');
   if (!socket.waitForBytesWritten(kConnectTimeoutMs)) return std::nullopt;
@@ -52,6 +54,8 @@ std::optional<InstanceStatus> QueryInstance() {
 
 bool AskInstanceToShowWindow() { return Request("show") == QByteArray("ok"); }
 
-bool AskInstanceToRestoreWindow(const QString& title) {
-  return Request("restore " + title.toUtf8()) == QByteArray("ok");
+InstanceReply AskInstanceToRestoreWindow(const QString& title) {
+  const std::optional<QByteArray> reply = Request("restore " + title.toUtf8());
+  if (!reply) return InstanceReply::kNotReached;
+  return *reply == "ok" ? InstanceReply::kDone : InstanceReply::kNoWindow;
 }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/own_folder.h"
+
 namespace {
 
 struct Choice {
@@ -44,18 +46,9 @@ QString MakeFolder(const QString& path) {
   return {};
 }
 
-// Whether no one but this user (or root) can create names in the folder `path` (a link to one
-// counts as that folder).
-bool OnlyThisUserWrites(const QString& path) {
-  struct stat info {};
-  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && (info.st_uid == ::geteuid() || info.st_uid == 0) &&
-         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 Choice ChooseFolder() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && IsPrivateFolder(runtime)) return {runtime, {}};
+  if (!runtime.isEmpty() && IsOwnFolder(runtime)) return {runtime, {}};
   const QString cache = CacheFolder();
   if (cache.isEmpty()) return {{}, QStringLiteral("no home folder is known")};
   if (QString problem = MakeFolder(cache); !problem.isEmpty()) return {{}, problem};
@@ -64,9 +57,10 @@ Choice ChooseFolder() {
   }
   const QString folder = cache + QStringLiteral("/lumo_mobile");
   if (QString problem = MakeFolder(folder); !problem.isEmpty()) return {{}, problem};
-  if (!IsPrivateFolder(folder)) {
+  if (!IsOwnFolder(folder)) {
     return {{},
-            folder + QStringLiteral(" is not a folder (not a link) of this user with mode 0700")};
+            folder + QStringLiteral(" is not a folder (not a link) of this user that only "
+                                    "this user can write to")};
   }
   return {folder, {}};
 }
@@ -77,12 +71,6 @@ const Choice& Chosen() {
 }
 
 }  // namespace
-
-bool IsPrivateFolder(const QString& path) {
-  struct stat info {};
-  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
-}
 
 QString InstanceFolder() { return Chosen().folder; }
 

@@ -1,49 +1,95 @@
 #include "app/instance_mutex.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <QFile>
-#include <cerrno>
-#include <cstring>
 
 #include "app/instance_channel.h"
 #include "app/instance_folder.h"
+#include "app/lock_file.h"
+#include "app/own_folder.h"
+#include "utils/app_path.h"
 
 namespace {
 
+constexpr char kChannelName[] = "lumo_mobile";
+
 struct Outcome {
   InstanceLock lock = InstanceLock::kUnavailable;
-  std::string problem;
+  std::string problem;          // why unavailable
+  std::string channel_problem;  // why held without a channel
+  bool serves_channel = false;
+  QString reach;        // the running client's channel
+  std::string running;  // the running client, for the log
 };
 
-Outcome Unavailable(const QString& path, const char* step, int error) {
-  return {InstanceLock::kUnavailable,
-          path.toStdString() + " cannot be " + step + ": " + std::strerror(error)};
+// The channel an application folder's lock names, when it is one in a folder of this user's own
+// (a record anyone else could have written is not followed); empty otherwise.
+QString RecordedChannel(const QByteArray& record) {
+  const QList<QByteArray> lines = record.split('\n');
+  if (lines.size() < 2) return {};
+  const QString channel = QFile::decodeName(lines[1]);
+  const qsizetype slash = channel.lastIndexOf(QLatin1Char('/'));
+  if (!channel.startsWith(QLatin1Char('/')) || slash <= 0 ||
+      channel.mid(slash + 1) != QLatin1String(kChannelName) || !IsOwnFolder(channel.left(slash))) {
+    return {};
+  }
+  return channel;
+}
+
+std::string Running(const char* which, const QByteArray& record) {
+  const long pid = RecordedProcessId(record);
+  return std::string(which) + (pid > 0 ? " (process " + std::to_string(pid) + ")" : "");
+}
+
+bool SameFile(const LockFile& a, const LockFile& b) {
+  return a.device == b.device && a.inode == b.inode;
 }
 
 Outcome Take() {
-  const QString path = InstanceLockPath();
-  if (path.isEmpty()) {
-    return {InstanceLock::kUnavailable,
-            "no folder for it: " + InstanceFolderProblem().toStdString()};
+  const QString app_path =
+      QString::fromStdString(MakeAppPathW({"lumo_mobile.lock"}, /*create_folder=*/true));
+  // Kept for as long as the process runs: the lock lasts as long as its file stays open.
+  static LockFile app_lock;
+  app_lock = TakeLockFile(app_path);
+  switch (app_lock.state) {
+    case LockFile::State::kRefused:
+      return {.problem = "the application folder's lock file " + app_lock.problem};
+    case LockFile::State::kHeldByAnother:
+      return {.lock = InstanceLock::kHeldByAnother,
+              .reach = RecordedChannel(app_lock.record),
+              .running = Running("a client of this application folder", app_lock.record)};
+    case LockFile::State::kHeld:
+    case LockFile::State::kNoFolderWrites:
+      break;
   }
-  const QByteArray native = QFile::encodeName(path);
-  // Kept open, and so locked, until the process ends; the programs it starts do not inherit it.
-  const int file = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (file < 0) return Unavailable(path, "opened", errno);
-  if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    ::close(file);
-    if (error == EWOULDBLOCK) return {InstanceLock::kHeldByAnother, {}};
-    return Unavailable(path, "locked", error);
+
+  const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+  const QString lock_path = InstanceLockPath();
+  if (lock_path.isEmpty()) {
+    WriteLockRecord(app_lock, pid);
+    return {.lock = InstanceLock::kHeld,
+            .channel_problem = "no folder for it: " + InstanceFolderProblem().toStdString()};
   }
-  const QByteArray holder = QByteArray::number(::getpid()) + '\n';
-  if (::ftruncate(file, 0) == 0) {
-    [[maybe_unused]] const ssize_t written = ::write(file, holder.constData(), holder.size());
+  static LockFile instance_lock;
+  instance_lock = TakeLockFile(lock_path);
+  // One file for both, when the application folder is the instance folder: held already.
+  const bool same = app_lock.state == LockFile::State::kHeld && SameFile(instance_lock, app_lock);
+  if (instance_lock.state == LockFile::State::kHeldByAnother && !same) {
+    return {.lock = InstanceLock::kHeldByAnother,
+            .reach = InstanceChannelName(),
+            .running = Running("a client of this user", instance_lock.record)};
   }
-  return {InstanceLock::kHeld, {}};
+  if (instance_lock.state != LockFile::State::kHeld && !same) {
+    WriteLockRecord(app_lock, pid);
+    return {.lock = InstanceLock::kHeld,
+            .channel_problem = instance_lock.state == LockFile::State::kRefused
+                                   ? instance_lock.problem
+                                   : lock_path.toStdString() + " cannot be made"};
+  }
+  WriteLockRecord(instance_lock, pid);
+  WriteLockRecord(app_lock, pid + QFile::encodeName(InstanceChannelName()) + '\n');
+  return {.lock = InstanceLock::kHeld, .serves_channel = true, .reach = InstanceChannelName()};
 }
 
 const Outcome& Decided() {
@@ -57,6 +103,12 @@ InstanceLock TakeInstanceLock() { return Decided().lock; }
 
 std::string InstanceLockProblem() { return Decided().problem; }
 
+std::string InstanceChannelProblem() { return Decided().channel_problem; }
+
+QString RunningInstanceChannel() { return Decided().reach; }
+
+std::string RunningInstanceDescription() { return Decided().running; }
+
 InstanceMutex CreateInstanceMutex() {
   static bool created = false;
   if (created) return InstanceMutex::kOwnedAlready;
@@ -69,6 +121,6 @@ InstanceMutex CreateInstanceMutex() {
       break;
   }
   created = true;
-  StartInstanceServer();
+  if (Decided().serves_channel) StartInstanceServer();
   return InstanceMutex::kCreated;
 }

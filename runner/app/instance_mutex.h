@@ -1,32 +1,54 @@
 #pragma once
 
+#include <QString>
 #include <string>
 
-// The single-instance mutex "lumo_mobile": the lock file "lumo_mobile.lock" in the user's
-// instance folder (app/instance_folder.h), locked with flock from its taking until the process
-// ends. The lock alone says whether a runner of this user is running: a locked file is never
-// removed or taken over, whoever holds it, and a file nobody holds (left by a runner that is
-// gone) is simply locked again. The file names its holder's process id, for people and scripts.
+// The single-instance mutex "lumo_mobile": two lock files, each held with flock (app/lock_file.h)
+// from their taking until the process ends.
+// - "lumo_mobile.lock" in the application folder guards the user's files there: two clients on
+//   one application folder never run at once, whatever their environment says about runtime or
+//   cache folders. Taken first; a start that finds it held hands over to its holder.
+// - "lumo_mobile.lock" in the user's instance folder (app/instance_folder.h), beside the
+//   instance channel, makes the client run once per user. Without an instance folder the client
+//   still runs, guarded by the first lock alone, and serves no channel.
+// Only the locks say whether a client runs: a held one is never removed or taken over, whoever
+// holds it, and one nobody holds (left by a client that is gone) is simply locked again. The
+// holder writes its process id on the first line of both, and in the application folder's the
+// full name of the channel it serves on the second, so that a start from another environment
+// can reach it.
 enum class InstanceMutex {
-  kCreated,         // this call took it; the instance channel is now served
+  kCreated,         // this call took it; the instance channel is now served when there is one
   kOwnedAlready,    // this process took it before
-  kOwnedByAnother,  // another process of this user holds it
-  kUnavailable,     // no lock can be had (see InstanceLockProblem)
+  kOwnedByAnother,  // another client holds it
+  kUnavailable,     // it cannot be had (see InstanceLockProblem)
 };
 
 enum class InstanceLock {
   kHeld,           // by this process
-  kHeldByAnother,  // by another process
-  kUnavailable,    // no instance folder, or the lock file cannot be opened or locked
+  kHeldByAnother,  // by another client, of this application folder or of this user
+  kUnavailable,    // the application folder's lock file is refused or cannot be locked
 };
 
-// Takes the lock for this process unless another process holds it. Decided on the first call;
-// later calls give the same answer. The start asks it first, so that only the instance that
-// goes on running touches the log files, and so that a start that cannot be guarded is refused.
+// Takes the locks for this process unless another client holds one. Decided on the first call;
+// later calls give the same answer. The start asks it first, so that only the client that goes
+// on running touches the log files, and so that a start that cannot be guarded is refused.
 InstanceLock TakeInstanceLock();
 
 // Why the lock is unavailable, for the log; empty when it is not.
 std::string InstanceLockProblem();
+
+// Why a client holding the lock serves no instance channel, for the log; empty when it serves
+// one, or does not hold the lock.
+std::string InstanceChannelProblem();
+
+// The channel through which this start reaches the running client: the one its application
+// folder's lock names when another client holds that lock (only when it lies in a folder of this
+// user's own), else the one in this user's instance folder. Empty when there is none to reach.
+QString RunningInstanceChannel();
+
+// The client that holds the lock another process holds, for the log: which lock and its
+// process id, as far as its record tells.
+std::string RunningInstanceDescription();
 
 // The second single-instance guard, when the main window is created: takes the lock (see
 // TakeInstanceLock) and, the first time it is held, serves the instance channel.

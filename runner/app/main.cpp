@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/crash_clock.h"
@@ -31,11 +32,17 @@ int main(int argc, char* argv[]) {
   const std::unique_ptr<QApplication> application = InitializePlatform(argc, argv, "初始化错误", 1);
 
   // Only the start that goes on as the running instance clears and opens the log files: a
-  // second start, which hands over to the running one, leaves its files alone. A start that
-  // cannot be guarded is refused: a second client would share this one's application folder.
+  // second start, which hands over to the running one, leaves its files alone. A start whose
+  // application folder cannot be guarded is refused: a second client could share its files.
   switch (TakeInstanceLock()) {
     case InstanceLock::kHeld:
       initLog();
+      if (const std::string problem = InstanceChannelProblem(); !problem.empty()) {
+        spdlog::warn(
+            "No instance channel ({}): the application folder's lock alone guards this "
+            "client, and later starts cannot reach it",
+            problem);
+      }
       break;
     case InstanceLock::kHeldByAnother:
       initLogWithoutFiles();

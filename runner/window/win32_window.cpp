@@ -37,11 +37,21 @@ Win32Window::~Win32Window() { DestroyFrame(); }
 bool Win32Window::CreateFrame(const std::string& title, const Point& origin, const Size& size) {
   const QString window_title = QString::fromStdString(title);
   switch (CreateInstanceMutex()) {
-    case InstanceMutex::kOwnedByAnother:
-      _handed_over = AskInstanceToRestoreWindow(window_title);
-      spdlog::info("Another instance holds the single-instance mutex; {}",
-                   _handed_over ? "it brought its window back" : "it brought no window back");
+    case InstanceMutex::kOwnedByAnother: {
+      const InstanceReply reply = AskInstanceToRestoreWindow(window_title);
+      _handed_over = reply == InstanceReply::kDone;
+      if (reply == InstanceReply::kNotReached) {
+        // Said plainly: nothing else tells the user why no window comes.
+        spdlog::error(
+            "Another instance holds the single-instance mutex: {} is running, but it "
+            "could not be reached to bring its window back; this start ends",
+            RunningInstanceDescription());
+      } else {
+        spdlog::info("Another instance holds the single-instance mutex; {}",
+                     _handed_over ? "it brought its window back" : "it brought no window back");
+      }
       return false;
+    }
     case InstanceMutex::kOwnedAlready:
       if (QWidget* existing = FindWindowByTitle(window_title)) RestoreAndBringToFront(existing);
       return false;

@@ -1,9 +1,11 @@
 // The real lumo_mobile as a process: single instance, the log folder, crash dumps and a missing
 // application. Each test installs a copy of the runner in a temporary folder (with the test
-// application as data/app.so), which is also its application folder and, below it, its runtime
-// folder for the single-instance lock and channel, its cache folder (where the lock lives
-// without a runtime folder) and, for the starts without a runtime folder, its temporary folder.
+// application as data/app.so), which is also its application folder (holding the application
+// folder's lock) and, below it, its runtime folder for the single-instance lock and channel, its
+// cache folder (where they live without a runtime folder) and, for the starts without a runtime
+// folder, its temporary folder.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -47,10 +51,27 @@ class RunnerInstall {
     QFile(file("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 
+  // A case that ends early leaves no runner of this install behind, not even one started
+  // through another program.
+  ~RunnerInstall() {
+    const QString executable = QFileInfo(file("lumo_mobile")).canonicalFilePath();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+      bool number = false;
+      const qint64 pid = entry.toLongLong(&number);
+      if (number && QFile::symLinkTarget("/proc/" + entry + "/exe") == executable) {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+      }
+    }
+  }
+  RunnerInstall(const RunnerInstall&) = delete;
+  RunnerInstall& operator=(const RunnerInstall&) = delete;
+
   QString file(const QString& relative) const { return _dir.filePath(relative); }
 
   // Later starts run without $XDG_RUNTIME_DIR, with `folder` as their temporary folder.
   void withoutRuntimeFolder(const QString& folder) { _temporary = folder; }
+  // Later starts run with the install's runtime folder again.
+  void withRuntimeFolder() { _temporary.clear(); }
 
   // The environment of a start, `extra` added: the folders of this install, never the user's.
   QProcessEnvironment environment(const QProcessEnvironment& extra = {}) const {
@@ -496,33 +517,37 @@ TEST(RunnerProcess, WithoutARuntimeFolderTheCacheFolderGuardsWhateverTheTemporar
   }
 }
 
-TEST(RunnerProcess, WithoutAPrivateFolderForTheLockTheStartIsRefused) {
+TEST(RunnerProcess, WithoutAFolderOfItsOwnForTheChannelTheApplicationFoldersLockAloneGuards) {
   // No runtime folder, every name of the temporary folder taken, and a cache folder in which
-  // others could make or replace names: an unguarded client could share its application folder
-  // with a second one, so none starts.
-  enum class Cache { kWorldWritable, kLinkInIt, kOtherUsersInIt };
+  // others could make or replace names: the client runs without a channel, making nothing there,
+  // and a second start on its application folder ends saying that it could not be reached.
+  enum class Cache { kWorldWritable, kOfAnotherGroup, kLinkInIt, kOtherUsersInIt };
   const struct {
     const char* name;
     Cache form;
   } cases[] = {{"a cache folder others may write to", Cache::kWorldWritable},
+               {"a cache folder a group of others may write to", Cache::kOfAnotherGroup},
                {"a link in place of the folder in it", Cache::kLinkInIt},
                {"another user's folder in it", Cache::kOtherUsersInIt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.form == Cache::kOtherUsersInIt && ::geteuid() != 0) {
-      std::printf("another user's folder needs root to be made; not tried\n");
-      continue;
-    }
     RunnerInstall install;
     std::vector<std::unique_ptr<QLockFile>> planted;
     ASSERT_NO_FATAL_FAILURE(
         WithoutRuntimeFolderAmongTakenNames(install, Hostile::kWorldWritable, planted));
     const QString cache = install.file("cache");
     ASSERT_TRUE(QDir().mkdir(cache));
+    const QByteArray native = QFile::encodeName(cache);
     const QByteArray folder = QFile::encodeName(cache + "/lumo_mobile");
+    bool made = true;
     switch (c.form) {
       case Cache::kWorldWritable:
-        ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(native.constData(), 0777), 0);
+        break;
+      case Cache::kOfAnotherGroup:
+        // "users", whose members are not this user alone.
+        ASSERT_EQ(::chmod(native.constData(), 0775), 0);
+        made = ::chown(native.constData(), static_cast<uid_t>(-1), 100) == 0;
         break;
       case Cache::kLinkInIt:
         ASSERT_EQ(::mkdir(QFile::encodeName(install.file("elsewhere")).constData(), 0700), 0);
@@ -530,15 +555,224 @@ TEST(RunnerProcess, WithoutAPrivateFolderForTheLockTheStartIsRefused) {
         break;
       case Cache::kOtherUsersInIt:
         ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
-        ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+        made = ::chown(folder.constData(), 65534, 65534) == 0;
         break;
+    }
+    if (!made) {
+      std::printf("that folder needs root to be made; not tried\n");
+      continue;
+    }
+    QProcessEnvironment application_folder;
+    application_folder.insert("VEYRA_APP_DIR", install.file("."));
+
+    auto first = install.start({"warn"});
+    ASSERT_TRUE(install.waitForEvent("warned")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("shown"));
+    EXPECT_EQ(LockHolder(install.file("lumo_mobile.lock")), first->processId());
+    EXPECT_TRUE(QDir(install.file("elsewhere")).isEmpty());
+    if (c.form != Cache::kLinkInIt && c.form != Cache::kOtherUsersInIt) {
+      EXPECT_FALSE(QFile::exists(cache + "/lumo_mobile"));
+    }
+    // scripts/run sees it running on its application folder.
+    EXPECT_EQ(ClientRunning(install, application_folder), 0);
+    const QString log = install.file("logs/lumo-running.log");
+    const QByteArray before = ReadFile(log);
+    ASSERT_TRUE(before.contains("runner test app is running")) << before.toStdString();
+    EXPECT_TRUE(before.contains("No instance channel")) << before.toStdString();
+
+    auto second = install.start();
+    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    const QByteArray errors = second->readAllStandardError();
+    EXPECT_EQ(second->exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(
+        QStringLiteral("a client of this application folder (process %1) is running, but it could "
+                       "not be reached")
+            .arg(first->processId())
+            .toUtf8()))
+        << errors.toStdString();
+    EXPECT_EQ(install.events().count("started"), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(ReadFile(log).startsWith(before)) << ReadFile(log).toStdString();
+    Stop(*first);
+    EXPECT_NE(ClientRunning(install, application_folder), 0);
+  }
+}
+
+TEST(RunnerProcess, TwoStartsOnOneApplicationFolderFromDifferentEnvironmentsLeaveOneClient) {
+  // With and without a runtime folder the two starts find their instance locks in different
+  // folders, and a cache cleaner can remove the first one's: the application folder's lock keeps
+  // the second from running, and the first one's record leads the second to its window while its
+  // channel is there.
+  const struct {
+    const char* name;
+    bool first_runtime;
+    bool second_runtime;
+    bool cache_removed;  // after the first start
+  } cases[] = {{"first with a runtime folder, then without", true, false, false},
+               {"first without a runtime folder, then with", false, true, false},
+               {"both without, the cache folder removed in between", false, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunnerInstall install;
+    const QString temporary = install.file("tmp");
+    ASSERT_TRUE(QDir().mkdir(temporary));
+    const auto environment = [&](bool runtime) {
+      runtime ? install.withRuntimeFolder() : install.withoutRuntimeFolder(temporary);
+    };
+
+    environment(c.first_runtime);
+    auto first = install.start({"warn"});
+    ASSERT_TRUE(install.waitForEvent("warned")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("shown"));
+    const QString log = install.file("logs/lumo-running.log");
+    const QByteArray before = ReadFile(log);
+    ASSERT_TRUE(before.contains("runner test app is running")) << before.toStdString();
+    if (c.cache_removed) {
+      ASSERT_TRUE(QDir(install.file("cache")).removeRecursively());
+    }
+
+    environment(c.second_runtime);
+    auto second = install.start();
+    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    const QByteArray errors = second->readAllStandardError();
+    EXPECT_EQ(second->exitCode(), c.cache_removed ? 1 : 0) << errors.toStdString();
+    EXPECT_EQ(errors.contains("could not be reached"), c.cache_removed) << errors.toStdString();
+    EXPECT_EQ(install.events().count("started"), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(LockHolder(install.file("lumo_mobile.lock")), first->processId());
+    EXPECT_TRUE(ReadFile(log).startsWith(before)) << ReadFile(log).toStdString();
+    Stop(*first);
+  }
+}
+
+// Whether this user's primary group is its private group: named after the user, with no other
+// member.
+bool PrimaryGroupIsPrivate() {
+  const passwd* user = ::getpwuid(::geteuid());
+  const group* primary = user != nullptr ? ::getgrgid(user->pw_gid) : nullptr;
+  if (primary == nullptr || std::strcmp(primary->gr_name, user->pw_name) != 0) return false;
+  for (char** member = primary->gr_mem; *member != nullptr; ++member) {
+    if (std::strcmp(*member, user->pw_name) != 0) return false;
+  }
+  return true;
+}
+
+TEST(RunnerProcess, FoldersOfTheUsersOwnThatOthersCannotWriteToHoldTheLockAndChannel) {
+  // Readable by others, or writable by the user's private group: nobody else can make names
+  // there, so the lock and the channel live there, and a second start reaches the first.
+  enum class Form { kRuntimeReadable, kLockFolderReadable, kCacheOfThePrivateGroup };
+  const struct {
+    const char* name;
+    Form form;
+    const char* lock;  // in the install
+  } cases[] = {{"a runtime folder of mode 0755", Form::kRuntimeReadable, "runtime"},
+               {"a lock folder of mode 0755 in the cache folder", Form::kLockFolderReadable,
+                "cache/lumo_mobile"},
+               {"a cache folder its private group may write to", Form::kCacheOfThePrivateGroup,
+                "cache/lumo_mobile"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.form == Form::kCacheOfThePrivateGroup && !PrimaryGroupIsPrivate()) {
+      std::printf("this user's primary group is not its own; not tried\n");
+      continue;
+    }
+    RunnerInstall install;
+    const QString temporary = install.file("tmp");
+    ASSERT_TRUE(QDir().mkdir(temporary));
+    const QByteArray cache = QFile::encodeName(install.file("cache"));
+    switch (c.form) {
+      case Form::kRuntimeReadable:
+        ASSERT_EQ(::chmod(QFile::encodeName(install.file("runtime")).constData(), 0755), 0);
+        break;
+      case Form::kLockFolderReadable:
+        install.withoutRuntimeFolder(temporary);
+        ASSERT_EQ(::mkdir(cache.constData(), 0700), 0);
+        ASSERT_EQ(::mkdir((cache + "/lumo_mobile").constData(), 0700), 0);
+        ASSERT_EQ(::chmod((cache + "/lumo_mobile").constData(), 0755), 0);
+        break;
+      case Form::kCacheOfThePrivateGroup:
+        install.withoutRuntimeFolder(temporary);
+        ASSERT_EQ(::mkdir(cache.constData(), 0700), 0);
+        ASSERT_EQ(
+            ::chown(cache.constData(), static_cast<uid_t>(-1), ::getpwuid(::geteuid())->pw_gid), 0);
+        ASSERT_EQ(::chmod(cache.constData(), 0775), 0);
+        break;
+    }
+
+    auto first = install.start();
+    ASSERT_TRUE(install.waitForEvent("shown")) << first->readAllStandardError().toStdString();
+    EXPECT_EQ(LockHolder(install.file(QString(c.lock) + "/lumo_mobile.lock")), first->processId());
+    EXPECT_EQ(ClientRunning(install), 0);
+
+    auto second = install.start();
+    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    EXPECT_EQ(install.events().count("started"), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    Stop(*first);
+  }
+}
+
+TEST(RunnerProcess, AnApplicationFolderLockThatIsNotTheUsersOwnFileRefusesTheStart) {
+  // Someone else may have put it there: it is neither followed, read nor locked.
+  enum class Form { kLink, kDanglingLink, kFolder, kPipe, kOtherUsers };
+  const struct {
+    const char* name;
+    Form form;
+    const char* reason;
+  } cases[] = {{"a link to a file", Form::kLink, "is a link"},
+               {"a link to nothing", Form::kDanglingLink, "is a link"},
+               {"a folder", Form::kFolder, "is not a regular file"},
+               {"a named pipe", Form::kPipe, "is not a regular file"},
+               {"another user's file", Form::kOtherUsers, "belongs to another user"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunnerInstall install;
+    const QString lock = install.file("lumo_mobile.lock");
+    const QByteArray native = QFile::encodeName(lock);
+    const QString target = install.file("target");
+    switch (c.form) {
+      case Form::kLink: {
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.close();
+        ASSERT_TRUE(QFile::link(target, lock));
+        break;
+      }
+      case Form::kDanglingLink:
+        ASSERT_TRUE(QFile::link(target, lock));
+        break;
+      case Form::kFolder:
+        ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
+        break;
+      case Form::kPipe:
+        ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+        break;
+      case Form::kOtherUsers: {
+        QFile written(lock);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.close();
+        if (::chown(native.constData(), 65534, 65534) != 0) {
+          std::printf("another user's file needs root to be made; not tried\n");
+          continue;
+        }
+        break;
+      }
     }
 
     auto runner = install.start();
     const QByteArray errors = ErrorsUntil(*runner, "初始化错误");
     EXPECT_TRUE(errors.contains("The single-instance lock cannot be had")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(c.reason)) << errors.toStdString();
     EXPECT_TRUE(errors.contains("初始化错误")) << errors.toStdString();
     ExpectRefusedWithABox(install, *runner);
+    EXPECT_FALSE(QFile::exists(install.file("runtime/lumo_mobile.lock")));
+    if (c.form == Form::kLink) {
+      EXPECT_EQ(QFileInfo(target).size(), 0);
+    }
+    if (c.form == Form::kDanglingLink) {
+      EXPECT_FALSE(QFile::exists(target));
+    }
     Stop(*runner);
   }
 }

@@ -1,0 +1,85 @@
+#include "app/own_folder.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Calls `lookup(buffer, size)` with a buffer grown until the entry fits; false when there is no
+// entry or it cannot be read.
+template <typename Lookup>
+bool WithGrowingBuffer(std::vector<char>& buffer, Lookup lookup) {
+  buffer.resize(4096);
+  while (true) {
+    const int error = lookup(buffer.data(), buffer.size());
+    if (error != ERANGE) return error == 0;
+    if (buffer.size() >= (std::size_t{1} << 20)) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool HasAccessList(const QByteArray& path) {
+  const ssize_t size = ::getxattr(path.constData(), "system.posix_acl_access", nullptr, 0);
+  if (size > 0) return true;
+  // No list, or a file system without them; anything else leaves the question open.
+  return size < 0 && errno != ENODATA && errno != ENOTSUP;
+}
+
+bool NobodyElseWrites(const QByteArray& path, const struct stat& info) {
+  if ((info.st_mode & S_IWOTH) != 0) return false;
+  if ((info.st_mode & S_IWGRP) == 0) return true;
+  return IsPrivateGroup(info.st_gid) && !HasAccessList(path);
+}
+
+}  // namespace
+
+bool IsPrivateGroup(gid_t group) {
+  std::vector<char> user_buffer;
+  passwd user_entry{};
+  passwd* user = nullptr;
+  const uid_t uid = ::geteuid();
+  if (!WithGrowingBuffer(user_buffer,
+                         [&](char* buffer, std::size_t size) {
+                           return ::getpwuid_r(uid, &user_entry, buffer, size, &user);
+                         }) ||
+      user == nullptr || user->pw_gid != group) {
+    return false;
+  }
+  std::vector<char> group_buffer;
+  struct group group_entry {};
+  struct group* found = nullptr;
+  if (!WithGrowingBuffer(group_buffer,
+                         [&](char* buffer, std::size_t size) {
+                           return ::getgrgid_r(group, &group_entry, buffer, size, &found);
+                         }) ||
+      found == nullptr || std::strcmp(found->gr_name, user->pw_name) != 0) {
+    return false;
+  }
+  for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
+    if (std::strcmp(*member, user->pw_name) != 0) return false;
+  }
+  return true;
+}
+
+bool IsOwnFolder(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat info {};
+  if (::lstat(native.constData(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && NobodyElseWrites(native, info);
+}
+
+bool OnlyThisUserWrites(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat info {};
+  if (::stat(native.constData(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && (info.st_uid == ::geteuid() || info.st_uid == 0) &&
+         NobodyElseWrites(native, info);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <QString>
+
+// What the single-instance lock and channel need of the folders they live in: that nobody but
+// this user (and root) can create, remove or replace names there. Who may read a folder does not
+// matter, as the lock file and the socket in it keep others out by their own modes.
+//
+// A folder its group may write to passes only when the group is this user's private group (see
+// IsPrivateGroup) and no access list can widen who writes: with an access list the group bits
+// show its mask, which may let named other users in.
+
+// Whether `path` itself is such a folder owned by this user: a link is not followed, and fails.
+bool IsOwnFolder(const QString& path);
+
+// Whether the folder at `path` (links followed) is owned by this user or by root, and nobody else
+// can write to it.
+bool OnlyThisUserWrites(const QString& path);
+
+// Whether `group` is this user's private group: it is the user's primary group, it carries the
+// user's name, and it lists no other member. Those are the marks of the group that account tools
+// make for each new user; checking that no other account has it as its primary group would mean
+// listing every account, which directory services do slowly or not at all.
+bool IsPrivateGroup(gid_t group);
