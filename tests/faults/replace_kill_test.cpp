@@ -10,11 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 
+#include "contained_process.h"
 #include "fake_service.h"
 #include "figures.h"
 #include "scoped_env.h"
@@ -70,7 +70,8 @@ WriterRun runWriter(const std::vector<std::string>& writer, const QString& trace
          << "inject=rename,renameat,renameat2:signal=KILL";
   args << "--";
   for (const std::string& arg : writer) args << QString::fromStdString(arg);
-  QProcess strace;
+  // Should the run not end, strace goes with its writer when this returns.
+  test_support::ContainedProcess strace;
   strace.start(QStringLiteral("/usr/bin/strace"), args);
   // Bounds a hang only: a sanitised writer under a tracer is slow on a busy machine.
   EXPECT_TRUE(strace.waitForFinished(300'000)) << "the writer did not end";
