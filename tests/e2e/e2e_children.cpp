@@ -17,8 +17,9 @@ namespace e2e {
 
 namespace {
 
-// Between fork and exec only async-signal-safe calls: the child ends with its parent, takes the
-// output file as stdout and stderr and becomes the program.
+// Between fork and exec only async-signal-safe calls: the child leads a process group of its own
+// (what it starts in turn is in that group too), ends with its parent, takes the output file as
+// stdout and stderr and becomes the program.
 pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& output) {
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -27,7 +28,12 @@ pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& o
   const std::string errorPath = output.empty() ? std::string() : outputPath + ".err";
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    // Both sides set the group, so it is in place whichever runs first.
+    if (pid > 0) ::setpgid(pid, pid);
+    return pid;
+  }
+  ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
   const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
@@ -50,6 +56,11 @@ bool reap(pid_t pid, bool block, int* exitStatus = nullptr) {
   if (done != pid) return false;
   if (exitStatus != nullptr) *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return true;
+}
+
+// Signals the process group `leader` leads, or the leader alone when it leads none (yet).
+void signalGroup(pid_t leader, int signal) {
+  if (::kill(-leader, signal) != 0) ::kill(leader, signal);
 }
 
 std::string readAll(const std::filesystem::path& file) {
@@ -77,12 +88,14 @@ bool ChildProcess::running() const {
 void ChildProcess::stop() {
   if (_pid < 0) return;
   if (running()) {
-    ::kill(_pid, SIGTERM);
+    // The whole group: the child and whatever it started. Not yet reaped, the child still holds
+    // the group's number.
+    signalGroup(_pid, SIGTERM);
     // Bounds a child that ignores the request; the usual end takes milliseconds.
     for (int i = 0; i < 1000 && !reap(_pid, false); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (i == 999) {
-        ::kill(_pid, SIGKILL);
+        signalGroup(_pid, SIGKILL);
         reap(_pid, true);
       }
     }

@@ -13,8 +13,9 @@ namespace e2e {
 
 // A helper program of a road (a server on loopback) run as a child of the test process: its
 // standard output goes to a file and its standard error to that file's name with ".err", it ends
-// with the test process even when that one crashes, and stop() ends it with SIGTERM (SIGKILL when
-// it does not end in time) and reaps it.
+// with the test process even when that one crashes, and stop() (called when the object goes) ends
+// it and every program it started with SIGTERM (SIGKILL when it does not end in time) and reaps
+// it.
 class ChildProcess {
  public:
   ChildProcess(std::string name, const std::vector<std::string>& argv,

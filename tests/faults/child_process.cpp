@@ -24,10 +24,16 @@ ChildProcess::ChildProcess(std::vector<std::string> args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, inputEnds[0], STDIN_FILENO);
+  // A process group of its own: what it forks is in it too, and goes with it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  const int spawned = posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&_pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeEnds[1]);
   ::close(inputEnds[0]);
@@ -74,7 +80,8 @@ std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds limi
 std::vector<std::string> ChildProcess::kill(bool* killed) {
   int status = 0;
   if (_pid > 0) {
-    ::kill(_pid, SIGKILL);
+    // The whole group, while the program (not yet reaped) still holds the group's number.
+    if (::kill(-_pid, SIGKILL) != 0) ::kill(_pid, SIGKILL);
     ::waitpid(_pid, &status, 0);
     _pid = -1;
   }

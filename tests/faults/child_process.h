@@ -9,8 +9,9 @@
 
 namespace fault_test {
 
-// A program started for a test with its standard input and output on pipes; killed (SIGKILL)
-// and reaped when the object goes, if it still runs.
+// A program started for a test with its standard input and output on pipes, leading a process
+// group of its own; killed (SIGKILL) with every process it started, and reaped, when the object
+// goes, if it still runs.
 class ChildProcess {
  public:
   explicit ChildProcess(std::vector<std::string> args);
@@ -23,8 +24,9 @@ class ChildProcess {
   std::optional<std::string> readLine(std::chrono::milliseconds limit = std::chrono::seconds(30));
   // Sends one line (a "\n" is added); false when the program no longer reads.
   bool writeLine(const std::string& line);
-  // Kills the program with SIGKILL, reaps it and returns the lines it printed since the last
-  // readLine (a last line cut short is left out). True in `killed` when the signal ended it.
+  // Kills the program and what it started with SIGKILL, reaps it and returns the lines it printed
+  // since the last readLine (a last line cut short is left out). True in `killed` when the signal
+  // ended it.
   std::vector<std::string> kill(bool* killed = nullptr);
 
  private:

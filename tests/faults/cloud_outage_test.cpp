@@ -102,7 +102,7 @@ class CloudOutage : public CloudTest {
 
 TEST_F(CloudOutage, StoreGoneMidUploadIsReportedAndTheUploadCarriesOnOnceItIsBack) {
   fault_test::Figures figures{"s3rver stops mid-upload of a cloud-disk file (12 MiB)", 0, 0, 0,
-                              "bytes"};
+                              "objects"};
   const std::string bytes = randomBytes(12u << 20, 12);
   const QString path = file("game.apk", QByteArray::fromStdString(bytes));
   const std::string key = keyOf(bytes);
@@ -121,6 +121,14 @@ TEST_F(CloudOutage, StoreGoneMidUploadIsReportedAndTheUploadCarriesOnOnceItIsBac
       kHangGuardMs);
   store.stop();
   ++figures.injected;
+  // Lost: the file's object and its record until they are seen to have landed, and the picked
+  // file should the user's disk no longer hold it as it was.
+  const auto count = [&](const std::optional<std::string>& stored) {
+    figures.lost = stored != bytes;
+    figures.lostIn("cloud-disk records") = saves() == 0;
+    figures.lostIn("user files") = readFile(path) != bytes;
+  };
+  count(std::nullopt);
   ASSERT_TRUE(midway);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !transfers().state().hasTask(QString::fromStdString(key)); }, kHangGuardMs))
@@ -137,10 +145,8 @@ TEST_F(CloudOutage, StoreGoneMidUploadIsReportedAndTheUploadCarriesOnOnceItIsBac
   const std::size_t journal = store.journal().size();
   pickApp(path);
   const bool saved = QTest::qWaitFor([&] { return saves() == 1; }, kHangGuardMs);
-  // Lost: the file's bytes that neither the user's disk nor the store holds as they are.
   const std::optional<std::string> stored = store.object(kBucket, key);
-  figures.lost = std::min(fault_test::bytesNotKept(bytes, readFile(path)),
-                          fault_test::bytesNotKept(bytes, stored));
+  count(stored);
   ASSERT_TRUE(saved);
   const QStringList all = shown.drain(4);
   EXPECT_EQ(notices(all, "notice success "), QStringList{"notice success game.apk 上传成功"});
@@ -161,14 +167,20 @@ TEST_F(CloudOutage, StoreGoneMidUploadIsReportedAndTheUploadCarriesOnOnceItIsBac
 }
 
 TEST_F(CloudOutage, ServiceGoneDuringTheSaveIsReportedAndTheNextUploadIsSaved) {
-  fault_test::Figures figures{"service stops during an upload's save request", 0, 0, 0, "records"};
+  fault_test::Figures figures{"service stops during an upload's save request", 0, 0, 0,
+                              "cloud-disk records"};
   proxy->cutOn("/api/cloudDisk/userFile");
   ++figures.injected;
   const std::string firstBytes = randomBytes(3000, 1);
   const QString first = file("game.apk", QByteArray::fromStdString(firstBytes));
   pickApp(first);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return proxy->outages() == 1; }, kHangGuardMs));
-  const QStringList failed = notices(shown.drain(2), "notice failure ");
+  const bool cut = QTest::qWaitFor([&] { return proxy->outages() == 1; }, kHangGuardMs);
+  const QStringList failed = notices(shown.drain(cut ? 2 : 0), "notice failure ");
+  // Lost: an upload whose record never landed while the user was not told it failed, and the
+  // picked file should the user's disk no longer hold it as it was.
+  figures.lost = failed.isEmpty() && saves() == 0;
+  figures.lostIn("user files") = readFile(first) != firstBytes;
+  ASSERT_TRUE(cut);
   EXPECT_EQ(failed, QStringList{"notice failure game.apk 上传失败：连接异常"});
   EXPECT_FALSE(transfers().state().hasTask(QString::fromStdString(keyOf(firstBytes))))
       << "the task leaves the list";
@@ -176,10 +188,6 @@ TEST_F(CloudOutage, ServiceGoneDuringTheSaveIsReportedAndTheNextUploadIsSaved) {
   EXPECT_EQ(store.object(kBucket, keyOf(firstBytes)), firstBytes)
       << "the file itself reached the store";
   EXPECT_EQ(saves(), 0) << "the save never reached the service";
-
-  // Lost: a file the user was not told had failed, whose record the service lacks, or the
-  // picked file itself gone from the user's disk.
-  figures.lost = (failed.isEmpty() && saves() == 0) + (readFile(first) != firstBytes);
 
   proxy->restore();
   const std::string secondBytes = randomBytes(3000, 2);

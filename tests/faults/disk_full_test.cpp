@@ -140,7 +140,11 @@ TEST_F(UpdaterDiskFull, UpgradeDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
   figures.fault = "disk full during the upgrade download";
   disk.fill(64u << 10);
   ++figures.injected;
-  ASSERT_TRUE(upgrade());
+  const bool firstEnded = upgrade();
+  // Lost: the package's bytes not written as they are, until a download writes them.
+  figures.lost =
+      fault_test::bytesNotKept(package, readAll(disk.path() + "/client-2.0.exe").toStdString());
+  ASSERT_TRUE(firstEnded);
   EXPECT_FALSE(dialog->finished());
   EXPECT_EQ(shownToast(), "[client-2.0.exe]下载失败");
   EXPECT_TRUE(dialog->upgradeButton()->isVisible()) << "the choice is offered again";
@@ -182,7 +186,11 @@ TEST_F(DiskFull, ClipboardDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
   figures.fault = "disk full during a clipboard download";
   disk.fill(64u << 10);
   ++figures.injected;
-  ASSERT_TRUE(download());
+  const bool firstEnded = download();
+  // Lost: the file's bytes not written as they are, until a download writes them.
+  figures.lost =
+      fault_test::bytesNotKept(clip, readAll(disk.path() + "/downloads/report.bin").toStdString());
+  ASSERT_TRUE(firstEnded);
   EXPECT_EQ(shownToast(), "[report.bin]下载失败");
   EXPECT_EQ(filesUnder(disk.path()), QStringList()) << "nothing half-written is left";
   const bool clean = shownToast() == "[report.bin]下载失败" && filesUnder(disk.path()).isEmpty();

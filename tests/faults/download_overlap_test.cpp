@@ -137,10 +137,12 @@ TEST_F(ClipboardDownloads, TwoDownloadsOfOneFileAtOnceNeverSaveOtherBytes) {
   const DownloadEnd second(dialog.currentDownload());
   ++figures.injected;
   server.release(1);
-  ASSERT_TRUE(second.wait());
+  const bool secondEnded = second.wait();
   server.release(0);
-  ASSERT_TRUE(first.wait());
+  const bool firstEnded = first.wait();
 
+  // Lost: the bytes of the saved file that are not those of a download reported saved, as the
+  // file stands when both have ended (or the wait for one gave up).
   const QByteArray saved = readAll(folder + "/notes.txt");
   int savedReports = 0;
   const std::pair<const DownloadEnd*, const std::string*> downloads[] = {{&first, &firstBytes},
@@ -150,6 +152,8 @@ TEST_F(ClipboardDownloads, TwoDownloadsOfOneFileAtOnceNeverSaveOtherBytes) {
     ++savedReports;
     figures.lost += differingBytes(saved, *served);
   }
+  ASSERT_TRUE(secondEnded);
+  ASSERT_TRUE(firstEnded);
   EXPECT_EQ(figures.lost, 0) << "a download was reported saved with other bytes";
   EXPECT_EQ(first.get(), DownloadStatus::complete);
   EXPECT_EQ(second.get(), DownloadStatus::failed) << "the second was not refused";
@@ -181,14 +185,17 @@ TEST_F(ClipboardDownloads, AFileLongerThanTheBoundFailsAsSoonAsItIsKnown) {
         dialog._downloadFile(QString::fromStdString(endless.baseUrl()) + "/big.bin", "big.bin"));
     const DownloadEnd end(dialog.currentDownload());
     ++figures.injected;
-    ASSERT_TRUE(end.wait());
+    const bool ended = end.wait();
+    const bool hungUp = ended && endless.waitForEndedConnection(60s);
+    // Lost (here: kept in vain): the bytes of the file left in the folder.
+    const qint64 kept = bytesIn(folder);
+    figures.lost += kept;
+    ASSERT_TRUE(ended);
     EXPECT_EQ(end.get(), DownloadStatus::failed);
-    ASSERT_TRUE(endless.waitForEndedConnection(60s));
+    ASSERT_TRUE(hungUp);
     EXPECT_EQ(endless.wholeAnswers(), 0);
     EXPECT_LT(endless.bodyBytesWritten(), kBody) << "the whole file was taken";
-    const qint64 kept = bytesIn(folder);
     EXPECT_EQ(kept, 0) << "part of the file was kept";
-    figures.lost += kept;
     if (end.get() == DownloadStatus::failed && endless.wholeAnswers() == 0 && kept == 0) {
       ++figures.survived;
     }
@@ -202,12 +209,13 @@ TEST_F(ClipboardDownloads, AFileLongerThanTheBoundFailsAsSoonAsItIsKnown) {
       dialog._downloadFile(QString::fromStdString(held.baseUrl()) + "/big.bin", "big.bin"));
   const DownloadEnd end(dialog.currentDownload());
   ++figures.injected;
-  ASSERT_TRUE(end.wait()) << "the announced length was not refused";
+  const bool ended = end.wait();
+  const qint64 kept = bytesIn(folder);
+  figures.lost += kept;
+  ASSERT_TRUE(ended) << "the announced length was not refused";
   EXPECT_EQ(end.get(), DownloadStatus::failed);
   EXPECT_EQ(held.requestCount(), 1) << "tried again";
-  const qint64 kept = bytesIn(folder);
   EXPECT_EQ(kept, 0) << "part of the file was kept";
-  figures.lost += kept;
   if (end.get() == DownloadStatus::failed && held.requestCount() == 1 && kept == 0) {
     ++figures.survived;
   }

@@ -4,22 +4,28 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace fault_test {
 
 // The figures of one fault test: faults injected, faults survived and what was lost. Printed as
-// one line and kept as test properties, so a run's log and its XML report both carry them.
+// one line, which scripts/test_summary adds up and judges, and kept as test properties (which a
+// report asked for with --gtest_output=xml carries).
 //
 // "lost" counts what the case observed gone or damaged of the user's data, in `lostUnit`; it is
-// worked out from what the case saw before any assertion that could end it. A fault the program
-// came through by telling the user of a failure while the user's data stayed whole is survived,
-// and also counted in `toldAndKept`, so the line says how it was survived. Control cases (the
-// same steps with no fault, which must go through) are not faults: they are counted apart.
+// worked out from what the case saw before any assertion that could end it. One unit names one
+// kind of thing (a summary adds like to like only): a fault that can take two kinds counts the
+// second in a unit of its own, through lostIn(). A fault the program came through by telling the
+// user of a failure while the user's data stayed whole is survived, and also counted in
+// `toldAndKept`, so the line says how it was survived. Control cases (the same steps with no
+// fault, which must go through) are not faults: they are counted apart.
 //
 // A case that ends early (a failed assertion) still prints what it had counted: the figures are
-// reported when they go out of scope unless report() was called, and only once.
+// reported when they go out of scope unless report() was called, and only once; a failed case
+// prints its line even when it ended before its first fault.
 struct Figures {
   std::string fault;
   int injected = 0;
@@ -30,15 +36,28 @@ struct Figures {
   int controls = 0;        // cases without a fault, run beside the faults
   int controlsPassed = 0;  // of those, the ones that went through as they should
   mutable bool reported = false;
+  // The other kinds lost, each in its own unit, in the order they were first named.
+  std::deque<std::pair<std::string, long long>> otherLost;
 
   ~Figures() {
-    if (!reported && (injected > 0 || controls > 0)) report();
+    const bool endedEarly = !fault.empty() && testing::Test::HasFailure();
+    if (!reported && (injected > 0 || controls > 0 || endedEarly)) report();
+  }
+
+  // What is lost in `unit`: `lost` for lostUnit, else that unit's own count (0 until set).
+  long long& lostIn(const std::string& unit) {
+    if (unit == lostUnit) return lost;
+    for (auto& [name, amount] : otherLost) {
+      if (name == unit) return amount;
+    }
+    return otherLost.emplace_back(unit, 0).second;
   }
 
   void report() const {
     reported = true;
     std::string line = fault + ": injected " + std::to_string(injected) + ", survived " +
                        std::to_string(survived) + ", lost " + std::to_string(lost) + " " + lostUnit;
+    for (const auto& [unit, amount] : otherLost) line += ", " + std::to_string(amount) + " " + unit;
     if (toldAndKept > 0) {
       line += "; survived as a failure told to the user, data kept: " + std::to_string(toldAndKept);
     }
@@ -52,6 +71,9 @@ struct Figures {
     testing::Test::RecordProperty("faults_survived", survived);
     testing::Test::RecordProperty("faults_survived_told_and_kept", toldAndKept);
     testing::Test::RecordProperty("lost_" + lostUnit, static_cast<int>(lost));
+    for (const auto& [unit, amount] : otherLost) {
+      testing::Test::RecordProperty("lost_" + unit, static_cast<int>(amount));
+    }
     if (controls > 0) {
       testing::Test::RecordProperty("controls", controls);
       testing::Test::RecordProperty("controls_passed", controlsPassed);

@@ -276,24 +276,25 @@ TEST(HostilePicture, VectorPicturesAreRefusedBeforeTheyAreParsedAndARasterOneSti
     ASSERT_TRUE(resetPeakMemory()) << "the peak memory cannot be measured here";
     const std::optional<qint64> before = statusKiB("VmRSS");
     banner->setUrl(url);
-    ASSERT_TRUE(finished.wait(kWaitMs));
+    ++(c.vector ? figures.injected : figures.controls);
+    const bool ended = finished.wait(kWaitMs);
     const std::optional<qint64> peak = statusKiB("VmHWM");
+    // Lost (here: let through): a vector picture the banner shows, or would have by now.
+    const bool shown = ended ? finished.first().first().toBool() : banner->showsPicture();
+    if (c.vector) figures.lost += shown ? 1 : 0;
+    ASSERT_TRUE(ended);
     ASSERT_TRUE(before && peak);
     const qint64 taken = std::max<qint64>(*peak - *before, 0);
     std::printf("%s: peak memory %lld KiB above the %lld KiB held before\n", c.name,
                 static_cast<long long>(taken), static_cast<long long>(*before));
 
-    const bool shown = finished.first().first().toBool();
     EXPECT_EQ(banner->showsPicture(), shown);
     if (!c.vector) {
-      ++figures.controls;
       EXPECT_TRUE(shown) << "a raster banner was refused";
       EXPECT_EQ(banner->pictureSize(), QSize(700, 52));
       if (shown && banner->pictureSize() == QSize(700, 52)) ++figures.controlsPassed;
       continue;
     }
-    ++figures.injected;
-    figures.lost += shown ? 1 : 0;
     EXPECT_FALSE(shown) << "a vector picture was shown";
     EXPECT_LT(taken, kLargeKiB) << "refusing the picture took " << taken << " KiB";
     if (!shown && taken < kLargeKiB) ++figures.survived;

@@ -132,7 +132,7 @@ TEST_F(KillWhileWriting, SettingsBoxReadsAsTheOldOrTheNewSettings) {
       {"before-rename", false},
       {"before-folder-flush", true},
   };
-  Figures figures{"SIGKILL while saving settings"};
+  Figures figures{"SIGKILL while saving settings", 0, 0, 0, "settings generations"};
   int stored = -1;  // the generation the box holds; -1: the defaults of a first start
   int insideTheWrite = 0;
   int killsWithTempFile = 0;

@@ -8,6 +8,7 @@
 // way the hundred and fifty others report nothing and the runner keeps answering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -76,12 +77,22 @@ TEST_P(LinkDropAtScale, FiftyOfTwoHundredPreviewsDropAtOnceAndAllFiftyComeBack) 
   std::vector<Phone> dropped;
   std::set<std::string> droppedIds;
   std::map<std::string, std::int64_t> textures;
+  // Lost: the dropped phones not seen streaming again (events since the drops).
+  const auto notBack = [&] {
+    const std::set<std::string> streaming = DevicesWithStatus(app, 2);
+    return std::count_if(droppedIds.begin(), droppedIds.end(),
+                         [&](const std::string& id) { return !streaming.contains(id); });
+  };
   for (int i = 0; i < 200; i += 4) {
-    ASSERT_EQ(podsim.ctl({"drop", phones[i].pod}), 0);
-    dropped.push_back(phones[i]);
-    droppedIds.insert(phones[i].id);
-    textures[phones[i].id] = SessionOf(phones[i].id)->texture_id();
-    ++figures.injected;
+    const int status = podsim.ctl({"drop", phones[i].pod});
+    if (status == 0) {
+      dropped.push_back(phones[i]);
+      droppedIds.insert(phones[i].id);
+      textures[phones[i].id] = SessionOf(phones[i].id)->texture_id();
+      ++figures.injected;
+      figures.lost = notBack();
+    }
+    ASSERT_EQ(status, 0);
   }
 
   if (stack.reconnectsByItself) {
@@ -116,6 +127,7 @@ TEST_P(LinkDropAtScale, FiftyOfTwoHundredPreviewsDropAtOnceAndAllFiftyComeBack) 
         WaitUntil([&] { return DevicesWithStatus(app, 2).size() >= droppedIds.size(); }, 300000ms))
         << "back: " << DevicesWithStatus(app, 2).size();
   }
+  figures.lost = notBack();
   EXPECT_EQ(DevicesWithStatus(app, 2), droppedIds) << "exactly the dropped phones came back";
   EXPECT_EQ(app.Call("UpdateSyncInfo", Map({{"ids", Texts({})}}), 300000ms).kind,
             engine::MethodReply::Kind::kSuccess);
@@ -150,8 +162,6 @@ TEST_P(LinkDropAtScale, FiftyOfTwoHundredPreviewsDropAtOnceAndAllFiftyComeBack) 
     if (linked && WaitUntil(painted, 300000ms)) ++figures.survived;
   }
   for (const std::uint64_t listener : listeners) app.textures().RemoveFrameListener(listener);
-  // Lost: the dropped phones that did not stream again on a tile.
-  figures.lost = figures.injected - figures.survived;
   EXPECT_EQ(figures.survived, figures.injected);
   figures.report();
 }

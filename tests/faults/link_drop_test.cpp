@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -202,7 +203,9 @@ class LinkDrop : public ::testing::Test {
 
 // One row: the phone streams (in its control window when the row says so), its link drops and
 // it comes back by the row's road; `back` is set once it streams again with new frames painted.
-void dropAndComeBack(const Case& row, bool& back) {
+// The figures count the drop, and the session as lost from the drop until it is seen streaming
+// again.
+void dropAndComeBack(const Case& row, fault_test::Figures& figures, bool& back) {
   World& world = World::get();
   const std::optional<std::string> pod = world.podOf(row.phone);
   const std::optional<std::string> id = world.deviceIdOf(row.phone);
@@ -219,13 +222,20 @@ void dropAndComeBack(const Case& row, bool& back) {
 
   const std::size_t since = world.managerMessages().size();
   const std::size_t journalSince = world.journal().size();
-  ASSERT_EQ(world.ctl({"drop", *pod}), 0);
+  const int dropped = world.ctl({"drop", *pod});
+  if (dropped == 0) {
+    ++figures.injected;
+    figures.lost = 1;
+  }
+  ASSERT_EQ(dropped, 0);
 
   if (row.road == Road::byItself) {
     // The player reconnects on its own: the pod sees a new link, the phone reports streaming
     // again on the same texture, and it was never reported lost.
     EXPECT_TRUE(waitForNewLink(*pod, journalSince)) << "the player never linked again";
-    ASSERT_TRUE(waitForStatus(*id, 2, since)) << "the phone never streamed again";
+    const bool streams = waitForStatus(*id, 2, since);
+    if (streams) figures.lost = 0;
+    ASSERT_TRUE(streams) << "the phone never streamed again";
     EXPECT_FALSE(reported(*id, -4, since)) << "a link the player brings back is not lost";
     EXPECT_EQ(world.textureOf(row.phone), oldTexture);
     if (row.windowOpen) {
@@ -276,7 +286,9 @@ void dropAndComeBack(const Case& row, bool& back) {
     EXPECT_TRUE(ui::waitFor([&] { return window.isNull() || !window->isVisible(); }));
   }
   EXPECT_TRUE(waitForNewLink(*pod, journalSince)) << "the pod never saw a new link";
-  ASSERT_TRUE(waitForStatus(*id, 2, asked)) << "the phone never streamed again";
+  const bool streams = waitForStatus(*id, 2, asked);
+  if (streams) figures.lost = 0;
+  ASSERT_TRUE(streams) << "the phone never streamed again";
   const std::optional<std::int64_t> texture = world.textureOf(row.phone);
   ASSERT_TRUE(texture);
   EXPECT_NE(*texture, *oldTexture) << "a refreshed connection streams on a texture of its own";
@@ -300,9 +312,9 @@ TEST_F(LinkDrop, EachPhoneComesBackByItselfOrByTheUsersOwnRoad) {
   ASSERT_TRUE(livePhonesStreaming()) << "the group's previews never streamed";
   for (const Case& row : kCases) {
     SCOPED_TRACE(row.fault);
-    fault_test::Figures figures{row.fault, 1, 0, 0, "sessions"};
+    fault_test::Figures figures{row.fault, 0, 0, 0, "sessions"};
     bool back = false;
-    dropAndComeBack(row, back);
+    dropAndComeBack(row, figures, back);
     EXPECT_TRUE(back);
     // Every phone ends without a control window, as the next row expects.
     if (CDialogLumoForm* window = World::get().controlWindowOf(row.phone)) {
@@ -311,7 +323,6 @@ TEST_F(LinkDrop, EachPhoneComesBackByItselfOrByTheUsersOwnRoad) {
       EXPECT_TRUE(waitForWindowShown(*World::get().deviceIdOf(row.phone), false, since));
     }
     figures.survived = back ? 1 : 0;
-    figures.lost = figures.injected - figures.survived;
     figures.report();
   }
 }
@@ -335,9 +346,20 @@ TEST_F(LinkDrop, AWholeGroupDroppedAtOnceComesBackWithOneForcedRefresh) {
 
   const std::size_t since = world.managerMessages().size();
   const std::size_t journalSince = world.journal().size();
+  // Lost: the dropped phones not seen streaming again since `from`.
+  QStringList dropped;
+  const auto notBackSince = [&](std::size_t from) {
+    return std::count_if(dropped.begin(), dropped.end(),
+                         [&](const QString& phone) { return !reported(ids[phone], 2, from); });
+  };
   for (const QString& phone : kLivePhones) {
-    ASSERT_EQ(world.ctl({"drop", pods[phone]}), 0);
-    ++figures.injected;
+    const int status = world.ctl({"drop", pods[phone]});
+    if (status == 0) {
+      dropped << phone;
+      ++figures.injected;
+      figures.lost = notBackSince(since);
+    }
+    ASSERT_EQ(status, 0);
   }
   // The player's phones come back on their own; the others are reported lost, and only they.
   for (const QString& phone : kLivePhones) {
@@ -354,6 +376,7 @@ TEST_F(LinkDrop, AWholeGroupDroppedAtOnceComesBackWithOneForcedRefresh) {
   }
 
   // The user ticks every placed phone and forces a refresh of their connections.
+  figures.lost = notBackSince(since);
   ASSERT_TRUE(ui::selectAllPlaced());
   const std::size_t asked = world.managerMessages().size();
   ASSERT_TRUE(ui::chooseMenuEntry(QStringLiteral("强制刷新")));
@@ -375,8 +398,8 @@ TEST_F(LinkDrop, AWholeGroupDroppedAtOnceComesBackWithOneForcedRefresh) {
     EXPECT_TRUE(shown) << "no tile shows the new preview";
     if (shown && paintsNewFrames(tile)) ++figures.survived;
   }
+  figures.lost = notBackSince(asked);
   EXPECT_EQ(figures.survived, figures.injected) << "a tile froze";
-  figures.lost = figures.injected - figures.survived;
   figures.report();
 }
 

@@ -219,7 +219,7 @@ class PackedCopy : public testing::Test {
 };
 
 TEST_F(PackedCopy, ALinkPlantedBesideThePickedFileIsNeverFollowedAndTheUploadSucceeds) {
-  fault_test::Figures figures{"link planted under the packed copy's name", 1, 0, 0, "files"};
+  fault_test::Figures figures{"link planted under the packed copy's name", 0, 0, 0, "user files"};
   const QString victim = folder->path() + "/victim.txt";
   {
     QFile out(victim);
@@ -228,6 +228,7 @@ TEST_F(PackedCopy, ALinkPlantedBesideThePickedFileIsNeverFollowedAndTheUploadSuc
   }
   const QByteArray bytes = "notes in a shared folder\n" + QByteArray(70000, 'n');
   const QString path = pickedBesideALink("notes.txt", bytes, victim);
+  ++figures.injected;
   const QStringList before = entriesOf(QFileInfo(path).path());
 
   const QString taskId = upload(path, bytes);
@@ -277,7 +278,9 @@ TEST_F(PackedCopy, TheCopyIsGoneAfterAFailedOrACancelledUpload) {
     server->holdUploadParts({1});
     ++figures.injected;
     const QString taskId = upload(path, bytes);
-    ASSERT_TRUE(eventually([&] { return server->heldCount() == 2; })) << server->heldCount();
+    // Not asserted: the upload is let go on and waited for all the same, and what it leaves
+    // counted.
+    EXPECT_TRUE(eventually([&] { return server->heldCount() == 2; })) << server->heldCount();
     expectPrivateCopy();
     EXPECT_TRUE(copyExists());
     if (cancelled) {

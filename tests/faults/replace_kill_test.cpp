@@ -10,11 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 
+#include "contained_process.h"
 #include "fake_service.h"
 #include "figures.h"
 #include "scoped_env.h"
@@ -70,7 +70,8 @@ WriterRun runWriter(const std::vector<std::string>& writer, const QString& trace
          << "inject=rename,renameat,renameat2:signal=KILL";
   args << "--";
   for (const std::string& arg : writer) args << QString::fromStdString(arg);
-  QProcess strace;
+  // Should the run not end, strace goes with its writer when this returns.
+  test_support::ContainedProcess strace;
   strace.start(QStringLiteral("/usr/bin/strace"), args);
   // Bounds a hang only: a sanitised writer under a tracer is slow on a busy machine.
   EXPECT_TRUE(strace.waitForFinished(300'000)) << "the writer did not end";
@@ -118,8 +119,6 @@ void expectFlushedThenRenamed(const QStringList& trace, const QString& target,
 }
 
 TEST(KillAtReplace, TheOlderFileStaysWholeUntilTheNewOneTakesItsPlace) {
-  fault_test::Figures figures{"SIGKILL as a download or a screenshot replaces its file", 0, 0, 0,
-                              "files"};
   // The sanitiser's leak check cannot run under a tracer.
   test_support::ScopedEnv noLeakCheck("ASAN_OPTIONS",
                                       qgetenv("ASAN_OPTIONS") + QByteArray(":detect_leaks=0"));
@@ -136,7 +135,8 @@ TEST(KillAtReplace, TheOlderFileStaysWholeUntilTheNewOneTakesItsPlace) {
   server.reply("GET", "/files/package.bin", reply);
 
   const struct {
-    const char* name;
+    const char* fault;
+    const char* unit;  // what the user loses when the older file goes
     QString target;
     QString part;  // a pattern of the part's path
     QByteArray older;
@@ -144,7 +144,8 @@ TEST(KillAtReplace, TheOlderFileStaysWholeUntilTheNewOneTakesItsPlace) {
     std::function<bool(const QByteArray&)> isNew;
     const char* done;
   } cases[] = {
-      {"a download",
+      {"SIGKILL as a download replaces its file",
+       "downloaded files",
        folder.filePath("package.bin"),
        QRegularExpression::escape(folder.filePath(".package.bin.")) + "[0-9a-f]{16}\\.veyra-part",
        QByteArray("older package\n").repeated(500),
@@ -152,7 +153,8 @@ TEST(KillAtReplace, TheOlderFileStaysWholeUntilTheNewOneTakesItsPlace) {
         folder.path().toStdString(), "package.bin"},
        [&package](const QByteArray& bytes) { return bytes.toStdString() == package; },
        "complete"},
-      {"a screenshot",
+      {"SIGKILL as a screenshot replaces its file",
+       "screenshots",
        folder.filePath("shot.png"),
        QRegularExpression::escape(folder.filePath("shot.png.part")),
        png(10),
@@ -162,30 +164,33 @@ TEST(KillAtReplace, TheOlderFileStaysWholeUntilTheNewOneTakesItsPlace) {
        "written"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.fault);
+    fault_test::Figures figures{c.fault, 0, 0, 0, c.unit};
     writeAll(c.target, c.older);
 
     const WriterRun killed = runWriter(c.writer, folder.filePath("killed.trace"), true);
     ++figures.injected;
+    // Lost: the older file, when it is not whole under its name.
+    const bool olderWhole = readAll(c.target) == c.older;
+    figures.lost = olderWhole ? 0 : 1;
     const std::string record = killed.trace.join('\n').toStdString();
     ASSERT_GE(firstLine(killed.trace, QRegularExpression("\\+\\+\\+ killed by SIGKILL")), 0)
         << "the writer was not killed at its rename:\n"
         << record;
     EXPECT_EQ(killed.output, std::vector<std::string>()) << "it ended as if written";
-    const bool olderWhole = readAll(c.target) == c.older;
     EXPECT_TRUE(olderWhole) << "the older file is not whole under its name";
     const QStringList parts = partsIn(folder.path(), c.part);
     ASSERT_EQ(parts.size(), 1) << "no part of the killed writer";
     EXPECT_TRUE(c.isNew(readAll(parts.first()))) << "the new file was not complete";
     expectFlushedThenRenamed(killed.trace, c.target, c.part);
-    if (olderWhole) {
-      ++figures.survived;
-    } else {
-      ++figures.lost;
-    }
+    if (olderWhole) ++figures.survived;
 
-    // Not killed: the new file takes the older one's place, and nothing else is left.
+    // Not killed, the control: the new file takes the older one's place, and nothing else is
+    // left.
     const WriterRun whole = runWriter(c.writer, folder.filePath("whole.trace"), false);
+    ++figures.controls;
+    const bool replaced =
+        whole.output == std::vector<std::string>({c.done}) && c.isNew(readAll(c.target));
     EXPECT_EQ(whole.output, std::vector<std::string>({c.done}));
     EXPECT_TRUE(c.isNew(readAll(c.target)));
     // A part of a name of its own is left by the killed writer alone (the next start removes
@@ -193,9 +198,10 @@ TEST(KillAtReplace, TheOlderFileStaysWholeUntilTheNewOneTakesItsPlace) {
     EXPECT_TRUE(partsIn(folder.path(), c.part).isEmpty() || partsIn(folder.path(), c.part) == parts)
         << partsIn(folder.path(), c.part).join(' ').toStdString();
     expectFlushedThenRenamed(whole.trace, c.target, c.part);
+    if (replaced) ++figures.controlsPassed;
+    figures.report();
+    EXPECT_EQ(figures.lost, 0);
   }
-  figures.report();
-  EXPECT_EQ(figures.lost, 0);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ class StoreOutage : public testing::Test {
 };
 
 TEST_F(StoreOutage, UploadReportsOneFailureThenResumesFromItsCheckpoint) {
-  fault_test::Figures figures{"s3rver stops mid-upload (64 MiB)", 0, 0, 0, "bytes"};
+  fault_test::Figures figures{"s3rver stops mid-upload (64 MiB)", 0, 0, 0, "objects"};
   const std::string bytes = randomBytes(64u << 20, 64);
   const std::string md5 = md5Hex(bytes);
   const std::string path = app.path().toStdString() + "/大文件.bin";
@@ -138,6 +138,13 @@ TEST_F(StoreOutage, UploadReportsOneFailureThenResumesFromItsCheckpoint) {
       60000);
   server.stop();
   ++figures.injected;
+  // Lost: the file's object until it is seen stored whole, and the file should the user's disk
+  // no longer hold it as it was.
+  const auto count = [&](const std::optional<std::string>& stored) {
+    figures.lost = stored != bytes;
+    figures.lostIn("user files") = readFile(path) != bytes;
+  };
+  count(std::nullopt);
   ASSERT_TRUE(midway) << "held " << server.heldCount();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !results().empty(); }, 120000));
   EXPECT_NE(results().front(), 0) << "the failure reaches the page as a failed result";
@@ -147,10 +154,8 @@ TEST_F(StoreOutage, UploadReportsOneFailureThenResumesFromItsCheckpoint) {
   EXPECT_FALSE(server.object(kBucket, key).has_value()) << "a cut-short object was stored";
   requestUpload(request);
   const bool ended = QTest::qWaitFor([&] { return results().size() >= 2; }, 120000);
-  // Lost: the file's bytes that neither the user's disk nor the store holds as they are.
   const std::optional<std::string> stored = server.object(kBucket, key);
-  figures.lost = std::min(fault_test::bytesNotKept(bytes, readFile(path)),
-                          fault_test::bytesNotKept(bytes, stored));
+  count(stored);
   ASSERT_TRUE(ended);
   const std::vector<std::int32_t> outcomes = results();
   ASSERT_EQ(outcomes.size(), 2u) << "one failure, then one success";

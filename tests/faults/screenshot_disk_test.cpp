@@ -56,7 +56,7 @@ bool Batch(AppSide& app, const PodsimProcess& podsim, std::size_t count) {
 TEST(ScreenshotDiskFull, PicturesWrittenAreKeptTheOneWithoutRoomIsToldAndLeavesNothing) {
   fault_test::SmallDisk* disk = fault_test::g_app_disk;
   if (disk == nullptr) GTEST_SKIP() << "the application folder could not be put on a tmpfs";
-  fault_test::Figures figures{"disk full during a batch screenshot", 0, 0, 0, "files"};
+  fault_test::Figures figures{"disk full during a batch screenshot", 0, 0, 0, "screenshots"};
   PodsimProcess podsim(PodsOf({kOne, kTwo}));
   AppSide app;
   ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kTwo}));

@@ -47,7 +47,7 @@ class LoginOutage : public account_test::AccountTest {
 };
 
 TEST_F(LoginOutage, ServiceGoneDuringTheLoginShowsTheFailureAndTheNextLoginWorks) {
-  fault_test::Figures figures{"service stops during a login", 0, 0, 0, "records"};
+  fault_test::Figures figures{"service stops during a login", 0, 0, 0, "remembered accounts"};
   const SharedTextMap remembered = entries({{"13800000001", "Pass@word1"}});
   open({.rememberMe = true, .rememberList = remembered});
   service.reply("POST", "/api/login/v2",

@@ -3,7 +3,9 @@
 // application as data/app.so), which is also its application folder (holding the application
 // folder's lock) and, below it, its runtime folder for the single-instance lock and channel, its
 // cache folder (where they live without a runtime folder) and, for the starts without a runtime
-// folder, its temporary folder.
+// folder, its temporary folder. Every runner a test starts, with what started it (a tracer, a
+// launcher), is killed when the test lets go of it, so a test that ends early leaves nothing
+// running.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -29,7 +31,11 @@
 #include <memory>
 #include <vector>
 
+#include "contained_process.h"
+
 namespace {
+
+using test_support::ContainedProcess;
 
 // Generous for a sanitised build on a busy machine; waits end as soon as the condition holds.
 constexpr int kTimeoutMs = 60000;
@@ -89,21 +95,22 @@ class RunnerInstall {
   }
 
   // Starts the runner with its own folder as the application folder.
-  std::unique_ptr<QProcess> start(const QStringList& arguments = {},
-                                  const QProcessEnvironment& extra = {}) const {
+  std::unique_ptr<ContainedProcess> start(const QStringList& arguments = {},
+                                          const QProcessEnvironment& extra = {}) const {
     return launch(file("lumo_mobile"), arguments, extra);
   }
 
   // Starts the runner through `name` in its folder (a link to it).
-  std::unique_ptr<QProcess> startAs(const QString& name, const QStringList& arguments) const {
+  std::unique_ptr<ContainedProcess> startAs(const QString& name,
+                                            const QStringList& arguments) const {
     return launch(file(name), arguments, {});
   }
 
   // Starts the runner through `launcher` (a program and the arguments that come before the
   // runner's path), as a debugger or a changed personality starts it.
-  std::unique_ptr<QProcess> startThrough(const QStringList& launcher,
-                                         const QStringList& arguments = {},
-                                         const QProcessEnvironment& extra = {}) const {
+  std::unique_ptr<ContainedProcess> startThrough(const QStringList& launcher,
+                                                 const QStringList& arguments = {},
+                                                 const QProcessEnvironment& extra = {}) const {
     return launch(launcher.first(), launcher.mid(1) << file("lumo_mobile") << arguments, extra);
   }
 
@@ -125,13 +132,13 @@ class RunnerInstall {
   }
 
  private:
-  std::unique_ptr<QProcess> launch(const QString& program, const QStringList& arguments,
-                                   const QProcessEnvironment& extra) const {
+  std::unique_ptr<ContainedProcess> launch(const QString& program, const QStringList& arguments,
+                                           const QProcessEnvironment& extra) const {
     QProcessEnvironment prepared = environment(extra);
     prepared.insert("LD_LIBRARY_PATH", RUNNER_LIBRARY_DIR);
     prepared.insert("QT_QPA_PLATFORM", "offscreen");
     prepared.insert(extra);
-    auto process = std::make_unique<QProcess>();
+    auto process = std::make_unique<ContainedProcess>();
     process->setProcessEnvironment(prepared);
     process->setWorkingDirectory(_dir.path());
     process->start(program, arguments);
@@ -226,7 +233,7 @@ void WithoutRuntimeFolderAmongTakenNames(RunnerInstall& install, Hostile form,
 
 // The answer of scripts/client_running in the install's environment (with `extra`).
 int ClientRunning(const RunnerInstall& install, const QProcessEnvironment& extra = {}) {
-  QProcess probe;
+  ContainedProcess probe;
   probe.setProcessEnvironment(install.environment(extra));
   probe.start(CLIENT_RUNNING_SCRIPT, QStringList{});
   if (!probe.waitForFinished(kTimeoutMs)) return -1;

@@ -76,7 +76,13 @@ PodsimProcess::PodsimProcess(const std::vector<TestPod>& pods) {
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (_port == 0) throw std::runtime_error("podsim did not report its port");
+  if (_port == 0) {
+    // No object to stop it later: the simulator that never started goes here.
+    kill();
+    std::error_code ignored;
+    std::filesystem::remove_all(_folder, ignored);
+    throw std::runtime_error("podsim did not report its port");
+  }
 }
 
 PodsimProcess::~PodsimProcess() {
