@@ -132,13 +132,7 @@ void PodRegistry::RaiseController(SessionWindow& window, const ControlRequest& r
   }
   window.SetTitleText(request.name);
   window.SetDeviceInfo(request.id, request.name, request.code);
-  if (window.isMinimized()) {
-    window.showNormal();
-  } else {
-    window.show();
-    window.raise();
-    window.activateWindow();
-  }
+  window.BringForward();
   window.ApplyQuality();
   window.FocusCanvas();
 }
