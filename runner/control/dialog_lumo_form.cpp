@@ -109,6 +109,12 @@ void CDialogLumoForm::Create() {
   _picture = new PictureArea(_frame, this);
   CreateButtons();
   CreateQualityBox();
+  // What reaches the phone: touches on the window and the side keys.
+  _clickHold.Watch(this);
+  for (ControlId id :
+       {kVolumeUpButton, kVolumeDownButton, kBackButton, kHomeButton, kAppSwitchButton}) {
+    _clickHold.Watch(button(id));
+  }
   const QSize size =
       _initialSize.width() > 100 && _initialSize.height() > 100 ? _initialSize : this->size();
   move(0, 0);
@@ -360,6 +366,17 @@ void CDialogLumoForm::FocusCanvas() {
   if (_picture != nullptr) _picture->setFocus();
 }
 
+void CDialogLumoForm::BringForward() {
+  if (isMinimized()) {
+    showNormal();
+  } else {
+    show();
+    raise();
+    activateWindow();
+  }
+  _clickHold.Start();
+}
+
 void CDialogLumoForm::PostRemoteRotation(std::int32_t rotation) {
   QMetaObject::invokeMethod(
       this, [this, rotation] { OnRemoteRotation(rotation); }, Qt::QueuedConnection);
@@ -454,6 +471,7 @@ void CDialogLumoForm::changeEvent(QEvent* event) {
 
 void CDialogLumoForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  _clickHold.Start();
   ApplyOuterSize();
   if (!_pendingOuterSize.isEmpty()) {
     // Some window systems frame the window a moment after it is shown (the move that follows

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "control/click_hold.h"
 #include "control/control_input.h"
 #include "control/frame_store.h"
 #include "sessions/session_window.h"
@@ -87,6 +88,10 @@ class CDialogLumoForm : public SessionWindow {
   // A frame of the other orientation began to arrive.
   void OnFrameOrientation(int width, int height);
   void FocusCanvas();
+  void BringForward() override;
+  // Presses that come now are the rest of a click that began before the window appeared or
+  // came forward: they are not taken as input to the phone.
+  bool holds_clicks() const { return _clickHold.holding(); }
 
   // From the session's frame thread: queued to this window.
   void PostRemoteRotation(std::int32_t rotation);
@@ -181,4 +186,5 @@ class CDialogLumoForm : public SessionWindow {
   QComboBox* _qualityBox = nullptr;
   QTimer _takeoverTimer;
   ControlInput _input;
+  ClickHold _clickHold;
 };

@@ -68,19 +68,13 @@ void brix_item::ConnectClient() {
 }
 
 void brix_item::Update(const PodRecord& record) {
-  SessionWindow* retitle = nullptr;
   {
     std::lock_guard lock(_mutex);
     _texts.id = record.id;
     _texts.code = record.code;
     _controllable = record.controllable;
-    if (_texts.name != record.name) {
-      _texts.name = record.name;
-      if (!_previewMode) retitle = _controller;
-    }
   }
-  // Main thread: the window cannot go while this runs.
-  if (retitle != nullptr) retitle->SetTitleText(record.name);
+  Rename(record.name);
 
   if (_podId == record.podId && _connectUrl == record.connectUrl &&
       _connectPort == record.connectPort && _connectToken == record.connectToken) {
@@ -91,6 +85,18 @@ void brix_item::Update(const PodRecord& record) {
   _connectPort = record.connectPort;
   _connectToken = record.connectToken;
   Connect();
+}
+
+void brix_item::Rename(const std::string& name) {
+  SessionWindow* retitle = nullptr;
+  {
+    std::lock_guard lock(_mutex);
+    if (_texts.name == name) return;
+    _texts.name = name;
+    if (!_previewMode) retitle = _controller;
+  }
+  // Main thread: the window cannot go while this runs.
+  if (retitle != nullptr) retitle->SetTitleText(name);
 }
 
 void brix_item::UnregisterTexture(std::function<void()> released) {

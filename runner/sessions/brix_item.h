@@ -46,6 +46,9 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   // Takes over id, code, name (retitling the control window while controlled) and controllable;
   // connects again when the pod id or the connection data changed.
   void Update(const PodRecord& record);
+  // Takes the phone's name over (its events and screenshots carry it), retitling the control
+  // window while controlled.
+  void Rename(const std::string& name);
   // Unregisters the texture; `released` runs on the main thread once the engine will not read
   // the session's pixels again.
   void UnregisterTexture(std::function<void()> released);

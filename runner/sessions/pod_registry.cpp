@@ -31,6 +31,9 @@ PodRegistry::~PodRegistry() { Clear(); }
 void PodRegistry::StartPreviews(const std::vector<PodRecord>& records) {
   for (const PodRecord& record : records) {
     if (const auto found = _sessions.find(record.id); found != _sessions.end()) {
+      // A phone renamed since its session began is named anew; nothing else of the record
+      // applies to a kept session.
+      found->second->Rename(record.name);
       Resume(*found->second);
       continue;
     }
@@ -107,6 +110,10 @@ void PodRegistry::DiscardController(Controllers::iterator found) {
 }
 
 void PodRegistry::OpenController(const ControlRequest& request) {
+  // The window shows the phone's name as the request gives it; its screenshots carry the same.
+  if (const std::shared_ptr<brix_item> session = FindItem(request.id)) {
+    session->Rename(request.name);
+  }
   if (const auto found = _controllers.find(request.id); found != _controllers.end()) {
     RaiseController(*found->second, request);
   } else {
@@ -132,13 +139,7 @@ void PodRegistry::RaiseController(SessionWindow& window, const ControlRequest& r
   }
   window.SetTitleText(request.name);
   window.SetDeviceInfo(request.id, request.name, request.code);
-  if (window.isMinimized()) {
-    window.showNormal();
-  } else {
-    window.show();
-    window.raise();
-    window.activateWindow();
-  }
+  window.BringForward();
   window.ApplyQuality();
   window.FocusCanvas();
 }

@@ -33,8 +33,8 @@ class PodRegistry : public ControllerRegistry {
   PodRegistry(const PodRegistry&) = delete;
   PodRegistry& operator=(const PodRegistry&) = delete;
 
-  // "StartPreview": resumes a kept session (its record's other values are not applied) or
-  // creates and connects a new one, in list order.
+  // "StartPreview": resumes a kept session (taking over only the record's name) or creates and
+  // connects a new one, in list order.
   void StartPreviews(const std::vector<PodRecord>& records);
   // "EndPreview": with reconnect the sessions are deleted (texture, client) and their windows
   // reported hidden; without, streams are paused and windows closed silently. Either way the
@@ -42,8 +42,8 @@ class PodRegistry : public ControllerRegistry {
   void EndPreviews(const std::vector<std::string>& ids, bool reconnect);
   // Deletes every session and window and empties the sync group, without events.
   void Clear();
-  // "StartControl": raises the phone's window or opens a new one bound to its session, then
-  // reports it shown.
+  // "StartControl": raises the phone's window or opens a new one bound to its session (which
+  // takes over the request's name), then reports it shown.
   void OpenController(const ControlRequest& request);
   // Closes the windows of these ids as if their users closed them.
   void CloseControllers(const std::vector<std::string>& ids);

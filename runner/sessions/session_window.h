@@ -48,6 +48,9 @@ class SessionWindow : public QWidget {
   virtual void ShowLandscape() = 0;
   virtual void ShowPortrait() = 0;
   virtual void FocusCanvas() = 0;
+  // Restores the window when minimized, else shows it over the others and activates it. A click
+  // under way as it comes forward is not taken as input to the phone.
+  virtual void BringForward() = 0;
 
   // From the session's frame thread: queued to the window.
   virtual void PostRemoteRotation(std::int32_t rotation) = 0;

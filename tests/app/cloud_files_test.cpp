@@ -9,9 +9,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include "commons/utils/file_utils.h"
@@ -101,6 +107,53 @@ TEST_F(CloudFiles, BothHashesGiveTheLowerCaseMd5AndAMissingFileSaysWhere) {
     EXPECT_EQ(QString::fromUtf8(error.what()), "File does not exist at path: " + missing);
   }
   EXPECT_THROW(file_utils::computeStreamedMd5(missing), std::runtime_error);
+}
+
+// What hashing the path ended with: the digest or the error's text; none when it had not ended
+// when the bound passed. The hash runs on a thread of its own, so that one that waits or reads
+// for ever does not hold the case.
+std::optional<std::string> hashOutcome(QString (*hash)(const QString&), const QString& path) {
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<std::string> text;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::thread([hash, path, outcome] {
+    std::string text;
+    try {
+      text = hash(path).toStdString();
+    } catch (const std::exception& error) {
+      text = error.what();
+    }
+    std::lock_guard lock(outcome->mutex);
+    outcome->text = text;
+    outcome->ended.notify_all();
+  }).detach();
+  std::unique_lock lock(outcome->mutex);
+  // Only bounds a hang.
+  outcome->ended.wait_for(lock, std::chrono::seconds(60),
+                          [&] { return outcome->text.has_value(); });
+  return outcome->text;
+}
+
+TEST_F(CloudFiles, BothHashesRefuseANamedPipeOrADeviceWithoutWaitingOrReadingIt) {
+  const QString pipe = app.file("pipe");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const struct {
+    const char* what;
+    QString path;
+  } paths[] = {{"a named pipe nobody writes to", pipe}, {"a device without end", "/dev/zero"}};
+  for (const auto& c : paths) {
+    for (const auto hash : {&file_utils::computeMd5, &file_utils::computeStreamedMd5}) {
+      SCOPED_TRACE(c.what);
+      const std::optional<std::string> outcome = hashOutcome(hash, c.path);
+      // A hash still waiting for a writer is let go, so that it leaves no thread behind.
+      const int writer = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      EXPECT_EQ(outcome, "Cannot read the file at path: " + c.path.toStdString());
+    }
+  }
 }
 
 TEST_F(CloudFiles, TheTarHoldsExactlyTheFileUnderItsPhonePathInANewPrivateFile) {

@@ -2,6 +2,8 @@
 // and result events, saving the record (once, whatever order the parts report in), the
 // file-selection road of both screens and files dropped on a phone's window, over the real
 // object-storage channel with a fake runner and a loopback fake service.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <mutex>
 
 #include "cloud_fixture.h"
+#include "commons/log/brix_logs.h"
 #include "commons/native/windows_manager_channel.h"
 #include "commons/network/request/utils/cloud_module.h"
 #include "commons/utils/file_utils.h"
@@ -717,6 +720,46 @@ TEST_F(Drops, ALargeDroppedFileIsHashedWithoutHoldingItInMemory) {
   EXPECT_EQ(served(), QStringList{"GET /api/cloudDisk/getCloudDiskFile?fileMd5=" + md5OfZeros +
                                   "&fileName=" + md5OfZeros + ".bin"});
   EXPECT_EQ(shown.drain(1), QStringList{"toast ✗ 文件上传失败：未登录"});
+}
+
+// The application log as this process writes it. The log opens its file in the application
+// folder of its first entry, which in a run of several cases may be an earlier case's folder,
+// gone since: the file is read through the descriptor the log holds open.
+QString processLog() {
+  const QDir descriptors(QStringLiteral("/proc/self/fd"));
+  for (const QString& entry : descriptors.entryList(QDir::Files | QDir::System)) {
+    const QString path = descriptors.filePath(entry);
+    if (!QFile::symLinkTarget(path).contains(QStringLiteral("/logs/rendering.log"))) continue;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) return QString::fromUtf8(file.readAll());
+  }
+  return {};
+}
+
+TEST_F(Drops, ADroppedNamedPipeEndsAtOnceWithTheFailureOfAFileThatCannotBeRead) {
+  const QString pipe = file("pipe", {});
+  ASSERT_TRUE(QFile::remove(pipe));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const auto logged = [] {
+    BrixLogs::flush();
+    return processLog();
+  };
+
+  manager.send(
+      "dragFileUpload",
+      EncodableMap{
+          {"podId", "pod-1"},
+          {"fileList", bridge_test::EncodableList{EncodableMap{
+                           {"filePath", utf8(pipe)}, {"extension", ""}, {"fileName", "pipe"}}}}});
+  const QString failure = "Cannot read the file at path: " + pipe;
+  // The bound only ends a hang.
+  const bool ended = QTest::qWaitFor([&] { return logged().contains(failure); }, 60000);
+  // A hash still waiting for a writer is let go, so that it leaves no thread behind.
+  const int writer = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+  if (writer >= 0) ::close(writer);
+  ASSERT_TRUE(ended) << "the drop of a named pipe did not end";
+  EXPECT_TRUE(logged().contains("DuVodora report error.")) << logged().toStdString();
+  EXPECT_EQ(service.requestCount(), 0u) << "the service was asked about a pipe";
 }
 
 }  // namespace

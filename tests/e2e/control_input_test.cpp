@@ -58,6 +58,8 @@ TEST_F(ControlInputRoad, TapTextInputMethodAndSideButtonReachThePhone) {
   EXPECT_EQ(window->windowTitle(), kPhone);
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  // Like a user, the road taps once the window has been up longer than a double click lasts.
+  ASSERT_TRUE(ui::waitFor([&] { return !window->holds_clicks(); }));
   PictureArea* canvas = window->picture_area();
   const QSize picture = window->picture_size();
   ASSERT_FALSE(picture.isEmpty());

@@ -1,17 +1,20 @@
 // Input of a control window reaching the phone's client, as the pod simulator's journal shows
 // it: touches (upright and turned), drags out of the picture, the wheel, keys and characters
-// through the main thread's message hook, pastes, the side keys, and mirroring to the sync
-// group.
+// through the main thread's message hook, pastes, the side keys, mirroring to the sync group,
+// and the rest of a click that began before the window came forward, which reaches nothing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
 
 #include "channels/velt_manager_channel.h"
+#include "control/click_hold.h"
 #include "control/control_input.h"
 #include "control/dialog_lumo_form.h"
 #include "control/image_button.h"
@@ -36,6 +39,15 @@ nlohmann::json KeyArgs(int action, int code) {
   return {{"action", action}, {"keyCode", code}, {"meta", 0}};
 }
 
+// The clock of the windows' click hold: it stands still while a case runs, until the case moves
+// it on.
+ClickHold::TimePoint g_now = std::chrono::steady_clock::now();
+ClickHold::TimePoint Now() { return g_now; }
+
+std::chrono::milliseconds DoubleClickInterval() {
+  return std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
 // Windows of previewed phones with a picture area of 400 × 700, the message hook installed.
 class ControlInputTest : public ::testing::Test {
  protected:
@@ -44,10 +56,14 @@ class ControlInputTest : public ::testing::Test {
           VeltManagerChannel::GetInstance()->ForwardToControllers(message);
         }) {
     qApp->installEventFilter(&hook);
+    ClickHold::SetClock(&Now);
     app.Success("SetInitCanvasSize",
                 Map({{"width", std::int32_t{442}}, {"height", std::int32_t{732}}}));
   }
-  ~ControlInputTest() override { qApp->removeEventFilter(&hook); }
+  ~ControlInputTest() override {
+    ClickHold::SetClock(nullptr);
+    qApp->removeEventFilter(&hook);
+  }
 
   void Preview(std::initializer_list<Phone> phones) {
     ASSERT_TRUE(StartStreaming(app, podsim, phones));
@@ -64,6 +80,8 @@ class ControlInputTest : public ::testing::Test {
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     window->FocusCanvas();
+    // The user acts once the window has been up for longer than a double click lasts.
+    g_now += DoubleClickInterval();
     return window;
   }
 
@@ -306,6 +324,56 @@ TEST_F(ControlInputTest, InputMethodTextReachesEveryPhoneOfTheSyncGroupOnceCommi
   for (const Phone& phone : {kOne, kTwo, kBaidu}) {
     EXPECT_TRUE(NewCalls(phone).empty()) << phone.id << " got text that was never committed";
   }
+}
+
+TEST_F(ControlInputTest, TheRestOfAClickThatBeganBeforeTheWindowCameForwardReachesNothing) {
+  Preview({kOne});
+  app.Success("StartControl", PodRecordOf(podsim, kOne));
+  CDialogLumoForm* window = WindowOf(kOne.id);
+  ASSERT_NE(window, nullptr);
+  // Shown now, or with its first frame: the clock stands still meanwhile.
+  ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+  window->resize(442, 732);
+  NewCalls(kOne);
+  const ClickHold::TimePoint shown = g_now;
+
+  // The second click of a double click whose first click opened the window, with its move and
+  // the double click made of it, and a side key pressed as the window appeared: no input.
+  EXPECT_TRUE(window->holds_clicks());
+  QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 20));
+  Move(window, QPoint(30, 40));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(30, 40));
+  QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(10, 20));
+  QTest::mouseClick(window->button(CDialogLumoForm::kHomeButton), Qt::LeftButton);
+  // A press just within the interval, and what belongs to it after the interval.
+  g_now = shown + DoubleClickInterval() - 1ms;
+  QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 20));
+  g_now = shown + DoubleClickInterval() + 1s;
+  Move(window, QPoint(50, 60));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(50, 60));
+  std::vector<Json> calls = NewCalls(kOne);
+  EXPECT_TRUE(ArgsOf(calls, 3).empty()) << "a touch reached the phone";
+  EXPECT_TRUE(ArgsOf(calls, 4).empty()) << "a key reached the phone";
+
+  // Once the interval has passed, clicks and side keys are input as ever.
+  EXPECT_FALSE(window->holds_clicks());
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 20));
+  QTest::mouseClick(window->button(CDialogLumoForm::kHomeButton), Qt::LeftButton);
+  calls = NewCalls(kOne);
+  EXPECT_EQ(ArgsOf(calls, 3), (std::vector<nlohmann::json>{TouchArgs(0, 10, 20, 400, 700),
+                                                           TouchArgs(1, 10, 20, 400, 700)}));
+  EXPECT_EQ(ArgsOf(calls, 4), (std::vector<nlohmann::json>{KeyArgs(0, 3), KeyArgs(1, 3)}));
+
+  // Brought forward again (a click on the phone's tile), the window holds a click just as long.
+  app.Success("StartControl", PodRecordOf(podsim, kOne));
+  window->resize(442, 732);  // the raise gave it its initial size, frame included
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 20));
+  EXPECT_TRUE(ArgsOf(NewCalls(kOne), 3).empty()) << "a touch reached the phone";
+  g_now += DoubleClickInterval();
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 30));
+  EXPECT_EQ(ArgsOf(NewCalls(kOne), 3),
+            (std::vector<nlohmann::json>{TouchArgs(0, 20, 30, 400, 700),
+                                         TouchArgs(1, 20, 30, 400, 700)}));
 }
 
 TEST_F(ControlInputTest, AViewOnlyPhoneTakesTheVolumeKeysOnly) {

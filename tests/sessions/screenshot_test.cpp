@@ -282,35 +282,69 @@ void CaptureOfALongName(ScreenshotRoute take) {
   EXPECT_EQ(QImage(ScreenshotFolder().filePath(file)).size(), QSize(720, 1280));
 }
 
+// The two routes: a batch of the sync group, and the control window's button (the window opened
+// by "StartControl" with the phone's record).
+bool TakeByBatch(AppSide& app, const PodsimProcess& podsim, const Phone& phone) {
+  app.Success("UpdateSyncInfo", Map({{"ids", Texts({phone.id.c_str()})}}));
+  app.Success("BatchScreenshot", Map({{"ids", Texts({phone.id.c_str()})}}));
+  return WaitForCalls(podsim, phone.pod, 8, 2);
+}
+
+bool TakeByButton(AppSide& app, const PodsimProcess& podsim, const Phone& phone) {
+  app.Success("StartControl", PodRecordOf(podsim, phone));
+  CDialogLumoForm* window = WindowOf(phone.id);
+  if (window == nullptr) return false;
+  QTest::mouseClick(window->button(CDialogLumoForm::kScreenshotButton), Qt::LeftButton);
+  // The window's "流畅" at the take-over, "超清" for the capture, then "流畅" again.
+  const nlohmann::json fluent{{"width", 432}, {"height", 768}, {"bitrate", 720000}, {"fps", 15}};
+  return WaitUntil([&] {
+    const auto levels = CallsOf(podsim, phone.pod, 8);
+    return levels.size() >= 3 && levels.back() == fluent;
+  });
+}
+
 TEST(Screenshot, APhoneNamedLongerThanAFileNameMayBeIsCapturedByEitherRoute) {
   const struct {
     const char* what;
     ScreenshotRoute take;
-  } routes[] = {
-      {"a batch of the sync group",
-       [](AppSide& app, const PodsimProcess& podsim, const Phone& phone) {
-         app.Success("UpdateSyncInfo", Map({{"ids", Texts({phone.id.c_str()})}}));
-         app.Success("BatchScreenshot", Map({{"ids", Texts({phone.id.c_str()})}}));
-         return WaitForCalls(podsim, phone.pod, 8, 2);
-       }},
-      {"the control window's button",
-       [](AppSide& app, const PodsimProcess& podsim, const Phone& phone) {
-         app.Success("StartControl", PodRecordOf(podsim, phone));
-         CDialogLumoForm* window = WindowOf(phone.id);
-         if (window == nullptr) return false;
-         QTest::mouseClick(window->button(CDialogLumoForm::kScreenshotButton), Qt::LeftButton);
-         // The window's "流畅" at the take-over, "超清" for the capture, then "流畅" again.
-         const nlohmann::json fluent{
-             {"width", 432}, {"height", 768}, {"bitrate", 720000}, {"fps", 15}};
-         return WaitUntil([&] {
-           const auto levels = CallsOf(podsim, phone.pod, 8);
-           return levels.size() >= 3 && levels.back() == fluent;
-         });
-       }},
-  };
+  } routes[] = {{"a batch of the sync group", TakeByBatch},
+                {"the control window's button", TakeByButton}};
   for (const auto& route : routes) {
     SCOPED_TRACE(route.what);
     CaptureOfALongName(route.take);
+  }
+  EmptyScreenshotFolder();
+}
+
+TEST(Screenshot, ARenamedPhoneIsCapturedUnderTheNameOfItsLatestRecord) {
+  const struct {
+    const char* what;
+    ScreenshotRoute take;  // sends the renamed phone's record, then takes the screenshot
+  } routes[] = {
+      {"\"StartPreview\" for the previewed phone, then a batch",
+       [](AppSide& app, const PodsimProcess& podsim, const Phone& phone) {
+         app.Success("StartPreview", EncodableList{PodRecordOf(podsim, phone)});
+         return TakeByBatch(app, podsim, phone);
+       }},
+      {"\"StartControl\", then the control window's button", TakeByButton},
+  };
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.what);
+    EmptyScreenshotFolder();
+    PodsimProcess podsim(PodsOf({kOne}));
+    AppSide app;
+    ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
+    Phone renamed = kOne;
+    renamed.name = "Renamed One";
+    ASSERT_TRUE(route.take(app, podsim, renamed)) << "the stream stayed at the screenshot level";
+    // Without a reconnect: the phone's one connection goes on.
+    EXPECT_EQ(CallsOf(podsim, "p1", 0).size(), 1u);
+    const QStringList written = Screenshots();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written.front().startsWith(QStringLiteral("Renamed One@")))
+        << written.front().toStdString();
+    EXPECT_TRUE(written.front().endsWith(QStringLiteral("-C-001.png")))
+        << written.front().toStdString();
   }
   EmptyScreenshotFolder();
 }

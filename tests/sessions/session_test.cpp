@@ -117,7 +117,8 @@ TEST(Session, PausingAndResumingSwitchTheStreamAndReportTheFirstFrameAgain) {
   EXPECT_TRUE(app.registry()->sync_ids().empty());
   ASSERT_NE(SessionOf("dev-1"), nullptr) << "a pause keeps the session";
   app.ClearEvents();
-  // A resume takes none of the record's new values.
+  // A resume takes the record's new name and none of its other values: the phone is not
+  // connected again.
   Phone renamed = kOne;
   renamed.name = "Renamed";
   app.Success("StartPreview",
@@ -127,7 +128,7 @@ TEST(Session, PausingAndResumingSwitchTheStreamAndReportTheFirstFrameAgain) {
   EXPECT_EQ(std::get<EncodableMap>(again->arguments).at(EncodableValue("textureId")),
             EncodableValue(texture));
   EXPECT_EQ(std::get<EncodableMap>(again->arguments).at(EncodableValue("name")),
-            EncodableValue("Phone One"));
+            EncodableValue("Renamed"));
   ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-2", 2)));
 
   // The vendor stack leaves and resumes control mode; "baiduyun" only switches streaming.

@@ -66,6 +66,21 @@ void check(struct archive* archive, int status) {
 // Files are read (hashed, or packed into an archive) in pieces of this size.
 constexpr std::size_t kChunk = 256 * 1024;
 
+// Opens a file to be read whole. The open does not wait (a named pipe without a writer would
+// hold it for ever), and what is open must be a regular file: a pipe or a device may never end.
+// -1 (errno says why) when it cannot be opened or is no regular file.
+int openRegularFile(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 QString computeMd5(const QString& path) {
@@ -76,17 +91,18 @@ QString computeMd5(const QString& path) {
 }
 
 QString computeStreamedMd5(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-    throw std::runtime_error("Cannot read the file at path: " + path.toStdString());
-  }
+  const auto cannotHash = [&path] {
+    return std::runtime_error("Cannot read the file at path: " + path.toStdString());
+  };
+  const int fd = openRegularFile(path);
+  if (fd < 0) throw cannotHash();
+  const auto closeFile = qScopeGuard([fd] { ::close(fd); });
   QCryptographicHash hash(QCryptographicHash::Md5);
   std::vector<char> chunk(kChunk);
   for (;;) {
-    const qint64 got = file.read(chunk.data(), qint64(chunk.size()));
-    if (got < 0) {
-      throw std::runtime_error("Cannot read the file at path: " + path.toStdString());
-    }
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw cannotHash();
     if (got == 0) break;
     hash.addData(QByteArrayView(chunk.data(), got));
   }
@@ -94,15 +110,11 @@ QString computeStreamedMd5(const QString& path) {
 }
 
 std::int64_t writeSingleFileTar(const QString& sourcePath, int out, const QString& entryPath) {
-  const int in = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+  const int in = openRegularFile(sourcePath);
   if (in < 0) cannotRead(sourcePath);
   const auto closeSource = qScopeGuard([in] { ::close(in); });
   struct stat status {};
   if (::fstat(in, &status) != 0) cannotRead(sourcePath);
-  if (!S_ISREG(status.st_mode)) {
-    errno = EINVAL;
-    cannotRead(sourcePath);
-  }
   ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
 
   Sink sink{.fd = out};

@@ -12,8 +12,9 @@ namespace file_utils {
 // "File does not exist at path: " and the path.
 QString computeMd5(const QString& path);
 
-// The MD5 of the file read chunk by chunk, as 32 lower-case hex digits; fails when the file
-// cannot be read.
+// The MD5 of the file read chunk by chunk, as 32 lower-case hex digits; fails with "Cannot read
+// the file at path: " and the path when the file cannot be read or is not a regular file (a
+// named pipe or a device is refused at once, without waiting for a writer or reading it).
 QString computeStreamedMd5(const QString& path);
 
 // Writes a tar archive holding one regular file named `entryPath` with the whole content of
