@@ -1,27 +1,30 @@
 // What a 720 × 1280 frame that the player stand-in decodes from a real pod simulator costs on
-// its way to the control window, and what of that the client layer itself adds, each beside one
-// memcpy of the same frame:
+// its way to the control window, and what of that the client layer itself adds:
 //   FrameToControlWindow           the path as shipped: the client's frame hook into the runner's
 //                                  session in control mode, which keeps the frame for the control
 //                                  window (CDialogLumoForm), and the paint of the window's
 //                                  picture area that shows it, scaled to the window's default
 //                                  size (an offscreen image as the paint device, as the backing
 //                                  store would be); x_memcpy is the whole path ÷ one memcpy.
-//   ClientOverheadOverSinkCopy     the client layer alone: the frame hook (frame buffer lock, sink
-//                                  call, unlock) with a sink of this benchmark's that does nothing
-//                                  but copy the frame. The hook then costs one copy plus the
-//                                  client's own work, so the figure is what the hook takes beyond
-//                                  that copy: client_overhead_us (hook − memcpy, per frame) and
-//                                  client_overhead_x_memcpy (that ÷ the memcpy); the time column
-//                                  is the whole hook, copy included.
+//   ClientOverhead                 the client layer alone: the frame hook (frame buffer lock, sink
+//                                  call, unlock) with a sink of this benchmark's that takes the
+//                                  frame and copies nothing, so the hook's time is the client's
+//                                  own. client_overhead_us is the median hook less the median of
+//                                  an empty interval timed the same way beside it on the render
+//                                  thread (clock_us, the clock's own share of any timed interval);
+//                                  client_overhead_p10_us and _p90_us give the spread of the hooks
+//                                  less that share. client_overhead_below_resolution is 1 when the
+//                                  overhead does not stand out of the empty intervals' own spread
+//                                  (clock_spread_us, their p90 − p10): the figure is then noise.
+//                                  client_overhead_x_memcpy is the overhead ÷ the frame's memcpy.
 //
 // The baseline (memcpy_us) is one memcpy of the same freshly decoded frame into a buffer of its
 // own, made on the render thread beside each hook, before it on every other frame and after it
-// on the others, so that both read a frame in the same state of the caches. The figures compare
-// frame by frame: each ratio is the median over the frames of that frame's figure ÷ its own
-// memcpy, so a few slow frames cannot move it, and the same median is given for each order of
-// the pair (..._baseline_first, ..._baseline_after), so an order effect shows as a gap between
-// the two. memcpy_hot_us is a memcpy between two buffers that stay in the cache (the line
+// on the others, so that both read a frame in the same state of the caches. The shipped path's
+// figures compare frame by frame: each ratio is the median over the frames of that frame's figure
+// ÷ its own memcpy, so a few slow frames cannot move it, and the same median is given for each
+// order of the pair (..._baseline_first, ..._baseline_after), so an order effect shows as a gap
+// between the two. memcpy_hot_us is a memcpy between two buffers that stay in the cache (the line
 // BM_MemcpyFrame): the floor, which x_memcpy_hot measures the median frame against.
 #include <benchmark/benchmark.h>
 
@@ -59,12 +62,16 @@ double Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The median: a loaded machine preempts and evicts now and then, which a mean would carry.
-double Median(std::vector<double> values) {
+// The value below which the fraction `q` of the values lie.
+double Quantile(std::vector<double> values, double q) {
   if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
+  const auto at = values.begin() + static_cast<std::ptrdiff_t>(q * (values.size() - 1) + 0.5);
+  std::nth_element(values.begin(), at, values.end());
+  return *at;
 }
+
+// The median: a loaded machine preempts and evicts now and then, which a mean would carry.
+double Median(std::vector<double> values) { return Quantile(std::move(values), 0.5); }
 
 // One memcpy of a frame between two buffers in the cache, the median of many.
 double HotMemcpySeconds() {
@@ -91,22 +98,19 @@ QApplication& Application() {
   return *app;
 }
 
-// The sink of the client-overhead figure: it copies the frame, as any sink must before the hook
-// returns, and does nothing else, so the hook's time beyond one copy is the client's own.
-class CopyingSink final : public BrixExternalSink {
+// The sink of the client-overhead figure: it takes the frame and copies nothing, so the hook's
+// time is the client's own.
+class TakingSink final : public BrixExternalSink {
  public:
   void onVideoFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height) override {
-    _frame.resize(static_cast<std::size_t>(width) * height * 4);
-    std::memcpy(_frame.data(), pixels, _frame.size());
-    benchmark::DoNotOptimize(_frame.data());
+    benchmark::DoNotOptimize(pixels);
+    benchmark::DoNotOptimize(width);
+    benchmark::DoNotOptimize(height);
   }
   void onClipboardText(const char*) override {}
   void onEvent(const std::int32_t*) override {}
   void onRotation(std::int32_t) override {}
   void onReserved() override {}
-
- private:
-  std::vector<std::uint8_t> _frame;
 };
 
 // A session host without previews: the session only hands frames to its control window.
@@ -132,13 +136,16 @@ class TimedAdapter final : public lumo_client::IBdyClient {
     // every other frame.
     const bool baselineFirst = (++_frames % 2) == 0;
     double copy = baselineFirst ? Baseline() : -1;
+    // An empty interval timed as the hook is: the clock's own share of the hook's time.
     auto start = std::chrono::steady_clock::now();
+    const double clock = Since(start);
+    start = std::chrono::steady_clock::now();
     IBdyClient::onFrameReady();
     const double took = Since(start);
     if (!baselineFirst) copy = Baseline();
     {
       std::lock_guard lock(_mutex);
-      if (copy >= 0) _times.push_back({took, copy, baselineFirst});
+      if (copy >= 0) _times.push_back({took, copy, clock, baselineFirst});
     }
     _ready.notify_one();
   }
@@ -146,6 +153,7 @@ class TimedAdapter final : public lumo_client::IBdyClient {
   struct Times {
     double hook = -1;    // negative when no full-size frame came in time
     double memcpy = -1;  // one memcpy of the same frame
+    double clock = -1;   // an empty interval timed beside the hook
     bool baselineFirst = false;
   };
   // The times of the next full-size frame.
@@ -180,12 +188,13 @@ class TimedAdapter final : public lumo_client::IBdyClient {
   unsigned _frames = 0;
 };
 
-// One frame's time in the hook and in the paint, its own memcpy, and which of the pair went
-// first.
+// One frame's time in the hook and in the paint, its own memcpy, the empty interval timed beside
+// the hook, and which of the hook and the memcpy went first.
 struct FrameCost {
   double hook = 0;
   double paint = 0;
   double memcpy = 0;
+  double clock = 0;
   bool baselineFirst = false;
 };
 
@@ -208,11 +217,16 @@ Ratios MedianRatios(const std::vector<FrameCost>& frames,
   return {Median(std::move(all)), Median(std::move(first)), Median(std::move(after))};
 }
 
-double MedianOf(const std::vector<FrameCost>& frames,
-                const std::function<double(const FrameCost&)>& part) {
+double QuantileOf(const std::vector<FrameCost>& frames,
+                  const std::function<double(const FrameCost&)>& part, double q) {
   std::vector<double> values;
   for (const FrameCost& frame : frames) values.push_back(part(frame));
-  return Median(std::move(values));
+  return Quantile(std::move(values), q);
+}
+
+double MedianOf(const std::vector<FrameCost>& frames,
+                const std::function<double(const FrameCost&)>& part) {
+  return QuantileOf(frames, part, 0.5);
 }
 
 // The counters of the shipped path: the medians of each part and the per-frame ratios of the
@@ -237,21 +251,27 @@ void ReportControlWindow(benchmark::State& state, const std::vector<FrameCost>& 
   state.counters["x_memcpy_hot"] = MedianOf(costs, whole) / hotMemcpy;
 }
 
-// The counters of the client layer alone: what its hook takes beyond the copy its sink makes,
-// which the frame's own memcpy stands for.
+// The counters of the client layer alone: the hook's time less the clock's own share, and
+// whether that stands out of the clock's spread.
 void ReportClientOverhead(benchmark::State& state, const std::vector<FrameCost>& costs,
                           double hotMemcpy) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(costs.size() * kFrameBytes));
   if (costs.empty()) return;
-  const auto overhead = [](const FrameCost& f) { return f.hook - f.memcpy; };
-  state.counters["memcpy_us"] = MedianOf(costs, [](const FrameCost& f) { return f.memcpy; }) * 1e6;
+  const auto hook = [](const FrameCost& f) { return f.hook; };
+  const auto clock = [](const FrameCost& f) { return f.clock; };
+  const double clockMedian = MedianOf(costs, clock);
+  const double clockSpread = QuantileOf(costs, clock, 0.9) - QuantileOf(costs, clock, 0.1);
+  const double overhead = MedianOf(costs, hook) - clockMedian;
+  const double memcpy = MedianOf(costs, [](const FrameCost& f) { return f.memcpy; });
+  state.counters["memcpy_us"] = memcpy * 1e6;
   state.counters["memcpy_hot_us"] = hotMemcpy * 1e6;
-  state.counters["hook_us"] = MedianOf(costs, [](const FrameCost& f) { return f.hook; }) * 1e6;
-  state.counters["client_overhead_us"] = MedianOf(costs, overhead) * 1e6;
-  const Ratios ratios = MedianRatios(costs, overhead);
-  state.counters["client_overhead_x_memcpy"] = ratios.all;
-  state.counters["client_overhead_x_memcpy_baseline_first"] = ratios.baselineFirst;
-  state.counters["client_overhead_x_memcpy_baseline_after"] = ratios.baselineAfter;
+  state.counters["hook_us"] = MedianOf(costs, hook) * 1e6;
+  state.counters["clock_us"] = clockMedian * 1e6;
+  state.counters["clock_spread_us"] = clockSpread * 1e6;
+  state.counters["client_overhead_us"] = overhead * 1e6;
+  state.counters["client_overhead_p10_us"] = (QuantileOf(costs, hook, 0.1) - clockMedian) * 1e6;
+  state.counters["client_overhead_p90_us"] = (QuantileOf(costs, hook, 0.9) - clockMedian) * 1e6;
+  state.counters["client_overhead_below_resolution"] = overhead <= clockSpread ? 1 : 0;
+  state.counters["client_overhead_x_memcpy"] = memcpy > 0 ? overhead / memcpy : 0;
 }
 
 // Connects the adapter to the simulated phone and lets five frames through, each followed by
@@ -316,7 +336,7 @@ void BM_FrameToControlWindow(benchmark::State& state) {
       break;
     }
     const double paint = paintFrame();
-    costs.push_back({times.hook, paint, times.memcpy, times.baselineFirst});
+    costs.push_back({times.hook, paint, times.memcpy, times.clock, times.baselineFirst});
     state.SetIterationTime(times.hook + paint);
   }
   adapter.stopPlayer();
@@ -331,10 +351,10 @@ BENCHMARK(BM_FrameToControlWindow)
     ->Apply(bench_support::iterations<300>)
     ->Unit(benchmark::kMicrosecond);
 
-void BM_ClientOverheadOverSinkCopy(benchmark::State& state) {
+void BM_ClientOverhead(benchmark::State& state) {
   const double hotMemcpy = HotMemcpySeconds();
   vendor_test::PodsimProcess podsim({{"p1", "secret-1", "Phone One"}});
-  CopyingSink sink;
+  TakingSink sink;
   TimedAdapter adapter;
   adapter.setSink(&sink);
   if (!ConnectAndWarmUp(adapter, podsim, state, [] {})) return;
@@ -345,13 +365,13 @@ void BM_ClientOverheadOverSinkCopy(benchmark::State& state) {
       state.SkipWithError("frames stopped");
       break;
     }
-    costs.push_back({times.hook, 0, times.memcpy, times.baselineFirst});
+    costs.push_back({times.hook, 0, times.memcpy, times.clock, times.baselineFirst});
     state.SetIterationTime(times.hook);
   }
   adapter.stopPlayer();
   ReportClientOverhead(state, costs, hotMemcpy);
 }
-BENCHMARK(BM_ClientOverheadOverSinkCopy)
+BENCHMARK(BM_ClientOverhead)
     ->UseManualTime()
     ->Apply(bench_support::iterations<300>)
     ->Unit(benchmark::kMicrosecond);

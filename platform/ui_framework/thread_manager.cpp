@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "thread_handoff/queued_call.h"
+
 namespace ui_framework {
 
 namespace {
@@ -16,6 +18,8 @@ struct Registered {
 
 std::mutex g_mutex;
 std::map<int, Registered> g_threads;
+// Tasks posted to a framework thread, mostly from threads of the vendor libraries.
+thread_handoff::Point g_posted;
 
 }  // namespace
 
@@ -54,7 +58,7 @@ bool ThreadManager::PostTask(int id, std::function<void()> task) {
   const auto found = g_threads.find(id);
   if (found == g_threads.end()) return false;
   // Under the lock: the receiver cannot be deleted while the task is queued to it.
-  return QMetaObject::invokeMethod(found->second.receiver, std::move(task), Qt::QueuedConnection);
+  return thread_handoff::PostQueued<g_posted>(found->second.receiver, std::move(task));
 }
 
 int ThreadManager::CurrentThreadId() {

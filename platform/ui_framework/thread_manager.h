@@ -19,8 +19,9 @@ class ThreadManager {
   static bool RegisterThread(int id);
   // Unregisters the calling thread; its tasks that have not run yet are dropped.
   static bool UnregisterThread();
-  // Posts from any thread. Returns false, dropping the task, when no running thread has the
-  // identifier.
+  // Posts from any thread; the task runs after everything the posting thread did before the
+  // post (an order ThreadSanitizer is told of). Returns false, dropping the task, when no running
+  // thread has the identifier.
   static bool PostTask(int id, std::function<void()> task);
   // The identifier of the calling thread, or -1 when it is not a registered framework thread.
   static int CurrentThreadId();

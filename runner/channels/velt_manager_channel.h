@@ -47,7 +47,8 @@ class VeltManagerChannel : public SessionHost {
   void ForwardToControllers(const WindowMessage& message);
 
   // Posts the event to framework thread 0 (the main thread), which sends it to the UI
-  // application without waiting for an answer. Dropped while thread 0 does not run. Any thread.
+  // application without waiting for an answer; the arguments are copied on the calling thread
+  // and handed over with the post. Dropped while thread 0 does not run. Any thread.
   void PostInvoke(const std::string& method, const engine::EncodableValue& arguments);
 
   // SessionHost.

@@ -21,6 +21,7 @@
 #include "sessions/screenshot.h"
 #include "sessions/session_host.h"
 #include "sessions/stream_levels.h"
+#include "thread_handoff/queued_call.h"
 #include "utils/app_path.h"
 
 namespace {
@@ -39,6 +40,10 @@ struct ButtonSpec {
   const char* alternate;  // null: none
   const char* tooltip;
 };
+
+// What the session's frame thread hands to the window: the repaint of a stored frame, the
+// frames' orientation and the phone's rotation.
+thread_handoff::Point g_fromFrames;
 
 // The eight buttons in the order of the window's button slots.
 constexpr ButtonSpec kButtons[] = {
@@ -378,27 +383,23 @@ void CDialogLumoForm::BringForward() {
 }
 
 void CDialogLumoForm::PostRemoteRotation(std::int32_t rotation) {
-  QMetaObject::invokeMethod(
-      this, [this, rotation] { OnRemoteRotation(rotation); }, Qt::QueuedConnection);
+  thread_handoff::PostQueued<g_fromFrames>(this, [this, rotation] { OnRemoteRotation(rotation); });
 }
 
 void CDialogLumoForm::PostFrameOrientation(int width, int height) {
-  QMetaObject::invokeMethod(
-      this, [this, width, height] { OnFrameOrientation(width, height); }, Qt::QueuedConnection);
+  thread_handoff::PostQueued<g_fromFrames>(
+      this, [this, width, height] { OnFrameOrientation(width, height); });
 }
 
 void CDialogLumoForm::StoreFrame(int width, int height, const std::uint8_t* pixels) {
   _frame.Store(width, height, pixels);
   // One repaint waits at a time; frames that arrive meanwhile are painted by it.
   if (!_repaintQueued.exchange(true)) {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          _repaintQueued = false;
-          ReleaseShow();
-          RepaintCanvas();
-        },
-        Qt::QueuedConnection);
+    thread_handoff::PostQueued<g_fromFrames>(this, [this] {
+      _repaintQueued = false;
+      ReleaseShow();
+      RepaintCanvas();
+    });
   }
 }
 

@@ -1,12 +1,16 @@
 #include "control/video_canvas.h"
 
-#include <QMetaObject>
 #include <QPainter>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "thread_handoff/queued_call.h"
+
 namespace {
+
+// The repaints that the thread setting a frame hands to the canvas.
+thread_handoff::Point g_fromFrames;
 
 // Rounds to the nearest integer, halves to even.
 int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
@@ -67,13 +71,10 @@ void VideoCanvas::SetFrame(const std::uint8_t* pixels, int width, int height) {
       _frameHeight = height;
     }
   }
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        FollowPosition();
-        update();
-      },
-      Qt::QueuedConnection);
+  thread_handoff::PostQueued<g_fromFrames>(this, [this] {
+    FollowPosition();
+    update();
+  });
 }
 
 CanvasRect VideoCanvas::UpdateDisplayRect(int width, int height, bool repaint) {

@@ -4,8 +4,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
-#include <cstring>
 
 #include "engine/messaging/post_invoke.h"
 #include "engine/textures/texture_registrar.h"
@@ -159,18 +157,16 @@ bool brix_item::CopyLastPreviewFrame(std::vector<std::uint8_t>& pixels, int& wid
   if (!HasPreviewFrame() || !PreviewPainted()) return false;
   engine::TextureRegistrar* textures = _host.texture_registrar();
   if (textures == nullptr) return false;
-  // Not under the session's lock: the engine's copy takes its own lock before ours.
-  const QImage frame = textures->LatestFrame(_textureId);
+  // Not under the session's lock: the engine's copy takes its own lock before ours. The engine
+  // copies under its lock, so the next preview frame may overwrite its image at once.
+  std::size_t frameWidth = 0;
+  std::size_t frameHeight = 0;
+  engine::PixelFormat format = engine::PixelFormat::kRGBA8888;
+  if (!textures->CopyLatestFrame(_textureId, pixels, frameWidth, frameHeight, format)) return false;
   // The engine keeps the decoder's BGRA bytes as they came; frames it never copied are gone.
-  if (frame.isNull() || frame.format() != QImage::Format_RGB32) return false;
-  const std::size_t rowBytes = static_cast<std::size_t>(frame.width()) * 4;
-  pixels.resize(rowBytes * static_cast<std::size_t>(frame.height()));
-  for (int row = 0; row < frame.height(); ++row) {
-    std::memcpy(pixels.data() + rowBytes * static_cast<std::size_t>(row), frame.constScanLine(row),
-                rowBytes);
-  }
-  width = frame.width();
-  height = frame.height();
+  if (format != engine::PixelFormat::kBGRA8888) return false;
+  width = static_cast<int>(frameWidth);
+  height = static_cast<int>(frameHeight);
   return true;
 }
 

@@ -123,8 +123,10 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
   void ReturnToPreviewLevel();
   // Frame threads never call the client: the client is deleted on the main thread, which waits
   // for the frame thread to leave the sink, so a call from there could meet a client halfway
-  // through its destruction. The call is queued to the main thread instead and made there
-  // while the session still has its client; once the session is discarded it is dropped.
+  // through its destruction. The call is queued to the main thread instead (after everything
+  // this thread did before, an order the framework thread's queue names for ThreadSanitizer) and
+  // made there while the session still has its client; once the session is discarded it is
+  // dropped.
   void CallClientOnMainThread(std::function<void(brix_item&, IUniBrixClient&)> call);
   const engine::PixelBuffer* CopyPixelBuffer();
   static void ReleasePixelBuffer(void* session);

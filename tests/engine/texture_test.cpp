@@ -1,6 +1,7 @@
 // Pixel-buffer textures: copies only after a mark or a request and only while a view listens,
 // never torn, released after each copy, one image per texture written in place while no view
-// holds it, unregistration with one completion, and the view that shows them.
+// holds it, the latest copy copied out, unregistration with one completion, and the view that
+// shows them.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -464,6 +465,55 @@ TEST_F(TextureTest, BgraFramesPaintWithTheirColoursAfterOneCopyIntoAnImageReused
   EXPECT_EQ(third.constBits(), bits);
   EXPECT_EQ(third.pixelColor(3, 1), QColor(0, 0, 255));
   registrar.UnregisterTexture(id);
+}
+
+TEST_F(TextureTest, TheLatestCopyIsCopiedOutWithItsBytesAndSizeAndTheImageStaysTheEnginesAlone) {
+  TextureRegistrar registrar;
+  // 3 × 2 pixels as a decoder delivers them, every pixel's bytes its own.
+  std::vector<std::uint8_t> pixels(3 * 2 * 4);
+  const auto fill = [&](std::uint8_t first) {
+    for (std::size_t byte = 0; byte < pixels.size(); ++byte) {
+      pixels[byte] = static_cast<std::uint8_t>(first + byte);
+    }
+  };
+  PixelBuffer frame{pixels.data(), 3, 2, nullptr, nullptr, engine::PixelFormat::kBGRA8888};
+  PixelBufferTexture texture(
+      [&](std::size_t, std::size_t) -> const PixelBuffer* { return &frame; });
+  const std::int64_t id = registrar.RegisterTexture(&texture);
+  registrar.AddFrameListener(id, [] {});
+  const auto copy = [&] {
+    bool copied = false;
+    std::thread([&] { copied = registrar.CopyTextureFrame(id); }).join();
+    return copied;
+  };
+  std::vector<std::uint8_t> out{0xee};
+  std::size_t width = 0;
+  std::size_t height = 0;
+  engine::PixelFormat format = engine::PixelFormat::kRGBA8888;
+
+  EXPECT_FALSE(registrar.CopyLatestFrame(id, out, width, height, format)) << "before any copy";
+  EXPECT_EQ(out, std::vector<std::uint8_t>{0xee});
+
+  fill(1);
+  ASSERT_TRUE(copy());
+  ASSERT_TRUE(registrar.CopyLatestFrame(id, out, width, height, format));
+  EXPECT_EQ(out, pixels);
+  EXPECT_EQ(width, 3u);
+  EXPECT_EQ(height, 2u);
+  EXPECT_EQ(format, engine::PixelFormat::kBGRA8888);
+
+  // The caller holds nothing of the engine's image: the next frame overwrites it in place.
+  const uchar* bits = registrar.LatestFrame(id).constBits();
+  fill(100);
+  ASSERT_TRUE(copy());
+  EXPECT_EQ(registrar.LatestFrame(id).constBits(), bits);
+  ASSERT_TRUE(registrar.CopyLatestFrame(id, out, width, height, format));
+  EXPECT_EQ(out, pixels);
+
+  bool gone = false;
+  registrar.UnregisterTexture(id, [&] { gone = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gone; }, 30000));
+  EXPECT_FALSE(registrar.CopyLatestFrame(id, out, width, height, format)) << "once gone";
 }
 
 }  // namespace

@@ -99,8 +99,10 @@ TEST(Session, APreviewNobodyPaintsIsNeverCopiedAndATileShownLaterGetsTheNextFram
   std::memcpy(&kept, pixels.data() + (std::size_t{128} * 288) * 4, 4);
   EXPECT_EQ(kept, podsim::podColour("p1"));
 
-  // Hidden again: the image stays as it was, and no view is told of new frames.
+  // Hidden again: the image stays as it was, and no view is told of new frames. A copy that
+  // began before the tile went may still end; once a later frame went through, none is left.
   textures.RemoveFrameListener(tile);
+  ASSERT_TRUE(WaitForMoreFrames(*session, 1));
   const qint64 last = textures.LatestFrame(texture).cacheKey();
   ASSERT_TRUE(WaitForMoreFrames(*session, 3));
   EXPECT_EQ(textures.LatestFrame(texture).cacheKey(), last);

@@ -4,7 +4,16 @@
 #include <QObject>
 #include <QThread>
 
+#include "thread_handoff/queued_call.h"
+
 namespace engine::detail {
+
+namespace {
+
+// Tasks posted to the GUI thread through any queue, from any thread.
+thread_handoff::Point g_posted;
+
+}  // namespace
 
 GuiQueue::GuiQueue() = default;
 
@@ -22,7 +31,7 @@ bool GuiQueue::Post(std::function<void()> task) const {
   }
   // Queued calls to one receiver run in posting order; they share the GUI thread's event queue
   // with every other posted event, so the order across senders is the order of posting.
-  return QMetaObject::invokeMethod(_context, std::move(task), Qt::QueuedConnection);
+  return thread_handoff::PostQueued<g_posted>(_context, std::move(task));
 }
 
 void GuiQueue::Close() {

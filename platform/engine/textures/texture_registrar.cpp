@@ -53,6 +53,10 @@ QImage::Format ImageFormat(PixelFormat format) {
   return format == PixelFormat::kBGRA8888 ? QImage::Format_RGB32 : QImage::Format_RGBA8888;
 }
 
+PixelFormat FrameFormat(QImage::Format format) {
+  return format == QImage::Format_RGB32 ? PixelFormat::kBGRA8888 : PixelFormat::kRGBA8888;
+}
+
 // Copies the frame the texture's owner hands over into `image` and releases it in every case,
 // so an owner that locked its buffer in the callback always gets its lock back. The image is
 // written in place when nobody else holds it and its size and format fit; otherwise it is
@@ -306,6 +310,33 @@ QImage TextureRegistrar::LatestFrame(std::int64_t texture_id) const {
   // Waits for a copy in progress; the handle taken keeps the pixels from being overwritten.
   std::lock_guard pixels(slot->mutex);
   return slot->image;
+}
+
+bool TextureRegistrar::CopyLatestFrame(std::int64_t texture_id, std::vector<std::uint8_t>& pixels,
+                                       std::size_t& width, std::size_t& height,
+                                       PixelFormat& format) const {
+  std::shared_ptr<Slot> slot;
+  {
+    std::lock_guard lock(_state->mutex);
+    const auto entry = _state->entries.find(texture_id);
+    if (entry == _state->entries.end() || entry->second.unregistering) return false;
+    slot = entry->second.slot;
+  }
+  // Read whole under the slot's lock, which every copy into the image holds: the caller gets no
+  // handle whose release only Qt would see.
+  std::lock_guard lock(slot->mutex);
+  const QImage& image = slot->image;
+  if (image.isNull()) return false;
+  width = static_cast<std::size_t>(image.width());
+  height = static_cast<std::size_t>(image.height());
+  format = FrameFormat(image.format());
+  const std::size_t rowBytes = width * 4;
+  pixels.resize(rowBytes * height);
+  for (std::size_t row = 0; row < height; ++row) {
+    std::memcpy(pixels.data() + row * rowBytes, image.constScanLine(static_cast<int>(row)),
+                rowBytes);
+  }
+  return true;
 }
 
 std::uint64_t TextureRegistrar::AddFrameListener(std::int64_t texture_id,

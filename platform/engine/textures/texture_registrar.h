@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/engine_export.h"
 #include "engine/textures/pixel_buffer_texture.h"
@@ -53,6 +54,13 @@ class VEYRA_ENGINE_EXPORT TextureRegistrar {
   // The latest copy of the texture's frame; a null image before the first copy or once the
   // texture is gone.
   QImage LatestFrame(std::int64_t texture_id) const;
+  // Copies the latest copy of the texture's frame into `pixels` (resized to fit) under the
+  // texture's lock: rows top-down, width × 4 bytes each, the bytes as the owner handed them over
+  // in the format given. Nothing of the engine's image is shared with the caller, so the next
+  // copy may overwrite it in place at once. False, nothing written, before the first copy or
+  // once the texture is gone. Any thread but a copying one.
+  bool CopyLatestFrame(std::int64_t texture_id, std::vector<std::uint8_t>& pixels,
+                       std::size_t& width, std::size_t& height, PixelFormat& format) const;
   // Called on the GUI thread after a new copy of the texture's frame was made: at once for a
   // frame after a quiet spell, at the GUI thread's next tick (about a display refresh) while
   // frames keep coming, once for the copies made since the last tick. Returns a token for
