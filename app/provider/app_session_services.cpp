@@ -35,7 +35,7 @@ QCoro::Task<void> AppSessionServices::clearDevicesData() {
 }
 
 QCoro::Task<void> AppSessionServices::clearCloudFileSelection() {
-  _container.read<DeviceCloudNotifier>().clearSelected();
+  _container.read<DeviceCloudNotifier>().clearAccount();
   co_return;
 }
 

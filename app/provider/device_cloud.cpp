@@ -98,6 +98,21 @@ void DeviceCloudNotifier::clearSelectedDevice() {
   setState(std::move(next));
 }
 
+void DeviceCloudNotifier::clearAccount() {
+  ++_account;
+  DeviceCloudState next = state();
+  next.userCloudFiles.clear();
+  next.selectedFiles.clear();
+  next.selectedDevices.clear();
+  next.useDisk = 0;
+  next.totalDisk = 0;
+  setState(std::move(next));
+}
+
+void DeviceCloudNotifier::loadIfStale() {
+  if (_listAskedIn != _account) getUserCloudFiles();
+}
+
 void DeviceCloudNotifier::selectFiles(const std::vector<UserFileData>& files, bool select) {
   if (files.empty()) return;
   std::vector<UserFileData> selection = state().selectedFiles;
@@ -145,10 +160,11 @@ void DeviceCloudNotifier::updateCloudFiles(std::vector<UserFileData> files) {
 
 QCoro::Task<void> DeviceCloudNotifier::updateCloudDisk() {
   const std::weak_ptr<bool> alive = _alive;
+  const std::uint64_t account = _account;
   try {
     auto asking = cloud_module::cloudDisk();
     const ApiResponse<CloudDiskResponse> reply = co_await std::move(asking);
-    if (alive.expired() || !api_outcome::succeeded(reply)) co_return;
+    if (alive.expired() || account != _account || !api_outcome::succeeded(reply)) co_return;
     const std::optional<CloudDiskData>& disk = reply.data->data;
     if (!disk) co_return;
     DeviceCloudState next = state();
@@ -164,23 +180,25 @@ void DeviceCloudNotifier::getUserCloudFiles() { startDetached(loadUserCloudFiles
 
 QCoro::Task<void> DeviceCloudNotifier::loadUserCloudFiles() {
   const std::weak_ptr<bool> alive = _alive;
+  const std::uint64_t account = _account;
+  _listAskedIn = account;
   VarnoDialog::showLoading(QStringLiteral("正在获取云盘数据..."));
   std::optional<QString> failure;
+  // The answer of a session that has ended since is nobody's: neither shown nor told.
+  const auto current = [&] { return !alive.expired() && account == _account; };
   try {
     auto listing = cloud_module::cloudUserFile(RequestUserCloudFile{});
     const ApiResponse<CloudUserFileResponse> reply = co_await std::move(listing);
-    if (api_outcome::succeeded(reply)) {
-      if (!alive.expired()) {
-        updateCloudFiles(reply.data->data.value_or(std::vector<UserFileData>()));
-        startDetached(updateCloudDisk());
-      }
-    } else {
+    if (current() && api_outcome::succeeded(reply)) {
+      updateCloudFiles(reply.data->data.value_or(std::vector<UserFileData>()));
+      startDetached(updateCloudDisk());
+    } else if (current()) {
       const std::optional<QString> message = api_outcome::messageOf(reply);
       failure = QStringLiteral("获取云盘数据失败") +
                 (message ? QStringLiteral(": ") + *message : QString());
     }
   } catch (const std::exception& error) {
-    failure = QStringLiteral("获取云盘数据失败: ") + QString::fromUtf8(error.what());
+    if (current()) failure = QStringLiteral("获取云盘数据失败: ") + QString::fromUtf8(error.what());
   }
   if (failure) VarnoDialog::showToast(*failure, false);
   VarnoDialog::closeLoading();

@@ -56,6 +56,13 @@ class DeviceCloudNotifier : public StateNotifier<DeviceCloudState> {
 
   void clearSelected();
   void clearSelectedDevice();
+  // Forgets the cloud disk of the account whose session ended, so that the next account never
+  // sees it: the file list, both selections and the disk figures go at once, a load still on its
+  // way is dropped when it comes, and the next cloud-disk screen shown loads the list anew
+  // (loadIfStale). The file-type filter, a choice of the view, stays.
+  void clearAccount();
+  // Loads the file list when none was asked for since the last clearAccount.
+  void loadIfStale();
   // Adds (select) or removes the files by id; publishes only when the selection's length changed.
   void selectFiles(const std::vector<UserFileData>& files, bool select);
   // Removes the files with these ids from the selection; publishes only when its length changed.
@@ -73,4 +80,8 @@ class DeviceCloudNotifier : public StateNotifier<DeviceCloudState> {
 
  private:
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // checked after each wait
+  // Counts the accounts whose cloud disk was forgotten: an answer asked for under an earlier
+  // count belongs to an ended session.
+  std::uint64_t _account = 0;
+  std::uint64_t _listAskedIn = 0;  // the count when the file list was last asked for
 };

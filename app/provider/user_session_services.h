@@ -20,7 +20,8 @@ class UserSessionServices {
   virtual QCoro::Task<void> cleanDeviceData() = 0;
   // AppDatabase::clearDevicesData: empties the device and group tables.
   virtual QCoro::Task<void> clearDevicesData() = 0;
-  // DeviceCloudNotifier::clearSelected: no cloud-disk file selected.
+  // DeviceCloudNotifier::clearAccount: the account's cloud disk forgotten with its session (its
+  // files, the selection and the disk figures), so that the next account never sees them.
   virtual QCoro::Task<void> clearCloudFileSelection() = 0;
   // TransferDataNotifier::removeAllUploadTasks: the account's uploads end with its session
   // (their temporary copies deleted, the runner's later events ignored), so that none is saved

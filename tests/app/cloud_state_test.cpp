@@ -1,5 +1,9 @@
 // The cloud-disk state: selection by id, the file-type filter, the size texts, and loading the
 // file list and the disk usage from a loopback fake service.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "cloud_fixture.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "provider/app_session_services.h"
@@ -71,16 +75,56 @@ TEST_F(CloudState, SelectionCountsFilesByIdAndPublishesOnlyWhenItsLengthChanges)
   EXPECT_TRUE(notifier.state().selectedFiles.empty());
 }
 
-TEST_F(CloudState, ANewSessionClearsOnlyTheFileSelection) {
+// The end of a session (as the application installs it) forgets the account's cloud disk, the
+// filter aside: its list, selection and figures, and the answers of its loads still on their way;
+// the next screen shown asks for the list again, once.
+TEST_F(CloudState, ASessionsEndForgetsItsCloudDiskAndTheAnswersStillOnTheirWay) {
   DeviceCloudNotifier& notifier = cloud();
+  reply("GET", "/api/cloudDisk/sumStorage", 200, {{"storage", 5}, {"storageTotal", 9}});
+  test_support::runTask(notifier.updateCloudDisk());
   notifier.updateCloudFiles({fileOf("a"), fileOf("b")});
   notifier.selectFiles({fileOf("a")}, true);
   notifier.setFileTypeFilter(2);
+  // The account's list, asked for before its session ends and answered after.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  service.route("GET", "/api/cloudDisk/userFile/page", [gate](const auto&) {
+    std::unique_lock lock(gate->mutex);
+    gate->opened.wait(lock, [&] { return gate->open; });
+    auto answer = fake_service::Reply::envelope(200, Json::array({listed("old", 1)}));
+    answer.headers.emplace_back("Connection", "close");
+    return answer;
+  });
+  service.clearRequests();
+  QCoro::Task<void> loading = notifier.loadUserCloudFiles();
+  ASSERT_TRUE(requestsArrived(1));
+
   AppSessionServices session(providers->container);
   test_support::runTask(session.clearCloudFileSelection());
+  EXPECT_TRUE(notifier.state().userCloudFiles.empty());
   EXPECT_TRUE(notifier.state().selectedFiles.empty());
-  EXPECT_EQ(notifier.state().userCloudFiles.size(), 2u);
+  EXPECT_EQ(notifier.state().useDisk, 0);
+  EXPECT_EQ(notifier.state().totalDisk, 0);
   EXPECT_EQ(notifier.state().activeFileTypeIdx, 2);
+  {
+    std::lock_guard lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
+  test_support::runTask(std::move(loading));
+  EXPECT_TRUE(notifier.state().userCloudFiles.empty()) << "the ended session's answer was shown";
+  EXPECT_EQ(service.requestCount(), 1u) << "the ended session's answer reloaded the disk";
+
+  // The next screen shown loads the list; one shown after it does not load it again.
+  notifier.loadIfStale();
+  notifier.loadIfStale();
+  ASSERT_TRUE(eventually([&] { return notifier.state().userCloudFiles.size() == 1; }));
+  EXPECT_EQ(served().filter("userFile/page").size(), 2);
+  EXPECT_TRUE(shown.drain().isEmpty());
 }
 
 TEST_F(CloudState, TheFilterKeepsTheServersOrderAndAcceptsAnyIndex) {

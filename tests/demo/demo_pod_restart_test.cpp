@@ -1,7 +1,8 @@
 // A restart, a factory reset or a model change through the demo service restarts the phone in
 // the pod simulator, a real podsim process on loopback: the phone's links drop at once, a new
 // connection is closed unanswered (journaled as refused "restarting") while it is down, and once
-// the simulator announces it back a connection is welcomed again.
+// the simulator announces it back a connection is welcomed again. A phone bought or redeemed
+// during the run is added to the simulator and served from then on.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -12,9 +13,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "demo_data.h"
 #include "demo_service.h"
@@ -206,6 +212,65 @@ TEST_F(DemoPodRestart, OperationsThatRestartAPhoneTakeItsPodDownInTheSimulator) 
       << podsimOutput();
   PodClient after(podsim.port(), kRestarted.pod, tokenOf(kRestarted));
   EXPECT_TRUE(after.welcomed());
+}
+
+// A phone that comes during the run, bought (paid at the cashier, delivered a few seconds later)
+// or redeemed with the exchange code, is served by the simulator from then on: with the
+// connection data the service gives, its pod welcomes the client, so its preview streams.
+TEST_F(DemoPodRestart, APhoneBoughtOrRedeemedDuringTheRunIsServedByTheSimulator) {
+  const auto phoneIds = [this] {
+    std::set<std::string> ids;
+    const Json phones = call("GET", "/api/userProduct/rewShiftList", {})["data"];
+    for (const Json& record : phones) {
+      ids.insert(record["id"].get<std::string>());
+    }
+    return ids;
+  };
+  const auto buy = [this] {
+    const Json goods = call("GET", "/api/goods/v3/goods/allInfoCategoryPC", {})["data"];
+    const Json sku = goods[0]["spus"][0]["categories"][0]["skuList"][0];
+    const Json order =
+        call("POST", "/api/v2/order/submitBuy", {{"skuId", sku["id"]}, {"amount", 1}});
+    ASSERT_EQ(order["code"], 200) << order.dump();
+    const std::string orderNo = order["data"]["orderNo"].get<std::string>();
+    ASSERT_EQ(call("POST", "/api/order/getOrderStr?payType=1&orderNo=" + orderNo, {})["code"], 200);
+    // The demo's payment comes a few seconds after the cashier's code is shown.
+    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+    while (call("POST", "/api/order/getOrderState?orderNo=" + orderNo, {})["code"] != 200) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the order was never paid";
+      std::this_thread::sleep_for(200ms);
+    }
+  };
+  const auto redeem = [this] {
+    const Json answer =
+        call("POST", "/api/productCode/exchangeBuy", Json::array({demo_service::kExchangeCode}));
+    ASSERT_EQ(answer["code"], 200) << answer.dump();
+  };
+  const std::pair<const char*, std::function<void()>> arrivals[] = {{"bought", buy},
+                                                                    {"redeemed", redeem}};
+  for (const auto& [name, arrive] : arrivals) {
+    SCOPED_TRACE(name);
+    const std::set<std::string> before = phoneIds();
+    arrive();
+    if (HasFatalFailure()) return;
+    std::vector<std::string> added;
+    for (const std::string& id : phoneIds()) {
+      if (!before.contains(id)) added.push_back(id);
+    }
+    ASSERT_EQ(added.size(), 1u);
+
+    const Json data =
+        call("POST", "/api/phone/connect/phone/yhBatchV2", {{"upIds", Json::array({added[0]})}});
+    ASSERT_EQ(data["code"], 200) << data.dump();
+    const Json& entry = data["data"][0];
+    const std::string pod = entry["cmNo"].get<std::string>();
+    const Json& endpoint = entry["resultInfo"]["controlList"][0]["controlInfoList"][0];
+    ASSERT_EQ(endpoint["controlPort"], podsim.port());
+    PodClient streaming(podsim.port(), pod, entry["resultInfo"]["sessionId"].get<std::string>());
+    EXPECT_TRUE(streaming.welcomed()) << "the simulator does not serve " << pod;
+    EXPECT_NE(podsimOutput().find("podsim: pod " + pod + " added"), std::string::npos)
+        << podsimOutput();
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Clipboard files downloaded against servers that misbehave: the same file downloaded twice at
 // once, with different bytes from each answer, held part-way so that the two overlap; and files
 // longer than the download's bound, with their length announced or not. A file the user is told
-// was saved always holds the bytes of that download, and an oversized one leaves nothing.
+// was saved always holds the bytes of that download, no download of it is told as failed, and an
+// oversized one leaves nothing.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "commons/download/file_download.h"
 #include "commons/executable_folder.h"
@@ -66,7 +69,8 @@ bool ends(DownloadStatus status) {
 }
 
 // The end of the download the dialog started last, as it reports it: at once when it has
-// already ended (it may end as it starts), else when it does.
+// already ended (it may end as it starts), else when it does; with what its file held at the
+// moment it was reported saved.
 class DownloadEnd {
  public:
   explicit DownloadEnd(FileDownload* download) {
@@ -75,20 +79,49 @@ class DownloadEnd {
       _end = download->status();
       return;
     }
-    QObject::connect(download, &FileDownload::statusChanged, download, [this](DownloadStatus s) {
-      if (ends(s)) _end = s;
-    });
+    const QString path = download->targetPath();
+    QObject::connect(download, &FileDownload::statusChanged, download,
+                     [this, path](DownloadStatus s) {
+                       if (!ends(s)) return;
+                       _end = s;
+                       if (s == DownloadStatus::complete) _savedAtEnd = readAll(path);
+                     });
   }
   DownloadEnd(const DownloadEnd&) = delete;
   DownloadEnd& operator=(const DownloadEnd&) = delete;
 
   std::optional<DownloadStatus> get() const { return _end; }
+  const QByteArray& savedAtEnd() const { return _savedAtEnd; }
   bool wait() const {
     return QTest::qWaitFor([this] { return _end.has_value(); }, 60000);
   }
 
  private:
   std::optional<DownloadStatus> _end;
+  QByteArray _savedAtEnd;
+};
+
+// Every toast shown while it lives, in order.
+class ShownToasts : public QObject {
+ public:
+  ShownToasts() { QCoreApplication::instance()->installEventFilter(this); }
+  ~ShownToasts() override { QCoreApplication::instance()->removeEventFilter(this); }
+  QStringList texts;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* toast = qobject_cast<VarnoToastWidget*>(watched);
+    if (event->type() != QEvent::Show || toast == nullptr) return false;
+    // A later toast may get the address of one that is gone: those are held weakly.
+    if (std::none_of(_seen.begin(), _seen.end(), [toast](const auto& s) { return s == toast; })) {
+      _seen.push_back(toast);
+      texts << toast->message();
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QPointer<VarnoToastWidget>> _seen;
 };
 
 class ClipboardDownloads : public testing::Test {
@@ -118,8 +151,9 @@ class ClipboardDownloads : public testing::Test {
 };
 
 // The second download of a file starts while the first is held with part of it on disk; the
-// second's answer then comes whole, and only after it has ended does the first go on.
-TEST_F(ClipboardDownloads, TwoDownloadsOfOneFileAtOnceNeverSaveOtherBytes) {
+// second's answer then comes whole, and only after it has ended does the first go on. Each writes
+// its own part and puts its whole file in place when it ends; the last to end is the file kept.
+TEST_F(ClipboardDownloads, TwoDownloadsOfOneFileAtOnceEachSaveTheirWholeFileAndNeitherFails) {
   fault_test::Figures figures{"the same clipboard file downloaded twice at once", 0, 0, 0, "bytes"};
   constexpr std::size_t kHold = 64 << 10;
   const std::string firstBytes = fileBytes('a', 256 << 10);
@@ -127,6 +161,7 @@ TEST_F(ClipboardDownloads, TwoDownloadsOfOneFileAtOnceNeverSaveOtherBytes) {
   fault_test::HeldAnswerServer server({firstBytes, secondBytes}, kHold);
   const QString url = QString::fromStdString(server.baseUrl()) + "/clip/notes.txt";
   ClipboardDialog dialog(QStringLiteral("D1"));
+  ShownToasts toasts;
 
   test_support::runTask(dialog._downloadFile(url, "notes.txt"));
   const DownloadEnd first(dialog.currentDownload());
@@ -140,32 +175,40 @@ TEST_F(ClipboardDownloads, TwoDownloadsOfOneFileAtOnceNeverSaveOtherBytes) {
   const bool secondEnded = second.wait();
   server.release(0);
   const bool firstEnded = first.wait();
+  // One toast for each download's end (a toast waits for the one before it to go).
+  const bool bothTold = QTest::qWaitFor([&] { return toasts.texts.size() >= 2; }, 60000);
 
   // Lost: the bytes of the saved file that are not those of a download reported saved, as the
   // file stands when both have ended (or the wait for one gave up).
   const QByteArray saved = readAll(folder + "/notes.txt");
+  const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
   int savedReports = 0;
   const std::pair<const DownloadEnd*, const std::string*> downloads[] = {{&first, &firstBytes},
                                                                          {&second, &secondBytes}};
   for (const auto& [end, served] : downloads) {
     if (end->get() != DownloadStatus::complete) continue;
     ++savedReports;
-    figures.lost += differingBytes(saved, *served);
+    figures.lost += differingBytes(end->savedAtEnd(), *served);
   }
+  const QString savedToast = "已下载到[" + executableFolder() + "downloads\\notes.txt]";
+  const bool failureTold = toasts.texts.contains("[notes.txt]下载失败");
+  // The file kept is the whole one of the download that ended last.
+  figures.lost += differingBytes(saved, firstBytes);
+  if (figures.lost == 0 && savedReports == 2 && !failureTold && left == QStringList{"notes.txt"}) {
+    ++figures.survived;
+  }
+  figures.report();
+
   ASSERT_TRUE(secondEnded);
   ASSERT_TRUE(firstEnded);
   EXPECT_EQ(figures.lost, 0) << "a download was reported saved with other bytes";
   EXPECT_EQ(first.get(), DownloadStatus::complete);
-  EXPECT_EQ(second.get(), DownloadStatus::failed) << "the second was not refused";
+  EXPECT_EQ(second.get(), DownloadStatus::complete) << "the second download was refused";
   EXPECT_EQ(saved, QByteArray::fromStdString(firstBytes));
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"notes.txt"}))
-      << "a part was left behind";
-  // The second download is told as failed; the file the first saved is whole.
-  if (figures.lost == 0 && savedReports == 1 && second.get() == DownloadStatus::failed) {
-    ++figures.survived;
-    ++figures.toldAndKept;
-  }
-  figures.report();
+  EXPECT_EQ(left, QStringList({"notes.txt"})) << "a part was left behind";
+  ASSERT_TRUE(bothTold) << toasts.texts.join(" | ").toStdString();
+  EXPECT_EQ(toasts.texts, QStringList({savedToast, savedToast}))
+      << toasts.texts.join(" | ").toStdString();
 }
 
 // A file longer than the bound fails without a retry as soon as its length says so, or, with

@@ -205,6 +205,16 @@ TEST(CtlRequest, MapsWordsToRequestsAndChecksThem) {
   auto restart = podsim::ctlRequest({"restart", "p1", "5000"}, error);
   ASSERT_TRUE(restart) << error;
   EXPECT_EQ(*restart, (Json{{"type", "ctl"}, {"command", "restart"}, {"pod", "p1"}, {"ms", 5000}}));
+  auto added = podsim::ctlRequest({"add-pod", "p3", "tok3", "Phone 3"}, error);
+  ASSERT_TRUE(added) << error;
+  EXPECT_EQ(*added, (Json{{"type", "ctl"},
+                          {"command", "add-pod"},
+                          {"pod", "p3"},
+                          {"token", "tok3"},
+                          {"name", "Phone 3"}}));
+  auto unnamed = podsim::ctlRequest({"add-pod", "p4", "tok4"}, error);
+  ASSERT_TRUE(unnamed) << error;
+  EXPECT_FALSE(unnamed->contains("name"));
 
   for (std::vector<std::string> bad :
        std::vector<std::vector<std::string>>{{},
@@ -215,7 +225,9 @@ TEST(CtlRequest, MapsWordsToRequestsAndChecksThem) {
                                              {"launch", "p1"},
                                              {"drop", "p1", "extra"},
                                              {"restart", "p1"},
-                                             {"restart", "p1", "soon"}}) {
+                                             {"restart", "p1", "soon"},
+                                             {"add-pod", "p3"},
+                                             {"add-pod", "p3", "tok3", "Phone 3", "extra"}}) {
     EXPECT_FALSE(podsim::ctlRequest(bad, error));
   }
 }

@@ -23,4 +23,19 @@ bool restartPod(int podPort, const std::string& podId, std::chrono::milliseconds
   return false;
 }
 
+bool addPod(int podPort, const std::string& podId, const std::string& token,
+            const std::string& name) {
+  if (podPort <= 0 || podPort > 65535) return false;
+  std::string error;
+  const auto request = podsim::ctlRequest({"add-pod", podId, token, name}, error);
+  if (!request) {
+    std::cerr << "demo_service: " << error << std::endl;
+    return false;
+  }
+  std::string message;
+  if (podsim::runCtl(static_cast<std::uint16_t>(podPort), *request, message) == 0) return true;
+  std::cerr << "demo_service: pod " << podId << " not added: " << message << std::endl;
+  return false;
+}
+
 }  // namespace demo_service

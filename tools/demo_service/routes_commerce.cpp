@@ -1,6 +1,7 @@
 // Goods, orders (paid a few seconds after the cashier shows its QR code), exchange codes.
 #include "demo_data.h"
 #include "demo_service.h"
+#include "pod_control.h"
 
 namespace demo_service {
 
@@ -114,7 +115,10 @@ void extend(Phone& phone, long long seconds) {
   phone.record["endTime"] = timeText(base + std::chrono::seconds(seconds));
 }
 
-// New phones of a purchase; the pod simulator does not serve them, so they show offline.
+// New phones of a purchase or a redemption, served by the pod simulator from then on. The
+// simulator is told while the state stays locked, before any answer can name the phone: a client
+// that lists it and connects at once finds its pod there (a loopback exchange of a few lines).
+// Without a simulator, or when it refuses, the phone is not served and shows offline.
 void addPhones(State& state, const std::string& owner, long long count) {
   const Account* account = state.account(owner);
   const Json group = state.defaultGroup(owner).record["id"];
@@ -122,12 +126,13 @@ void addPhones(State& state, const std::string& owner, long long count) {
     const std::string id = state.newId();
     Phone phone;
     phone.owner = owner;
-    phone.served = false;
     phone.podToken = randomHex(16);
-    phone.record =
-        phoneRecord(id, "新购" + id.substr(id.size() - 3), "demo-pod-n" + id, "lumoyun", "lumoyun",
-                    "Veyra V1", group, "11", Clock::now() + std::chrono::hours(24 * 30));
+    const std::string name = "新购" + id.substr(id.size() - 3);
+    const std::string podId = "demo-pod-n" + id;
+    phone.record = phoneRecord(id, name, podId, "lumoyun", "lumoyun", "Veyra V1", group, "11",
+                               Clock::now() + std::chrono::hours(24 * 30));
     phone.record["userId"] = account ? account->userId : "";
+    phone.served = addPod(state.podPort, podId, phone.podToken, name);
     state.phones.push_back(std::move(phone));
   }
 }

@@ -31,22 +31,26 @@ std::optional<Json> ctlRequest(const std::vector<std::string>& words, std::strin
       {"rotate", {"value"}},
       {"event", {"kind", "code"}},
       {"drop", {}},
-      {"restart", {"ms"}}};
+      {"restart", {"ms"}},
+      {"add-pod", {"token", "name"}}};
   if (words.size() < 2 || !kArguments.contains(words[0])) {
     error =
-        "usage: podsim ctl --port PORT clipboard|clipboard-raw|rotate|event|drop|restart POD ...";
+        "usage: podsim ctl --port PORT "
+        "clipboard|clipboard-raw|rotate|event|drop|restart|add-pod POD ...";
     return std::nullopt;
   }
   const auto& names = kArguments.at(words[0]);
-  if (words.size() != names.size() + 2) {
+  // A new pod's name may be left out: the pod is then named by its id.
+  const bool optionalName = words[0] == "add-pod" && words.size() == names.size() + 1;
+  if (words.size() != names.size() + 2 && !optionalName) {
     error = words[0] + " takes POD";
     for (const auto& name : names) error += " " + name;
     return std::nullopt;
   }
   Json request = {{"type", wire::kCtl}, {"command", words[0]}, {"pod", words[1]}};
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  for (std::size_t i = 0; i < names.size() && i + 2 < words.size(); ++i) {
     const std::string& word = words[i + 2];
-    if (names[i] == "text" || names[i] == "payload") {
+    if (names[i] == "text" || names[i] == "payload" || names[i] == "token" || names[i] == "name") {
       request[names[i]] = word;
       continue;
     }
@@ -93,6 +97,10 @@ int runCtl(std::uint16_t port, const Json& request, std::string& message) {
   if (stringMember(*answer, "type") != wire::kOk) {
     message = "podsim: " + stringMember(*answer, "message").value_or("refused");
     return 2;
+  }
+  if (!answer->contains("delivered")) {  // add-pod: the simulator serves the pod from now on
+    message = "pod " + stringMember(request, "pod").value_or("") + " served";
+    return 0;
   }
   int delivered = int32Member(*answer, "delivered").value_or(0);
   message = "delivered to " + std::to_string(delivered) + " client(s)";

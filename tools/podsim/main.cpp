@@ -1,7 +1,7 @@
 // podsim: a loopback simulator of cloud phones ("pods") for the vendor client libraries.
 //
 //   podsim [--port N] [--pods FILE] [--pod ID:TOKEN[:NAME]]... [--journal FILE] [--port-file FILE]
-//   podsim ctl --port N clipboard|clipboard-raw|rotate|event|drop|restart POD ...
+//   podsim ctl --port N clipboard|clipboard-raw|rotate|event|drop|restart|add-pod POD ...
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -42,8 +42,8 @@ int usage(const std::string& problem) {
   std::cerr << "podsim: " << problem << "\n"
             << "usage: podsim [--port N] [--pods FILE] [--pod ID:TOKEN[:NAME]]... "
                "[--journal FILE] [--port-file FILE]\n"
-               "       podsim ctl --port N clipboard|clipboard-raw|rotate|event|drop|restart POD "
-               "...\n";
+               "       podsim ctl --port N "
+               "clipboard|clipboard-raw|rotate|event|drop|restart|add-pod POD ...\n";
   return 1;
 }
 

@@ -133,7 +133,7 @@ void PodServer::serveClient(Connection& connection, const Json& hello, LineBuffe
   Json op = hello.contains("op") ? hello["op"] : Json();
   Json args = hello.contains("args") ? hello["args"] : Json::object();
 
-  const PodEntry* pod = _pods.find(podId);
+  const std::optional<PodEntry> pod = findPod(podId);
   std::string refusal = !pod                              ? "unknown pod"
                         : !tokensEqual(token, pod->token) ? "invalid token"
                         : isDown(podId)                   ? "restarting"
@@ -177,7 +177,16 @@ void PodServer::serveCtl(Connection& connection, const Json& request) {
   };
   std::string command = stringMember(request, "command").value_or("");
   std::string podId = stringMember(request, "pod").value_or("");
-  if (!_pods.find(podId)) return fail("unknown pod");
+  if (command == "add-pod") {
+    const std::string token = stringMember(request, "token").value_or("");
+    if (token.empty()) return fail("add-pod needs a token");
+    std::string error;
+    if (!addPod({podId, token, stringMember(request, "name").value_or(podId), 2}, error)) {
+      return fail(error);
+    }
+    return reply({{"type", wire::kOk}});
+  }
+  if (!findPod(podId)) return fail("unknown pod");
 
   Json message;
   if (command == "clipboard") {
@@ -208,6 +217,27 @@ void PodServer::serveCtl(Connection& connection, const Json& request) {
     return fail("unknown command");
   }
   reply({{"type", wire::kOk}, {"delivered", deliver(podId, message)}});
+}
+
+std::optional<PodEntry> PodServer::findPod(const std::string& podId) {
+  std::lock_guard lock(_mutex);
+  const PodEntry* pod = _pods.find(podId);
+  return pod ? std::optional<PodEntry>(*pod) : std::nullopt;
+}
+
+bool PodServer::addPod(PodEntry entry, std::string& error) {
+  std::lock_guard lock(_mutex);
+  // Telling the simulator of a pod it serves already, with the same token, changes nothing.
+  if (const PodEntry* known = _pods.find(entry.id)) {
+    if (tokensEqual(entry.token, known->token)) return true;
+    error = "pod " + entry.id + " is served already";
+    return false;
+  }
+  const std::string line = "podsim: pod " + entry.id + " added\n";
+  if (!_pods.add(std::move(entry), error)) return false;
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+  return true;
 }
 
 int PodServer::deliver(const std::string& podId, const Json& command) {

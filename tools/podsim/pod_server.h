@@ -19,8 +19,8 @@ namespace podsim {
 
 // The simulator's TCP server on 127.0.0.1: clients log in to a pod with its token and forward
 // their calls, which go to the journal; ctl connections push phone-side commands to every
-// client of a pod, or restart a pod: its links drop and it takes no login until it is back.
-// One thread per connection.
+// client of a pod, restart a pod (its links drop and it takes no login until it is back), or
+// add a pod, which is served from then on. One thread per connection.
 class PodServer {
  public:
   PodServer(PodDirectory pods, Journal& journal);
@@ -41,6 +41,9 @@ class PodServer {
   void serveCtl(Connection& connection, const Json& request);
   // Sends the command to every client of the pod; returns how many got it.
   int deliver(const std::string& podId, const Json& command);
+  std::optional<PodEntry> findPod(const std::string& podId);
+  // Serves the pod from now on; false (with the reason) for an id served with another token.
+  bool addPod(PodEntry entry, std::string& error);
   int dropLinks(const std::string& podId);
   // Takes the pod down for the time (its links dropped) and returns how many links it had.
   int restart(const std::string& podId, std::chrono::milliseconds downFor);
@@ -51,7 +54,7 @@ class PodServer {
   void reapFinished();
   void closeAll();
 
-  PodDirectory _pods;
+  PodDirectory _pods;  // guarded by _mutex: pods are added while clients log in
   Journal& _journal;
   int _listenFd = -1;
   std::mutex _mutex;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSet>
 #include <QSslConfiguration>
 
 #include "commons/download/download_parts.h"
@@ -20,17 +19,6 @@ QList<QSslCertificate>& extraCaCertificates() {
 QNetworkAccessManager& network() {
   static auto* manager = new QNetworkAccessManager();
   return *manager;
-}
-
-// The files that downloads of this process are writing, by their absolute paths.
-QSet<QString>& targetsInUse() {
-  static QSet<QString> targets;
-  return targets;
-}
-
-bool ends(DownloadStatus status) {
-  return status == DownloadStatus::complete || status == DownloadStatus::notFound ||
-         status == DownloadStatus::failed;
 }
 
 }  // namespace
@@ -53,7 +41,6 @@ FileDownload::~FileDownload() {
     _reply->abort();
     _reply->deleteLater();
   }
-  releaseTarget();
 }
 
 QString FileDownload::targetPath() const { return QDir(_folder).filePath(_fileName); }
@@ -65,25 +52,11 @@ void FileDownload::start() {
   const bool http = _url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
   // A file named like a part would be taken for a killed download's leftover and removed.
   if (!(https || (http && _options.allowHttp)) || _url.host().isEmpty() ||
-      download_parts::isPartName(_fileName) || !QDir().mkpath(_folder) || !takeTarget()) {
+      download_parts::isPartName(_fileName) || !QDir().mkpath(_folder)) {
     setStatus(DownloadStatus::failed);
     return;
   }
   attempt();
-}
-
-bool FileDownload::takeTarget() {
-  const QString target = QDir::cleanPath(QDir(_folder).absoluteFilePath(_fileName));
-  if (targetsInUse().contains(target)) return false;
-  targetsInUse().insert(target);
-  _heldTarget = target;
-  return true;
-}
-
-void FileDownload::releaseTarget() {
-  if (_heldTarget.isEmpty()) return;
-  targetsInUse().remove(_heldTarget);
-  _heldTarget.clear();
 }
 
 void FileDownload::attempt() {
@@ -91,6 +64,7 @@ void FileDownload::attempt() {
   _writeFailed = false;
   _received = 0;
   _tooLarge = false;
+  _tooSlow = false;
   _part = std::make_unique<ReplacingFile>(targetPath());
   if (!_part->open()) {
     _part.reset();
@@ -132,6 +106,10 @@ void FileDownload::attempt() {
     emit progress(total > 0 ? double(received) / double(total) : -1.0);
   });
   connect(reply, &QNetworkReply::finished, this, &FileDownload::finished);
+  guardTransferRate(reply, _options.minimumRate, [this, reply] {
+    _tooSlow = true;
+    reply->abort();
+  });
 }
 
 bool FileDownload::beyondBound(const QNetworkReply& reply) const {
@@ -168,8 +146,9 @@ void FileDownload::finished() {
     setStatus(DownloadStatus::notFound);
     return;
   }
-  // Trying again cannot help while the disk stays full, nor fetch a shorter file.
-  if (_writeFailed || _tooLarge) {
+  // Trying again cannot help while the disk stays full, nor fetch a shorter file, nor make a
+  // peer that trickles its bytes send them faster.
+  if (_writeFailed || _tooLarge || _tooSlow) {
     setStatus(DownloadStatus::failed);
     return;
   }
@@ -191,7 +170,5 @@ void FileDownload::retryOrFail() {
 
 void FileDownload::setStatus(DownloadStatus status) {
   _status = status;
-  // The file is free for another download once this one has ended.
-  if (ends(status)) releaseTarget();
   emit statusChanged(status);
 }

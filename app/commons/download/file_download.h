@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "commons/download/replacing_file.h"
+#include "commons/network/transfer_rate_guard.h"
 #include "commons/utils/clock_timer.h"
 
 class QNetworkAccessManager;
@@ -25,9 +26,11 @@ enum class DownloadStatus { enqueued, running, complete, notFound, failed };
 // stays whole until the new one takes its place. A transport failure or a server error is tried
 // again, up to `retries` more times; a 404 answer is "not found" at once. A file longer than
 // `maxBytes` fails without a retry: at once when its length is announced, else as soon as that
-// many bytes have come. Only one download in the process writes a given file at a time: a
-// second one for a file already being downloaded fails at once. Progress is reported as a
-// fraction, or -1 while the size is unknown. All on the UI thread's event loop.
+// many bytes have come. An answer that falls below `minimumRate` (a peer trickling its bytes,
+// which the idle time-out never catches) fails without a retry, as another try would crawl
+// again. Downloads of one file may run at once, each into its own part: each that completes
+// puts its whole file in place, and the last to complete is the one that stays. Progress is
+// reported as a fraction, or -1 while the size is unknown. All on the UI thread's event loop.
 class FileDownload : public QObject {
   Q_OBJECT
 
@@ -38,6 +41,8 @@ class FileDownload : public QObject {
     bool allowHttp = false;  // plain http besides https (the clipboard's files)
     // The longest file taken: a few times the largest upgrade package, by default.
     qint64 maxBytes = qint64(1) << 30;
+    // Less than this within the window ends the attempt and the download.
+    TransferRateGuard::Limits minimumRate;
   };
 
   FileDownload(QUrl url, QString folder, QString fileName, Options options,
@@ -66,9 +71,6 @@ class FileDownload : public QObject {
   bool beyondBound(const QNetworkReply& reply) const;
   // Ends the attempt whose answer is longer than maxBytes.
   void refuseTooLarge(QNetworkReply* reply);
-  // Takes the target for this download; false when another download of the process has it.
-  bool takeTarget();
-  void releaseTarget();
   // Appends to the part file; false once any write of this attempt came up short.
   bool writePart(const QByteArray& bytes);
 
@@ -82,7 +84,7 @@ class FileDownload : public QObject {
   bool _writeFailed = false;
   qint64 _received = 0;  // body bytes of this attempt
   bool _tooLarge = false;
-  QString _heldTarget;  // the absolute path taken by takeTarget, "" when none
+  bool _tooSlow = false;  // the attempt fell below the minimum rate
   QPointer<QNetworkReply> _reply;
   ClockTimer _retry;
 };

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "commons/network/transfer_rate_guard.h"
 #include "commons/utils/assets.h"
 #include "commons/widgets/picture_cache.h"
 #include "commons/widgets/picture_decoding.h"
@@ -135,6 +136,13 @@ void NetworkImage::fetch() {
     if (received > maxBytes || total > maxBytes) reply->abort();
   });
   connect(reply, &QNetworkReply::finished, this, [this, reply] { fetched(reply); });
+  // A peer that trickles the picture would keep the placeholder and the connection for ever.
+  guardTransferRate(reply, fetchMinimumRate(), [reply] { reply->abort(); });
+}
+
+TransferRateGuard::Limits& NetworkImage::fetchMinimumRate() {
+  static TransferRateGuard::Limits limits;
+  return limits;
 }
 
 void NetworkImage::fetched(QNetworkReply* reply) {

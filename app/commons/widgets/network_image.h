@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <chrono>
 
+#include "commons/network/transfer_rate_guard.h"
 #include "commons/utils/clock_timer.h"
 
 class QNetworkReply;
@@ -44,6 +45,8 @@ class NetworkImage : public QWidget {
   void setCornerRadius(qreal radius);
 
   static constexpr qint64 maxBytes = 2 * 1024 * 1024;
+  // A fetch that falls below this rate ends as a failed one; tests shorten the window.
+  static TransferRateGuard::Limits& fetchMinimumRate();
   // How long the widget's size must stay still before the picture is decoded for it.
   static constexpr std::chrono::milliseconds resizeSettling{100};
 

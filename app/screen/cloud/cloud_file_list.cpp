@@ -138,6 +138,11 @@ CloudFileList::CloudFileList(ProviderContainer& container, QWidget* parent)
   _cloud.getUserCloudFiles();
 }
 
+void CloudFileList::showEvent(QShowEvent* event) {
+  QScrollArea::showEvent(event);
+  _cloud.loadIfStale();
+}
+
 QList<CloudFileItem*> CloudFileList::cards() const {
   return static_cast<CardGrid*>(_grid)->ordered();
 }

@@ -45,8 +45,9 @@ class CloudFileItem : public QWidget {
 };
 
 // The grid of the filtered cloud-disk files, 16 apart across and 12 down, scrolling vertically.
-// It loads the file list when it is made and is reloaded through
-// cloud_file_list::globalFileListKey while it lives.
+// It loads the file list when it is made, is reloaded through cloud_file_list::globalFileListKey
+// while it lives, and loads the list again when it is shown after a session ended (the next
+// account's files, never the last one's).
 class CloudFileList : public QScrollArea {
   Q_OBJECT
 
@@ -54,6 +55,9 @@ class CloudFileList : public QScrollArea {
   explicit CloudFileList(ProviderContainer& container, QWidget* parent = nullptr);
 
   QList<CloudFileItem*> cards() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void redraw(const DeviceCloudState& state);
