@@ -82,8 +82,7 @@ class SessionEnd : public DeviceStates {
     dialogs.calls.clear();
   }
 
-  // A placing of phone "1" started now, whose connection data the service holds back until
-  // `held` is released; answers when it has ended.
+  // Starts placing phone "1"; the flag answered is set once that placing has ended.
   std::shared_ptr<bool> placingUnderWay() {
     const auto done = std::make_shared<bool>(false);
     startDetached(placeUntilDone(data(), phone("1"), done));
