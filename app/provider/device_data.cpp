@@ -46,20 +46,29 @@ bool vanished(const Device& placedCopy, const Device* fresh) {
   return fresh->isAuthorizedOperate != placedCopy.isAuthorizedOperate;
 }
 
+// A placed phone whose preview has ended without streaming: opening it connects it again, as a
+// click on its tile does. One that streams, is starting, has its window open or is past its
+// expiry (whose notice the open shows) is not connected again.
+bool connectsAgain(const CloudPhoneState& state) {
+  return state != CloudPhoneState::success && state != CloudPhoneState::starting &&
+         state != CloudPhoneState::streaming && state != CloudPhoneState::expired;
+}
+
 // Marks phones as being placed for as long as it lives, however their placing ends; calls that
-// wait for them wake when it goes.
+// wait for them wake when it goes. Once the control area was emptied meanwhile, the marks are
+// no longer its own (emptying forgets every placing) and stay as they are.
 class PlacingRound {
  public:
   PlacingRound(std::map<QString, Completion<>>& placing, std::weak_ptr<bool> alive,
-               const std::vector<Device>& devices)
-      : _placing(placing), _alive(std::move(alive)) {
+               const std::uint64_t& emptied, const std::vector<Device>& devices)
+      : _placing(placing), _alive(std::move(alive)), _emptied(emptied), _emptiedAtStart(emptied) {
     for (const Device& device : devices) {
       _ids << idOf(device);
       _placing[idOf(device)] = _done;
     }
   }
   ~PlacingRound() {
-    if (!_alive.expired()) {
+    if (!_alive.expired() && _emptied == _emptiedAtStart) {
       for (const QString& id : _ids) _placing.erase(id);
     }
     _done.complete();
@@ -70,6 +79,8 @@ class PlacingRound {
  private:
   std::map<QString, Completion<>>& _placing;
   std::weak_ptr<bool> _alive;
+  const std::uint64_t& _emptied;  // the notifier's count, read only while it lives
+  std::uint64_t _emptiedAtStart;
   QStringList _ids;
   Completion<> _done;
 };
@@ -168,8 +179,14 @@ void DeviceDataNotifier::init() {
                              .mapDeviceExpire = std::map<QString, std::vector<Device>>{}}));
 }
 
-QCoro::Task<void> DeviceDataNotifier::clean() {
+void DeviceDataNotifier::forgetPlacings() {
   ++_emptied;
+  _placing.clear();
+  _container.read<DeviceManagerNotifier>().endPlacings();
+}
+
+QCoro::Task<void> DeviceDataNotifier::clean() {
+  forgetPlacings();
   LoadingScope loading(kCleaning);
   auto clearing = WindowsManagerChannel::initialize().clearPreviewers();
   co_await std::move(clearing);
@@ -178,7 +195,7 @@ QCoro::Task<void> DeviceDataNotifier::clean() {
 }
 
 QCoro::Task<void> DeviceDataNotifier::cleanCaches() {
-  ++_emptied;
+  forgetPlacings();
   LoadingScope loading(kCleaning);
   auto clearing = WindowsManagerChannel::initialize().clearPreviewers();
   co_await std::move(clearing);
@@ -252,10 +269,12 @@ QCoro::Task<void> DeviceDataNotifier::selectDevices(std::vector<Device> devices,
       }
     }
     if (!candidates.empty()) {
-      const PlacingRound round(_placing, alive, candidates);
+      const std::uint64_t emptied = _emptied;
+      const PlacingRound round(_placing, alive, _emptied, candidates);
       auto connecting = _container.read<DeviceManagerNotifier>().setTokensCache(candidates);
       co_await std::move(connecting);
-      if (alive.expired()) co_return;
+      // A control area emptied meanwhile (a logout) gets none of these phones back.
+      if (alive.expired() || _emptied != emptied) co_return;
       // Read again: phones placed or taken out meanwhile stay so.
       std::vector<Device> panel = state().selectedDevices;
       for (Device& device : candidates) {
@@ -285,12 +304,20 @@ QCoro::Task<void> DeviceDataNotifier::doubleSelectDevice(Device device) {
   const auto stillWanted = [&] {
     return !alive.expired() && _emptied == emptied && placed(state().selectedDevices, id);
   };
-  auto placing = selectDevices({device}, true);
-  co_await std::move(placing);
+  if (placed(state().selectedDevices, id) && !_placing.contains(id) &&
+      connectsAgain(_container.read<DeviceManagerNotifier>().state().connectionState(id))) {
+    auto reconnecting =
+        _container.read<DeviceManagerNotifier>().setTokensCache({device}, /*reconnect=*/true);
+    co_await std::move(reconnecting);
+  } else {
+    auto placing = selectDevices({device}, true);
+    co_await std::move(placing);
+  }
   if (!stillWanted()) co_return;
   DeviceManagerNotifier& manager = _container.read<DeviceManagerNotifier>();
-  // A window opens on a phone that streams; one whose preview fails keeps its failed tile.
-  auto connecting = manager.waitForConnection(id);
+  // A window opens on a phone that streams; one whose preview fails, or does not stream within
+  // the longest a connection takes, keeps its failed tile.
+  auto connecting = manager.waitForConnection(id, DeviceManagerNotifier::connectionWait);
   const std::optional<Json> entry = co_await std::move(connecting);
   if (!entry || !stillWanted() || manager.state().connectionState(id) == CloudPhoneState::failed) {
     co_return;

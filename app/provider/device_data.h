@@ -113,9 +113,11 @@ class DeviceDataNotifier : public StateNotifier<DeviceDataState> {
   // Places phones in the control area (true) or takes them out (false). A phone whose placing
   // is already under way is not asked for again: the call waits for that placing instead.
   QCoro::Task<void> selectDevices(std::vector<Device> devices, bool select);
-  // Places the phone if needed and opens its control window once its preview streams; a phone
-  // that cannot connect gets no window. Nothing opens when the control area is emptied (logout,
-  // user switch) or the phone leaves it meanwhile.
+  // Places the phone if needed, or connects it again when it is placed and its preview has
+  // failed, and opens its control window once its preview streams. A phone that fails to
+  // connect, or does not stream within DeviceManagerNotifier::connectionWait, keeps its failed
+  // tile and gets no window. Nothing opens when the control area is emptied (logout, user
+  // switch) or the phone leaves it meanwhile.
   QCoro::Task<void> doubleSelectDevice(Device device);
   QCoro::Task<void> filterDevices(QString keyword);
   // Records the tab and its sort; an absent value keeps the stored one.
@@ -128,11 +130,15 @@ class DeviceDataNotifier : public StateNotifier<DeviceDataState> {
   QCoro::Task<void> saveServerDeviceListOrder();
 
  private:
+  // The control area is being emptied: placings under way are forgotten (a later placing of
+  // the same phone does not wait for one) and keep nothing when their connection data arrives.
+  void forgetPlacings();
+
   ProviderContainer& _container;
   // A sync outlives the notifier when the session ends mid-sync; checked after each wait.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   // The placings waiting for their phones' connection data, by device id; each is completed
-  // when its placing ends.
+  // when its placing ends. Emptied with the control area.
   std::map<QString, Completion<>> _placing;
   // How often the control area was emptied; a wait that spans one opens nothing.
   std::uint64_t _emptied = 0;

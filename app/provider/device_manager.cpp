@@ -9,6 +9,7 @@
 #include "commons/native/windows_manager_channel.h"
 #include "commons/network/app_exception.h"
 #include "commons/network/request/utils/device_module.h"
+#include "commons/utils/clock.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/utils/varno_dialog.h"
 #include "provider/device_data.h"
@@ -149,6 +150,24 @@ PodRecord podRecordOf(const Json& entry, const Device& device) {
 
 QString messageOf(const AppException& error) { return error.msg().value_or(error.toString()); }
 
+// A callback on the process's clock, cancelled when this goes first; one of a clock replaced
+// meanwhile (a test's) is left to that clock.
+class ClockDeadline {
+ public:
+  ClockDeadline(std::chrono::milliseconds delay, Clock::Callback callback)
+      : _generation(Clock::generation()),
+        _id(Clock::instance().schedule(delay, std::move(callback))) {}
+  ~ClockDeadline() {
+    if (Clock::generation() == _generation) Clock::instance().cancel(_id);
+  }
+  ClockDeadline(const ClockDeadline&) = delete;
+  ClockDeadline& operator=(const ClockDeadline&) = delete;
+
+ private:
+  std::uint64_t _generation;
+  Clock::TimerId _id;
+};
+
 // Forwards the manager channel's events to the notifier.
 class DeviceManagerLink : public DeviceManagerServices {
  public:
@@ -223,11 +242,14 @@ void DeviceManagerNotifier::wakeConnectionWaits() {
 }
 
 void DeviceManagerNotifier::init() {
+  endPlacings();
   setState(state().copyWith({.selectedDeviceIds = OrderedIdSet{},
                              .selectedDeviceCloudIds = OrderedIdSet{},
                              .appearedDeviceIds = OrderedIdSet{},
                              .tokensCacheMap = TokensCacheMap{}}));
 }
+
+void DeviceManagerNotifier::endPlacings() { ++_placingRound; }
 
 QCoro::Task<void> DeviceManagerNotifier::selectDevices(std::vector<Device> devices, bool select,
                                                        bool close) {
@@ -269,8 +291,12 @@ QCoro::Task<void> DeviceManagerNotifier::selectDevices(std::vector<Device> devic
 
 QCoro::Task<void> DeviceManagerNotifier::setTokensCache(std::vector<Device> devices,
                                                         bool reconnect) {
-  // The notifier may go while this waits (its session ends): nothing of it is touched then.
+  // The notifier may go while this waits (its session ends): nothing of it is touched then. The
+  // control area may be emptied meanwhile (a logout): the placing then ends without a trace, so
+  // that no phone of the account that left comes back with a live preview.
   const std::weak_ptr<bool> alive = _alive;
+  const std::uint64_t round = _placingRound;
+  const auto ended = [&] { return alive.expired() || _placingRound != round; };
   const LoadingScope loading(kTokensLoading);
   std::optional<QString> failure;
   try {
@@ -287,7 +313,7 @@ QCoro::Task<void> DeviceManagerNotifier::setTokensCache(std::vector<Device> devi
     if (!requested.empty()) {
       auto request = device_module::batchToken(requested);
       const ApiResponse<BaseResponse> answer = co_await std::move(request);
-      if (alive.expired()) co_return;
+      if (ended()) co_return;
       if (answer.isError() && answer.message) answer.message->raise();
       if (!answer.data) throw AppException(std::nullopt, std::nullopt);
       if (!answer.data->isSuccess()) throw AppException(answer.data->intCode(), answer.data->msg);
@@ -299,7 +325,7 @@ QCoro::Task<void> DeviceManagerNotifier::setTokensCache(std::vector<Device> devi
       if (reconnect) {
         auto ending = channel().endPreview({id}, true);
         co_await std::move(ending);
-        if (alive.expired()) co_return;
+        if (ended()) co_return;
         working.erase(id);
       }
       const auto token = tokens.find(id);
@@ -324,7 +350,7 @@ QCoro::Task<void> DeviceManagerNotifier::setTokensCache(std::vector<Device> devi
     }
     auto ordering = getOrderedDeviceIds(state().selectedDeviceIds);
     const QStringList ordered = co_await std::move(ordering);
-    if (alive.expired()) co_return;
+    if (ended()) co_return;
     sendDetached(channel().updateSyncInfo(ordered));
     sendDetached(channel().startPreview(records));
     // Only this call's phones take the entries built here: connection changes of other phones
@@ -377,11 +403,23 @@ QCoro::Task<void> DeviceManagerNotifier::popupDevices(Device device) {
   co_await std::move(opening);
 }
 
-QCoro::Task<std::optional<Json>> DeviceManagerNotifier::waitForConnection(QString deviceId) {
+QCoro::Task<std::optional<Json>> DeviceManagerNotifier::waitForConnection(
+    QString deviceId, std::chrono::milliseconds bound) {
   const std::weak_ptr<bool> alive = _alive;
+  const auto due = std::make_shared<bool>(false);
+  const ClockDeadline deadline(bound, [this, alive, due] {
+    *due = true;
+    if (!alive.expired()) wakeConnectionWaits();
+  });
   for (;;) {
     std::optional<Json> entry = state().entry(deviceId);
     if (!entry || integerAt(*entry, "state") != kStarting) co_return entry;
+    if (*due) {
+      // A preview that neither streams nor fails in time has failed: its tile says so, and a
+      // click on it connects it again.
+      modifyDeviceToken(deviceId, Json{{"state", kFailed}});
+      co_return state().entry(deviceId);
+    }
     // A copy: the notifier, and its member with it, may be gone when the wait wakes.
     const Completion<> changed = _nextChange;
     co_await changed;

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "commons/utils/completion.h"
 #include "commons/utils/subscription.h"
 #include "database/device.h"
+#include "link_timing.h"
 #include "provider/ordered_id_set.h"
 #include "provider/state_notifier.h"
 
@@ -61,11 +63,20 @@ struct DeviceManagerState {
 // runner, opens control windows and keeps the runner's sync group in step with the ticks.
 class DeviceManagerNotifier : public StateNotifier<DeviceManagerState> {
  public:
+  // How long an open waits for a phone's preview to stream: the longest its connection takes to
+  // come up or fail, and a margin for the runner to start it and report its first frame.
+  static constexpr std::chrono::milliseconds connectionWait =
+      podsim::kLongestPreviewConnect + std::chrono::seconds(5);
+
   explicit DeviceManagerNotifier(ProviderContainer& container);
   ~DeviceManagerNotifier() override;
 
-  // An empty control area (sync mode kept).
+  // An empty control area (sync mode kept); placings under way are dropped as by endPlacings.
   void init();
+  // The control area is being emptied (a logout, a user switch, the clearing of the previews):
+  // the connection data of placings under way is dropped when it arrives, so that they start
+  // no preview and keep no entry. Called before the runner's previews are cleared.
+  void endPlacings();
   // Ticks or unticks tiles; with close the phones leave the control area and their previews
   // end.
   QCoro::Task<void> selectDevices(std::vector<Device> devices, bool select, bool close = false);
@@ -79,10 +90,12 @@ class DeviceManagerNotifier : public StateNotifier<DeviceManagerState> {
   // Opens the phone's control window; for a phone past its expiry, the dialog registered under
   // "deviceOverExpireConfirmationDialog" (with the Device) instead.
   QCoro::Task<void> popupDevices(Device device);
-  // Waits while the phone's preview is starting (its entry's state 1) and answers its entry as
-  // it then is: streaming, failed, or whatever else the runner reported. None when the phone has
-  // no entry (also once the control area was emptied) or when the notifier goes meanwhile.
-  QCoro::Task<std::optional<Json>> waitForConnection(QString deviceId);
+  // Waits while the phone's preview is starting (its entry's state 1), at most `bound`, and
+  // answers its entry as it then is: streaming, failed, or whatever else the runner reported. A
+  // preview still starting at the bound is marked failed. None when the phone has no entry (also
+  // once the control area was emptied) or when the notifier goes meanwhile.
+  QCoro::Task<std::optional<Json>> waitForConnection(QString deviceId,
+                                                     std::chrono::milliseconds bound);
   void modifyDeviceToken(const QString& deviceId, const Json& update);
   void onControllerVisible(const QString& deviceId, bool shown);
   // Switches sync mode in the runner, then here.
@@ -112,6 +125,8 @@ class DeviceManagerNotifier : public StateNotifier<DeviceManagerState> {
   Subscription _changes;
   // Gone with the notifier; each of its coroutines checks it after every wait.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  // Counts the emptyings of the control area; a placing that spans one keeps nothing.
+  std::uint64_t _placingRound = 0;
 };
 
 namespace device_manager {

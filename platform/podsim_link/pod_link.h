@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "link_timing.h"
 #include "podsim_wire.h"
 
 namespace podsim {
@@ -31,8 +32,8 @@ class PodLinkEvents {
 
 struct PodLinkOptions {
   int reconnectAttempts = 0;
-  std::chrono::milliseconds reconnectDelay{200};
-  std::chrono::milliseconds connectTimeout{3000};
+  std::chrono::milliseconds reconnectDelay = kReconnectDelay;
+  std::chrono::milliseconds connectTimeout = kConnectTimeout;
   // Calls queued beyond this many bytes are dropped rather than held.
   std::size_t maxQueuedBytes = 64u * 1024u * 1024u;
 };

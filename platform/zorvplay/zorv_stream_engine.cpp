@@ -9,7 +9,6 @@ namespace zorv_detail {
 namespace {
 
 constexpr const char* kTag = "zorvplay";
-constexpr int kReconnectAttempts = 3;
 constexpr int kMaxSide = 4096;
 
 bool validSize(int width, int height) {
@@ -18,8 +17,8 @@ bool validSize(int width, int height) {
 
 podsim::PodLinkOptions linkOptions() {
   podsim::PodLinkOptions options;
-  options.reconnectAttempts = kReconnectAttempts;
-  options.reconnectDelay = std::chrono::milliseconds(200);
+  options.reconnectAttempts = podsim::kPlayerReconnectAttempts;
+  options.reconnectDelay = podsim::kReconnectDelay;
   return options;
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -104,6 +105,8 @@ class DeviceList : public DeviceStates {
   }
   void TearDown() override {
     login_dialog::setBuilder({});
+    // The overlays go while the clock that fades them still exists.
+    qDeleteAll(overlayHost.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     DeviceStates::TearDown();
   }
 
@@ -393,39 +396,148 @@ TEST_F(DeviceList, RowShowsTimeLeftByRightsAndBadgeByListWidth) {
   EXPECT_EQ(lentRow.badgePlace(), DevicesItem::BadgePlace::none);
 }
 
-// Clicks as the window system delivers them: the first click of a double click places nothing
-// (placing opens the loading overlay, which would take the second click), the double click
-// places the phone and opens it, and a single click acts once no second can follow.
+// Clicks as the window system delivers them, with the loading box covering the window as the
+// real one does: the first click of a double click places nothing (placing opens the loading
+// box, which would take the second click), the double click places the phone and opens it once
+// it streams, and a single click acts once no second can follow.
 TEST_F(DeviceList, TheFirstClickOfADoubleClickWaitsAndTheDoubleClickAloneActs) {
   store({phone("1"), phone("2")});
   service.reply("POST", kBatchToken,
                 Reply::envelope(200, Json::array({tokenItem("1", "p1"), tokenItem("2", "p2")})));
-  DevicesItem row(providers.container, phone("1"));
-  row.resize(300, DevicesItem::rowHeight);
-  row.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+  dialogs.covering = true;
+  overlayHost.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlayHost));
+  const auto rowAt = [this](const QString& id, int top) {
+    auto row = std::make_unique<DevicesItem>(providers.container, phone(id), &overlayHost);
+    row->setGeometry(0, top, 300, DevicesItem::rowHeight);
+    row->show();
+    return row;
+  };
+  const auto row = rowAt("1", 0);
+  const auto other = rowAt("2", 100);
   const QPoint at(150, 20);
 
-  QTest::mouseDClick(row.windowHandle(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(overlayHost.windowHandle(), Qt::LeftButton, {}, row->mapTo(&overlayHost, at));
   test_support::postedEventsHandled();
   // Only the double click's own placing: one connection round, one loading box.
   ASSERT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 30000));
+  ASSERT_TRUE(runnerSent("StartPreview"));
+  runner.send(
+      "ConnectionChanged",
+      EncodableMap{{"deviceId", "1"}, {"status", std::int64_t{2}}, {"textureId", std::int64_t{7}}});
+  EXPECT_TRUE(runnerSent("StartControl")) << "the double click did not reach the row";
   waitOutDoubleClick();
   EXPECT_EQ(dialogs.calls.filter("loading ").size(), 1) << dialogs.calls.join('|').toStdString();
   EXPECT_EQ(service.requestCount(), 1u);
   EXPECT_EQ(panel(), QStringList({"1"}));
 
-  DevicesItem other(providers.container, phone("2"));
-  other.resize(300, DevicesItem::rowHeight);
-  other.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-  QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, at);
+  QTest::mouseClick(overlayHost.windowHandle(), Qt::LeftButton, {}, other->mapTo(&overlayHost, at));
   test_support::postedEventsHandled();
   EXPECT_EQ(dialogs.calls.filter("loading ").size(), 1)
       << "a click acted before it could be told from a double click";
   waitOutDoubleClick();
   EXPECT_EQ(dialogs.calls.filter("loading ").size(), 2);
   EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1", "2"}); }, 30000));
+}
+
+// A click acts once the double-click interval has passed, also when its row is rebuilt by a
+// change of the tables or scrolled out of view (and so destroyed) within that interval.
+TEST_F(DeviceList, AClickActsWhenItsRowIsRebuiltOrScrolledAwayWithinTheInterval) {
+  store(many(200));
+  service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
+  auto page = shown(std::make_unique<DevicesTreeAll>(providers.container));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() >= 10; }, 20000));
+  struct Case {
+    const char* name;
+    std::function<DevicesItem*()> row;
+    std::function<void(const Device&)> away;
+  };
+  const Case cases[] = {
+      {"rebuilt by a new name in the tables", [&] { return page->rows()[3]; },
+       [](const Device& device) {
+         Device renamed = device;
+         renamed.name = "renamed";
+         std::vector<SqlWrite> writes{Global::database().devices.update(renamed)};
+         test_support::runTask(Global::database().batch(std::move(writes)));
+       }},
+      {"scrolled out of view",
+       [&] {
+         scrollTo(page.get(), -1);
+         return page->rows().back();
+       },
+       [&](const Device&) { scrollTo(page.get(), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPointer<DevicesItem> row = c.row();
+    const Device device = row->device();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QTest::mouseClick(page->windowHandle(), Qt::LeftButton, {},
+                      row->mapTo(page.get(), QPoint(150, 20)));
+    test_support::postedEventsHandled();
+    c.away(device);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row.isNull(); }, 20000));
+    EXPECT_FALSE(panel().contains(*device.id));
+    waitOutDoubleClick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel().contains(*device.id); }, 20000));
+  }
+}
+
+// Opening a phone always ends: one that never streams keeps its failed tile and gets no window
+// once the longest its connection can take has passed; a placed phone whose preview failed is
+// connected again, as a click on its tile does, and opens once it streams.
+TEST_F(DeviceList, AnOpenEndsWithinTheConnectionWaitAndConnectsAFailedPhoneAgain) {
+  store({phone("1"), phone("2")});
+  service.reply("POST", kBatchToken,
+                Reply::envelope(200, Json::array({tokenItem("1", "p1"), tokenItem("2", "p2")})));
+  const auto report = [this](const QString& id, std::int64_t status) {
+    EncodableMap event{{"deviceId", id.toStdString()}, {"status", status}};
+    if (status == 2) event[EncodableValue("textureId")] = std::int64_t{7};
+    runner.send("ConnectionChanged", event);
+    test_support::postedEventsHandled();
+  };
+  const auto doubleClick = [](DevicesItem& row) {
+    QTest::mouseDClick(&row, Qt::LeftButton, {}, {150, 20});
+    test_support::postedEventsHandled();
+  };
+  {
+    SCOPED_TRACE("a phone that never streams");
+    DevicesItem row(providers.container, phone("1"));
+    row.resize(300, DevicesItem::rowHeight);
+    row.show();
+    doubleClick(row);
+    ASSERT_TRUE(runnerSent("StartPreview"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel().contains("1"); }, 30000));
+    test_support::postedEventsHandled();
+    clock.advance(DeviceManagerNotifier::connectionWait - 1ms);
+    test_support::postedEventsHandled();
+    EXPECT_EQ(row.dotColor(), CloudPhoneState::starting.color());
+    clock.advance(1ms);
+    test_support::postedEventsHandled();
+    EXPECT_EQ(row.dotColor(), CloudPhoneState::failed.color());
+    // The open has ended: the phone streaming after all opens no window.
+    report("1", 2);
+    EXPECT_FALSE(runnerCalls().join('|').contains("StartControl"));
+  }
+  {
+    SCOPED_TRACE("a placed phone whose preview failed");
+    test_support::runTask(data().selectDevices({phone("2")}, true));
+    report("2", -4);
+    runnerCalls();
+    service.clearRequests();
+    DevicesItem row(providers.container, phone("2"));
+    row.resize(300, DevicesItem::rowHeight);
+    row.show();
+    doubleClick(row);
+    ASSERT_TRUE(runnerSent("StartPreview"));
+    EXPECT_EQ(service.requestCount(), 1u);
+    const QStringList calls = runnerCalls();
+    EXPECT_TRUE(calls.contains("EndPreview 2")) << calls.join('|').toStdString();
+    EXPECT_FALSE(calls.join('|').contains("StartControl"));
+    report("2", 2);
+    ASSERT_EQ(runnerCalls(1), QStringList({"StartControl "}));
+    EXPECT_EQ(valueOf(runner.calls.back().arguments, "id"), "2");
+  }
 }
 
 // Both pages over 300 phones: only the rows in the view (and a short margin) are widgets, and

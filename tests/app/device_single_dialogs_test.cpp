@@ -105,9 +105,38 @@ TEST_F(SingleDialogs, ConsentNamesTheDirectionRecordsTheAccountAndOpensThePhone)
   service.reply("POST", kBatchToken, Reply::envelope(200, Json::array()));
   test_support::runTask(fromList->agree());
   // Put into the control area first; the list keeps the account once.
-  EXPECT_TRUE(data().state().selectedDeviceIds().contains("2"));
+  EXPECT_TRUE(
+      bridge_test::eventually([&] { return data().state().selectedDeviceIds().contains("2"); }));
   EXPECT_EQ(*folder.record()->authList(), QStringList{"13800000001"});
   EXPECT_EQ(outcome->result, QVariant(true));
+}
+
+// Agreeing closes the consent as soon as the phone's opening has started, not once the phone
+// streams: the dialog does not stand unchanged while the phone connects. The phone opens once
+// it streams.
+TEST_F(SingleDialogs, ConsentClosesWhileThePhoneItOpensStillConnects) {
+  login("13800000001");
+  Device lentIn = shared("2", 2);
+  lentIn.supplierCode = "baiduyun";
+  store({lentIn});
+  service.reply("POST", kBatchToken, Reply::envelope(200, Json::array({tokenItem("2", "p2")})));
+  auto* dialog = open<DeviceOperationConfirmationDialog>(
+      "deviceOperationConfirmationDialog", DeviceOperationConfirmationArgs{2, lentIn, 2});
+  ASSERT_NE(dialog, nullptr);
+  tap(button(dialog, "confirm"));
+  ASSERT_TRUE(runnerSent("StartPreview"));
+  ASSERT_TRUE(
+      bridge_test::eventually([&] { return data().state().selectedDeviceIds().contains("2"); }));
+  ASSERT_TRUE(bridge_test::eventually([&] { return outcome->closed; }));
+  EXPECT_EQ(outcome->result, QVariant(true));
+  EXPECT_EQ(manager().state().connectionState("2"), CloudPhoneState::starting);
+  EXPECT_FALSE(runnerCalls().join('|').contains("StartControl"));
+
+  runner.send(
+      "ConnectionChanged",
+      EncodableMap{{"deviceId", "2"}, {"status", std::int64_t{2}}, {"textureId", std::int64_t{7}}});
+  ASSERT_EQ(runnerCalls(1), QStringList({"StartControl "}));
+  EXPECT_EQ(valueOf(runner.calls.back().arguments, "id"), "2");
 }
 
 TEST_F(SingleDialogs, ExpiryNoticeAcknowledgesLentPhonesAndLeadsOwnPhonesToThePurchasePage) {

@@ -14,6 +14,7 @@
 #include "commons/native/windows_manager_channel.h"
 #include "commons/network/http/http.h"
 #include "commons/utils/dialog_service.h"
+#include "commons/utils/overlay/overlay_host.h"
 #include "database/app_database.h"
 #include "database/device_group.h"
 #include "fake_service.h"
@@ -41,9 +42,18 @@ class RecordingDialogs : public DialogService {
     calls << "show " + tag;
     delete builder();
   }
-  void showLoading(const QString& text) override { calls << "loading " + text; }
-  void closeLoading() override { calls << "close"; }
+  void showLoading(const QString& text) override {
+    calls << "loading " + text;
+    if (covering) OverlayHost::instance().showLoading(new QLabel(text));
+  }
+  void closeLoading() override {
+    calls << "close";
+    if (covering) OverlayHost::instance().closeLoading();
+  }
   QStringList calls;
+  // The loading box is also shown as the real one is: an overlay over the fixture's host window
+  // that takes every click on what it covers, for cases that click through the window.
+  bool covering = false;
 };
 
 // A phone of the service's own cloud; `id` doubles as its name's stem, its pod id is "p" + id.

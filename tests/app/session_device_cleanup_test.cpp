@@ -2,11 +2,13 @@
 // states, a real device database and the manager channel's fake runner): logging out, the forced
 // logout and the clearing before a new login (switching user, changing the password) each show
 // the cleaning overlay, clear the runner's previews and control windows and drop the tiles,
-// ticks, connection entries, dialog-tree ticks and table rows of the account that left.
+// ticks, connection entries, dialog-tree ticks and table rows of the account that left; a
+// placing under way then brings none of its phones back.
 // The runner is a fake that records the channel's calls: this test program hosts no runner
 // process; the runner's own handling of "ClearPreviewers" is tested with the sessions.
 #include <QStackedWidget>
 
+#include "commons/detached_task.h"
 #include "commons/global.h"
 #include "device_state_fixture.h"
 #include "provider/app_session_services.h"
@@ -17,10 +19,30 @@
 namespace device_state_test {
 namespace {
 
+using namespace std::chrono_literals;
+
 Json tokenItem(const char* upId, const char* cmNo) {
   return Json{{"upId", upId},
               {"cmNo", cmNo},
               {"resultInfo", {{"connectUrl", "host.example"}, {"connectToken", "secret"}}}};
+}
+
+// Places the phone; `done` is set once the placing has ended, whatever it did.
+QCoro::Task<void> placeUntilDone(DeviceDataNotifier& data, Device device,
+                                 std::shared_ptr<bool> done) {
+  auto placing = data.selectDevices({std::move(device)}, true);
+  co_await std::move(placing);
+  *done = true;
+}
+
+// The calls after the last "ClearPreviewers" that name the method.
+QStringList afterClearing(const QStringList& calls, const QString& method) {
+  const qsizetype cleared = calls.lastIndexOf("ClearPreviewers ");
+  QStringList found;
+  for (qsizetype i = cleared + 1; i < calls.size(); ++i) {
+    if (calls[i].startsWith(method + " ")) found << calls[i];
+  }
+  return found;
 }
 
 class SessionEnd : public DeviceStates {
@@ -58,6 +80,21 @@ class SessionEnd : public DeviceStates {
     ASSERT_EQ(tree().state().selectedDevices.size(), 2u);
     runnerCalls();
     dialogs.calls.clear();
+  }
+
+  // Starts placing phone "1"; the flag answered is set once that placing has ended.
+  std::shared_ptr<bool> placingUnderWay() {
+    const auto done = std::make_shared<bool>(false);
+    startDetached(placeUntilDone(data(), phone("1"), done));
+    return done;
+  }
+  // Waits until the way out has cleared the runner's previews and the control area.
+  void cleared() {
+    ASSERT_TRUE(runnerSent("ClearPreviewers"));
+    ASSERT_TRUE(bridge_test::eventually([&] {
+      const qsizetype cleaning = dialogs.calls.indexOf("loading 正在清理缓存数据...");
+      return cleaning >= 0 && dialogs.calls.indexOf("close", cleaning) > cleaning;
+    }));
   }
 
   QStackedWidget pages;
@@ -99,6 +136,66 @@ TEST_F(SessionEnd, EveryWayOutClearsTheRunnerAndDropsTheAccountsDevices) {
     EXPECT_TRUE(manager().state().appearedDeviceIds.isEmpty());
     EXPECT_TRUE(tree().state().selectedDevices.empty());
     EXPECT_FALSE(session().state().isLoggedIn());
+  }
+}
+
+// A placing under way when the session ends belongs to the session that left: its connection
+// data, arriving afterwards, starts no preview, keeps no entry and places nothing; and a placing
+// of the same phone after the end asks for its own data instead of waiting for the old one.
+TEST_F(SessionEnd, APlacingUnderWayAtTheEndOfTheSessionLeavesNothingBehind) {
+  struct Way {
+    const char* name;
+    std::function<void(SessionEnd&)> leave;
+  };
+  const Way ways[] = {
+      {"switchUser", [](SessionEnd& t) { test_support::runTask(t.session().switchUser()); }},
+      {"logoutAndClean", [](SessionEnd& t) { t.session().logoutAndClean(); }},
+      {"forceLogout", [](SessionEnd& t) { test_support::runTask(Global::forceLogout()); }},
+  };
+  const Json items = Json::array({tokenItem("1", "p1")});
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    {
+      SCOPED_TRACE("the connection data arrives after the end");
+      store({phone("1")});
+      service.clearRequests();
+      runnerCalls();
+      dialogs.calls.clear();
+      HeldConnectionData held(service, items);
+      const auto done = placingUnderWay();
+      ASSERT_TRUE(service.waitForRequests(1, 30s));
+      way.leave(*this);
+      cleared();
+      held.release();
+      ASSERT_TRUE(bridge_test::eventually([&] { return *done; }));
+      const QStringList calls = runnerCalls();
+      EXPECT_EQ(afterClearing(calls, "StartPreview"), QStringList())
+          << calls.join('|').toStdString();
+      EXPECT_TRUE(data().state().selectedDevices.empty());
+      EXPECT_TRUE(manager().state().tokensCacheMap.empty());
+    }
+    {
+      SCOPED_TRACE("the same phone is placed again after the end");
+      store({phone("1")});
+      service.clearRequests();
+      runnerCalls();
+      dialogs.calls.clear();
+      HeldConnectionData held(service, items);
+      const auto old = placingUnderWay();
+      ASSERT_TRUE(service.waitForRequests(1, 30s));
+      way.leave(*this);
+      cleared();
+      const auto later = placingUnderWay();
+      ASSERT_TRUE(service.waitForRequests(2, 30s)) << "the later placing waits for the old one";
+      held.release();
+      ASSERT_TRUE(bridge_test::eventually([&] { return *old && *later; }));
+      const QStringList calls = runnerCalls();
+      EXPECT_EQ(afterClearing(calls, "StartPreview"), QStringList({"StartPreview 1"}))
+          << calls.join('|').toStdString();
+      ASSERT_EQ(data().state().selectedDevices.size(), 1u);
+      EXPECT_EQ(manager().state().tokensCacheMap.size(), 1u);
+      test_support::runTask(data().clean());
+    }
   }
 }
 

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QStyleHints>
 #include <QVBoxLayout>
 #include <chrono>
 #include <utility>
@@ -30,6 +29,7 @@
 #include "screen/device/fitted_name_label.h"
 #include "screen/device/list/device_list_parts.h"
 #include "screen/device/list/device_row_watch.h"
+#include "screen/device/list/pending_row_clicks.h"
 #include "screen/device/tree/tree_tick_box.h"
 
 using namespace std::chrono_literals;
@@ -176,24 +176,17 @@ void DevicesItem::mouseReleaseEvent(QMouseEvent* event) {
   if (std::exchange(_endingDoubleClick, false)) return;
   if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
   if (!_badge.checkable) return;
-  // The first click of a double click must not place the phone: placing shows the loading
-  // overlay at once, which would take the second click, and the double click places the phone
-  // itself. So a click acts only once the double-click interval has passed without a second.
-  const std::chrono::milliseconds interval(
-      QGuiApplication::styleHints()->mouseDoubleClickInterval());
-  _pendingClick.start(interval, [this] { clicked(); });
+  // Acts once the double-click interval has passed without a second click, also when this row
+  // is gone by then.
+  _container.read<PendingRowClicks>().click(_device);
 }
 
 void DevicesItem::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
   if (event->button() != Qt::LeftButton) return;
-  _pendingClick.stop();
+  _container.read<PendingRowClicks>().cancel(idOf(_device));
   _endingDoubleClick = true;
   if (_badge.checkable) open();
-}
-
-void DevicesItem::clicked() {
-  Throttle::throttle(QStringLiteral("selectDevices") + idOf(_device), 500ms, [this] { toggle(); });
 }
 
 void DevicesItem::open() {

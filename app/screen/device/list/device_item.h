@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include "commons/utils/clock_timer.h"
 #include "commons/utils/subscription.h"
 #include "database/device.h"
 #include "provider/device_item_status.h"
@@ -57,8 +56,6 @@ class DevicesItem : public QWidget {
   void refresh();
   void placeBadge(int widthStatus);
   void toggle();
-  // The click's own action: placing or taking out the phone, at most once in 500 ms.
-  void clicked();
 
   ProviderContainer& _container;
   DeviceRowWatch* _watch = nullptr;
@@ -71,9 +68,7 @@ class DevicesItem : public QWidget {
   QLabel* _timeLeft = nullptr;
   BadgePlace _badgePlace = BadgePlace::none;
   bool _ticked = false;
-  // A click waiting out the double-click interval, and whether the next release ends a double
-  // click (and so is no click of its own).
-  ClockTimer _pendingClick;
+  // Whether the next release ends a double click (and so is no click of its own).
   bool _endingDoubleClick = false;
   QColor _dotColor;
   Subscription _data;

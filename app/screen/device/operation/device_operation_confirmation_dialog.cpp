@@ -1,8 +1,8 @@
 #include "screen/device/operation/device_operation_confirmation_dialog.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "commons/detached_task.h"
 #include "commons/global.h"
@@ -62,18 +62,17 @@ DeviceOperationConfirmationDialog::DeviceOperationConfirmationDialog(
 }
 
 QCoro::Task<> DeviceOperationConfirmationDialog::agree() {
-  const Confirming confirming(this);
-  if (!confirming.taken()) co_return;
-  QPointer<DeviceOperationConfirmationDialog> self = this;
+  // Once: a second tap while the dialog fades out opens nothing more.
+  if (std::exchange(_agreed, true)) co_return;
   Global::setPersistentData(QStringLiteral("authList"), QString());
-  ProviderContainer* container = &_container;
-  const Device device = _args.device;
+  // The dialog closes as soon as the phone's opening has started: opening may wait for the
+  // phone's connection data and for its first frame, and shows its progress itself (the loading
+  // box, then the tile), so the dialog would otherwise stand unchanged all that time.
   if (_args.source == 2) {
-    auto opening = container->read<DeviceDataNotifier>().doubleSelectDevice(device);
-    co_await std::move(opening);
+    startDetached(_container.read<DeviceDataNotifier>().doubleSelectDevice(_args.device));
   } else {
-    auto opening = container->read<DeviceManagerNotifier>().popupDevices(device);
-    co_await std::move(opening);
+    startDetached(_container.read<DeviceManagerNotifier>().popupDevices(_args.device));
   }
-  if (self) self->dismiss(true);
+  dismiss(true);
+  co_return;
 }

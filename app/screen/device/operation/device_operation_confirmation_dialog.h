@@ -9,7 +9,7 @@
 class ProviderContainer;
 
 // The consent to the authorisation agreement, asked once per account before a shared phone is
-// opened; agreeing records the account and opens the phone.
+// opened; agreeing records the account, starts opening the phone and closes the dialog.
 class DeviceOperationConfirmationDialog : public OperationDialog {
   Q_OBJECT
 
@@ -30,4 +30,5 @@ class DeviceOperationConfirmationDialog : public OperationDialog {
   ProviderContainer& _container;
   DeviceOperationConfirmationArgs _args;
   QString _text;
+  bool _agreed = false;
 };
