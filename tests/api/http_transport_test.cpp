@@ -15,12 +15,14 @@
 
 #include "commons/network/app_exception.h"
 #include "commons/network/http/answer_budget.h"
+#include "commons/network/http/answer_memory.h"
 #include "commons/network/http/body_reader.h"
 #include "commons/network/http/http_request.h"
 #include "commons/network/http/http_transport.h"
 #include "commons/network/http/interceptors.h"
 #include "commons/network/http/network_thread.h"
 #include "fake_service.h"
+#include "long_answer_server.h"
 #include "offscreen_app.h"
 #include "run_task.h"
 
@@ -98,6 +100,7 @@ std::string listOfLists(int lists, std::int64_t items, std::int64_t lastItems) {
 
 TEST(AnswerBudget, CountsWhatTheTreeWouldHoldAndNothingInsideTexts) {
   using Budget = AnswerBudget;
+  using Refusal = AnswerShape::Refusal;
   const std::string longest(Budget::kMaxTextBytes, 'x');
   const std::string longestButOne(Budget::kMaxTextBytes - 1, 'x');
   // 32 lists of 65,535 items, and the 32 lists themselves: 2 Mi values.
@@ -105,34 +108,88 @@ TEST(AnswerBudget, CountsWhatTheTreeWouldHoldAndNothingInsideTexts) {
   const struct {
     const char* name;
     std::string bytes;
-    bool fits;
+    Refusal refusal;
   } cases[] = {
-      {"nothing", "", true},
-      {"plain words", "plain words", true},
-      {"64 levels of lists", nested(64, false), true},
-      {"65 levels of lists", nested(65, false), false},
-      {"65 levels of maps", nested(65, true), false},
-      {"brackets inside a text", "[\"" + std::string(100, '[') + "\"]", true},
-      {"a list of 100,000 items", listOf(100'000, "1234567"), true},
-      {"a list of 100,001 items", listOf(100'001, "1234567"), false},
-      {"a map of 256 members", mapOf(256), true},
-      {"a map of 257 members", mapOf(257), false},
-      {"20,000 values in 40 kB", listOf(20'000, "0"), false},
-      {"20,000 values in 160 kB", listOf(20'000, "0      "), true},
-      {"2 Mi values", listOfLists(32, 65'535, 65'535), true},
-      {"2 Mi values and one", listOfLists(32, 65'535, 65'536), false},
-      {"a text of 1 MiB", "[\"" + longest + "\"]", true},
-      {"a key of 1 MiB and a byte", "{\"" + longest + "x\":0}", false},
+      {"nothing", "", Refusal::none},
+      {"plain words", "plain words", Refusal::none},
+      {"64 levels of lists", nested(64, false), Refusal::none},
+      {"65 levels of lists", nested(65, false), Refusal::tooDeep},
+      {"65 levels of maps", nested(65, true), Refusal::tooDeep},
+      {"brackets inside a text", "[\"" + std::string(100, '[') + "\"]", Refusal::none},
+      {"a list of 100,000 items", listOf(100'000, "1234567"), Refusal::none},
+      {"a list of 100,001 items", listOf(100'001, "1234567"), Refusal::tooManyValues},
+      {"a map of 256 members", mapOf(256), Refusal::none},
+      {"a map of 257 members", mapOf(257), Refusal::tooManyValues},
+      {"20,000 values in 40 kB", listOf(20'000, "0"), Refusal::tooManyValues},
+      {"20,000 values in 160 kB", listOf(20'000, "0      "), Refusal::none},
+      {"2 Mi values", listOfLists(32, 65'535, 65'535), Refusal::none},
+      {"2 Mi values and one", listOfLists(32, 65'535, 65'536), Refusal::tooManyValues},
+      {"a text of 1 MiB", "[\"" + longest + "\"]", Refusal::none},
+      {"a key of 1 MiB and a byte", "{\"" + longest + "x\":0}", Refusal::textTooLong},
       {"a text of 1 MiB and a byte, an escaped quote its last two",
-       "[\"" + longestButOne + "\\\"\"]", false},
+       "[\"" + longestButOne + "\\\"\"]", Refusal::textTooLong},
       {"a text that ends in an escaped backslash, then a list too long",
-       "[\"a\\\\\"," + listOf(100'001, "1234567") + "]", false},
-      {"a text of 1 MiB and a byte that never ends", "\"" + longest + "x", false},
+       "[\"a\\\\\"," + listOf(100'001, "1234567") + "]", Refusal::tooManyValues},
+      {"a text of 1 MiB and a byte that never ends", "\"" + longest + "x", Refusal::textTooLong},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(fitsAnswerBudget(QByteArrayView(c.bytes.data(), std::ssize(c.bytes))), c.fits)
-        << c.name;
+    const QByteArrayView bytes(c.bytes.data(), std::ssize(c.bytes));
+    EXPECT_EQ(measureAnswer(bytes).refusal, c.refusal) << c.name;
+    EXPECT_EQ(fitsAnswerBudget(bytes), c.refusal == Refusal::none) << c.name;
   }
+}
+
+// What the tree of an answer would hold, counted for the room its decoding is given.
+TEST(AnswerBudget, CountsTheValuesAndTextsOfWhatFits) {
+  const std::string answer =
+      R"({"code":200,"msg":"ok","data":[{"id":"a1"},{"id":"b22"}],"n":[1,2]})";
+  const AnswerShape shape = measureAnswer(QByteArrayView(answer.data(), std::ssize(answer)));
+  ASSERT_TRUE(shape.fits());
+  // Members code, msg, data, n, id, id; items two maps and two numbers.
+  EXPECT_EQ(shape.values, 10);
+  // Keys code, msg, data, id, id, n; texts ok, a1, b22.
+  EXPECT_EQ(shape.texts, 9);
+  EXPECT_EQ(shape.textBytes, 4 + 3 + 4 + 2 + 2 + 1 + 2 + 2 + 3);
+  EXPECT_EQ(shape.longestText, 4);
+  EXPECT_EQ(shape.decodeCost(), 10 * 96 + 9 * 64 + 23 + 2 * 4);
+}
+
+// A body that is not JSON is kept as the text of its start only, never cutting a character.
+TEST(DecodeBody, JsonWholeAnyOtherBodyAsTheTextOfItsStart) {
+  const std::string megabyte(1024 * 1024, 'x');
+  const std::string list = listOf(200'000, "1");
+  const std::string accents = "a" + [] {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "é";
+    return text;
+  }();
+  const std::string faces = [] {
+    std::string text = "ab";
+    for (int i = 0; i < 1100; ++i) text += "😀";
+    return text;
+  }();
+  const auto repeated = [](const std::string& start, const char* unit, int times) {
+    std::string text = start;
+    for (int i = 0; i < times; ++i) text += unit;
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string body;
+    json decoded;
+  } cases[] = {
+      {"nothing", "", nullptr},
+      {"a short text", "plain words", "plain words"},
+      {"a text of 1 MiB", megabyte, std::string(kMaxKeptTextBytes, 'x')},
+      {"a cut inside a two-byte character", accents, repeated("a", "é", 2047)},
+      {"a cut inside a four-byte character", faces, repeated("ab", "😀", 1023)},
+      {"an error page", "<html>" + megabyte, "<html>" + std::string(kMaxKeptTextBytes - 6, 'x')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decodeBody(QByteArray::fromStdString(c.body)), c.decoded) << c.name;
+  }
+  // JSON is kept whole however long it is.
+  EXPECT_EQ(decodeBody(QByteArray::fromStdString(list)).size(), 200'000u);
 }
 
 struct CreateCase {
@@ -385,24 +442,115 @@ TEST_F(Transport, AnswersReadOffTheCallersThreadReachItInOrderEachWithItsOwn) {
   }
 }
 
-// An answer beyond the budget fails as one too large, whether it is decoded on the network
-// thread (a short one) or on a worker (a long one, which the caller's reader never sees).
-TEST_F(Transport, AnswersBeyondTheBudgetFailAsTooLargeOnEitherRoad) {
-  Reply deep;
-  deep.body = nested(AnswerBudget::kMaxDepth + 1, false);
-  service.reply("GET", "/api/deep", deep);
-  Reply dense;
-  dense.body = listOf(100'000, "{}");  // 300 kB: decoded on a worker
-  service.reply("GET", "/api/dense", dense);
-  for (const char* path : {"/api/deep", "/api/dense"}) {
-    SCOPED_TRACE(path);
+// An answer beyond the budget fails for its shape, whether it is decoded on the network thread
+// (a short one) or on a worker (a long one, which the caller's reader never sees), and says what
+// was wrong with it.
+TEST_F(Transport, AnswersBeyondTheBudgetFailForTheirShapeOnEitherRoad) {
+  const struct {
+    const char* path;
+    std::string body;
+    const char* message;
+  } cases[] = {
+      {"/api/deep", nested(AnswerBudget::kMaxDepth + 1, false),
+       "answer nested more than 64 levels deep refused"},
+      // 300 kB: decoded on a worker.
+      {"/api/dense", listOf(100'000, "{}"), "answer with too many values refused"},
+      {"/api/long", "[\"" + std::string(AnswerBudget::kMaxTextBytes + 1, 'x') + "\"]",
+       "answer with a text longer than 1 MiB refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Reply reply;
+    reply.body = c.body;
+    service.reply("GET", c.path, reply);
     auto reader = std::make_shared<ThreadNotingReader>();
-    HttpRequest r = request("GET", path);
+    HttpRequest r = request("GET", c.path);
     r.reader = reader;
     const TransportError refused = failure(r);
     EXPECT_EQ(refused.kind, Kind::other);
-    EXPECT_EQ(refused.message, "answer larger than 64 MiB refused");
+    EXPECT_EQ(refused.message, c.message);
     EXPECT_EQ(reader->thread.load(), nullptr) << "the reader was given the answer";
+  }
+}
+
+// Eight answers at once within a memory that holds about two of them: each waits for its turn,
+// the memory never holds more than its limit, and all of it is given back.
+TEST_F(Transport, AnswersArrivingTogetherTakeTheirRoomInTurn) {
+  constexpr int kPad = 400 * 1024;
+  service.route("GET", "/api/long", [](const fake_service::RecordedRequest& asked) {
+    const int i = std::stoi(asked.query.substr(asked.query.find('=') + 1));
+    return Reply::json(json{{"i", i}, {"pad", std::string(kPad, 'x')}});
+  });
+  const auto memory = AnswerMemory::create(2 * 1024 * 1024);
+  HttpTransport transport({}, memory);
+  std::vector<QCoro::Task<HttpResponse>> sent;
+  for (int i = 0; i < 8; ++i) {
+    HttpRequest r = request("GET", "/api/long");
+    r.query = json{{"i", i}};
+    sent.push_back(transport.send(std::move(r)));
+  }
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(test_support::runTask(std::move(sent[i])).data.at("i"), i);
+  }
+  // An answer's bytes and the room to decode it (its text and the parser's copy) were held at
+  // once, and never more than the limit in all.
+  EXPECT_GE(memory->mostHeld(), 3 * kPad);
+  EXPECT_LE(memory->mostHeld(), memory->limit());
+  EXPECT_EQ(memory->held(), 0);
+}
+
+// A call waiting for room, to receive its answer or to decode it, ends at its deadline as late,
+// or as cancelled when its transport closes, and gives back what it held. While it waits to
+// receive, the server is held back: it never gets to write the whole answer.
+TEST_F(Transport, ACallWaitingForRoomEndsAtItsDeadlineOrWithItsTransport) {
+  using fault_test::LongAnswerServer;
+  // Far longer than the reply reads ahead and the sockets hold: it waits unfinished.
+  const LongAnswerServer::Body longAnswer = LongAnswerServer::endlessText(32 << 20);
+  const LongAnswerServer::Body shortAnswer = {{R"({"pad":")", 1}, {"x", 100 * 1024}, {R"("})", 1}};
+  // 512 KiB for received bytes, 512 KiB for one decode.
+  constexpr qint64 kLimit = 1024 * 1024;
+  const struct {
+    const char* name;
+    bool receiving;  // waits to receive the long answer, else to decode the short one
+    bool closes;
+    Kind kind;
+  } cases[] = {
+      {"to receive, until the deadline", true, false, Kind::receiveTimeout},
+      {"to receive, until the transport closes", true, true, Kind::cancelled},
+      {"to decode, until the deadline", false, false, Kind::receiveTimeout},
+      {"to decode, until the transport closes", false, true, Kind::cancelled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LongAnswerServer server(c.receiving ? longAnswer : shortAnswer,
+                            LongAnswerServer::Framing::announced);
+    // Another answer holds all the room for received bytes, or most of it and a decode's.
+    const auto memory = AnswerMemory::create(kLimit);
+    auto other = memory->share();
+    const qint64 bytesHeld = c.receiving ? 512 * 1024 : 400 * 1024;
+    const qint64 decodeHeld = c.receiving ? 0 : 512 * 1024;
+    ASSERT_TRUE(other->receive(bytesHeld).result());
+    if (decodeHeld > 0) {
+      ASSERT_TRUE(other->decode(decodeHeld).result());
+    }
+    auto transport = std::make_unique<HttpTransport>(
+        HttpTimeouts{.total = c.closes ? std::chrono::milliseconds(300s) : 2s}, memory);
+    HttpRequest r;
+    r.method = "GET";
+    r.url = QString::fromStdString(server.baseUrl() + "/api/x");
+    QCoro::Task<HttpResponse> pending = transport->send(std::move(r));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memory->waiting() == 1; }, 20000));
+    if (c.closes) transport.reset();
+    try {
+      test_support::runTask(std::move(pending));
+      ADD_FAILURE() << "the call did not fail";
+    } catch (const HttpTransportException& e) {
+      EXPECT_EQ(e.error().kind, c.kind);
+    }
+    EXPECT_EQ(memory->held(), bytesHeld + decodeHeld);
+    EXPECT_EQ(memory->waiting(), 0);
+    ASSERT_TRUE(server.waitForEndedConnection(20s));
+    EXPECT_EQ(server.wholeAnswers(), c.receiving ? 0 : 1);
   }
 }
 

@@ -1,8 +1,9 @@
 // Answers that would cost the client far more than their size, through the client the screens
-// use: 60 MiB of nested brackets or of empty maps is refused with the clear failure of an answer
-// too large, for little more memory than its bytes, while the longest real answer (ten thousand
-// phones) is still taken; an answer trickled a byte at a time, never silent long enough for the
-// idle time-out, ends at the call's deadline.
+// use: 60 MiB of nested brackets or of empty maps is refused with a clear failure that names what
+// is wrong with it, for little more memory than its bytes, while the longest real answer (ten
+// thousand phones) is still taken; eight long answers arriving at once are taken a few at a time
+// within the process's memory for answers; an answer trickled a byte at a time, never silent long
+// enough for the idle time-out, ends at the call's deadline.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commons/global.h"
 #include "commons/network/app_exception.h"
@@ -30,12 +32,16 @@ using namespace std::chrono_literals;
 using fault_test::LongAnswerServer;
 using Framing = LongAnswerServer::Framing;
 
-const QString kTooLarge = QStringLiteral("(7)网络异常: answer larger than 64 MiB refused");
+const QString kTooDeep =
+    QStringLiteral("(7)网络异常: answer nested more than 64 levels deep refused");
+const QString kTooMany = QStringLiteral("(7)网络异常: answer with too many values refused");
 const QString kTimedOut = QStringLiteral("(2)响应超时");
 constexpr double kMiB = 1024.0 * 1024.0;
 // What a refused answer may cost: its own bytes, and what the address sanitiser's quarantine
 // keeps of the buffers they passed through on their way in (at most 256 MiB). The tree that was
-// built of them before took one to two gigabytes without the sanitiser.
+// built of them before took one to two gigabytes without the sanitiser. Long answers arriving
+// together may hold the process's memory for answers (256 MiB) and the quarantine; taken all at
+// once, eight of 63 MiB took 1.2 to 2.4 GB.
 constexpr std::int64_t kFarUnderAGigabyte = 512LL * 1024 * 1024;
 
 // A figure of this process's memory from /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
@@ -124,13 +130,13 @@ TEST_F(HeavyAnswers, AnswersThatWouldCostGigabytesAreRefusedAndTheLongestRealOne
   const struct {
     const char* name;
     LongAnswerServer::Body body;
-    bool refused;
-    bool intoRows;  // read by the device sync's reader straight into rows
+    QString refusal;  // the failure a screen shows, or empty for an answer taken
+    bool intoRows;    // read by the device sync's reader straight into rows
   } cases[] = {
-      {"nested brackets", {{"[", kHalf}, {"]", kHalf}}, true, false},
-      {"empty maps", {{"[", 1}, {"{},", 2 * kHalf / 3}, {"{}]", 1}}, true, false},
-      {"ten thousand phones", {{phones, 1}}, false, false},
-      {"ten thousand phones, into rows", {{phones, 1}}, false, true},
+      {"nested brackets", {{"[", kHalf}, {"]", kHalf}}, kTooDeep, false},
+      {"empty maps", {{"[", 1}, {"{},", 2 * kHalf / 3}, {"{}]", 1}}, kTooMany, false},
+      {"ten thousand phones", {{phones, 1}}, {}, false},
+      {"ten thousand phones, into rows", {{phones, 1}}, {}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,12 +154,12 @@ TEST_F(HeavyAnswers, AnswersThatWouldCostGigabytesAreRefusedAndTheLongestRealOne
         static_cast<double>(growth) / size);
     std::fflush(stdout);
 
-    if (c.refused) {
+    if (!c.refusal.isEmpty()) {
       ++figures.injected;
-      EXPECT_EQ(failure, kTooLarge);
+      if (failure != c.refusal) ++figures.lost;
+      if (failure == c.refusal && growth < kFarUnderAGigabyte) ++figures.survived;
+      EXPECT_EQ(failure, c.refusal);
       EXPECT_LT(growth, kFarUnderAGigabyte);
-      if (failure != kTooLarge) ++figures.lost;
-      if (failure == kTooLarge && growth < kFarUnderAGigabyte) ++figures.survived;
       continue;
     }
     EXPECT_EQ(failure, QString());
@@ -170,6 +176,98 @@ TEST_F(HeavyAnswers, AnswersThatWouldCostGigabytesAreRefusedAndTheLongestRealOne
     if (failure.isEmpty() && taken == 10'000u) ++figures.controlsPassed;
   }
   figures.report();
+}
+
+// Eight answers of 63 MiB arriving at once, each from a server of its own: the client takes them
+// a few at a time, and its memory stays far under a gigabyte. Each answer is taken whole or fails
+// with a failure the user is told of.
+TEST_F(HeavyAnswers, EightLongAnswersArrivingAtOnceAreTakenAFewAtATime) {
+  constexpr std::int64_t kLong = 63LL * 1024 * 1024;
+  constexpr int kAnswers = 8;
+  const std::string head = R"({"code":200,"msg":"","data":[)";
+  const std::string item = "\"" + std::string(1000, 'x') + "\",";
+  const std::string end = R"("x"]})";
+  const std::int64_t items =
+      (kLong - static_cast<std::int64_t>(head.size() + end.size())) / std::ssize(item);
+  const std::string page = "<html>xxxxxxxxxx";
+  const struct {
+    const char* name;
+    LongAnswerServer::Body body;
+    std::int64_t listed;  // the items of a list, or -1 for a text kept as it came
+  } cases[] = {
+      {"texts that are not JSON", {{"<html>", 1}, {"x", kLong - 6}}, -1},
+      {"lists of long texts", {{head, 1}, {item, items}, {end, 1}}, items + 1},
+  };
+
+  // What one call brought back: its failure text, or the number of items or a text's start.
+  struct Taken {
+    QString failure;
+    std::int64_t items = -1;
+    std::string start;
+  };
+  // The answer's tree goes as soon as it has been looked at, as a screen's would.
+  const auto take = [](QString url) -> QCoro::Task<Taken> {
+    Taken taken;
+    try {
+      auto asking = Http::instance().get(std::move(url));
+      const Json answer = co_await std::move(asking);
+      if (answer.is_string()) taken.start = answer.get_ref<const std::string&>().substr(0, 16);
+      if (answer.is_object() && answer.contains("data")) taken.items = std::ssize(answer["data"]);
+    } catch (const HttpTransportException& failure) {
+      taken.failure = failure.cause() ? failure.cause()->toString() : QStringLiteral("<none>");
+    }
+    co_return taken;
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fault_test::Figures figures{std::string("eight answers of 63 MiB at once, ") + c.name, 0, 0, 0,
+                                "answers mistaken"};
+    std::vector<std::unique_ptr<LongAnswerServer>> servers;
+    for (int i = 0; i < kAnswers; ++i) {
+      servers.push_back(std::make_unique<LongAnswerServer>(c.body, Framing::announced));
+    }
+    resetPeak();
+    const std::int64_t before = processMemory("VmRSS:");
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<QCoro::Task<Taken>> calls;
+    for (const auto& server : servers) {
+      calls.push_back(take(QString::fromStdString(server->baseUrl() + "/api/userProduct/list")));
+    }
+    std::vector<Taken> taken;
+    for (auto& call : calls) taken.push_back(test_support::runTask(std::move(call)));
+    const std::int64_t growth = processMemory("VmHWM:") - before;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    int whole = 0;
+    int told = 0;
+    for (const Taken& t : taken) {
+      ++figures.injected;
+      if (!t.failure.isEmpty()) {
+        ++told;
+      } else if (c.listed < 0 ? t.start == page : t.items == c.listed) {
+        ++whole;
+      } else {
+        ++figures.lost;
+      }
+    }
+    figures.survived = whole + told;
+    figures.toldAndKept = told;
+    figures.fault += ", peak memory +" + std::to_string(growth >> 20) + " MiB";
+    std::printf(
+        "[ peak     ] %s: %d taken whole, %d failed, in %.1f s; peak memory grew by %.1f MiB\n",
+        c.name, whole, told, seconds, static_cast<double>(growth) / kMiB);
+    std::fflush(stdout);
+    figures.report();
+
+    for (const Taken& t : taken) {
+      EXPECT_TRUE(t.failure.isEmpty() || t.failure.startsWith("(")) << t.failure.toStdString();
+    }
+    EXPECT_EQ(figures.lost, 0);
+    EXPECT_EQ(whole, kAnswers);
+    EXPECT_LT(growth, kFarUnderAGigabyte);
+  }
 }
 
 TEST_F(HeavyAnswers, AnAnswerTrickledAByteAtATimeEndsAtTheCallsDeadline) {

@@ -26,19 +26,44 @@ const char* textEnd(const char* start, const char* end) {
 
 }  // namespace
 
-bool fitsAnswerBudget(QByteArrayView bytes) {
+qint64 AnswerShape::decodeCost() const {
+  constexpr qint64 kNodeBytes = 96;
+  constexpr qint64 kTextBytes = 64;
+  return values * kNodeBytes + texts * kTextBytes + textBytes + 2 * longestText;
+}
+
+QString AnswerShape::refusalText() const {
+  switch (refusal) {
+    case Refusal::none:
+      return {};
+    case Refusal::tooDeep:
+      return QStringLiteral("answer nested more than %1 levels deep refused")
+          .arg(AnswerBudget::kMaxDepth);
+    case Refusal::tooManyValues:
+      return QStringLiteral("answer with too many values refused");
+    case Refusal::textTooLong:
+      return QStringLiteral("answer with a text longer than %1 MiB refused")
+          .arg(AnswerBudget::kMaxTextBytes / (1024 * 1024));
+  }
+  return {};
+}
+
+AnswerShape measureAnswer(QByteArrayView bytes) {
+  using Refusal = AnswerShape::Refusal;
   struct Open {
     bool list;
     qint64 count;  // items or members so far
   };
   std::array<Open, AnswerBudget::kMaxDepth> open{};  // innermost last
   int depth = 0;
-  qint64 values = 0;
+  AnswerShape shape;
   const qint64 allowed = AnswerBudget::valuesAllowed(bytes.size());
   // Just after "[": the next token starts the first item, unless it closes the list.
   bool listOpened = false;
   const auto add = [&](qint64 limit) {
-    return ++open[depth - 1].count <= limit && ++values <= allowed;
+    if (++open[depth - 1].count <= limit && ++shape.values <= allowed) return true;
+    shape.refusal = Refusal::tooManyValues;
+    return false;
   };
 
   const char* at = bytes.data();
@@ -48,18 +73,28 @@ bool fitsAnswerBudget(QByteArrayView bytes) {
     if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
     if (listOpened) {
       listOpened = false;
-      if (c != ']' && !add(AnswerBudget::kMaxListItems)) return false;
+      if (c != ']' && !add(AnswerBudget::kMaxListItems)) return shape;
     }
     switch (c) {
       case '"': {
         const char* const closing = textEnd(at, end);
-        if (closing - at > AnswerBudget::kMaxTextBytes) return false;
+        const qint64 length = closing - at;
+        if (length > AnswerBudget::kMaxTextBytes) {
+          shape.refusal = Refusal::textTooLong;
+          return shape;
+        }
+        ++shape.texts;
+        shape.textBytes += length;
+        shape.longestText = std::max(shape.longestText, length);
         at = closing == end ? end : closing + 1;
         break;
       }
       case '[':
       case '{':
-        if (depth == AnswerBudget::kMaxDepth) return false;
+        if (depth == AnswerBudget::kMaxDepth) {
+          shape.refusal = Refusal::tooDeep;
+          return shape;
+        }
         open[depth++] = {c == '[', 0};
         listOpened = c == '[';
         break;
@@ -68,16 +103,18 @@ bool fitsAnswerBudget(QByteArrayView bytes) {
         if (depth > 0) --depth;
         break;
       case ',':
-        if (depth > 0 && open[depth - 1].list && !add(AnswerBudget::kMaxListItems)) return false;
+        if (depth > 0 && open[depth - 1].list && !add(AnswerBudget::kMaxListItems)) return shape;
         break;
       case ':':
         if (depth > 0 && !open[depth - 1].list && !add(AnswerBudget::kMaxMapMembers)) {
-          return false;
+          return shape;
         }
         break;
       default:
         break;  // numbers, true, false, null
     }
   }
-  return true;
+  return shape;
 }
+
+bool fitsAnswerBudget(QByteArrayView bytes) { return measureAnswer(bytes).fits(); }

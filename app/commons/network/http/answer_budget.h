@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 #include <QtGlobal>
 
 // How much structure an answer may hold before it is decoded. The JSON tree costs far more than
@@ -33,6 +34,28 @@ struct AnswerBudget {
   static qint64 valuesAllowed(qint64 size);
 };
 
-// True when the answer stays within the budget. The pass checks no grammar: a body that is not
-// JSON is counted the same way, and the decoding tells it apart afterwards.
+// What one pass over an answer found: the limit it broke, if any, and what its tree would hold.
+struct AnswerShape {
+  enum class Refusal { none, tooDeep, tooManyValues, textTooLong };
+  Refusal refusal = Refusal::none;
+  qint64 values = 0;     // list items and map members
+  qint64 texts = 0;      // keys and text values
+  qint64 textBytes = 0;  // between their quotes
+  qint64 longestText = 0;
+
+  bool fits() const { return refusal == Refusal::none; }
+  // What decoding the answer may take besides its bytes: a node of up to 96 bytes a value (a map
+  // member with its key in an ordered map whose room grows by doubling), each text its bytes and
+  // some 64 bytes of string and allocation, and the parser's buffer for the longest text.
+  qint64 decodeCost() const;
+  // Why the answer is refused, for the failure's message; empty when it fits.
+  QString refusalText() const;
+};
+
+// Counts what the tree of an answer would hold, and stops at the first limit it breaks. The pass
+// checks no grammar: a body that is not JSON is counted the same way, and the decoding tells it
+// apart afterwards.
+AnswerShape measureAnswer(QByteArrayView bytes);
+
+// True when the answer stays within the budget.
 bool fitsAnswerBudget(QByteArrayView bytes);

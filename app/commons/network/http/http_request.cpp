@@ -1,5 +1,6 @@
 #include "commons/network/http/http_request.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -107,6 +108,14 @@ QByteArray encodeBody(const nlohmann::ordered_json& body) {
 nlohmann::ordered_json decodeBody(const QByteArray& bytes) {
   if (bytes.isEmpty()) return nullptr;
   auto parsed = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (parsed.is_discarded()) return QString::fromUtf8(bytes).toStdString();
-  return parsed;
+  if (!parsed.is_discarded()) return parsed;
+  qsizetype kept = std::min(bytes.size(), kMaxKeptTextBytes);
+  // A UTF-8 character (four bytes at most) whose last bytes lie beyond the cut is left out whole.
+  const auto continues = [&bytes](qsizetype at) {
+    return (static_cast<unsigned char>(bytes[at]) & 0xc0) == 0x80;
+  };
+  for (int back = 0; back < 3 && kept > 0 && kept < bytes.size() && continues(kept); ++back) {
+    --kept;
+  }
+  return QString::fromUtf8(bytes.constData(), kept).toStdString();
 }

@@ -28,7 +28,7 @@ struct HttpRequest {
 };
 
 // A response with a status from 200 to 299, its body decoded from JSON (a body that is not
-// JSON arrives as a JSON text, an empty one as null).
+// JSON arrives as a JSON text of its first bytes, an empty one as null).
 struct HttpResponse {
   int status = 0;
   nlohmann::ordered_json data;
@@ -42,5 +42,10 @@ QByteArray encodeQuery(const nlohmann::ordered_json& query);
 // The bytes sent as the body (empty for null).
 QByteArray encodeBody(const nlohmann::ordered_json& body);
 
-// Decodes a response body: JSON when it parses, else the text itself; empty is null.
+// What is kept of a body that is not JSON: the service answers in JSON, so such a body is an error
+// page or a broken answer, and its start is all that says what it was.
+constexpr qsizetype kMaxKeptTextBytes = 4096;
+
+// Decodes a response body: JSON when it parses, else the text of its first kMaxKeptTextBytes
+// bytes (never a character cut in two); empty is null.
 nlohmann::ordered_json decodeBody(const QByteArray& bytes);

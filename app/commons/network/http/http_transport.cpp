@@ -17,6 +17,8 @@
 #include <variant>
 
 #include "commons/network/http/answer_budget.h"
+#include "commons/network/http/answer_intake.h"
+#include "commons/network/http/answer_memory.h"
 #include "commons/network/http/body_reader.h"
 #include "commons/utils/off_thread.h"
 
@@ -105,10 +107,34 @@ QString stripAddresses(const QString& text) {
 
 namespace {
 
+// The refusal of an answer, with the reason in the transport's words.
+HttpTransportException refusal(TransportError failure, QString reason) {
+  failure.kind = TransportError::Kind::other;
+  failure.message = std::move(reason);
+  return HttpTransportException(std::move(failure));
+}
+
+QString tooLargeText() {
+  return QStringLiteral("answer larger than %1 MiB refused")
+      .arg(HttpTransport::kMaxAnswerBytes / (1024 * 1024));
+}
+
+QString crowdedText() { return QStringLiteral("answer refused: too many long answers at once"); }
+
+// A wait for room that did not end with the room: the failure it ends the call with.
+HttpTransportException roomless(TransportError failure, RoomWait wait) {
+  if (wait == RoomWait::refused) return refusal(std::move(failure), crowdedText());
+  // Past the deadline the answer is as late as one that stopped coming.
+  failure.kind = wait == RoomWait::late ? TransportError::Kind::receiveTimeout
+                                        : TransportError::Kind::cancelled;
+  return HttpTransportException(std::move(failure));
+}
+
 // One request with its redirects, on the network thread: the reply's bytes are read there as
-// they arrive, and the answer is decoded there (a long one on a worker of the pool).
+// they arrive, and the answer is decoded there (a long one on a worker of the pool), each step
+// within the room the answer memory gives it.
 QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest request,
-                                   HttpTimeouts timeouts) {
+                                   HttpTimeouts timeouts, std::shared_ptr<AnswerMemory> memory) {
   QUrl url(request.url);
   const QByteArray query = encodeQuery(request.query);
   if (!query.isEmpty()) {
@@ -124,13 +150,6 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
   TransportError failure;
   failure.method = QString::fromLatin1(method);
   failure.url = request.url;
-  // The refusal of an answer too large to take, whether by its bytes or by what they hold.
-  const auto refuseAsTooLarge = [&failure] {
-    failure.kind = TransportError::Kind::other;
-    failure.message = QStringLiteral("answer larger than %1 MiB refused")
-                          .arg(HttpTransport::kMaxAnswerBytes / (1024 * 1024));
-    return HttpTransportException(failure);
-  };
   // The whole call, redirects included, however steadily its bytes arrive.
   const QDeadlineTimer deadline(timeouts.total);
 
@@ -151,8 +170,8 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     std::unique_ptr<QNetworkReply> reply(body.isEmpty()
                                              ? manager.sendCustomRequest(outgoing, method)
                                              : manager.sendCustomRequest(outgoing, method, body));
-    // Qt reads ahead of this thread only this far, so that an answer cut off below holds no
-    // more than the limit and this much in memory.
+    // Qt reads ahead of this thread only this far, so that an answer cut off, or waiting for
+    // room, holds no more than that in the reply.
     reply->setReadBufferSize(kReadAheadBytes);
     connectTimer.setSingleShot(true);
     idleTimer.setSingleShot(true);
@@ -174,43 +193,11 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
       connectTimer.stop();
       idleTimer.start();
     });
-    // An answer longer than the limit is cut off as soon as its length is announced, or else as
-    // soon as that many bytes have arrived. The abort is queued: it finishes the reply, which
-    // ends this exchange and its reply, and that must not happen inside the reply's own signal.
-    bool tooLarge = false;
-    const auto cutOff = [&] {
-      if (tooLarge) return;
-      tooLarge = true;
-      QMetaObject::invokeMethod(
-          reply.get(), [&reply] { reply->abort(); }, Qt::QueuedConnection);
-    };
-    const auto announcedLength = [&reply] {
-      return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
-      if (announcedLength() > HttpTransport::kMaxAnswerBytes) cutOff();
-    });
-    // The body is taken as it arrives, into room made once for its announced length: a long
-    // answer (megabytes) then costs the network thread many short turns, instead of one long
-    // copy into fresh memory at the end or a copy each time a growing buffer moves.
-    QByteArray received;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-      if (tooLarge) return;
-      const qint64 available = reply->bytesAvailable();
-      if (announcedLength() > HttpTransport::kMaxAnswerBytes ||
-          received.size() + available > HttpTransport::kMaxAnswerBytes) {
-        cutOff();
-        return;
-      }
-      if (received.isEmpty()) {
-        const qint64 announced = announcedLength();
-        if (announced > 0) received.reserve(announced);
-      }
-      const qsizetype at = received.size();
-      received.resize(at + available);
-      const qint64 read = reply->read(received.data() + at, received.size() - at);
-      received.resize(at + std::max<qint64>(read, 0));
-      stillAlive();
+    // The answer's room in the answer memory, for its bytes and then its decoding. While it
+    // waits for room, the silence is not the server's.
+    const std::unique_ptr<AnswerMemory::Share> share = memory->share();
+    AnswerIntake intake(*reply, *share, [&idleTimer](bool waiting) {
+      waiting ? idleTimer.stop() : idleTimer.start();
     });
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), stillAlive);
     connectTimer.start(timeouts.connect);
@@ -224,10 +211,11 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     idleTimer.stop();
     deadlineTimer.stop();
 
-    if (received.size() + reply->bytesAvailable() > HttpTransport::kMaxAnswerBytes) {
-      tooLarge = true;
+    if (intake.stopped() == AnswerIntake::Stop::tooLong ||
+        intake.size() > HttpTransport::kMaxAnswerBytes) {
+      throw refusal(failure, tooLargeText());
     }
-    if (tooLarge) throw refuseAsTooLarge();
+    if (intake.stopped() == AnswerIntake::Stop::refused) throw refusal(failure, crowdedText());
     if (*expiry != Expiry::none) {
       // Past the deadline the answer is as late as one that stopped coming.
       failure.kind = *expiry == Expiry::connect ? TransportError::Kind::connectionTimeout
@@ -235,6 +223,12 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
       throw HttpTransportException(failure);
     }
 
+    // Aborted for none of the reasons above: the transport is closing. The answer's head may
+    // have come, but not all of its body.
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+      failure.kind = TransportError::Kind::cancelled;
+      throw HttpTransportException(failure);
+    }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {
       failure.kind = kindOf(reply->error());
@@ -252,10 +246,10 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
       }
       const QUrl next = url.resolved(QUrl::fromEncoded(location));
       const bool toGet = status == 303 || ((status == 301 || status == 302) && method == "POST");
-      const QString refusal = refusedRedirect(url, next, !toGet && !body.isEmpty());
-      if (!refusal.isEmpty()) {
+      const QString refused = refusedRedirect(url, next, !toGet && !body.isEmpty());
+      if (!refused.isEmpty()) {
         failure.kind = TransportError::Kind::other;
-        failure.message = refusal;
+        failure.message = refused;
         throw HttpTransportException(failure);
       }
       if (!sameHttpsOrigin(url, next)) {
@@ -279,23 +273,38 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
       if (!reason.isEmpty()) failure.statusText = reason;
       throw HttpTransportException(failure);
     }
-    QByteArray bytes = std::move(received);
-    bytes.append(reply->readAll());
-    // An answer beyond the budget is refused before anything is built from it.
-    using Decoded = std::optional<nlohmann::ordered_json>;
-    if (bytes.size() < kDecodeOnWorkerBytes) {
-      if (!fitsAnswerBudget(bytes)) throw refuseAsTooLarge();
-      co_return HttpResponse{status, decodeBody(bytes)};
+
+    auto resting = intake.rest(deadline);
+    AnswerIntake::Rest rest = co_await std::move(resting);
+    if (rest.wait != RoomWait::given) throw roomless(failure, rest.wait);
+    QByteArray bytes = std::move(rest.body);
+
+    // A large answer (the full device list, say) is measured and parsed on a worker so the
+    // window keeps painting meanwhile, by the caller's reader when it brought one. Each step
+    // lets go of its hold on the bytes before it returns.
+    const bool onWorker = bytes.size() >= kDecodeOnWorkerBytes;
+    AnswerShape shape;
+    if (onWorker) {
+      auto measuring = offThread([held = bytes]() mutable {
+        const QByteArray answer = std::move(held);
+        return measureAnswer(answer);
+      });
+      shape = co_await std::move(measuring);
+    } else {
+      shape = measureAnswer(bytes);
     }
-    // A large answer (the full device list, say) is checked and parsed on a worker so the
-    // window keeps painting meanwhile, by the caller's reader when it brought one.
-    auto decoding = offThread([bytes = std::move(bytes), reader]() -> Decoded {
-      if (!fitsAnswerBudget(bytes)) return std::nullopt;
-      return reader ? reader->read(bytes) : decodeBody(bytes);
+    // An answer beyond the budget is refused before anything is built from it.
+    if (!shape.fits()) throw refusal(failure, shape.refusalText());
+    auto roomToDecode = waitForRoom(share->decode(shape.decodeCost()), *share, *reply, deadline);
+    const RoomWait decoding = co_await std::move(roomToDecode);
+    if (decoding != RoomWait::given) throw roomless(failure, decoding);
+    if (!onWorker) co_return HttpResponse{status, decodeBody(bytes)};
+    auto parsing = offThread([held = std::move(bytes), reader]() mutable {
+      const QByteArray answer = std::move(held);
+      return reader ? reader->read(answer) : decodeBody(answer);
     });
-    Decoded decoded = co_await std::move(decoding);
-    if (!decoded) throw refuseAsTooLarge();
-    co_return HttpResponse{status, std::move(*decoded)};
+    nlohmann::ordered_json decoded = co_await std::move(parsing);
+    co_return HttpResponse{status, std::move(decoded)};
   }
 }
 
@@ -304,10 +313,11 @@ using Outcome = std::variant<HttpResponse, std::exception_ptr>;
 // Runs one exchange on the network thread and leaves its outcome for the waiter: the outcome
 // is put in its slot before the promise finishes, and the waiter reads it only after that.
 QCoro::Task<void> deliver(QNetworkAccessManager& manager, HttpRequest request,
-                          HttpTimeouts timeouts, std::shared_ptr<std::optional<Outcome>> outcome,
+                          HttpTimeouts timeouts, std::shared_ptr<AnswerMemory> memory,
+                          std::shared_ptr<std::optional<Outcome>> outcome,
                           std::shared_ptr<QPromise<void>> answered, std::function<void()> ended) {
   try {
-    auto exchanging = exchange(manager, std::move(request), timeouts);
+    auto exchanging = exchange(manager, std::move(request), timeouts, std::move(memory));
     HttpResponse response = co_await std::move(exchanging);
     outcome->emplace(std::in_place_index<0>, std::move(response));
   } catch (...) {
@@ -319,8 +329,10 @@ QCoro::Task<void> deliver(QNetworkAccessManager& manager, HttpRequest request,
 
 }  // namespace
 
-HttpTransport::HttpTransport(Timeouts timeouts)
-    : _timeouts(timeouts), _network(std::make_unique<NetworkThread>()) {}
+HttpTransport::HttpTransport(Timeouts timeouts, std::shared_ptr<AnswerMemory> memory)
+    : _timeouts(timeouts),
+      _memory(std::move(memory)),
+      _network(std::make_unique<NetworkThread>()) {}
 
 HttpTransport::~HttpTransport() = default;
 
@@ -337,10 +349,10 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
   auto answered = std::make_shared<QPromise<void>>();
   QFuture<void> answer = answered->future();
   answered->start();
-  _network->run([request = std::move(request), timeouts = _timeouts, outcome, answered](
-                    QNetworkAccessManager& manager, std::function<void()> ended) mutable {
-    auto delivering =
-        deliver(manager, std::move(request), timeouts, outcome, answered, std::move(ended));
+  _network->run([request = std::move(request), timeouts = _timeouts, memory = _memory, outcome,
+                 answered](QNetworkAccessManager& manager, std::function<void()> ended) mutable {
+    auto delivering = deliver(manager, std::move(request), timeouts, std::move(memory), outcome,
+                              answered, std::move(ended));
     (void)delivering;  // runs to its end on its own
   });
   answered.reset();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "commons/network/http/answer_memory.h"
 #include "commons/network/http/http_request.h"
 #include "commons/network/http/network_thread.h"
 #include "commons/network/http/transport_error.h"
@@ -21,7 +22,9 @@
 // is sent again only to the origin it was meant for; "Authorization" survives a redirect only
 // while it stays on the same HTTPS origin. An answer longer than kMaxAnswerBytes (announced or
 // received) is cut off and fails, so a hostile or broken server cannot fill the memory; so does
-// one whose decoding would cost many times its size (see AnswerBudget).
+// one whose decoding would cost many times its size (see AnswerBudget). Answers arriving together
+// are bounded together too: each is received and decoded within the room the answer memory
+// gives it, waiting (within the call's deadline) while others hold it (see AnswerMemory).
 struct HttpTimeouts {
   std::chrono::milliseconds connect{15'000};  // until the request has been sent
   std::chrono::milliseconds idle{60'000};     // without any byte received after that
@@ -37,7 +40,8 @@ class HttpTransport {
   // Far above the longest real answer (the list of ten thousand phones is about 11 MB).
   static constexpr qint64 kMaxAnswerBytes = 64 * 1024 * 1024;
 
-  explicit HttpTransport(Timeouts timeouts = {});
+  explicit HttpTransport(Timeouts timeouts = {},
+                         std::shared_ptr<AnswerMemory> memory = AnswerMemory::process());
   // Requests still under way are aborted; their callers get the cancelled failure.
   ~HttpTransport();
   HttpTransport(const HttpTransport&) = delete;
@@ -51,6 +55,7 @@ class HttpTransport {
 
  private:
   Timeouts _timeouts;
+  std::shared_ptr<AnswerMemory> _memory;
   std::unique_ptr<NetworkThread> _network;
 };
 

@@ -39,14 +39,19 @@ class NetworkThread::Home : public QObject {
     closeAgainAtExit(firstExchangeStarted);
   }
 
-  // Aborts what is under way; the thread ends once every exchange has ended.
+  // Aborts what is under way, and tells the exchanges that wait for something else; the thread
+  // ends once every exchange has ended.
   void close() {
     _closing = true;
     for (const QPointer<QNetworkReply>& reply : replies()) {
       if (reply) reply->abort();
     }
+    delete _open;
     if (_inFlight == 0) finish();
   }
+
+  // Goes (its `destroyed` told) as the closing starts; null after.
+  QPointer<QObject> open() const { return _open; }
 
  private:
   void ended() {
@@ -70,6 +75,7 @@ class NetworkThread::Home : public QObject {
   }
 
   QNetworkAccessManager _manager{this};
+  QPointer<QObject> _open = new QObject(this);
   int _inFlight = 0;
   bool _closing = false;
   bool _finished = false;
@@ -143,6 +149,17 @@ void NetworkThread::close() {
       _home, [home = _home] { home->close(); }, Qt::QueuedConnection);
   _thread.wait();
   _home = nullptr;  // deleted on the thread as it ended
+}
+
+void NetworkThread::whenClosing(QNetworkAccessManager& manager, const QObject* context,
+                                std::function<void()> closing) {
+  const QPointer<QObject> open = static_cast<Home*>(manager.parent())->open();
+  if (!open) {
+    closing();
+    return;
+  }
+  QObject::connect(open, &QObject::destroyed, context,
+                   [closing = std::move(closing)] { closing(); });
 }
 
 void NetworkThread::run(Exchange exchange) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 class QNetworkAccessManager;
+class QObject;
 
 // A thread of its own for Qt Network: replies are received, read and (for short answers)
 // decoded there, so that a long answer costs the GUI thread nothing while it arrives. Work is
@@ -25,6 +26,12 @@ class NetworkThread {
 
   // Queues `exchange` on the network thread, starting the thread first when it is not running.
   void run(Exchange exchange);
+
+  // Calls `closing` on the network thread once the thread of `manager` (a manager this class
+  // gave an exchange) starts closing, or at once when it has, unless `context` has gone by then:
+  // for an exchange that waits for something other than its reply, which the closing aborts.
+  static void whenClosing(QNetworkAccessManager& manager, const QObject* context,
+                          std::function<void()> closing);
 
   // Aborts what is under way and waits for the thread to end; a later run() starts it again.
   // Every network thread is closed this way when the application object goes, before Qt tears
