@@ -2,27 +2,42 @@
 // picture widget: a banner far larger than any screen is refused from its header and never kept,
 // a large one is decoded at the size it is shown, a vector picture (a small one, or a compressed
 // one that unpacks to millions of elements) is refused before it is parsed whatever its address
-// and content type say, and the picture cache stays within its bytes, the least recently used
-// picture going first.
+// and content type say, and so is a JPEG of tens of thousands of scans; the picture cache stays
+// within its bytes, the least recently used picture going first; and hundreds of row icons as
+// costly as the checks let through hold neither the process's memory nor the workers on which
+// the service's answers are decoded.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "commons/global.h"
+#include "commons/network/app_exception.h"
+#include "commons/network/http/http.h"
 #include "commons/widgets/network_image.h"
 #include "commons/widgets/picture_cache.h"
+#include "commons/widgets/picture_decode_queue.h"
+#include "commons/widgets/picture_decoding.h"
 #include "fake_service.h"
 #include "figures.h"
+#include "long_answer_server.h"
 #include "offscreen_app.h"
+#include "progressive_jpeg.h"
+#include "run_task.h"
+#include "temp_app_dir.h"
 
 namespace {
 
@@ -31,6 +46,8 @@ using fake_service::Reply;
 
 // Generous: a sanitised build on a busy machine. Only a hang guard.
 constexpr int kWaitMs = 60000;
+// For a hundred costly pictures, two decoded at a time.
+constexpr int kBurstMs = 600000;
 
 void appendChunk(QByteArray& png, const char* type, const QByteArray& data) {
   QByteArray body(type, 4);
@@ -236,15 +253,20 @@ bool resetPeakMemory() {
   return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
-TEST(HostilePicture, VectorPicturesAreRefusedBeforeTheyAreParsedAndARasterOneStillShows) {
+TEST(HostilePicture, PicturesCostlierThanTheirSizeAreRefusedBeforeTheyAreDecoded) {
   test_support::offscreenApplication();
-  fault_test::Figures figures{"vector pictures", 0, 0, 0, "vector pictures shown"};
+  fault_test::Figures vectors{"vector pictures", 0, 0, 0, "vector pictures shown"};
+  fault_test::Figures scans{"JPEG of tens of thousands of scans", 0, 0, 0, "pictures shown"};
   const QByteArray svgHead = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)";
   // About 1 MB compressed: 15 million elements, some 400 MB of text.
   const QByteArray bomb =
       gzipOfRepeats(svgHead, R"(<rect width="1" height="1"/>)", 15'000'000, "</svg>");
   ASSERT_LT(bomb.size(), NetworkImage::maxBytes);
   const QByteArray svg = svgHead + R"(<rect width="100" height="100" fill="red"/></svg>)";
+  // As many tiny scans of a large picture as the largest picture fetched holds: a decoder goes
+  // over the whole picture for each of them, for minutes.
+  const test_support::ProgressiveJpeg grey(QSize(4096, 4096));
+  const QByteArray manyScans = grey.bytes(grey.scansWithin(NetworkImage::maxBytes));
 
   // Refusing a picture takes a little of the process's memory for its bytes and its answer;
   // parsing the bomb took gigabytes.
@@ -254,13 +276,14 @@ TEST(HostilePicture, VectorPicturesAreRefusedBeforeTheyAreParsedAndARasterOneSti
     QByteArray body;
     const char* path;  // the address and content type: the bytes alone decide
     const char* contentType;
-    bool vector;
+    fault_test::Figures* fault;  // none: a control
   } cases[] = {
-      {"svgz bomb", bomb, "/banners/bomb.png", "image/png", true},
-      {"svg", svg, "/banners/plain.png", "image/png", true},
-      {"svgz bomb named as one", bomb, "/banners/bomb.svgz", "image/svg+xml", true},
+      {"svgz bomb", bomb, "/banners/bomb.png", "image/png", &vectors},
+      {"svg", svg, "/banners/plain.png", "image/png", &vectors},
+      {"svgz bomb named as one", bomb, "/banners/bomb.svgz", "image/svg+xml", &vectors},
       {"png named as a vector picture", oneColourPng(1200, 90), "/banners/png.svg", "image/svg+xml",
-       false},
+       nullptr},
+      {"jpeg of many scans", manyScans, "/banners/scans.jpg", "image/jpeg", &scans},
   };
   FakeService pictures;
   pictures.start();
@@ -273,33 +296,221 @@ TEST(HostilePicture, VectorPicturesAreRefusedBeforeTheyAreParsedAndARasterOneSti
     auto banner = std::make_unique<NetworkImage>(QString(), QSize(700, 60));
     QSignalSpy finished(banner.get(), &NetworkImage::loadFinished);
 
+    ++(c.fault != nullptr ? c.fault->injected : vectors.controls);
     ASSERT_TRUE(resetPeakMemory()) << "the peak memory cannot be measured here";
     const std::optional<qint64> before = statusKiB("VmRSS");
+    QElapsedTimer clock;
+    clock.start();
     banner->setUrl(url);
-    ++(c.vector ? figures.injected : figures.controls);
     const bool ended = finished.wait(kWaitMs);
+    const qint64 elapsedMs = clock.elapsed();
     const std::optional<qint64> peak = statusKiB("VmHWM");
-    // Lost (here: let through): a vector picture the banner shows, or would have by now.
+    // Lost (here: let through): a costly picture the banner shows, or would have by now.
     const bool shown = ended ? finished.first().first().toBool() : banner->showsPicture();
-    if (c.vector) figures.lost += shown ? 1 : 0;
+    if (c.fault != nullptr) c.fault->lost += shown ? 1 : 0;
     ASSERT_TRUE(ended);
     ASSERT_TRUE(before && peak);
     const qint64 taken = std::max<qint64>(*peak - *before, 0);
-    std::printf("%s: peak memory %lld KiB above the %lld KiB held before\n", c.name,
-                static_cast<long long>(taken), static_cast<long long>(*before));
+    std::printf(
+        "%s, %lld bytes: ended in %lld ms, peak memory %lld KiB above the %lld KiB held "
+        "before\n",
+        c.name, static_cast<long long>(c.body.size()), static_cast<long long>(elapsedMs),
+        static_cast<long long>(taken), static_cast<long long>(*before));
 
     EXPECT_EQ(banner->showsPicture(), shown);
-    if (!c.vector) {
+    if (c.fault == nullptr) {
       EXPECT_TRUE(shown) << "a raster banner was refused";
       EXPECT_EQ(banner->pictureSize(), QSize(700, 52));
-      if (shown && banner->pictureSize() == QSize(700, 52)) ++figures.controlsPassed;
+      if (shown && banner->pictureSize() == QSize(700, 52)) ++vectors.controlsPassed;
       continue;
     }
-    EXPECT_FALSE(shown) << "a vector picture was shown";
+    EXPECT_FALSE(shown) << "the picture was shown";
     EXPECT_LT(taken, kLargeKiB) << "refusing the picture took " << taken << " KiB";
-    if (!shown && taken < kLargeKiB) ++figures.survived;
+    if (!shown && taken < kLargeKiB) ++c.fault->survived;
   }
-  figures.report();
+  vectors.report();
+  scans.report();
+}
+
+using fault_test::LongAnswerServer;
+
+// A device list answer of `count` phones, written from one record: 17 MiB for ten thousand.
+LongAnswerServer::Body phoneListAnswer(int count) {
+  const std::string phone =
+      R"({"createTime":"2025-11-02 14:21:07","updateTime":"2026-01-15 )"
+      R"(09:03:44","id":"1853326449517264897","userId":"1790123456789012481","authorizedId":)"
+      R"(null,"name":"云机","code":"LM241102001","groupId":"1853326449517260001","type":)"
+      R"("android","skuId":"1790000000000000101","spuId":"1790000000000000011","cloudId":)"
+      R"("lm-pod-1","uphoneId":30001,"accessType":1,"isAuthorizedOperate":1,"status":1,)"
+      R"("seconds":2592000,"endTime":"2026-02-14 14:21:07","mark":"备注","sort":0,)"
+      R"("categoryCode":"ANDROID_12_STD","supplierCode":"lumoyun","aliasSupplierCode":)"
+      R"("lumoyun","orderId":"1853326449500000001","orderDetailId":1853326449500000002,)"
+      R"("authType":0,"freezeStatus":0,"cloudStatus":1,"uuid":)"
+      R"("5f1c2a9e-8b7d-4c3e-9a61-0a4f5b7d9c21","nickName":"阿明","cityId":440300,"hasRoot":0,)"
+      R"("now":"2026-01-20 10:00:00","categoryId":"1790000000000000003","endDateSort":12,)"
+      R"("connect":1,"icon":"https://img.example.invalid/phones/android12.png","channel":"pc",)"
+      R"("serial":"LM0001","screen":"720x1280","serveIp":"10.24.3.17","serverUrl":)"
+      R"("wss://edge-sz1.example.invalid/ws","brixCloudPhoneDisplay":"1","price":39.9,)"
+      R"("isMacro":0,"isBindIp":1,"shiftTime":"2025-12-01 08:30:00","remark":")" +
+      std::string(640, 'x') + R"("})";
+  return {
+      {R"({"code":200,"msg":"操作成功","data":[)", 1}, {phone + ",", count - 1}, {phone + "]}", 1}};
+}
+
+// A figure of /proc/self/status in MiB.
+double statusMiB(const std::string& field) {
+  return static_cast<double>(statusKiB(field).value_or(-1)) / 1024.0;
+}
+
+// Device rows' icons, `count` of them, from `server`; `ended` counts their ended loads.
+std::vector<std::unique_ptr<NetworkImage>> rowIcons(const LongAnswerServer& server, int count,
+                                                    int& ended) {
+  std::vector<std::unique_ptr<NetworkImage>> rows;
+  for (int i = 0; i < count; ++i) {
+    rows.push_back(std::make_unique<NetworkImage>(QString(), QSize(16, 16)));
+    QObject::connect(rows.back().get(), &NetworkImage::loadFinished, [&ended] { ++ended; });
+    rows.back()->setUrl(
+        QString::fromStdString(server.baseUrl() + "/phones/" + std::to_string(i) + ".jpg"));
+  }
+  return rows;
+}
+
+TEST(HostilePicture, HundredsOfCostlyRowIconsHoldNeitherTheMemoryNorTheAnswersWorkers) {
+  using namespace std::chrono_literals;
+  test_support::offscreenApplication();
+  test_support::TempAppDir app;
+  Http::instance().setTimeouts({.connect = 5s, .idle = 20s});
+  constexpr int kIcons = 300;
+  constexpr int kPhones = 10'000;
+  PictureDecodeQueue& queue = PictureDecodeQueue::shared();
+  // The costliest icon the checks let through: the largest picture, in the most scans allowed
+  // (half a second to decode); and the same made up to the most bytes fetched with data nobody
+  // reads.
+  const test_support::ProgressiveJpeg plain(QSize(4096, 4096));
+  const QByteArray slowIcon = plain.bytes(picture_decoding::kMaxJpegScans);
+  const qint64 padding = NetworkImage::maxBytes - slowIcon.size() - 4096;
+  const QByteArray largeIcon = test_support::ProgressiveJpeg(QSize(4096, 4096), padding)
+                                   .bytes(picture_decoding::kMaxJpegScans);
+  LongAnswerServer answers(phoneListAnswer(kPhones), LongAnswerServer::Framing::announced);
+  Global::apiBase = QString::fromStdString(answers.baseUrl());
+
+  // The answer: the failure a screen would show, or empty; and the phones it held.
+  const auto askForPhones = [](std::size_t& phones) -> QString {
+    try {
+      const Json answer =
+          test_support::runTask(HttpUtils::get(apiUrl("/api/userProduct/rewShiftList")));
+      phones = answer.contains("data") ? answer.at("data").size() : 0;
+    } catch (const HttpTransportException& failure) {
+      return failure.cause() ? failure.cause()->toString() : QStringLiteral("<no cause>");
+    }
+    return {};
+  };
+  const auto seconds = [](const QElapsedTimer& clock) {
+    return QString::number(double(clock.elapsed()) / 1000.0, 'f', 2).toStdString();
+  };
+
+  fault_test::Figures slow{"slow row icons, " + std::to_string(kIcons) + " waiting to be decoded",
+                           0, 0, 0, "answers held behind the pictures"};
+  // Control: the answer with no picture about.
+  QElapsedTimer clock;
+  clock.start();
+  std::size_t phonesAlone = 0;
+  const QString aloneFailure = askForPhones(phonesAlone);
+  const std::string aloneTime = seconds(clock);
+  ++slow.controls;
+  EXPECT_EQ(aloneFailure, QString());
+  EXPECT_EQ(phonesAlone, std::size_t(kPhones));
+  if (aloneFailure.isEmpty() && phonesAlone == std::size_t(kPhones)) ++slow.controlsPassed;
+
+  // Small slow icons, all of them fetched and waiting to be decoded when the answer is asked for.
+  {
+    LongAnswerServer icons({{slowIcon.toStdString(), 1}}, LongAnswerServer::Framing::announced);
+    int ended = 0;
+    auto rows = rowIcons(icons, kIcons, ended);
+    const bool sent = QTest::qWaitFor([&] { return icons.wholeAnswers() >= kIcons; }, kWaitMs);
+    const int endedBefore = ended;
+    clock.restart();
+    std::size_t phones = 0;
+    const QString failure = askForPhones(phones);
+    const std::string answerTime = seconds(clock);
+    const int endedMeanwhile = ended - endedBefore;
+    const auto stillLoading =
+        std::count_if(rows.begin(), rows.end(), [](const auto& row) { return row->loading(); });
+    // The rows go, as when their page is left: the decodings that wait for them go at once, and
+    // only those under way end.
+    rows.clear();
+    const int queuedAfter = queue.queued();
+    const int startedAfter = queue.started();
+    const bool idle = QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kWaitMs);
+
+    // Held behind the pictures: the answer came only once most icons had been decoded.
+    const bool held = stillLoading < kIcons / 2;
+    ++slow.injected;
+    slow.lost += held ? 1 : 0;
+    if (!held && failure.isEmpty() && phones == std::size_t(kPhones)) ++slow.survived;
+    slow.fault += " (an answer of " + std::to_string(answers.bodyBytes() / (1024 * 1024)) +
+                  " MiB in " + answerTime + " s, " + aloneTime + " s alone)";
+    std::printf(
+        "[ icons    ] %d of %d icons ended before the answer was asked for, %d while it came, "
+        "%lld still on their way after it\n",
+        endedBefore, kIcons, endedMeanwhile, static_cast<long long>(stillLoading));
+    slow.report();
+
+    EXPECT_TRUE(sent) << "the service did not get to send the icons";
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(phones, std::size_t(kPhones));
+    EXPECT_GE(stillLoading, kIcons / 2) << "the answer waited for the icons to be decoded";
+    EXPECT_EQ(queuedAfter, 0) << "decodings for rows gone still wait to start";
+    EXPECT_TRUE(idle);
+    EXPECT_EQ(queue.started(), startedAfter) << "decodings for rows gone started";
+  }
+  Http::instance().setTimeouts({});
+  Global::apiBase.clear();
+
+  // Icons as large as are fetched, each slow to decode.
+  fault_test::Figures large{"row icons of 2 MiB, " + std::to_string(kIcons) + " at once", 0, 0, 0,
+                            "MiB of memory beyond the bound"};
+  // What the icons may cost besides their bytes waiting to be decoded: two decodings at a time
+  // (some 40 MiB each), the bytes kept in the picture cache, and what the address sanitiser's
+  // quarantine keeps of the memory let go (at most 256 MiB). All the icons' bytes held at once
+  // took a gigabyte.
+  constexpr double kBoundMiB = 512;
+  {
+    LongAnswerServer icons({{largeIcon.toStdString(), 1}}, LongAnswerServer::Framing::announced);
+    ASSERT_TRUE(resetPeakMemory()) << "the peak memory cannot be measured here";
+    const double before = statusMiB("VmRSS");
+    int ended = 0;
+    auto rows = rowIcons(icons, kIcons, ended);
+    // Every icon asked for (sent by the service, or waiting its turn holding no bytes), and a
+    // third of them sent: by then each thing the icons can take memory for (the bytes waiting
+    // to be decoded, the two decodings, the picture cache, the sanitiser's quarantine) has had
+    // the time to grow to its full size; the peak is the same at the burst's end.
+    const bool sent = QTest::qWaitFor(
+        [&] {
+          return icons.wholeAnswers() + queue.waiting() >= kIcons &&
+                 icons.wholeAnswers() >= kIcons / 3;
+        },
+        kBurstMs);
+    const double grown = statusMiB("VmHWM") - before;
+    rows.clear();
+    const int queuedAfter = queue.queued();
+    const int waitingAfter = queue.waiting();
+    const int startedAfter = queue.started();
+    const bool idle = QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kWaitMs);
+
+    ++large.injected;
+    large.lost += static_cast<long long>(std::max(grown - kBoundMiB, 0.0));
+    if (grown < kBoundMiB) ++large.survived;
+    large.fault += " (peak memory +" + std::to_string(int(grown)) + " MiB)";
+    large.report();
+
+    EXPECT_TRUE(sent) << "the service did not get to send the icons";
+    EXPECT_LT(grown, kBoundMiB);
+    EXPECT_EQ(queuedAfter, 0) << "decodings for rows gone still wait to start";
+    EXPECT_EQ(waitingAfter, 0) << "rows gone still wait for room";
+    EXPECT_TRUE(idle);
+    EXPECT_EQ(queue.started(), startedAfter) << "decodings for rows gone started";
+  }
 }
 
 }  // namespace

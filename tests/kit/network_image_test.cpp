@@ -1,16 +1,20 @@
 // The network picture without a size of its own: built quietly, sized by its parent, as the
 // promotion strip builds it, decoded only once it has a size and again when it grows beyond the
-// picture it decoded, against a loopback server serving real PNG bytes.
+// picture it decoded; and pictures that find no room for their bytes among those waiting to be
+// decoded, which wait their turn holding none. Against a loopback server serving real PNG bytes.
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "commons/widgets/network_image.h"
+#include "commons/widgets/picture_decode_queue.h"
 #include "fake_service.h"
 #include "kit_test_support.h"
 #include "png_bytes.h"
@@ -159,6 +163,73 @@ TEST_F(NetworkImageTest, DecodesOnlyOnceLaidOutAndAgainOnlyWhenItGrowsBeyondItsP
     // The larger decodings took the bytes kept in the cache instead of fetching them again.
     EXPECT_EQ(pictures.requestCount(), std::size_t(served));
   }
+}
+
+TEST_F(NetworkImageTest, WithoutRoomForItsBytesItWaitsItsTurnHoldingNone) {
+  FakeService pictures;
+  pictures.start();
+  const QByteArray icon = pngOf(QSize(40, 40));
+  for (const char* path : {"/icons/waiting.png", "/icons/late.png", "/icons/gone.png"}) {
+    pictures.reply("GET", path,
+                   Reply{.body = icon.toStdString(), .contentType = "image/png", .headers = {}});
+  }
+  const auto fetches = [&pictures](const std::string& path) {
+    std::size_t count = 0;
+    for (const auto& request : pictures.requests()) count += request.path == path ? 1 : 0;
+    return count;
+  };
+  const auto url = [&pictures](const char* path) {
+    return QString::fromStdString(pictures.baseUrl() + path);
+  };
+  PictureDecodeQueue& queue = PictureDecodeQueue::shared();
+  ASSERT_EQ(queue.heldBytes(), 0);
+
+  // A picture without a size fetches its bytes and keeps them for its first size.
+  NetworkImage late(QString(), QSize(), host.get());
+  late.show();  // at Qt's default size: not laid out yet
+  QSignalSpy lateFinished(&late, &NetworkImage::loadFinished);
+  late.setUrl(url("/icons/late.png"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !late.loading(); }, kWaitMs));
+  ASSERT_EQ(fetches("/icons/late.png"), 1u);
+
+  // Other pictures take all the room there is.
+  std::optional<PictureDecodeQueue::Claim> others = queue.takeRoom(queue.budget());
+  ASSERT_TRUE(*others);
+
+  // A picture asks for no bytes while there is no room for them: it waits its turn.
+  NetworkImage waiting(QString(), QSize(16, 16), host.get());
+  QSignalSpy waitingFinished(&waiting, &NetworkImage::loadFinished);
+  waiting.setUrl(url("/icons/waiting.png"));
+  EXPECT_TRUE(waiting.loading());
+  EXPECT_EQ(queue.waiting(), 1);
+  // Given its size, the picture with bytes at hand finds no room to decode them: it lets go of
+  // them and waits its turn too.
+  late.setGeometry(0, 0, 16, 16);
+  advance(NetworkImage::resizeSettling);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 2; }, kWaitMs));
+  EXPECT_TRUE(late.loading());
+  // A picture gone ends its wait.
+  auto gone = std::make_unique<NetworkImage>(QString(), QSize(16, 16), host.get());
+  gone->setUrl(url("/icons/gone.png"));
+  EXPECT_EQ(queue.waiting(), 3);
+  gone.reset();
+  EXPECT_EQ(queue.waiting(), 2);
+  EXPECT_EQ(queue.heldBytes(), queue.budget());
+  EXPECT_EQ(fetches("/icons/waiting.png"), 0u);
+
+  // Room made: in turn, each fetches its bytes and shows them.
+  others.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !waitingFinished.isEmpty() && !lateFinished.isEmpty(); },
+                              kWaitMs));
+  for (NetworkImage* picture : {&waiting, &late}) {
+    EXPECT_TRUE(picture->showsPicture());
+    EXPECT_EQ(picture->pictureSize(), QSize(16, 16));
+  }
+  EXPECT_EQ(fetches("/icons/waiting.png"), 1u);
+  EXPECT_EQ(fetches("/icons/late.png"), 2u);
+  EXPECT_EQ(fetches("/icons/gone.png"), 0u);
+  EXPECT_EQ(queue.waiting(), 0);
+  EXPECT_EQ(queue.heldBytes(), 0);
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include "commons/widgets/network_image.h"
 
-#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -70,7 +68,7 @@ bool NetworkImage::outgrown() const {
 }
 
 bool NetworkImage::loading() const {
-  return _reply != nullptr || _decodingFor.isValid() || _resized.isActive();
+  return _reply != nullptr || _decodingFor.isValid() || _waiting || _resized.isActive();
 }
 
 QString NetworkImage::cacheKey(const QString& url) const { return keyFor(shownPixels(), url); }
@@ -82,10 +80,12 @@ void NetworkImage::setUrl(const QString& url) {
   _decodedFor = QSize();
   _fetched.clear();
   _decodingFor = QSize();
+  _decoding.reset();
+  _waiting.reset();
+  _room.reset();
   _failed = false;
   _reported = false;
   _resized.stop();
-  ++_load;
   if (_reply) {
     _reply->disconnect(this);
     _reply->abort();
@@ -105,11 +105,12 @@ void NetworkImage::setUrl(const QString& url) {
 }
 
 void NetworkImage::load() {
-  if (_url.isEmpty() || _failed || _reply || _decodingFor.isValid()) return;
+  if (_url.isEmpty() || _failed || _reply || _decodingFor.isValid() || _waiting) return;
   if (!_picture.isNull() && !outgrown()) return;
   const bool sized = hasSize();
   if (sized) {
     if (std::optional<QImage> found = PictureCache::shared().find(cacheKey(_url))) {
+      _room.reset();
       _picture = std::move(*found);
       _decodedFor = shownPixels();
       update();
@@ -120,11 +121,23 @@ void NetworkImage::load() {
   if (_fetched.isEmpty())
     _fetched = PictureCache::shared().findFetched(_url).value_or(QByteArray());
   if (_fetched.isEmpty()) {
-    fetch();
+    // The bytes count among those waiting to be decoded from the moment they are asked for: room
+    // for the most a picture may take is kept before the fetch, or the widget waits its turn.
+    if (!_room) _room = PictureDecodeQueue::shared().takeRoom(maxBytes);
+    if (_room) {
+      fetch();
+    } else {
+      waitForRoom();
+    }
     return;
   }
-  // Bytes at hand wait for the widget's first size; its resize calls again.
-  if (sized) decode(std::exchange(_fetched, {}), shownPixels());
+  // Bytes at hand wait for the widget's first size (its resize calls again), outside the room of
+  // those to be decoded.
+  if (!sized) {
+    _room.reset();
+    return;
+  }
+  decode(std::exchange(_fetched, {}), shownPixels());
 }
 
 void NetworkImage::fetch() {
@@ -151,6 +164,7 @@ void NetworkImage::fetched(QNetworkReply* reply) {
   _reply = nullptr;
   if (reply->error() != QNetworkReply::NoError) {
     // A picture already shown (fetched again for a larger size) stays.
+    _room.reset();
     _failed = true;
     reportLoad(false);
     return;
@@ -160,18 +174,36 @@ void NetworkImage::fetched(QNetworkReply* reply) {
 }
 
 void NetworkImage::decode(const QByteArray& bytes, QSize shown) {
-  _decodingFor = shown;
-  // Decoded on a worker; the result comes back to this widget's thread through the watcher,
-  // which goes with the widget, and counts only while the address is still the same.
-  auto* watcher = new QFutureWatcher<QImage>(this);
-  connect(watcher, &QFutureWatcher<QImage>::finished, this,
-          [this, watcher, bytes, shown, load = _load] {
-            watcher->deleteLater();
-            if (load != _load) return;
-            _decodingFor = QSize();
-            decoded(bytes, shown, watcher->result());
-          });
-  watcher->setFuture(QtConcurrent::run(picture_decoding::decodeToFit, bytes, shown));
+  PictureDecodeQueue& queue = PictureDecodeQueue::shared();
+  // The picture comes back from the event loop, and only while the claim on it is held: the
+  // claim goes with the address and with the widget.
+  auto done = [this, bytes, shown](const QImage& picture) {
+    _decoding.reset();
+    _decodingFor = QSize();
+    decoded(bytes, shown, picture);
+  };
+  _decoding = _room ? queue.decode(std::move(_room), bytes, shown, std::move(done))
+                    : queue.decode(bytes, shown, std::move(done));
+  if (_decoding) {
+    _decodingFor = shown;
+    return;
+  }
+  // No room for the bytes: they are let go rather than held while others are decoded, and
+  // fetched again when the widget's turn comes.
+  waitForRoom();
+}
+
+void NetworkImage::waitForRoom() {
+  _waiting = PictureDecodeQueue::shared().waitForRoom(
+      maxBytes, [this](PictureDecodeQueue::Claim room) { roomMade(std::move(room)); });
+}
+
+void NetworkImage::roomMade(PictureDecodeQueue::Claim room) {
+  _waiting.reset();
+  _room = std::move(room);
+  load();
+  // Kept only for bytes on their way.
+  if (!_reply) _room.reset();
 }
 
 void NetworkImage::decoded(const QByteArray& bytes, QSize shown, const QImage& picture) {

@@ -10,18 +10,26 @@
 
 #include "commons/network/transfer_rate_guard.h"
 #include "commons/utils/clock_timer.h"
+#include "commons/widgets/picture_decode_queue.h"
 
 class QNetworkReply;
 
 // A picture from a web address, scaled to fit the widget; the placeholder asset is shown while
 // it loads and when it cannot be loaded. Only http and https addresses are fetched, and only
-// pictures up to maxBytes. The picture is decoded on a worker at the size it is shown (a
-// picture too large to be a real one, or one that is not a raster picture, is refused, see
-// picture_decoding), and kept in the bounded picture cache (PictureCache::shared()). A valid
-// `size` fixes the widget's size; an invalid one (QSize()) leaves it to the parent's layout or
-// geometry. Such a widget decodes nothing before it is given a size, and decodes again when it
-// grows beyond the size its picture was decoded for (once a burst of resizes has settled), from
-// the fetched bytes kept in the cache or, when they have gone, fetched again.
+// pictures up to maxBytes. The picture is decoded at the size it is shown, on the pictures' own
+// workers (PictureDecodeQueue::shared(); a picture too large to be a real one, or one that is not
+// a raster picture, is refused, see picture_decoding), and kept in the bounded picture cache
+// (PictureCache::shared()). A valid `size` fixes the widget's size; an invalid one (QSize())
+// leaves it to the parent's layout or geometry. Such a widget decodes nothing before it is given
+// a size, and decodes again when it grows beyond the size its picture was decoded for (once a
+// burst of resizes has settled), from the fetched bytes kept in the cache or, when they have
+// gone, fetched again.
+//
+// The bytes waiting to be decoded in the whole process are bounded, those on their way
+// included: a widget fetches only once room is kept for its bytes, and waits its turn meanwhile;
+// bytes at hand that find no room (kept for a first size, or for a larger one) are let go and
+// fetched again in its turn. A decoding it no longer needs (another address, the widget gone) is
+// dropped.
 class NetworkImage : public QWidget {
   Q_OBJECT
 
@@ -37,7 +45,8 @@ class NetworkImage : public QWidget {
   // The size of the picture as decoded (device pixels); empty without one.
   QSize pictureSize() const { return _picture.size(); }
   // Whether the picture is on its way: being fetched, waiting for a burst of resizes to settle,
-  // or being decoded. Fetched bytes that wait for the widget's first size do not count.
+  // waiting for room to decode, or being decoded. Fetched bytes that wait for the widget's first
+  // size do not count.
   bool loading() const;
   // The key under which the picture of `url` is cached for this widget's size.
   QString cacheKey(const QString& url) const;
@@ -70,6 +79,10 @@ class NetworkImage : public QWidget {
   void fetched(QNetworkReply* reply);
   void decode(const QByteArray& bytes, QSize shown);
   void decoded(const QByteArray& bytes, QSize shown, const QImage& picture);
+  // Waits for room for the most bytes a picture may take; its turn calls roomMade.
+  void waitForRoom();
+  // Its turn came: with the room kept for it, the next step (a fetch, as a rule) is taken.
+  void roomMade(PictureDecodeQueue::Claim room);
   void reportLoad(bool loaded);
   // Whether the widget was given a size: before it is laid out it only has Qt's default one.
   bool hasSize() const;
@@ -88,6 +101,8 @@ class NetworkImage : public QWidget {
   bool _reported = false;  // loadFinished was emitted for the address
   qreal _radius = 0;
   QPointer<QNetworkReply> _reply;
-  int _load = 0;  // counts the addresses: a fetch or decoding that finishes late is dropped
+  PictureDecodeQueue::Claim _decoding;  // the decoding under way (see _decodingFor)
+  PictureDecodeQueue::Claim _waiting;   // the wait for room to decode
+  PictureDecodeQueue::Claim _room;      // room kept for the bytes being fetched
   ClockTimer _resized;
 };

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "commons/widgets/jpeg_segments.h"
+
 namespace picture_decoding {
 
 namespace {
@@ -12,6 +14,13 @@ namespace {
 bool tooLarge(QSize size) {
   return size.width() > kMaxSide || size.height() > kMaxSide ||
          qint64(size.width()) * size.height() > kMaxPixels;
+}
+
+// Whether a JPEG file's structure stays within what a real picture has: told from its markers
+// alone, before a decoder reads a scan of it.
+bool jpegWithinBounds(const QByteArray& bytes) {
+  const jpeg_segments::Census census = jpeg_segments::count(bytes);
+  return census.scans <= kMaxJpegScans && census.segments <= kMaxJpegSegments;
 }
 
 bool startsWith(const QByteArray& bytes, qsizetype at, QByteArrayView magic) {
@@ -40,6 +49,7 @@ QByteArray rasterFormat(const QByteArray& bytes) {
 QImage decodeToFit(const QByteArray& bytes, QSize shown) {
   const QByteArray format = rasterFormat(bytes);
   if (format.isEmpty()) return {};
+  if (format == "jpeg" && !jpegWithinBounds(bytes)) return {};
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
