@@ -45,6 +45,11 @@ endif()
 
 set(CMAKE_AUTOMOC ON)
 
+if(VEYRA_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
+endif()
+
 if(VEYRA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VEYRA_FUZZ needs clang (scripts/fuzz sets it)")

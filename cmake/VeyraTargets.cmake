@@ -76,3 +76,14 @@ function(veyra_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# Compiles the given sources of a target (paths from the repository's root) on their own in a
+# unity build: each defines a file-local name that another source of the target defines too.
+function(veyra_unity_alone target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  list(TRANSFORM ARGN PREPEND "${PROJECT_SOURCE_DIR}/")
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

@@ -43,7 +43,7 @@ struct ButtonSpec {
 
 // What the session's frame thread hands to the window: the repaint of a stored frame, the
 // frames' orientation and the phone's rotation.
-thread_handoff::Point g_fromFrames;
+thread_handoff::Point g_windowFromFrames;
 
 // The eight buttons in the order of the window's button slots.
 constexpr ButtonSpec kButtons[] = {
@@ -383,11 +383,12 @@ void CDialogLumoForm::BringForward() {
 }
 
 void CDialogLumoForm::PostRemoteRotation(std::int32_t rotation) {
-  thread_handoff::PostQueued<g_fromFrames>(this, [this, rotation] { OnRemoteRotation(rotation); });
+  thread_handoff::PostQueued<g_windowFromFrames>(this,
+                                                 [this, rotation] { OnRemoteRotation(rotation); });
 }
 
 void CDialogLumoForm::PostFrameOrientation(int width, int height) {
-  thread_handoff::PostQueued<g_fromFrames>(
+  thread_handoff::PostQueued<g_windowFromFrames>(
       this, [this, width, height] { OnFrameOrientation(width, height); });
 }
 
@@ -395,7 +396,7 @@ void CDialogLumoForm::StoreFrame(int width, int height, const std::uint8_t* pixe
   _frame.Store(width, height, pixels);
   // One repaint waits at a time; frames that arrive meanwhile are painted by it.
   if (!_repaintQueued.exchange(true)) {
-    thread_handoff::PostQueued<g_fromFrames>(this, [this] {
+    thread_handoff::PostQueued<g_windowFromFrames>(this, [this] {
       _repaintQueued = false;
       ReleaseShow();
       RepaintCanvas();

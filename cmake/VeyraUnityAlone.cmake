@@ -1,0 +1,80 @@
+# Sources compiled on their own when the build is a unity build (VEYRA_UNITY): each defines
+# a file-local name that another source of its target defines too.
+
+veyra_unity_alone(app_core
+  app/commons/network/model/cloud_disk_response.cpp
+  app/commons/network/model/cloud_user_file_response.cpp
+  app/commons/network/model/device_auth_record_response.cpp
+  app/commons/network/model/device_brand_response.cpp
+  app/commons/network/model/device_restart_list_response.cpp
+  app/commons/network/model/devices_list_response.cpp
+  app/commons/network/model/file_exists_response.cpp
+  app/commons/network/model/file_progress_channels.cpp
+  app/commons/network/model/request_cloud_file_exists.cpp
+  app/commons/network/model/request_cloud_file_push.cpp
+  app/commons/network/model/request_save_cloud_file.cpp
+  app/commons/network/model/request_unload_app.cpp
+  app/commons/network/model/request_user_cloud_file.cpp
+  app/commons/widgets/varno_text_button.cpp
+  app/commons/widgets/varno_text_field/code_varno_text_field.cpp
+  app/provider/device_manager.cpp
+  app/provider/device_tree.cpp
+  app/provider/global_settings_start.cpp
+  app/screen/cloud/cloud_file_select.cpp
+  app/screen/commons/page_left_tab.cpp
+  app/screen/device/auth/clear_auth_time_confirmation_dialog.cpp
+  app/screen/device/auth/devices_auth_instructions_dialog.cpp
+  app/screen/device/auth/devices_auth_records.cpp
+  app/screen/device/transfer/devices_transfer_records.cpp
+  app/screen/device/tree/group_title.cpp
+  app/screen/dialog/confirmation/ban_confirmation_dialog.cpp
+  app/screen/dialog/confirmation/devices_renew_confirmation_dialog.cpp
+  app/screen/dialog/confirmation/login_agreement_confirmation_dialog.cpp
+  app/screen/dialog/confirmation/offline_confirmation_dialog.cpp
+  app/screen/dialog/confirmation/weak_password_confirmation_dialog.cpp
+  app/screen/dialog/switch_user_dialog.cpp
+  app/screen/home_auto_login.cpp
+  app/screen/purchase/widget/feature_list.cpp
+  app/screen/user/account/account_register.cpp
+  app/screen/user/account/account_second_verify.cpp
+  app/screen/user/account/account_update_password.cpp
+  app/screen/user/bind_email_dialog.cpp
+  app/screen/user/check_email_dialog.cpp
+  app/screen/user/forget_pw_screen.cpp
+  app/screen/user/log_events_data_source.cpp
+  app/screen/user/user_settings_panel.cpp
+  app/screen/user/verification_config_dialog.cpp
+)
+veyra_unity_alone(cloud_disk_test
+  tests/app/cloud_screens_test.cpp
+)
+veyra_unity_alone(device_ownership_test
+  tests/app/device_transfer_test.cpp
+)
+veyra_unity_alone(engine_test
+  tests/engine/texture_test.cpp
+)
+veyra_unity_alone(fault_download_test
+  tests/faults/trickled_transfer_test.cpp
+)
+veyra_unity_alone(kit_test
+  tests/kit/reference_screenshot_test.cpp
+)
+veyra_unity_alone(lumo_runner_core
+  runner/channels/velt_manager_channel.cpp
+)
+veyra_unity_alone(obs_test
+  tests/obs/resume_test.cpp
+)
+veyra_unity_alone(purchase_test
+  tests/purchase/renew_test.cpp
+)
+veyra_unity_alone(sessions_test
+  tests/sessions/control_input_test.cpp
+  tests/sessions/control_window_test.cpp
+  tests/sessions/screenshot_test.cpp
+)
+veyra_unity_alone(veyra_obs
+  platform/obs/checkpoint.cpp
+  platform/obs/ranged_download.cpp
+)
