@@ -34,7 +34,7 @@ QCoro::Task<void> AppSessionServices::clearDevicesData() {
   co_await std::move(clearing);
 }
 
-QCoro::Task<void> AppSessionServices::clearCloudFileSelection() {
+QCoro::Task<void> AppSessionServices::clearCloudAccount() {
   _container.read<DeviceCloudNotifier>().clearAccount();
   co_return;
 }

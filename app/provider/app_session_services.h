@@ -16,7 +16,7 @@ class AppSessionServices : public UserSessionServices {
   QCoro::Task<void> resetDeviceTree() override;
   QCoro::Task<void> cleanDeviceData() override;
   QCoro::Task<void> clearDevicesData() override;
-  QCoro::Task<void> clearCloudFileSelection() override;
+  QCoro::Task<void> clearCloudAccount() override;
   QCoro::Task<void> clearUploads() override;
   QCoro::Task<void> clearSelectedDeviceCloudIds() override;
   void tellRunnerUser(const QString& mobile) override;

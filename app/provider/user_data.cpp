@@ -45,7 +45,7 @@ QCoro::Task<void> UserDataNotifier::switchUser() {
   co_await services.resetDeviceTree();
   co_await services.cleanDeviceData();
   co_await services.clearDevicesData();
-  co_await services.clearCloudFileSelection();
+  co_await services.clearCloudAccount();
   co_await services.clearUploads();
   co_await services.clearSelectedDeviceCloudIds();
   setState(state().copyWith({.token = QString(), .data = UserInfoData{}}));
@@ -59,7 +59,7 @@ void UserDataNotifier::logoutAndClean() {
                             SettingValue::map({{QStringLiteral("user"), state().mobile()}}));
   startDetached(services.cleanDeviceData());
   startDetached(services.clearDevicesData());
-  startDetached(services.clearCloudFileSelection());
+  startDetached(services.clearCloudAccount());
   startDetached(services.clearUploads());
   startDetached(services.clearSelectedDeviceCloudIds());
   startDetached(services.resetDeviceTree());

@@ -22,7 +22,7 @@ class UserSessionServices {
   virtual QCoro::Task<void> clearDevicesData() = 0;
   // DeviceCloudNotifier::clearAccount: the account's cloud disk forgotten with its session (its
   // files, the selection and the disk figures), so that the next account never sees them.
-  virtual QCoro::Task<void> clearCloudFileSelection() = 0;
+  virtual QCoro::Task<void> clearCloudAccount() = 0;
   // TransferDataNotifier::removeAllUploadTasks: the account's uploads end with its session
   // (their temporary copies deleted, the runner's later events ignored), so that none is saved
   // into the next account's cloud disk.

@@ -104,7 +104,7 @@ TEST_F(CloudState, ASessionsEndForgetsItsCloudDiskAndTheAnswersStillOnTheirWay) 
   ASSERT_TRUE(requestsArrived(1));
 
   AppSessionServices session(providers->container);
-  test_support::runTask(session.clearCloudFileSelection());
+  test_support::runTask(session.clearCloudAccount());
   EXPECT_TRUE(notifier.state().userCloudFiles.empty());
   EXPECT_TRUE(notifier.state().selectedFiles.empty());
   EXPECT_EQ(notifier.state().useDisk, 0);

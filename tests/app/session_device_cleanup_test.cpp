@@ -82,6 +82,13 @@ class SessionEnd : public DeviceStates {
     dialogs.calls.clear();
   }
 
+  // Phone "1" stored, and nothing asked of the service, sent to the runner or shown so far.
+  void phoneOneAndNothingAsked() {
+    store({phone("1")});
+    service.clearRequests();
+    runnerCalls();
+    dialogs.calls.clear();
+  }
   // Starts placing phone "1"; the flag answered is set once that placing has ended.
   std::shared_ptr<bool> placingUnderWay() {
     const auto done = std::make_shared<bool>(false);
@@ -103,18 +110,20 @@ class SessionEnd : public DeviceStates {
   UserDataNotifier& session() { return providers.container.read<UserDataNotifier>(); }
 };
 
+// Every way a session ends. Switching user and changing the password clear the session the first
+// way before a login.
+struct WayOut {
+  const char* name;
+  std::function<void(SessionEnd&)> leave;
+};
+const WayOut kWaysOut[] = {
+    {"switchUser", [](SessionEnd& t) { test_support::runTask(t.session().switchUser()); }},
+    {"logoutAndClean", [](SessionEnd& t) { t.session().logoutAndClean(); }},
+    {"forceLogout", [](SessionEnd& t) { test_support::runTask(Global::forceLogout()); }},
+};
+
 TEST_F(SessionEnd, EveryWayOutClearsTheRunnerAndDropsTheAccountsDevices) {
-  struct Way {
-    const char* name;
-    std::function<void(SessionEnd&)> leave;
-  };
-  const Way ways[] = {
-      // Switching user and changing the password clear the session this way before a login.
-      {"switchUser", [](SessionEnd& t) { test_support::runTask(t.session().switchUser()); }},
-      {"logoutAndClean", [](SessionEnd& t) { t.session().logoutAndClean(); }},
-      {"forceLogout", [](SessionEnd& t) { test_support::runTask(Global::forceLogout()); }},
-  };
-  for (const Way& way : ways) {
+  for (const WayOut& way : kWaysOut) {
     SCOPED_TRACE(way.name);
     sessionInUse();
     way.leave(*this);
@@ -143,24 +152,12 @@ TEST_F(SessionEnd, EveryWayOutClearsTheRunnerAndDropsTheAccountsDevices) {
 // data, arriving afterwards, starts no preview, keeps no entry and places nothing; and a placing
 // of the same phone after the end asks for its own data instead of waiting for the old one.
 TEST_F(SessionEnd, APlacingUnderWayAtTheEndOfTheSessionLeavesNothingBehind) {
-  struct Way {
-    const char* name;
-    std::function<void(SessionEnd&)> leave;
-  };
-  const Way ways[] = {
-      {"switchUser", [](SessionEnd& t) { test_support::runTask(t.session().switchUser()); }},
-      {"logoutAndClean", [](SessionEnd& t) { t.session().logoutAndClean(); }},
-      {"forceLogout", [](SessionEnd& t) { test_support::runTask(Global::forceLogout()); }},
-  };
   const Json items = Json::array({tokenItem("1", "p1")});
-  for (const Way& way : ways) {
+  for (const WayOut& way : kWaysOut) {
     SCOPED_TRACE(way.name);
     {
       SCOPED_TRACE("the connection data arrives after the end");
-      store({phone("1")});
-      service.clearRequests();
-      runnerCalls();
-      dialogs.calls.clear();
+      phoneOneAndNothingAsked();
       HeldConnectionData held(service, items);
       const auto done = placingUnderWay();
       ASSERT_TRUE(service.waitForRequests(1, 30s));
@@ -176,10 +173,7 @@ TEST_F(SessionEnd, APlacingUnderWayAtTheEndOfTheSessionLeavesNothingBehind) {
     }
     {
       SCOPED_TRACE("the same phone is placed again after the end");
-      store({phone("1")});
-      service.clearRequests();
-      runnerCalls();
-      dialogs.calls.clear();
+      phoneOneAndNothingAsked();
       HeldConnectionData held(service, items);
       const auto old = placingUnderWay();
       ASSERT_TRUE(service.waitForRequests(1, 30s));

@@ -44,7 +44,7 @@ class SessionServicesLog : public UserSessionServices {
   QCoro::Task<void> resetDeviceTree() override { return step("resetDeviceTree"); }
   QCoro::Task<void> cleanDeviceData() override { return step("cleanDeviceData"); }
   QCoro::Task<void> clearDevicesData() override { return step("clearDevicesData"); }
-  QCoro::Task<void> clearCloudFileSelection() override { return step("clearCloudFileSelection"); }
+  QCoro::Task<void> clearCloudAccount() override { return step("clearCloudAccount"); }
   QCoro::Task<void> clearUploads() override { return step("clearUploads"); }
   QCoro::Task<void> clearSelectedDeviceCloudIds() override {
     return step("clearSelectedDeviceCloudIds");

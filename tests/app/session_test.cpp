@@ -72,8 +72,8 @@ TEST_F(Session, SwitchUserClearsStepByStepAndKeepsTheWidth) {
   EXPECT_EQ(session.calls,
             QStringList({"showDevicePage", "showDevicePage done", "resetDeviceTree",
                          "resetDeviceTree done", "cleanDeviceData", "cleanDeviceData done",
-                         "clearDevicesData", "clearDevicesData done", "clearCloudFileSelection",
-                         "clearCloudFileSelection done", "clearUploads", "clearUploads done",
+                         "clearDevicesData", "clearDevicesData done", "clearCloudAccount",
+                         "clearCloudAccount done", "clearUploads", "clearUploads done",
                          "clearSelectedDeviceCloudIds", "clearSelectedDeviceCloudIds done"}));
   EXPECT_FALSE(notifier.state().isLoggedIn());
   EXPECT_EQ(notifier.state().token, "");
@@ -103,7 +103,7 @@ TEST_F(Session, LogoutForgetsTheTokenAndEmptiesTheSessionAtOnce) {
   EXPECT_EQ(folder.onDisk()->loginList()->size(), 1);
   EXPECT_EQ(session.calls,
             QStringList({"requestLogout", "showDevicePage", "cleanDeviceData", "clearDevicesData",
-                         "clearCloudFileSelection", "clearUploads", "clearSelectedDeviceCloudIds",
+                         "clearCloudAccount", "clearUploads", "clearSelectedDeviceCloudIds",
                          "resetDeviceTree"}));
 }
 

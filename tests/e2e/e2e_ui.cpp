@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QWidget>
@@ -18,6 +20,16 @@
 #include "type_text.h"
 
 namespace e2e::ui {
+
+void useDesktopScreen() {
+  static QTemporaryDir folder;
+  QFile config(folder.filePath("screen.json"));
+  if (!config.open(QIODevice::WriteOnly)) return;
+  config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920,
+                   "height": 1080, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
+  config.close();
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+}
 
 namespace {
 

@@ -19,6 +19,10 @@ class QWidget;
 // (their class name), their object name, their tooltip, and where they are shown.
 namespace e2e::ui {
 
+// Makes the offscreen platform's screen a desktop's (1920 × 1080) instead of its 800 × 600, on
+// which the control window's first size (839 high) would not fit. Before the world starts.
+void useDesktopScreen();
+
 // Runs the event loop until the condition holds; false when the bound passed first.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kWait);
 

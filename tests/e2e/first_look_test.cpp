@@ -4,11 +4,9 @@
 // closes.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QImage>
 #include <QScreen>
 #include <QSet>
-#include <QTemporaryDir>
 #include <algorithm>
 
 #include "control/dialog_lumo_form.h"
@@ -42,17 +40,7 @@ std::string describe(const QRect& rect) {
 
 class FirstLookRoad : public ::testing::Test {
  protected:
-  // The offscreen platform's screen made a desktop's (1920 × 1080) instead of its 800 × 600, on
-  // which the control window's first size (839 high) would not fit at all.
-  static void SetUpTestSuite() {
-    static QTemporaryDir folder;
-    QFile config(folder.filePath("screen.json"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920,
-                     "height": 1080, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
-  }
+  static void SetUpTestSuite() { ui::useDesktopScreen(); }
   static void TearDownTestSuite() { World::stop(); }
 };
 

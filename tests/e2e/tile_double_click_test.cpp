@@ -4,11 +4,9 @@
 // in the window once a double click's time has passed is a touch as ever.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyleHints>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
@@ -71,17 +69,7 @@ void handAt(QPoint global, QEvent::Type type, int timestamp) {
 
 class TileDoubleClickRoad : public ::testing::Test {
  protected:
-  // A desktop's screen (1920 × 1080) instead of the offscreen platform's 800 × 600, so that both
-  // windows have room in the corner.
-  static void SetUpTestSuite() {
-    static QTemporaryDir folder;
-    QFile config(folder.filePath("screen.json"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920,
-                     "height": 1080, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
-  }
+  static void SetUpTestSuite() { ui::useDesktopScreen(); }
   static void TearDownTestSuite() { World::stop(); }
 };
 

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QTest>
-#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -19,7 +18,6 @@
 
 #include "commons/download/file_download.h"
 #include "commons/executable_folder.h"
-#include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/varno_dialog_builder.h"
 #include "figures.h"
 #include "held_answer_server.h"
@@ -28,6 +26,7 @@
 #include "run_task.h"
 #include "screen/device/clipboard/clipboard_dialog.h"
 #include "temp_app_dir.h"
+#include "toast_window.h"
 
 namespace {
 
@@ -126,26 +125,13 @@ class ShownToasts : public QObject {
 
 class ClipboardDownloads : public testing::Test {
  protected:
-  void SetUp() override {
-    test_support::offscreenApplication();
-    host = std::make_unique<QWidget>();
-    host->resize(800, 600);
-    host->show();
-    OverlayHost::instance().install(host.get());
-    options = ClipboardDialog::downloadOptions();
-  }
-  void TearDown() override {
-    ClipboardDialog::downloadOptions() = options;
-    OverlayHost::instance().install(nullptr);
-  }
+  void SetUp() override { options = ClipboardDialog::downloadOptions(); }
+  void TearDown() override { ClipboardDialog::downloadOptions() = options; }
 
-  QString shownToast() const {
-    auto* shown = qobject_cast<VarnoToastWidget*>(OverlayHost::instance().toastContent());
-    return shown ? shown->message() : QString();
-  }
+  QString shownToast() const { return window.shownToast(); }
 
   test_support::TempAppDir appFolder;
-  std::unique_ptr<QWidget> host;
+  fault_test::ToastWindow window;
   FileDownload::Options options;
   const QString folder = executableFolder() + "downloads";
 };

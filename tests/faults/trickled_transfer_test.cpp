@@ -10,22 +10,20 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWidget>
 #include <chrono>
 #include <memory>
 #include <optional>
 
 #include "commons/download/file_download.h"
 #include "commons/executable_folder.h"
-#include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/network_image.h"
-#include "commons/widgets/varno_dialog_builder.h"
 #include "figures.h"
 #include "long_answer_server.h"
 #include "offscreen_app.h"
 #include "run_task.h"
 #include "screen/device/clipboard/clipboard_dialog.h"
 #include "temp_app_dir.h"
+#include "toast_window.h"
 
 namespace {
 
@@ -49,27 +47,18 @@ QString seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 2)
 class TrickledTransfers : public testing::Test {
  protected:
   void SetUp() override {
-    test_support::offscreenApplication();
-    host = std::make_unique<QWidget>();
-    host->resize(800, 600);
-    host->show();
-    OverlayHost::instance().install(host.get());
     downloads = ClipboardDialog::downloadOptions();
     pictures = NetworkImage::fetchMinimumRate();
   }
   void TearDown() override {
     ClipboardDialog::downloadOptions() = downloads;
     NetworkImage::fetchMinimumRate() = pictures;
-    OverlayHost::instance().install(nullptr);
   }
 
-  QString shownToast() const {
-    auto* shown = qobject_cast<VarnoToastWidget*>(OverlayHost::instance().toastContent());
-    return shown ? shown->message() : QString();
-  }
+  QString shownToast() const { return window.shownToast(); }
 
   test_support::TempAppDir appFolder;
-  std::unique_ptr<QWidget> host;
+  fault_test::ToastWindow window;
   FileDownload::Options downloads;
   TransferRateGuard::Limits pictures;
 };
@@ -128,7 +117,7 @@ TEST_F(TrickledTransfers, ATrickledPictureIsDroppedAndItsPlaceholderStays) {
   NetworkImage::fetchMinimumRate() = kShortWindow;
   LongAnswerServer trickle(LongAnswerServer::endlessText(1 << 20),
                            LongAnswerServer::Framing::announced, kTrickle);
-  NetworkImage picture(QString(), QSize(64, 64), host.get());
+  NetworkImage picture(QString(), QSize(64, 64), window.widget());
   picture.show();
   QSignalSpy finished(&picture, &NetworkImage::loadFinished);
   QElapsedTimer elapsed;
