@@ -48,6 +48,9 @@ set(CMAKE_AUTOMOC ON)
 if(VEYRA_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
+  # In a batch every source is an included file, so a class of one that holds a file-local type
+  # reads as a header's class doing so: a warning that says nothing here.
+  add_compile_options(-Wno-subobject-linkage)
 endif()
 
 if(VEYRA_FUZZ)

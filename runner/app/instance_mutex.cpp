@@ -16,11 +16,11 @@ constexpr char kChannelName[] = "lumo_mobile";
 
 struct Outcome {
   InstanceLock lock = InstanceLock::kUnavailable;
-  std::string problem;          // why unavailable
-  std::string channel_problem;  // why held without a channel
+  std::string problem{};          // why unavailable
+  std::string channel_problem{};  // why held without a channel
   bool serves_channel = false;
-  QString reach;        // the running client's channel
-  std::string running;  // the running client, for the log
+  QString reach{};        // the running client's channel
+  std::string running{};  // the running client, for the log
 };
 
 // The channel an application folder's lock names, when it is one in a folder of this user's own

@@ -82,7 +82,7 @@ std::string nested(int levels, bool maps) {
 std::string mapOf(int members) {
   std::string map = "{";
   for (int i = 0; i < members; ++i) {
-    char member[16];
+    char member[24];  // room for any int, though the keys stay under ten thousand
     std::snprintf(member, sizeof member, R"(%s"k%04d":0)", i > 0 ? "," : "", i);
     map += member;
   }
