@@ -80,6 +80,9 @@ struct Device {
   bool operator==(const Device& other) const = default;
 };
 
+// The phone's id, or an empty text for a record without one.
+inline QString idOf(const Device& device) { return device.id.value_or(QString()); }
+
 template <>
 struct std::hash<Device> {
   std::size_t operator()(const Device& device) const { return device.hashCode(); }

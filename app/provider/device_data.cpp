@@ -32,8 +32,6 @@ namespace {
 const QString kCleaning = QStringLiteral("正在清理缓存数据...");
 const QString kAll = QStringLiteral("all");
 
-QString idOf(const Device& device) { return device.id.value_or(QString()); }
-
 bool placed(const std::vector<Device>& panel, const QString& id) {
   return std::any_of(panel.begin(), panel.end(),
                      [&](const Device& device) { return idOf(device) == id; });

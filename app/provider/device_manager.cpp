@@ -32,7 +32,6 @@ constexpr std::int64_t kFailed = -4;
 constexpr std::int64_t kPaused = -1;
 constexpr std::int64_t kExpired = -5;
 
-QString idOf(const Device& device) { return device.id.value_or(QString()); }
 QString cloudIdOf(const Device& device) { return device.cloudId.value_or(QString()); }
 
 WindowsManagerChannel& channel() { return WindowsManagerChannel::initialize(); }

@@ -17,7 +17,6 @@ DeviceListFilter filterOf(const QString& groupId, const QString& keyword) {
   filter.sortType = QString();
   return filter;
 }
-QString idOf(const Device& device) { return device.id.value_or(QString()); }
 }  // namespace
 
 DeviceTreeState DeviceTreeState::copyWith(DeviceTreeChanges changes) const {

@@ -16,7 +16,7 @@
 namespace {
 
 const QString kBoxName = QStringLiteral("cache");
-const std::string kRecordKey = "persistentData";
+const std::string kGlobalSettingsStartRecordKey = "persistentData";
 
 // The box of settings records. A file whose content is damaged must not stop the client for
 // good: it is moved aside as "<file>.corrupt-<yyyyMMddHHmmss>", logged once, and the box starts
@@ -51,7 +51,7 @@ QCoro::Task<void> putAndWait(kvstore::Box<PersistentData>& box,
   auto promise = std::make_shared<QPromise<bool>>();
   QFuture<bool> saved = promise->future();
   promise->start();
-  box.put(kRecordKey, std::move(record), [promise](bool written) {
+  box.put(kGlobalSettingsStartRecordKey, std::move(record), [promise](bool written) {
     promise->addResult(written);
     promise->finish();
   });

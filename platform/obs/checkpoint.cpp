@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hashing.h"
+#include "transfer_limits.h"
 
 namespace obs {
 
@@ -20,7 +21,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr int kVersion = 1;
-constexpr int kMaxParts = 10000;
 
 bool isText(const Json& json, const char* name) {
   return json.contains(name) && json[name].is_string();
@@ -51,7 +51,7 @@ std::optional<Json> parseObject(std::string_view text, std::string_view kind) {
 bool validPartNumber(const Json& json) {
   if (!json.is_number_integer()) return false;
   const int64_t number = json.get<int64_t>();
-  return number >= 1 && number <= kMaxParts;
+  return number >= 1 && static_cast<uint64_t>(number) <= kMaxParts;
 }
 
 std::string cacheFolder() {

@@ -25,6 +25,11 @@ std::string Sha256::digest() {
   return std::string(reinterpret_cast<const char*>(out), size);
 }
 
+const std::string& emptyPayloadHash() {
+  static const std::string hash = toHex(sha256(""));
+  return hash;
+}
+
 std::string sha256(std::string_view data) {
   Sha256 hash;
   hash.update(data.data(), data.size());

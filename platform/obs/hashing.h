@@ -26,6 +26,9 @@ std::string sha256(std::string_view data);                            // raw byt
 std::string hmacSha256(std::string_view key, std::string_view data);  // raw bytes
 std::string toHex(std::string_view bytes);                            // lower case
 
+// The hex SHA-256 of an empty body, which a request without one is signed with.
+const std::string& emptyPayloadHash();
+
 // Overwrites the text's bytes (a key no longer needed) in a way the compiler keeps.
 void cleanse(std::string& secret);
 

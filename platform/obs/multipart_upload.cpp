@@ -24,8 +24,6 @@ namespace obs {
 
 namespace {
 
-const std::string kEmptyPayloadHash = toHex(sha256(""));
-
 class MultipartUpload : public TransferJob {
  public:
   MultipartUpload(const obs_options* options, const char* key,
@@ -164,7 +162,7 @@ class MultipartUpload : public TransferJob {
   }
 
   bool createUpload() {
-    HttpRequest request("POST", _key, {{"uploads", ""}}, kEmptyPayloadHash);
+    HttpRequest request("POST", _key, {{"uploads", ""}}, emptyPayloadHash());
     if (_config->put_properties != nullptr && _config->put_properties->content_type != nullptr &&
         *_config->put_properties->content_type != '\0') {
       request.headers.emplace_back("Content-Type", _config->put_properties->content_type);
@@ -278,7 +276,7 @@ class MultipartUpload : public TransferJob {
   // Best effort: a service that refuses keeps the parts until its own clean-up.
   void abortUpload(const std::string& uploadId, const std::string& key) {
     if (uploadId.empty()) return;
-    const HttpRequest request("DELETE", key, {{"uploadId", uploadId}}, kEmptyPayloadHash);
+    const HttpRequest request("DELETE", key, {{"uploadId", uploadId}}, emptyPayloadHash());
     HttpSession session;
     _run.acceptReply(session.perform(_target, request));
   }

@@ -25,8 +25,6 @@ namespace obs {
 
 namespace {
 
-const std::string kEmptyPayloadHash = toHex(sha256(""));
-
 std::string unquoted(std::string_view etag) {
   if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"') {
     etag = etag.substr(1, etag.size() - 2);
@@ -87,7 +85,7 @@ class RangedDownload : public TransferJob {
 
   bool readObjectProperties() {
     HttpSession session;
-    HttpRequest request("HEAD", _key, objectQuery(), kEmptyPayloadHash);
+    HttpRequest request("HEAD", _key, objectQuery(), emptyPayloadHash());
     stopWithTransfer(request);
     HttpReply reply = session.perform(_target, request);
     if (!_run.acceptReply(reply)) return false;
@@ -120,7 +118,7 @@ class RangedDownload : public TransferJob {
   // byte brings the service's own error code and text, which then stand for the refusal
   // (a 404 may mean a missing key or a missing bucket, a 403 a refused or an unknown key).
   void explainRefusal(HttpSession& session, HttpReply& refused) {
-    HttpRequest request("GET", _key, objectQuery(), kEmptyPayloadHash);
+    HttpRequest request("GET", _key, objectQuery(), emptyPayloadHash());
     request.headers.emplace_back("Range", "bytes=0-0");
     stopWithTransfer(request);
     HttpReply answer = session.perform(_target, request);
@@ -194,7 +192,7 @@ class RangedDownload : public TransferJob {
     const obs_file_part_info part = _run.part(index);
     const std::string label = "Part " + std::to_string(part.part_num);
     const uint64_t last = part.start_byte + part.part_size - 1;
-    HttpRequest request("GET", _key, objectQuery(), kEmptyPayloadHash);
+    HttpRequest request("GET", _key, objectQuery(), emptyPayloadHash());
     request.headers.emplace_back(
         "Range", "bytes=" + std::to_string(part.start_byte) + "-" + std::to_string(last));
     if (!_objectEtag.empty()) request.headers.emplace_back("If-Match", _objectEtag);

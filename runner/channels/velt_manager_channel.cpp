@@ -19,7 +19,7 @@
 namespace {
 
 constexpr char kPluginName[] = "VarnoPlugin";
-constexpr char kChannelName[] = "com.channel.manager.varno/methods";
+constexpr char kManagerChannelName[] = "com.channel.manager.varno/methods";
 constexpr char kArgumentsInvalid[] = "arguments invalid";
 constexpr std::int32_t kStatusStreaming = 2;
 constexpr std::int64_t kDefaultDpi = 96;
@@ -52,7 +52,7 @@ VeltManagerChannel::~VeltManagerChannel() { PhoneManager::ReleaseInstance(); }
 
 void VeltManagerChannel::Register(engine::PluginRegistry* engine) {
   _registrar = engine->GetRegistrarForPlugin(kPluginName);
-  _channel = std::make_unique<engine::MethodChannel>(_registrar->messenger(), kChannelName);
+  _channel = std::make_unique<engine::MethodChannel>(_registrar->messenger(), kManagerChannelName);
   _channel->SetMethodCallHandler(
       [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
         HandleMethodCall(call, std::move(result));

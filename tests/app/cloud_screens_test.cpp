@@ -56,7 +56,7 @@ class FakeDevices : public CloudDeviceServices {
   }
 };
 
-Device device(const char* cloudId) {
+Device phone(const char* cloudId) {
   Device made;
   made.id = QString("id-") + cloudId;
   made.cloudId = cloudId;
@@ -246,7 +246,7 @@ TEST_F(CloudScreens, TheLeftColumnCountsTheWholeListAndTheGridFollowsTheFilter) 
   EXPECT_EQ(shown.drain(1), QStringList{"toast ✗ 请选择需要推送的云机"});
   reply("POST", "/api/cloudDisk/filePush", 200, nullptr);
   service.clearRequests();
-  devices->select({device("p1"), device("p2")});
+  devices->select({phone("p1"), phone("p2")});
   tap(grid->cards()[0]->actionButton());
   ASSERT_TRUE(requestsArrived(1));
   EXPECT_TRUE(served().contains(
@@ -304,7 +304,7 @@ TEST_F(CloudScreens, ThePhoneChoiceClosesAtOnceAndLeavesTheRequestsToReport) {
   EXPECT_TRUE(eventually([] { return OverlayHost::instance().dialogTags().isEmpty(); }));
   EXPECT_EQ(shown.drain(1), QStringList{"toast ✗ 请选择需要推送的云机"});
 
-  devices->ticked = {device("p1"), device("p2")};
+  devices->ticked = {phone("p1"), phone("p2")};
   showCloudSelectDialog(providers->container, CloudSelectDialog::Mode::push);
   ASSERT_TRUE(eventually([] { return OverlayHost::instance().dialogTags().size() == 1; }));
   tap(qobject_cast<CloudSelectDialog*>(OverlayHost::instance().dialogContents()[0])
@@ -391,7 +391,7 @@ TEST_F(CloudScreens, TheSelectDialogActsOnTheDeviceScreensPhones) {
   EXPECT_EQ(shown.drain(2),
             (QStringList{"toast ✗ 请选择需要推送的云机", "toast ✗ 请选择需要卸载的云机"}));
 
-  devices->select({device("p1")});
+  devices->select({phone("p1")});
   EXPECT_TRUE(dialog->button("批量推送")->isVisible());
   EXPECT_TRUE(dialog->button("批量卸载")->isVisible());
   cloud().selectFiles({listedFile("a1")}, false);
@@ -424,7 +424,7 @@ TEST_F(CloudScreens, TheSelectDialogsBatchButtonsAndDeleteActOnEverySelectedFile
   tap(dialog->button("删除"));
   EXPECT_EQ(shown.drain(1), QStringList{"toast ✗ 请选择需要删除的文件"});
 
-  devices->select({device("p1")});
+  devices->select({phone("p1")});
   cloud().selectFiles({listedFile("a1"), listedFile("f1")}, true);
   service.clearRequests();
   tap(dialog->button("批量卸载"));  // offered for the app, sends every selected file

@@ -22,7 +22,7 @@ namespace {
 const std::string kShift = "/api/userProduct/shift";
 const std::string kShiftPage = "/api/userProduct/shift/page";
 const std::string kDetail = "/api/userProduct/shift/detail/page";
-const QString kWindow = QStringLiteral("deviceTransfer");
+const QString kTransferWindow = QStringLiteral("deviceTransfer");
 const QString kReset = QStringLiteral("deviceTransferResetConfirmationDialog");
 const QString kAgreement = QStringLiteral("DevicesTransferConfirmationDialog");
 
@@ -31,10 +31,10 @@ class DeviceTransferTest : public OwnershipTest {
   DeviceTransfer* open(int page) {
     auto& builders = providers.container.read<DeviceDialogBuilders>();
     registerDeviceOwnershipDialogs(builders, providers.container);
-    collect(builders.show(kWindow, std::any{page}));
-    EXPECT_TRUE(waitUntil([] { return dialog<DeviceTransfer>(kWindow) != nullptr; }));
+    collect(builders.show(kTransferWindow, std::any{page}));
+    EXPECT_TRUE(waitUntil([] { return dialog<DeviceTransfer>(kTransferWindow) != nullptr; }));
     EXPECT_TRUE(waitUntil([] { return !loading(); }));  // the tree's sync on the form page
-    return dialog<DeviceTransfer>(kWindow);
+    return dialog<DeviceTransfer>(kTransferWindow);
   }
   DeviceEmpower* form(DeviceTransfer* window) {
     return qobject_cast<DeviceEmpower*>(window->pageWidget());

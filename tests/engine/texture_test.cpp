@@ -28,7 +28,9 @@ using engine::PixelBuffer;
 using engine::PixelBufferTexture;
 using engine::TextureRegistrar;
 
-bool OnGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+bool CalledOnGuiThread() {
+  return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
 
 // Works like a cloud-phone session: a frame buffer written on a worker thread under a lock that
 // the texture callback takes and the release callback gives back.
@@ -145,7 +147,7 @@ TEST_F(TextureTest, FramesMarkedAt200HzAreCopiedWholeAndReleasedAfterEachCopy) {
   bool torn = false;
   bool listenedOnGui = true;
   registrar.AddFrameListener(id, [&] {
-    listenedOnGui = listenedOnGui && OnGuiThread();
+    listenedOnGui = listenedOnGui && CalledOnGuiThread();
     const auto value = UniformValue(registrar.LatestFrame(id));
     if (!value) torn = true;
     if (value) seen.push_back(*value);
@@ -237,7 +239,7 @@ TEST_F(TextureTest, UnregisteringWhileFramesArriveCompletesOnceAndStopsCopies) {
   registrar.UnregisterTexture(id, [&] {
     ++completions;
     copiesAtCompletion = source.copies.load();
-    completedOnGui = OnGuiThread();
+    completedOnGui = CalledOnGuiThread();
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 30000));
   {

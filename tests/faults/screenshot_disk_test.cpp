@@ -29,8 +29,6 @@ extern SmallDisk* g_app_disk;
 namespace sessions_test {
 namespace {
 
-const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
-const Phone kTwo{"dev-2", "p2", "secret-2", "Phone Two", "C-002"};
 constexpr std::uint64_t kPage = 4096;  // what a tmpfs gives a file at a time
 
 QDir Folder() { return QDir(QString::fromStdString(AppFolder() + "screenshot")); }

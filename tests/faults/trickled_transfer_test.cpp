@@ -37,7 +37,7 @@ constexpr auto kTrickle = 20ms;
 // Only bounds a hang: each wait below ends on its event.
 constexpr auto kHangGuard = 60s;
 
-bool ends(DownloadStatus status) {
+bool downloadEnded(DownloadStatus status) {
   return status == DownloadStatus::complete || status == DownloadStatus::notFound ||
          status == DownloadStatus::failed;
 }
@@ -81,7 +81,7 @@ TEST_F(TrickledTransfers, ATrickledDownloadFailsOnTheMinimumRateWithItsToastAndK
   int attempts = 0;
   const QObject listening;  // goes before what the listener writes
   QObject::connect(download, &FileDownload::statusChanged, &listening, [&](DownloadStatus status) {
-    if (!ends(status)) return;
+    if (!downloadEnded(status)) return;
     end = status;
     attempts = download->attempts();
   });

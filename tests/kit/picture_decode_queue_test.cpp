@@ -16,7 +16,7 @@
 namespace {
 
 // Generous: a sanitised build on a busy machine. Only a hang guard.
-constexpr int kWaitMs = 60000;
+constexpr int kDecodeWaitMs = 60000;
 constexpr qint64 kKiB = 1024;
 
 TEST(PictureDecodeQueue, BytesBeyondItsBudgetWaitInTurnAndADecodingLetGoNeverStarts) {
@@ -60,13 +60,13 @@ TEST(PictureDecodeQueue, BytesBeyondItsBudgetWaitInTurnAndADecodingLetGoNeverSta
   // The third's owner lets go before its turn: dropped, its room made for the one waiting.
   third.reset();
   EXPECT_EQ(queue.queued(), 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return room.has_value(); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return room.has_value(); }, kDecodeWaitMs));
   EXPECT_EQ(queue.waiting(), 0);
   PictureDecodeQueue::Claim fourth =
       queue.decode(std::move(*room), fourKiB, QSize(20, 20), note("fourth"));
   ASSERT_TRUE(fourth);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.size() == 3; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.size() == 3; }, kDecodeWaitMs));
   EXPECT_EQ(decoded, (std::vector<std::string>{"first", "second", "fourth"}));
   EXPECT_EQ(pictureSize, QSize(20, 10));
   EXPECT_EQ(queue.started(), 3) << "a decoding let go of before its turn started";

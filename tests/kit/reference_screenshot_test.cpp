@@ -19,7 +19,7 @@ using kit_test::KitTest;
 
 class ReferenceScreenshotTest : public KitTest {};
 
-QLabel* label(const QString& text) {
+QLabel* textLabel(const QString& text) {
   auto* widget = new QLabel(text);
   widget->setFont(varnoFont(14));
   widget->setStyleSheet(QStringLiteral("color: #333333;"));
@@ -42,10 +42,10 @@ TEST_F(ReferenceScreenshotTest, KitWindowLooksLikeTheReference) {
       new VarnoTextButton("确定", {.type = ButtonType::primary, .width = 120, .height = 36});
   button->setParent(host.get());
   button->move(24, 24);
-  auto* checkbox = new VarnoCheckbox(true, {}, label("记住密码"));
+  auto* checkbox = new VarnoCheckbox(true, {}, textLabel("记住密码"));
   checkbox->setParent(host.get());
   checkbox->setGeometry(24, 80, checkbox->sizeHint().width(), 24);
-  auto* toggle = new VarnoSwitch(true, {}, label("自动登录"));
+  auto* toggle = new VarnoSwitch(true, {}, textLabel("自动登录"));
   toggle->setParent(host.get());
   toggle->setGeometry(24, 120, toggle->sizeHint().width(), 30);
   auto* field = new NormalVarnoTextField(

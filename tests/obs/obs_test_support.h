@@ -15,6 +15,9 @@
 
 namespace obs_test {
 
+// The part size transfers use unless told otherwise (5 MiB).
+inline constexpr uint64_t kPart = 5242880;
+
 // A temporary folder removed with its content when the object goes.
 class TempFolder {
  public:

@@ -18,8 +18,6 @@ extern char** environ;
 namespace obs_test {
 namespace {
 
-constexpr uint64_t kPart = 5242880;
-
 using Resume = ObsFixture;
 
 class Interrupted : public ObsFixture {

@@ -10,8 +10,6 @@
 namespace obs_test {
 namespace {
 
-constexpr uint64_t kPart = 5242880;
-
 using Upload = ObsFixture;
 
 std::vector<test_support::S3Request> requestsFor(const std::vector<test_support::S3Request>& all,

@@ -16,7 +16,6 @@ namespace {
 
 using namespace purchase_test;
 
-const std::string goodsPath = "/api/goods/v3/goods/allInfoCategoryPC";
 const std::string submitPath = "/api/v2/order/submitBuy";
 const std::string orderStrPath = "/api/order/getOrderStr";
 

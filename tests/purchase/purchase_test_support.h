@@ -30,6 +30,9 @@ using namespace std::chrono_literals;
 
 namespace purchase_test {
 
+// The route of the goods the purchase page lists.
+inline const std::string goodsPath = "/api/goods/v3/goods/allInfoCategoryPC";
+
 // The home frame and device tree as the purchase screens see them, recording every call.
 class FakeServices : public PurchaseServices {
  public:

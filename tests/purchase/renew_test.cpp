@@ -22,8 +22,6 @@ namespace {
 
 using namespace purchase_test;
 
-const std::string goodsPath = "/api/goods/v3/goods/allInfoCategoryPC";
-
 Json renewalCatalogue() {
   return catalogue(Json::array({spu(
       "A",

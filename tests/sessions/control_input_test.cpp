@@ -26,8 +26,6 @@
 namespace sessions_test {
 namespace {
 
-const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
-const Phone kTwo{"dev-2", "p2", "secret-2", "Phone Two", "C-002"};
 const Phone kViewOnly{"dev-3", "p3", "secret-3", "Phone Three", "C-003", "lumoyun", false};
 const Phone kBaidu{"dev-4", "p4", "secret-4", "Phone Four", "C-004", "baiduyun"};
 

@@ -23,7 +23,6 @@
 namespace sessions_test {
 namespace {
 
-const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
 const Phone kUnbound{"dev-7", "p7", "secret-7", "Phone Seven", "C-007"};
 
 void SetCanvasSize(AppSide& app, int width, int height) {

@@ -28,9 +28,6 @@
 namespace sessions_test {
 namespace {
 
-const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
-const Phone kTwo{"dev-2", "p2", "secret-2", "Phone Two", "C-002"};
-
 std::string Repeat(const std::string& text, int times) {
   std::string repeated;
   for (int i = 0; i < times; ++i) repeated += text;

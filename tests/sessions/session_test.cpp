@@ -25,8 +25,7 @@
 namespace sessions_test {
 namespace {
 
-const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
-const Phone kTwo{"dev-2", "p2", "secret-2", "Phone Two", "C-002", "baiduyun"};
+const Phone kBaiduTwo{"dev-2", "p2", "secret-2", "Phone Two", "C-002", "baiduyun"};
 
 QImage LatestFrame(const AppSide& app, std::int64_t texture_id) {
   QImage frame;
@@ -109,9 +108,9 @@ TEST(Session, APreviewNobodyPaintsIsNeverCopiedAndATileShownLaterGetsTheNextFram
 }
 
 TEST(Session, PausingAndResumingSwitchTheStreamAndReportTheFirstFrameAgain) {
-  PodsimProcess podsim(PodsOf({kOne, kTwo}));
+  PodsimProcess podsim(PodsOf({kOne, kBaiduTwo}));
   AppSide app;
-  ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kTwo}));
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kBaiduTwo}));
   const std::int64_t texture = SessionOf("dev-1")->texture_id();
   app.Success("UpdateSyncInfo", Map({{"ids", Texts({"dev-1", "dev-2", "dev-1"})}}));
 
@@ -124,7 +123,7 @@ TEST(Session, PausingAndResumingSwitchTheStreamAndReportTheFirstFrameAgain) {
   Phone renamed = kOne;
   renamed.name = "Renamed";
   app.Success("StartPreview",
-              EncodableList{PodRecordOf(podsim, renamed), PodRecordOf(podsim, kTwo)});
+              EncodableList{PodRecordOf(podsim, renamed), PodRecordOf(podsim, kBaiduTwo)});
   const auto again = app.WaitForEvent(ConnectionChanged("dev-1", 2));
   ASSERT_TRUE(again);
   EXPECT_EQ(std::get<EncodableMap>(again->arguments).at(EncodableValue("textureId")),
@@ -146,9 +145,9 @@ TEST(Session, PausingAndResumingSwitchTheStreamAndReportTheFirstFrameAgain) {
 }
 
 TEST(Session, EndingWithReconnectDeletesSessionAndTextureAndReportsOpenWindowsHidden) {
-  PodsimProcess podsim(PodsOf({kOne, kTwo}));
+  PodsimProcess podsim(PodsOf({kOne, kBaiduTwo}));
   AppSide app;
-  ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kTwo}));
+  ASSERT_TRUE(StartStreaming(app, podsim, {kOne, kBaiduTwo}));
   const std::int64_t texture = SessionOf("dev-1")->texture_id();
   ASSERT_FALSE(LatestFrame(app, texture).isNull());
   app.Success("StartControl", PodRecordOf(podsim, kOne));
@@ -268,7 +267,7 @@ TEST(Session, ACloseRequestQueuedBeforeTheSessionIsDiscardedReportsNothing) {
 // the session is discarded. Also run under ThreadSanitizer (scripts/tsan).
 TEST(Session, DiscardedWhileFramesFlowNoFrameCallsTheDeletedClient) {
   const nlohmann::json preview{{"width", 288}, {"height", 512}, {"bitrate", 128000}, {"fps", 8}};
-  for (const Phone& phone : {kOne, kTwo}) {
+  for (const Phone& phone : {kOne, kBaiduTwo}) {
     SCOPED_TRACE(phone.supplier);
     const bool journaled = phone.supplier == "lumoyun";  // the vendor stack journals levels
     PodsimProcess podsim(PodsOf({phone}));
@@ -325,14 +324,14 @@ TEST(Session, DiscardedWhileFramesFlowNoFrameCallsTheDeletedClient) {
 }
 
 TEST(Session, UpdatedPodDataRetitlesTheWindowOrReconnectsWhenTheConnectionChanged) {
-  PodsimProcess podsim(PodsOf({kOne, kTwo}));
+  PodsimProcess podsim(PodsOf({kOne, kBaiduTwo}));
   AppSide app;
   ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
   app.Success("StartControl", PodRecordOf(podsim, kOne));
   ASSERT_TRUE(WaitUntil([] { return !SessionOf("dev-1")->preview_mode(); }));
 
   // A new id gets a session that does not connect.
-  Phone fresh = kTwo;
+  Phone fresh = kBaiduTwo;
   fresh.id = "dev-9";
   app.Success("UpdatePodInfo", PodRecordOf(podsim, fresh));
   ASSERT_NE(SessionOf("dev-9"), nullptr);

@@ -116,6 +116,10 @@ struct Phone {
   int displayMode = 2;
 };
 
+// The two phones most cases use, both on the default stack.
+inline const Phone kOne{"dev-1", "p1", "secret-1", "Phone One", "C-001"};
+inline const Phone kTwo{"dev-2", "p2", "secret-2", "Phone Two", "C-002"};
+
 // The simulator's pods for the phones.
 std::vector<vendor_test::TestPod> PodsOf(const std::vector<Phone>& phones);
 // The phone's pod record as the UI application sends it.

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr qreal kFontSize = 12;
+constexpr qreal kVarnoScrollerButtonFontSize = 12;
 constexpr int kPaddingX = 8;
 constexpr int kPaddingY = 6;
 constexpr qreal kRadius = 4;
@@ -24,7 +24,7 @@ QEasingCurve easeIn() {
 VarnoScrollerButton::VarnoScrollerButton(QScrollBar* controller, const QString& label,
                                          QWidget* parent)
     : TappableWidget(parent), _controller(controller), _label(label) {
-  setFont(varnoFont(kFontSize, QFont::Bold));
+  setFont(varnoFont(kVarnoScrollerButtonFontSize, QFont::Bold));
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -11,7 +11,7 @@ namespace {
 constexpr int kDefaultHeight = 40;
 constexpr qreal kDefaultRadius = 20;
 constexpr int kLabelPadding = 16;
-constexpr qreal kFontSize = 14;
+constexpr qreal kVarnoTextButtonFontSize = 14;
 
 QColor rgb(QRgb value) { return QColor::fromRgba(value); }
 
@@ -50,7 +50,7 @@ VarnoTextButton::VarnoTextButton(const QString& text, VarnoTextButtonOptions opt
                                  QWidget* parent)
     : QAbstractButton(parent), _options(std::move(options)) {
   setText(text);
-  setFont(varnoFont(kFontSize));
+  setFont(varnoFont(kVarnoTextButtonFontSize));
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(_options.width ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
   if (_options.width) setFixedWidth(*_options.width);

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kIconSize = 45;
+constexpr int kCloudFileSelectIconSize = 45;
 constexpr int kButtonWidth = 65;
 constexpr int kButtonHeight = 26;
 
@@ -89,7 +89,7 @@ FileItem::FileItem(ProviderContainer& container, const UserFileData& file, bool 
   connect(_check, &TappableWidget::tapped, this,
           [cloud, file, selected] { cloud->selectFiles({file}, !selected); });
   layout->addWidget(_check);
-  layout->addWidget(cloudFileIcon(file.imgUrl, kIconSize, this));
+  layout->addWidget(cloudFileIcon(file.imgUrl, kCloudFileSelectIconSize, this));
   layout->addSpacing(FileItem::nameWidth);  // the texts are painted here
   layout->addStretch(1);
 
@@ -129,7 +129,7 @@ FileItem::FileItem(ProviderContainer& container, const UserFileData& file, bool 
 
 void FileItem::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const int left = 12 + VarnoCheckbox::boxSize + 12 + kIconSize + 12;
+  const int left = 12 + VarnoCheckbox::boxSize + 12 + kCloudFileSelectIconSize + 12;
   const int top = (height() - 18 * int(_lines.size())) / 2;
   paintCloudFileLines(painter, _lines, left, top, FileItem::nameWidth, 14, Qt::AlignLeft);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 constexpr int kShadow = 4;  // room around the tab for its shadow
-constexpr qreal kRadius = 6;
+constexpr qreal kPageLeftTabRadius = 6;
 }  // namespace
 
 PageLeftTab::PageLeftTab(std::function<void()> onTap, const QString& text, bool selected,
@@ -27,11 +27,11 @@ void PageLeftTab::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box(kShadow, kShadow, tabWidth, tabHeight);
-  paintSoftShadow(painter, box, kRadius, QColor(0, 0, 0, 20), kShadow, QPointF(0, 1));
+  paintSoftShadow(painter, box, kPageLeftTabRadius, QColor(0, 0, 0, 20), kShadow, QPointF(0, 1));
   painter.setPen(Qt::NoPen);
   painter.setBrush(_selected ? QColor::fromRgba(VarnoColors::accent)
                              : QColor::fromRgba(0xFFF4F4F8));
-  painter.drawRoundedRect(box, kRadius, kRadius);
+  painter.drawRoundedRect(box, kPageLeftTabRadius, kPageLeftTabRadius);
   painter.setFont(varnoFont(14));
   painter.setPen(_selected ? QColor(Qt::white) : QColor(Qt::black));
   painter.drawText(box, Qt::AlignCenter, _text);

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kTag = QString::fromLatin1(SwitchUserDialog::tag);
+const QString kSwitchUserDialogTag = QString::fromLatin1(SwitchUserDialog::tag);
 
 constexpr int kRowHeight = 56;
 constexpr int kBadgeSize = 36;
@@ -66,7 +66,7 @@ void SwitchUserDialog::rebuild() {
 
   auto* add = new AddUserItem;
   connect(add, &TappableWidget::tapped, this, [] {
-    account_flow::dismiss(kTag);
+    account_flow::dismiss(kSwitchUserDialogTag);
     login_dialog::show();
   });
   _rows->addWidget(add);
@@ -109,7 +109,7 @@ QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
       device_expire_confirmation_dialog::dealDeviceExpireConfirmation(self.data());
       account_flow::rememberToken(*container, account, token);
       account_flow::showToast(QStringLiteral("更新用户数据成功"), true);
-      account_flow::dismiss(kTag);
+      account_flow::dismiss(kSwitchUserDialogTag);
     } else {
       account_flow::forgetToken(*container, account);
       const QString msg = answer.msg.value_or(QString());

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int kFieldWidth = 300;
+constexpr int kBindEmailDialogFieldWidth = 300;
 
-const QString kTag = QString::fromLatin1(BindEmailDialog::tag);
+const QString kBindEmailDialogTag = QString::fromLatin1(BindEmailDialog::tag);
 
 }  // namespace
 
@@ -32,22 +32,24 @@ BindEmailDialog::BindEmailDialog(ProviderContainer& container, QString unbindCod
                                           {QColor::fromRgba(VarnoColors::textGrey), 13}));
 
   const auto redraw = [this] { refresh(); };
-  auto* email = new EmailVarnoTextField(
-      account_widgets::fieldOptions(QStringLiteral("请输入邮箱"), kFieldWidth, &_email, redraw));
+  auto* email = new EmailVarnoTextField(account_widgets::fieldOptions(
+      QStringLiteral("请输入邮箱"), kBindEmailDialogFieldWidth, &_email, redraw));
   email->setObjectName(QStringLiteral("email"));
   column->addWidget(email);
   column->addWidget(account_widgets::codeField(
-      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"), kFieldWidth, &_code,
-                                    redraw),
+      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"),
+                                    kBindEmailDialogFieldWidth, &_code, redraw),
       [this] { return _getBindEmailCode(); }));
   column->addStretch();
 
   _bind = account_widgets::submitButton(
-      QStringLiteral("绑定"), [this] { return _bindEmail(); }, QStringLiteral("bind"), kFieldWidth);
+      QStringLiteral("绑定"), [this] { return _bindEmail(); }, QStringLiteral("bind"),
+      kBindEmailDialogFieldWidth);
   column->addWidget(_bind, 0, Qt::AlignHCenter);
 
-  account_widgets::fill(this, account_widgets::headedFrame(QStringLiteral("新邮箱绑定"), body,
-                                                           [] { account_flow::dismiss(kTag); }));
+  account_widgets::fill(this, account_widgets::headedFrame(QStringLiteral("新邮箱绑定"), body, [] {
+                          account_flow::dismiss(kBindEmailDialogTag);
+                        }));
 }
 
 void BindEmailDialog::refresh() { _bind->setDisabledState(!(_email.valid && _code.valid)); }
@@ -74,7 +76,7 @@ QCoro::Task<void> BindEmailDialog::_bindEmail() {
     account_flow::requireEnvelope(response);
     container->read<UserDataNotifier>().updateUserData(Json{{"email", email.toStdString()}});
     account_flow::showToast(QStringLiteral("新邮箱绑定成功"), true);
-    account_flow::dismiss(kTag);
+    account_flow::dismiss(kBindEmailDialogTag);
   } catch (...) {
     account_flow::showFailure(std::current_exception());
   }

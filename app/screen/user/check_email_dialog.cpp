@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int kFieldWidth = 300;
+constexpr int kCheckEmailDialogFieldWidth = 300;
 
-const QString kTag = QString::fromLatin1(CheckEmailDialog::tag);
+const QString kCheckEmailDialogTag = QString::fromLatin1(CheckEmailDialog::tag);
 
 }  // namespace
 
@@ -29,18 +29,20 @@ CheckEmailDialog::CheckEmailDialog(ProviderContainer& container, QString email, 
   column->addWidget(account_widgets::addressBlock(QStringLiteral("邮箱验证"), email));
 
   column->addWidget(account_widgets::codeField(
-      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"), kFieldWidth, &_code,
+      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"),
+                                    kCheckEmailDialogFieldWidth, &_code,
                                     [this] { _verify->setDisabledState(!_code.valid); }),
       [this] { return _getCheckEmailCode(); }));
   column->addStretch();
 
   _verify = account_widgets::submitButton(
       QStringLiteral("验证"), [this] { return _checkEmail(); }, QStringLiteral("verify"),
-      kFieldWidth);
+      kCheckEmailDialogFieldWidth);
   column->addWidget(_verify, 0, Qt::AlignHCenter);
 
-  account_widgets::fill(this, account_widgets::headedFrame(QStringLiteral("旧邮箱验证"), body,
-                                                           [] { account_flow::dismiss(kTag); }));
+  account_widgets::fill(this, account_widgets::headedFrame(QStringLiteral("旧邮箱验证"), body, [] {
+                          account_flow::dismiss(kCheckEmailDialogTag);
+                        }));
 }
 
 QCoro::Task<bool> CheckEmailDialog::_getCheckEmailCode() {
@@ -60,7 +62,7 @@ QCoro::Task<void> CheckEmailDialog::_checkEmail() {
     DialogService::instance().show(
         [container, unbindCode] { return new BindEmailDialog(*container, unbindCode); },
         QString::fromLatin1(BindEmailDialog::tag));
-    account_flow::dismiss(kTag);
+    account_flow::dismiss(kCheckEmailDialogTag);
   } catch (...) {
     account_flow::showFailure(std::current_exception());
   }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kFieldWidth = 300;
+constexpr int kForgetPwScreenFieldWidth = 300;
 
 }  // namespace
 
@@ -37,17 +37,17 @@ ForgetPWScreen::ForgetPWScreen(ProviderContainer& container, int channel, QStrin
 
   const auto redraw = [this] { refresh(); };
   column->addWidget(account_widgets::codeField(
-      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"), kFieldWidth, &_code,
-                                    redraw),
+      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"),
+                                    kForgetPwScreenFieldWidth, &_code, redraw),
       [this] { return _getForgetCode(); }));
   account_widgets::addNewPasswordFields(column, QStringLiteral("请输入密码"),
-                                        QStringLiteral("请输入密码"), kFieldWidth, &_newPassword,
-                                        &_confirmation, redraw);
+                                        QStringLiteral("请输入密码"), kForgetPwScreenFieldWidth,
+                                        &_newPassword, &_confirmation, redraw);
   column->addStretch();
 
   _confirm = account_widgets::submitButton(
       QStringLiteral("确认修改"), [this] { return _resetPasswd(); }, QStringLiteral("confirm"),
-      kFieldWidth);
+      kForgetPwScreenFieldWidth);
   column->addWidget(_confirm, 0, Qt::AlignHCenter);
 
   account_widgets::fill(this, account_widgets::settingsFrame(body, [] {

@@ -13,8 +13,6 @@
 
 namespace {
 
-const auto jsonText = loose_json::text;
-
 std::optional<QString> unlessEmpty(const std::optional<QString>& text) {
   return text && !text->isEmpty() ? text : std::nullopt;
 }
@@ -56,16 +54,16 @@ QCoro::Task<void> LogEventsDataSource::refresh(int pageSize, int pageNum, LogEve
 
 PagedTableRow LogEventsDataSource::toRow(const Json& event) {
   PagedTableRow row;
-  row.key = jsonText(event.value("id", Json()));
+  row.key = loose_json::text(event.value("id", Json()));
   for (const auto& [key, title] : logEventsFieldsMap) {
     const Json value = event.value(key.toStdString(), Json());
     QString text;
     if (key == QStringLiteral("loginType")) {
       text = value == 1 ? QStringLiteral("登录") : QStringLiteral("登出");
     } else if (key == QStringLiteral("createTime")) {
-      text = localTime(jsonText(value));
+      text = localTime(loose_json::text(value));
     } else {
-      text = jsonText(value);
+      text = loose_json::text(value);
     }
     row.cells.append(PagedTableCell{.text = text});
   }

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int kFieldWidth = 300;
+constexpr int kSecurityCodeDialogFieldWidth = 300;
 
-const QString kTag = QString::fromLatin1(SecurityCodeDialog::tag);
+const QString kSecurityCodeDialogTag = QString::fromLatin1(SecurityCodeDialog::tag);
 
 ValidationRule securityCodeRule() {
   return ValidationRule::pattern(QStringLiteral("^[0-9a-zA-Z]{6}$"),
@@ -68,18 +68,18 @@ SecurityCodeDialog::SecurityCodeDialog(ProviderContainer& container, QWidget* pa
   column->addWidget(account_widgets::codeField(
       account_widgets::fieldOptions(
           _channel == 1 ? QStringLiteral("请输入邮箱验证码") : QStringLiteral("请输入手机验证码"),
-          kFieldWidth, &_code, redraw),
+          kSecurityCodeDialogFieldWidth, &_code, redraw),
       [this] { return _getSecurityCode(); }));
 
   VarnoTextFieldOptions securityOptions = account_widgets::fieldOptions(
-      QStringLiteral("请输入安全码"), kFieldWidth, &_securityCode, redraw);
+      QStringLiteral("请输入安全码"), kSecurityCodeDialogFieldWidth, &_securityCode, redraw);
   securityOptions.validationRules = {securityCodeRule()};
   auto* securityCode = new NormalVarnoTextField(securityOptions);
   securityCode->setObjectName(QStringLiteral("securityCode"));
   column->addWidget(securityCode);
 
   VarnoTextFieldOptions confirmOptions = account_widgets::fieldOptions(
-      QStringLiteral("请再次输入安全码"), kFieldWidth, &_confirmation, redraw);
+      QStringLiteral("请再次输入安全码"), kSecurityCodeDialogFieldWidth, &_confirmation, redraw);
   confirmOptions.validationRules = {
       securityCodeRule(), account_widgets::sameAs([this] { return _securityCode.text; },
                                                   QStringLiteral("两次输入的安全码不一致"))};
@@ -98,7 +98,7 @@ SecurityCodeDialog::SecurityCodeDialog(ProviderContainer& container, QWidget* pa
 
   VarnoDialogBoxOptions options;
   options.title = QStringLiteral("安全码管理");
-  options.onClose = [] { account_flow::dismiss(kTag); };
+  options.onClose = [] { account_flow::dismiss(kSecurityCodeDialogTag); };
   account_widgets::fill(this, new VarnoDialogBox(360, 540, body, options));
 }
 
@@ -126,7 +126,7 @@ QCoro::Task<void> SecurityCodeDialog::_modifySecurityCode() {
     const ApiResponse<BaseResponse> response = co_await std::move(request);
     account_flow::requireEnvelope(response);
     account_flow::showToast(QStringLiteral("安全码设置成功"), std::nullopt);
-    account_flow::dismiss(kTag);
+    account_flow::dismiss(kSecurityCodeDialogTag);
   } catch (...) {
     account_flow::showFailure(std::current_exception());
   }

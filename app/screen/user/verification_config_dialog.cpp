@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int kFieldWidth = 300;
+constexpr int kVerificationConfigDialogFieldWidth = 300;
 
-const QString kTag = QString::fromLatin1(VerificationConfigDialog::tag);
+const QString kVerificationConfigDialogTag = QString::fromLatin1(VerificationConfigDialog::tag);
 
 QWidget* explanation(bool turningOff) {
   auto* box = new QWidget;
@@ -64,18 +64,21 @@ VerificationConfigDialog::VerificationConfigDialog(ProviderContainer& container,
                         : account_widgets::addressBlock(QStringLiteral("手机验证"), mobile));
 
   column->addWidget(account_widgets::codeField(
-      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"), kFieldWidth, &_code,
+      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"),
+                                    kVerificationConfigDialogFieldWidth, &_code,
                                     [this] { _submit->setDisabledState(!_code.valid); }),
       [this] { return _getVerificationCode(); }));
 
   _submit = account_widgets::submitButton(
-      action, [this] { return _verification(); }, QStringLiteral("submit"), kFieldWidth);
+      action, [this] { return _verification(); }, QStringLiteral("submit"),
+      kVerificationConfigDialogFieldWidth);
   column->addWidget(_submit, 0, Qt::AlignHCenter);
   column->addStretch();
   column->addWidget(explanation(_status == 1));
 
-  account_widgets::fill(
-      this, account_widgets::settingsFrame(body, [] { account_flow::dismiss(kTag, false); }));
+  account_widgets::fill(this, account_widgets::settingsFrame(body, [] {
+                          account_flow::dismiss(kVerificationConfigDialogTag, false);
+                        }));
 }
 
 QCoro::Task<bool> VerificationConfigDialog::_getVerificationCode() {
@@ -94,7 +97,7 @@ QCoro::Task<void> VerificationConfigDialog::_verification() {
     const ApiResponse<BaseResponse> response = co_await std::move(request);
     account_flow::requireEnvelope(response);
     container->read<UserDataNotifier>().updateUserData(Json{{"secondVerifyStatus", status}});
-    account_flow::dismiss(kTag, true);
+    account_flow::dismiss(kVerificationConfigDialogTag, true);
   } catch (...) {
     account_flow::showFailure(std::current_exception());
   }

@@ -7,7 +7,7 @@ constexpr auto eachDataField = [](auto& r, auto&& field) {
   field("storage", r.storage);
 };
 
-constexpr auto eachResponseField = [](auto& r, auto&& field) {
+constexpr auto eachCloudDiskResponseField = [](auto& r, auto&& field) {
   field("msg", r.msg);
   field("code", r.code);
   field("data", r.data);
@@ -22,9 +22,9 @@ CloudDiskData CloudDiskData::fromJson(const Json& json) {
 Json CloudDiskData::toJson() const { return record_fields::writeRecord(*this, eachDataField); }
 
 CloudDiskResponse CloudDiskResponse::fromJson(const Json& json) {
-  return record_fields::readRecord<CloudDiskResponse>(json, eachResponseField);
+  return record_fields::readRecord<CloudDiskResponse>(json, eachCloudDiskResponseField);
 }
 
 Json CloudDiskResponse::toJson() const {
-  return record_fields::writeRecord(*this, eachResponseField);
+  return record_fields::writeRecord(*this, eachCloudDiskResponseField);
 }

@@ -15,7 +15,7 @@ constexpr auto eachFileField = [](auto& r, auto&& field) {
   field("fileType", r.fileType);
 };
 
-constexpr auto eachResponseField = [](auto& r, auto&& field) {
+constexpr auto eachCloudUserFileResponseField = [](auto& r, auto&& field) {
   field("data", r.data);
   field("rows", r.rows);
   field("code", r.code);
@@ -31,9 +31,9 @@ UserFileData UserFileData::fromJson(const Json& json) {
 Json UserFileData::toJson() const { return record_fields::writeRecord(*this, eachFileField); }
 
 CloudUserFileResponse CloudUserFileResponse::fromJson(const Json& json) {
-  return record_fields::readRecord<CloudUserFileResponse>(json, eachResponseField);
+  return record_fields::readRecord<CloudUserFileResponse>(json, eachCloudUserFileResponseField);
 }
 
 Json CloudUserFileResponse::toJson() const {
-  return record_fields::writeRecord(*this, eachResponseField);
+  return record_fields::writeRecord(*this, eachCloudUserFileResponseField);
 }

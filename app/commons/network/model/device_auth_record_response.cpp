@@ -27,7 +27,7 @@ constexpr auto eachRecordField = [](auto& r, auto&& field) {
   field("optImgUrl", r.optImgUrl);
 };
 
-constexpr auto eachResponseField = [](auto& r, auto&& field) {
+constexpr auto eachDeviceAuthRecordResponseField = [](auto& r, auto&& field) {
   field("msg", r.msg);
   field("code", r.code);
   field("total", r.total);
@@ -43,5 +43,6 @@ AuthRecordData AuthRecordData::fromJson(const Json& json) {
 Json AuthRecordData::toJson() const { return record_fields::writeRecord(*this, eachRecordField); }
 
 DeviceAuthRecordResponse DeviceAuthRecordResponse::fromJson(const Json& json) {
-  return record_fields::readRecord<DeviceAuthRecordResponse>(json, eachResponseField);
+  return record_fields::readRecord<DeviceAuthRecordResponse>(json,
+                                                             eachDeviceAuthRecordResponseField);
 }

@@ -29,7 +29,7 @@ constexpr auto eachBrandField = [](auto& r, auto&& field) {
   eachLevelField(r, field);
 };
 
-constexpr auto eachResponseField = [](auto& r, auto&& field) {
+constexpr auto eachDeviceBrandResponseField = [](auto& r, auto&& field) {
   field("msg", r.msg);
   field("code", r.code);
   field("data", r.data);
@@ -46,5 +46,5 @@ DeviceBrandData DeviceBrandData::fromJson(const Json& json) {
 }
 
 DeviceBrandResponse DeviceBrandResponse::fromJson(const Json& json) {
-  return record_fields::readRecord<DeviceBrandResponse>(json, eachResponseField);
+  return record_fields::readRecord<DeviceBrandResponse>(json, eachDeviceBrandResponseField);
 }

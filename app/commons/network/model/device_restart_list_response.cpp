@@ -19,7 +19,7 @@ constexpr auto eachRecordField = [](auto& r, auto&& field) {
   field("secondDate", r.secondDate);
 };
 
-constexpr auto eachResponseField = [](auto& r, auto&& field) {
+constexpr auto eachDeviceRestartListResponseField = [](auto& r, auto&& field) {
   field("msg", r.msg);
   field("code", r.code);
   field("data", r.data);
@@ -36,5 +36,6 @@ Json RestartRecordData::toJson() const {
 }
 
 DeviceRestartListResponse DeviceRestartListResponse::fromJson(const Json& json) {
-  return record_fields::readRecord<DeviceRestartListResponse>(json, eachResponseField);
+  return record_fields::readRecord<DeviceRestartListResponse>(json,
+                                                              eachDeviceRestartListResponseField);
 }

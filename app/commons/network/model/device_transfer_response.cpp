@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr auto eachRecordField = [](auto& r, auto&& field) {
+constexpr auto eachDeviceTransferResponseRecordField = [](auto& r, auto&& field) {
   field("id", r.id);
   field("shiftNo", r.shiftNo);
   field("userId", r.userId);
@@ -18,9 +18,9 @@ constexpr auto eachRecordField = [](auto& r, auto&& field) {
 }  // namespace
 
 TransferRecordData TransferRecordData::fromJson(const Json& json) {
-  return record_fields::readRecord<TransferRecordData>(json, eachRecordField);
+  return record_fields::readRecord<TransferRecordData>(json, eachDeviceTransferResponseRecordField);
 }
 
 Json TransferRecordData::toJson() const {
-  return record_fields::writeRecord(*this, eachRecordField);
+  return record_fields::writeRecord(*this, eachDeviceTransferResponseRecordField);
 }

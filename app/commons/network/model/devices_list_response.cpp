@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr auto eachField = [](auto& r, auto&& field) {
+constexpr auto eachDeviceDataField = [](auto& r, auto&& field) {
   field("createTime", r.createTime);
   field("updateTime", r.updateTime);
   field("id", r.id);
@@ -57,10 +57,10 @@ constexpr auto eachField = [](auto& r, auto&& field) {
 }  // namespace
 
 DeviceData DeviceData::fromJson(const Json& json) {
-  return record_fields::readRecord<DeviceData>(json, eachField);
+  return record_fields::readRecord<DeviceData>(json, eachDeviceDataField);
 }
 
-Json DeviceData::toJson() const { return record_fields::writeRecord(*this, eachField); }
+Json DeviceData::toJson() const { return record_fields::writeRecord(*this, eachDeviceDataField); }
 
 DevicesListResponse DevicesListResponse::fromJson(const Json& json) {
   json_reader::requireObject(json, "DevicesListResponse");

@@ -20,7 +20,7 @@ constexpr auto eachDataField = [](auto& r, auto&& field) {
   field("fileMd5List", r.fileMd5List);
 };
 
-constexpr auto eachResponseField = [](auto& r, auto&& field) {
+constexpr auto eachFileExistsResponseField = [](auto& r, auto&& field) {
   field("msg", r.msg);
   field("code", r.code);
   field("data", r.data);
@@ -48,5 +48,5 @@ FileExistsResponse FileExistsResponse::fromJson(const Json& json) {
 }
 
 Json FileExistsResponse::toJson() const {
-  return record_fields::writeRecord(*this, eachResponseField);
+  return record_fields::writeRecord(*this, eachFileExistsResponseField);
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr auto eachField = [](auto& r, auto&& field) {
+constexpr auto eachFileProgressChannelField = [](auto& r, auto&& field) {
   field("filePath", r.filePath);
   field("fileName", r.fileName);
   field("totalSize", r.totalSize);
@@ -16,7 +16,7 @@ constexpr auto eachField = [](auto& r, auto&& field) {
 FileProgressChannel FileProgressChannel::fromJson(const Json& json) {
   json_reader::requireObject(json, "FileProgressChannel");
   FileProgressChannel progress;
-  eachField(progress, [&](std::string_view key, auto& field) {
+  eachFileProgressChannelField(progress, [&](std::string_view key, auto& field) {
     const Json* value = json_reader::member(json, key);
     if (value == nullptr || value->is_null()) return;
     if constexpr (std::is_same_v<std::decay_t<decltype(field)>, QString>) {
@@ -28,4 +28,6 @@ FileProgressChannel FileProgressChannel::fromJson(const Json& json) {
   return progress;
 }
 
-Json FileProgressChannel::toJson() const { return record_fields::writeRecord(*this, eachField); }
+Json FileProgressChannel::toJson() const {
+  return record_fields::writeRecord(*this, eachFileProgressChannelField);
+}

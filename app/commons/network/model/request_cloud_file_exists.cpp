@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr auto eachField = [](auto& r, auto&& field) {
+constexpr auto eachRequestCloudFileExistsField = [](auto& r, auto&& field) {
   field("fileMd5", r.fileMd5);
   field("fileName", r.fileName);
 };
@@ -12,7 +12,9 @@ constexpr auto eachField = [](auto& r, auto&& field) {
 }  // namespace
 
 RequestCloudFileExists RequestCloudFileExists::fromJson(const Json& json) {
-  return record_fields::readRecord<RequestCloudFileExists>(json, eachField);
+  return record_fields::readRecord<RequestCloudFileExists>(json, eachRequestCloudFileExistsField);
 }
 
-Json RequestCloudFileExists::toJson() const { return record_fields::writeRecord(*this, eachField); }
+Json RequestCloudFileExists::toJson() const {
+  return record_fields::writeRecord(*this, eachRequestCloudFileExistsField);
+}

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr auto eachField = [](auto& r, auto&& field) {
+constexpr auto eachRequestCloudFilePushField = [](auto& r, auto&& field) {
   field("bdyCodeList", r.bdyCodeList);
   field("id", r.id);
 };
@@ -12,11 +12,11 @@ constexpr auto eachField = [](auto& r, auto&& field) {
 }  // namespace
 
 RequestCloudFilePush RequestCloudFilePush::fromJson(const Json& json) {
-  return record_fields::readRecord<RequestCloudFilePush>(json, eachField);
+  return record_fields::readRecord<RequestCloudFilePush>(json, eachRequestCloudFilePushField);
 }
 
 Json RequestCloudFilePush::toJson() const {
   Json json = {{"bdyCode", nullptr}};
-  json.update(record_fields::writeRecord(*this, eachField));
+  json.update(record_fields::writeRecord(*this, eachRequestCloudFilePushField));
   return json;
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr auto eachField = [](auto& r, auto&& field) {
+constexpr auto eachRequestSaveCloudFileField = [](auto& r, auto&& field) {
   field("fileMd5", r.fileMd5);
   field("appName", r.appName);
   field("fileName", r.fileName);
@@ -21,7 +21,9 @@ constexpr auto eachField = [](auto& r, auto&& field) {
 }  // namespace
 
 RequestSaveCloudFile RequestSaveCloudFile::fromJson(const Json& json) {
-  return record_fields::readRecord<RequestSaveCloudFile>(json, eachField);
+  return record_fields::readRecord<RequestSaveCloudFile>(json, eachRequestSaveCloudFileField);
 }
 
-Json RequestSaveCloudFile::toJson() const { return record_fields::writeRecord(*this, eachField); }
+Json RequestSaveCloudFile::toJson() const {
+  return record_fields::writeRecord(*this, eachRequestSaveCloudFileField);
+}

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr auto eachField = [](auto& r, auto&& field) {
+constexpr auto eachRequestUploadSomeAppField = [](auto& r, auto&& field) {
   field("ids", r.ids);
   field("bdyCodeList", r.bdyCodeList);
 };
@@ -12,7 +12,9 @@ constexpr auto eachField = [](auto& r, auto&& field) {
 }  // namespace
 
 RequestUploadSomeApp RequestUploadSomeApp::fromJson(const Json& json) {
-  return record_fields::readRecord<RequestUploadSomeApp>(json, eachField);
+  return record_fields::readRecord<RequestUploadSomeApp>(json, eachRequestUploadSomeAppField);
 }
 
-Json RequestUploadSomeApp::toJson() const { return record_fields::writeRecord(*this, eachField); }
+Json RequestUploadSomeApp::toJson() const {
+  return record_fields::writeRecord(*this, eachRequestUploadSomeAppField);
+}

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr auto eachField = [](auto& r, auto&& field) {
+constexpr auto eachRequestUserCloudFileField = [](auto& r, auto&& field) {
   field("bdyCode", r.bdyCode);
   field("fileType", r.fileType);
 };
@@ -12,7 +12,9 @@ constexpr auto eachField = [](auto& r, auto&& field) {
 }  // namespace
 
 RequestUserCloudFile RequestUserCloudFile::fromJson(const Json& json) {
-  return record_fields::readRecord<RequestUserCloudFile>(json, eachField);
+  return record_fields::readRecord<RequestUserCloudFile>(json, eachRequestUserCloudFileField);
 }
 
-Json RequestUserCloudFile::toJson() const { return record_fields::writeRecord(*this, eachField); }
+Json RequestUserCloudFile::toJson() const {
+  return record_fields::writeRecord(*this, eachRequestUserCloudFileField);
+}

@@ -3,12 +3,12 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "commons/utils/clock_animation.h"
 #include "commons/detached_task.h"
+#include "commons/utils/clock_animation.h"
 
 namespace {
 
-constexpr qreal kFontSize = 14;
+constexpr qreal kCodeVarnoTextFieldFontSize = 14;
 constexpr QRgb kCountdownColor = 0xFF999999;
 constexpr std::chrono::milliseconds kTick{1000};
 constexpr std::chrono::milliseconds kRingTurn{1000};
@@ -19,7 +19,7 @@ VarnoTextFieldOptions codeOptions(VarnoTextFieldOptions options) {
   return options;
 }
 
-QFont linkFont() { return varnoFont(kFontSize, QFont::Bold); }
+QFont linkFont() { return varnoFont(kCodeVarnoTextFieldFontSize, QFont::Bold); }
 
 }  // namespace
 
@@ -141,7 +141,7 @@ QSize CodeRequestControl::sizeHint() const {
     case CodeVarnoTextField::Phase::requesting:
       return {ringSize, ringSize};
     case CodeVarnoTextField::Phase::counting: {
-      const QFontMetrics metrics(varnoFont(kFontSize));
+      const QFontMetrics metrics(varnoFont(kCodeVarnoTextFieldFontSize));
       return {metrics.horizontalAdvance(_field->suffixText()), metrics.height()};
     }
   }
@@ -172,7 +172,7 @@ void CodeRequestControl::paintEvent(QPaintEvent*) {
       break;
     }
     case CodeVarnoTextField::Phase::counting:
-      painter.setFont(varnoFont(kFontSize));
+      painter.setFont(varnoFont(kCodeVarnoTextFieldFontSize));
       painter.setPen(QColor::fromRgba(kCountdownColor));
       painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, _field->suffixText());
       break;

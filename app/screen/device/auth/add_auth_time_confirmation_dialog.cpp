@@ -16,12 +16,13 @@
 
 namespace {
 
-const QString kTag = QString::fromLatin1(AddAuthTimeConfirmationDialog::tag);
+const QString kAddAuthTimeConfirmationDialogTag =
+    QString::fromLatin1(AddAuthTimeConfirmationDialog::tag);
 
-VarnoDialogBoxOptions boxOptions() {
+VarnoDialogBoxOptions addAuthTimeConfirmationDialogBoxOptions() {
   VarnoDialogBoxOptions options;
   options.title = QStringLiteral("追加时长");
-  options.onClose = [] { account_flow::dismiss(kTag); };
+  options.onClose = [] { account_flow::dismiss(kAddAuthTimeConfirmationDialogTag); };
   return options;
 }
 
@@ -41,7 +42,8 @@ AddAuthTimeConfirmationDialog::AddAuthTimeConfirmationDialog(QString id,
                                                              methods::Duration authDuration,
                                                              methods::Duration authEndDuration,
                                                              methods::Duration maxDuration)
-    : VarnoDialogBox(380, 360, new QWidget, boxOptions()), _id(std::move(id)) {
+    : VarnoDialogBox(380, 360, new QWidget, addAuthTimeConfirmationDialogBoxOptions()),
+      _id(std::move(id)) {
   auto* layout = new QVBoxLayout(child());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(body(authDuration, authEndDuration, maxDuration));
@@ -95,7 +97,8 @@ QWidget* AddAuthTimeConfirmationDialog::body(methods::Duration authDuration,
   column->addStretch();
 
   _confirm = form_widgets::confirmationButtons(
-      column, QStringLiteral("确认"), [] { account_flow::dismiss(kTag); },
+      column, QStringLiteral("确认"),
+      [] { account_flow::dismiss(kAddAuthTimeConfirmationDialogTag); },
       [this] { startDetached(this->confirm()); }, content);
   _confirm->setDisabledState(true);
   return content;
@@ -113,5 +116,5 @@ QCoro::Task<void> AddAuthTimeConfirmationDialog::confirm() {
         record_actions::requireSuccess(response);
       });
   const bool done = co_await std::move(step);
-  if (done) account_flow::dismiss(kTag, true);
+  if (done) account_flow::dismiss(kAddAuthTimeConfirmationDialogTag, true);
 }

@@ -15,7 +15,8 @@
 
 namespace {
 
-const QString kTag = QString::fromLatin1(ClearAuthTimeConfirmationDialog::tag);
+const QString kClearAuthTimeConfirmationDialogTag =
+    QString::fromLatin1(ClearAuthTimeConfirmationDialog::tag);
 
 enum class Scope { one, batch, all };
 
@@ -27,7 +28,7 @@ Scope scopeOf(bool all, std::size_t count) {
 VarnoDialogBoxOptions boxOptions(const QString& title) {
   VarnoDialogBoxOptions options;
   options.title = title;
-  options.onClose = [] { account_flow::dismiss(kTag); };
+  options.onClose = [] { account_flow::dismiss(kClearAuthTimeConfirmationDialogTag); };
   return options;
 }
 
@@ -89,7 +90,8 @@ ClearAuthTimeConfirmationDialog::ClearAuthTimeConfirmationDialog(ProviderContain
   column->addWidget(text, 1);
 
   form_widgets::confirmationButtons(
-      column, QStringLiteral("确认"), [] { account_flow::dismiss(kTag); },
+      column, QStringLiteral("确认"),
+      [] { account_flow::dismiss(kClearAuthTimeConfirmationDialogTag); },
       [this] { startDetached(this->confirm()); }, child());
 }
 
@@ -115,5 +117,5 @@ QCoro::Task<void> ClearAuthTimeConfirmationDialog::confirm() {
         co_await std::move(sync);
       });
   const bool done = co_await std::move(step);
-  if (done) account_flow::dismiss(kTag, true);
+  if (done) account_flow::dismiss(kClearAuthTimeConfirmationDialogTag, true);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-VarnoDialogBoxOptions boxOptions() {
+VarnoDialogBoxOptions devicesAuthInstructionsDialogBoxOptions() {
   VarnoDialogBoxOptions options;
   options.title = QStringLiteral("授权说明");
   options.titleHeight = 64;
@@ -30,7 +30,7 @@ const QString DevicesAuthInstructionsDialog::text = QStringLiteral(
     "6、授权时长不可小于24小时。");
 
 DevicesAuthInstructionsDialog::DevicesAuthInstructionsDialog()
-    : VarnoDialogBox(700, 300, new QWidget, boxOptions()) {
+    : VarnoDialogBox(700, 300, new QWidget, devicesAuthInstructionsDialogBoxOptions()) {
   auto* column = new QVBoxLayout(child());
   column->setContentsMargins(24, 0, 24, 20);
   auto* body = new QLabel(text, child());

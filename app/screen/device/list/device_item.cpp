@@ -38,8 +38,6 @@ namespace {
 
 const QString phonePicture = QStringLiteral("assets/svg/ic_phone.svg");
 
-QString idOf(const Device& device) { return device.id.value_or(QString()); }
-
 // The badge: its icon (10 high) when it has one, then its text in its colour (10 px).
 QWidget* badgeWidget(const DeviceItemCheckableAttribute& badge, QWidget* parent) {
   auto* widget = new QWidget(parent);

@@ -12,7 +12,7 @@ namespace restart_settings {
 
 namespace {
 
-constexpr int kFieldWidth = 70;
+constexpr int kRestartSettingsFieldWidth = 70;
 constexpr int kFieldHeight = 36;
 
 QLabel* text(const QString& content) {
@@ -42,7 +42,7 @@ QWidget* heading(const QString& title) {
 QWidget* field(const char* name, int max, std::optional<QString> initial,
                std::function<void(int)> onValue) {
   VarnoTextFieldOptions options;
-  options.width = kFieldWidth;
+  options.width = kRestartSettingsFieldWidth;
   options.height = kFieldHeight;
   options.hint = QStringLiteral("0");
   options.text = std::move(initial);

@@ -12,7 +12,7 @@
 
 namespace {
 
-VarnoDialogBoxOptions boxOptions() {
+VarnoDialogBoxOptions devicesTransferDetailDialogBoxOptions() {
   VarnoDialogBoxOptions options;
   options.title = QStringLiteral("转移云手机列表");
   options.onClose = [] {
@@ -66,7 +66,7 @@ QList<PagedTableColumn> DevicesTransferDetailDialog::devicesTransferDetailColumn
 }
 
 DevicesTransferDetailDialog::DevicesTransferDetailDialog(QString id)
-    : VarnoDialogBox(800, 640, new QWidget, boxOptions()),
+    : VarnoDialogBox(800, 640, new QWidget, devicesTransferDetailDialogBoxOptions()),
       _dataSource(new DevicesTransferDetailDataSource(std::move(id), this)) {
   auto* layout = new QVBoxLayout(child());
   layout->setContentsMargins(20, 8, 20, 12);

@@ -32,7 +32,7 @@ class BanBadge : public QWidget {
   }
 };
 
-VarnoDialogBoxOptions boxOptions() {
+VarnoDialogBoxOptions banConfirmationDialogBoxOptions() {
   VarnoDialogBoxOptions options;
   options.title = QStringLiteral("封禁提醒");
   options.onClose = [] { startDetached(VarnoDialog::dismiss(BanConfirmationDialog::tag)); };
@@ -89,4 +89,4 @@ QWidget* body(const std::optional<QString>& remark, const std::optional<QString>
 
 BanConfirmationDialog::BanConfirmationDialog(std::optional<QString> remark,
                                              std::optional<QString> time)
-    : VarnoDialogBox(320, 320, body(remark, time), boxOptions()) {}
+    : VarnoDialogBox(320, 320, body(remark, time), banConfirmationDialogBoxOptions()) {}

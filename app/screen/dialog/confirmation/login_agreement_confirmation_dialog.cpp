@@ -12,12 +12,15 @@
 
 namespace {
 
-const QString kTag = QString::fromLatin1(LoginAgreementConfirmationDialog::tag);
+const QString kLoginAgreementConfirmationDialogTag =
+    QString::fromLatin1(LoginAgreementConfirmationDialog::tag);
 
-VarnoDialogBoxOptions boxOptions() {
+VarnoDialogBoxOptions loginAgreementConfirmationDialogBoxOptions() {
   VarnoDialogBoxOptions options;
   options.title = QStringLiteral("用户协议和隐私政策");
-  options.onClose = [] { startDetached(VarnoDialog::dismiss(kTag)); };
+  options.onClose = [] {
+    startDetached(VarnoDialog::dismiss(kLoginAgreementConfirmationDialogTag));
+  };
   return options;
 }
 
@@ -60,13 +63,14 @@ QWidget* body() {
   row->setSpacing(20);
   row->addStretch();
   auto* cancel = button(
-      QStringLiteral("取消"), ButtonType::normal, [] { startDetached(VarnoDialog::dismiss(kTag)); },
-      content);
+      QStringLiteral("取消"), ButtonType::normal,
+      [] { startDetached(VarnoDialog::dismiss(kLoginAgreementConfirmationDialogTag)); }, content);
   cancel->setObjectName(QStringLiteral("cancel"));
   row->addWidget(cancel);
   auto* agree = button(
       QStringLiteral("同意并登录"), ButtonType::primary,
-      [] { startDetached(VarnoDialog::dismiss(kTag, true)); }, content);
+      [] { startDetached(VarnoDialog::dismiss(kLoginAgreementConfirmationDialogTag, true)); },
+      content);
   agree->setObjectName(QStringLiteral("agree"));
   row->addWidget(agree);
   row->addStretch();
@@ -77,4 +81,4 @@ QWidget* body() {
 }  // namespace
 
 LoginAgreementConfirmationDialog::LoginAgreementConfirmationDialog()
-    : VarnoDialogBox(420, 240, body(), boxOptions()) {}
+    : VarnoDialogBox(420, 240, body(), loginAgreementConfirmationDialogBoxOptions()) {}

@@ -28,7 +28,7 @@ QString OfflineConfirmationDialog::message(std::optional<int> outType, const QSt
 
 namespace {
 
-VarnoDialogBoxOptions boxOptions() {
+VarnoDialogBoxOptions offlineConfirmationDialogBoxOptions() {
   VarnoDialogBoxOptions options;
   options.title = QStringLiteral("下线通知");
   options.onClose = [] { startDetached(VarnoDialog::dismiss(OfflineConfirmationDialog::tag)); };
@@ -54,4 +54,5 @@ QWidget* body(std::optional<int> outType, const QString& clientName,
 
 OfflineConfirmationDialog::OfflineConfirmationDialog(std::optional<int> outType, QString clientName,
                                                      std::optional<QString> deviceName)
-    : VarnoDialogBox(380, 220, body(outType, clientName, deviceName), boxOptions()) {}
+    : VarnoDialogBox(380, 220, body(outType, clientName, deviceName),
+                     offlineConfirmationDialogBoxOptions()) {}

@@ -15,13 +15,14 @@
 
 namespace {
 
-const QString kTag = QString::fromLatin1(WeakPasswordConfirmationDialog::tag);
+const QString kWeakPasswordConfirmationDialogTag =
+    QString::fromLatin1(WeakPasswordConfirmationDialog::tag);
 
-VarnoDialogBoxOptions boxOptions() {
+VarnoDialogBoxOptions weakPasswordConfirmationDialogBoxOptions() {
   VarnoDialogBoxOptions options;
   options.title = QStringLiteral("修改密码提醒");
   // Closing this way stores nothing.
-  options.onClose = [] { startDetached(VarnoDialog::dismiss(kTag)); };
+  options.onClose = [] { startDetached(VarnoDialog::dismiss(kWeakPasswordConfirmationDialogTag)); };
   return options;
 }
 
@@ -52,7 +53,7 @@ QWidget* body(ProviderContainer& container, const QString& account,
   options.width = 120;
   options.height = 32;
   options.onPressed = [owner, account, doNotRemind] {
-    startDetached(VarnoDialog::dismiss(kTag));
+    startDetached(VarnoDialog::dismiss(kWeakPasswordConfirmationDialogTag));
     if (*doNotRemind) {
       owner->read<GlobalDataNotifier>().setPersistentData(QStringLiteral("noWeakPasswordList"),
                                                           account);
@@ -74,5 +75,6 @@ WeakPasswordConfirmationDialog::WeakPasswordConfirmationDialog(ProviderContainer
 WeakPasswordConfirmationDialog::WeakPasswordConfirmationDialog(ProviderContainer& container,
                                                                QString account,
                                                                std::shared_ptr<bool> doNotRemind)
-    : VarnoDialogBox(380, 220, body(container, account, doNotRemind), boxOptions()),
+    : VarnoDialogBox(380, 220, body(container, account, doNotRemind),
+                     weakPasswordConfirmationDialogBoxOptions()),
       _doNotRemind(std::move(doNotRemind)) {}

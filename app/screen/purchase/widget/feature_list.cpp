@@ -12,7 +12,7 @@
 
 namespace {
 
-QString textOf(const Json& value) {
+QString featureListTextOf(const Json& value) {
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
@@ -39,7 +39,7 @@ FeatureItem::FeatureItem(const Param& feature, QWidget* parent) : QWidget(parent
   row->setContentsMargins(8, 0, 10, 0);
   row->setSpacing(4);
   _picture = new NetworkImage(QString(), QSize(30, 24), this);
-  _picture->setUrl(textOf(feature.imgUrl));
+  _picture->setUrl(featureListTextOf(feature.imgUrl));
   _label = new ElidedLabel(description, style, Qt::AlignLeft | Qt::AlignVCenter, this);
   row->addWidget(_picture);
   row->addWidget(_label, 1);

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kFieldWidth = 340;
+constexpr int kAccountLoginFieldWidth = 340;
 constexpr int kTabBarHeight = 3;
 
 // The remembered passwords (account → password), oldest first.
@@ -145,7 +145,7 @@ AccountLogin::AccountLogin(ProviderContainer& container, int loginType, QWidget*
 
   _loginButton = account_widgets::submitButton(
       QStringLiteral("登录"), [this] { return onLoginPressed(); }, QStringLiteral("login"),
-      kFieldWidth);
+      kAccountLoginFieldWidth);
   column->addWidget(_loginButton, 0, Qt::AlignHCenter);
 
   ProviderContainer* owner = &_container;
@@ -209,7 +209,7 @@ QWidget* AccountLogin::passwordFields() {
                                                           QStringLiteral("请输入有效的手机号"))};
   comboOptions.inputFormatters = {FilteringTextInputFormatter::digitsOnly(),
                                   std::make_shared<LengthLimitingTextInputFormatter>(11)};
-  comboOptions.width = kFieldWidth;
+  comboOptions.width = kAccountLoginFieldWidth;
   auto* combo = new VarnoComboBox(comboOptions);
   combo->setObjectName(QStringLiteral("account"));
   combo->setMinimumHeight(60);
@@ -219,7 +219,7 @@ QWidget* AccountLogin::passwordFields() {
   VarnoTextFieldOptions passwordOptions;
   passwordOptions.controller = _passwordController;
   passwordOptions.hint = QStringLiteral("请输入密码");
-  passwordOptions.width = kFieldWidth;
+  passwordOptions.width = kAccountLoginFieldWidth;
   passwordOptions.clearIcon = VarnoTextField::standardClearIcon;
   if (!remembered.empty()) passwordOptions.text = remembered.back().second.value_or(QString());
   passwordOptions.onChanged = [this, generation](bool valid, const QString& text) {
@@ -260,7 +260,7 @@ QWidget* AccountLogin::codeFields() {
   const int generation = _fieldsGeneration;
   VarnoTextFieldOptions mobileOptions;
   mobileOptions.hint = QStringLiteral("请输入手机号");
-  mobileOptions.width = kFieldWidth;
+  mobileOptions.width = kAccountLoginFieldWidth;
   mobileOptions.clearIcon = VarnoTextField::standardClearIcon;
   mobileOptions.onChanged = [this, generation](bool valid, const QString& text) {
     if (generation != _fieldsGeneration) return;
@@ -274,7 +274,7 @@ QWidget* AccountLogin::codeFields() {
 
   VarnoTextFieldOptions codeOptions;
   codeOptions.hint = QStringLiteral("请输入6位数字验证码");
-  codeOptions.width = kFieldWidth;
+  codeOptions.width = kAccountLoginFieldWidth;
   codeOptions.onChanged = [this, generation](bool valid, const QString& text) {
     if (generation != _fieldsGeneration) return;
     _code = text;

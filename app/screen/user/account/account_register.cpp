@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kFieldWidth = 340;
+constexpr int kAccountRegisterFieldWidth = 340;
 
 // Back to the login form, whose builder the application installed.
 void backToLogin() {
@@ -46,16 +46,16 @@ AccountRegister::AccountRegister(QWidget* parent) : QWidget(parent) {
 
   const auto redraw = [this] { refresh(); };
   auto* mobile = new MobileVarnoTextField(account_widgets::fieldOptions(
-      QStringLiteral("请输入手机号"), kFieldWidth, &_mobile, redraw, true));
+      QStringLiteral("请输入手机号"), kAccountRegisterFieldWidth, &_mobile, redraw, true));
   mobile->setObjectName(QStringLiteral("mobile"));
   column->addWidget(mobile);
   column->addWidget(account_widgets::codeField(
-      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"), kFieldWidth, &_code,
-                                    redraw, true),
+      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"),
+                                    kAccountRegisterFieldWidth, &_code, redraw, true),
       [this] { return _getRegisterCode(); }));
   auto* password = new PasswordVarnoTextField(
-      account_widgets::fieldOptions(QStringLiteral("请输入密码"), kFieldWidth, &_password, redraw,
-                                    true),
+      account_widgets::fieldOptions(QStringLiteral("请输入密码"), kAccountRegisterFieldWidth,
+                                    &_password, redraw, true),
       true);
   password->setObjectName(QStringLiteral("password"));
   column->addWidget(password);
@@ -68,7 +68,7 @@ AccountRegister::AccountRegister(QWidget* parent) : QWidget(parent) {
 
   _registerButton = account_widgets::submitButton(
       QStringLiteral("注册"), [this] { return onRegisterPressed(); }, QStringLiteral("register"),
-      kFieldWidth);
+      kAccountRegisterFieldWidth);
   column->addWidget(_registerButton, 0, Qt::AlignHCenter);
   column->addWidget(account_widgets::link(QStringLiteral("<返回登录"), backToLogin,
                                           QStringLiteral("backToLogin")),

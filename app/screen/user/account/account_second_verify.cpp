@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kFieldWidth = 340;
+constexpr int kAccountSecondVerifyFieldWidth = 340;
 
 }  // namespace
 
@@ -41,14 +41,15 @@ AccountSecondVerify::AccountSecondVerify(ProviderContainer& container, SecondVer
   _address = _channel->findChild<account_widgets::ElidedLabel*>(QStringLiteral("address"));
 
   column->addWidget(account_widgets::codeField(
-      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"), kFieldWidth, &_code,
+      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"),
+                                    kAccountSecondVerifyFieldWidth, &_code,
                                     [this] { _verify->setDisabledState(!_code.valid); }),
       [this] { return _getVerificationCode(); }));
   column->addStretch();
 
   _verify = account_widgets::submitButton(
       QStringLiteral("验证"), [this] { return _verification(); }, QStringLiteral("verify"),
-      kFieldWidth);
+      kAccountSecondVerifyFieldWidth);
   column->addWidget(_verify, 0, Qt::AlignHCenter);
 
   account_widgets::fill(this, account_widgets::accountFormFrame(body, [] {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kFieldWidth = 340;
+constexpr int kAccountUpdatePasswordFieldWidth = 340;
 
 }  // namespace
 
@@ -35,8 +35,8 @@ AccountUpdatePassword::AccountUpdatePassword(ProviderContainer& container, QWidg
   column->addWidget(account_widgets::bannerLine(_noticeBanner));
 
   const auto redraw = [this] { refresh(); };
-  VarnoTextFieldOptions mobileOptions =
-      account_widgets::fieldOptions(QStringLiteral("请输入手机号"), kFieldWidth, &_mobile, [this] {
+  VarnoTextFieldOptions mobileOptions = account_widgets::fieldOptions(
+      QStringLiteral("请输入手机号"), kAccountUpdatePasswordFieldWidth, &_mobile, [this] {
         _notice.clear();
         refresh();
       });
@@ -45,17 +45,17 @@ AccountUpdatePassword::AccountUpdatePassword(ProviderContainer& container, QWidg
   column->addWidget(mobile);
 
   column->addWidget(account_widgets::codeField(
-      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"), kFieldWidth, &_code,
-                                    redraw),
+      account_widgets::fieldOptions(QStringLiteral("请输入6位数字验证码"),
+                                    kAccountUpdatePasswordFieldWidth, &_code, redraw),
       [this] { return _getResetCode(); }));
-  account_widgets::addNewPasswordFields(column, QStringLiteral("请输入新密码"),
-                                        QStringLiteral("请确认新密码"), kFieldWidth, &_newPassword,
-                                        &_confirmation, redraw);
+  account_widgets::addNewPasswordFields(
+      column, QStringLiteral("请输入新密码"), QStringLiteral("请确认新密码"),
+      kAccountUpdatePasswordFieldWidth, &_newPassword, &_confirmation, redraw);
   column->addStretch();
 
   _confirm = account_widgets::submitButton(
       QStringLiteral("确认修改"), [this] { return _resetPasswd(); }, QStringLiteral("confirm"),
-      kFieldWidth);
+      kAccountUpdatePasswordFieldWidth);
   column->addWidget(_confirm, 0, Qt::AlignHCenter);
 
   account_widgets::fill(this, account_widgets::accountFormFrame(body, [] {
