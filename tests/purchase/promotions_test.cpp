@@ -1,5 +1,6 @@
 // The promotion task: its first run and its 1800 s period on the hand-driven clock, the banners
 // and once-a-day pop-ups it derives from the activity answers, and where a pop-up leads.
+#include <QApplication>
 #include <QDir>
 #include <QTest>
 
@@ -8,6 +9,7 @@
 #include "commons/utils/varno_dialog.h"
 #include "commons/utils/wall_clock.h"
 #include "commons/widgets/asset_image.h"
+#include "commons/widgets/network_image.h"
 #include "provider/device_dialog_builders.h"
 #include "provider/device_purchase.h"
 #include "provider/scheduled_task.h"
@@ -24,6 +26,16 @@ using namespace purchase_test;
 
 const std::string listPath = "/api/sys/activity/v2/queryPictureList";
 const std::string infoPath = "/api/sys/activity/v2/queryActivityV2List";
+
+// Whether a picture of any window is still being fetched or decoded.
+bool picturesLoading() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    for (const NetworkImage* picture : window->findChildren<NetworkImage*>()) {
+      if (picture->loading()) return true;
+    }
+  }
+  return false;
+}
 
 class PromotionsTest : public PurchaseTest {
  protected:
@@ -117,7 +129,9 @@ TEST_F(PromotionsTest, FirstRunFetchesBannersAndShowsEachPopUpOnce) {
   EXPECT_EQ(popUp->size(), QSize(300, 456));
   EXPECT_EQ(popupTime(), wallStart);
 
-  // A second login in the same run neither refreshes nor starts a second timer.
+  // A second login in the same run neither refreshes nor starts a second timer. The pop-ups'
+  // pictures are fetched under a rate guard on the same clock: their timers go once they end.
+  waitUntil([] { return !picturesLoading(); }, "the pop-ups' pictures");
   const int timers = clock.pending();
   tasks().startTask({ScheduledTask::activity});
   settle();
