@@ -34,7 +34,7 @@ PictureDecodeQueue::~PictureDecodeQueue() { _pool.waitForDone(); }
 PictureDecodeQueue::Claim PictureDecodeQueue::decode(const QByteArray& bytes, QSize shown,
                                                      Decoded decoded) {
   if (!fits(bytes.size())) return {};
-  return enqueue(bytes.size(), bytes, shown, std::move(decoded));
+  return enqueue(bytes, shown, std::move(decoded));
 }
 
 bool PictureDecodeQueue::fits(qint64 bytes) const {
@@ -48,15 +48,14 @@ PictureDecodeQueue::Claim PictureDecodeQueue::takeRoom(qint64 bytes) {
 }
 
 PictureDecodeQueue::Claim PictureDecodeQueue::keepRoom(qint64 bytes) {
-  const quint64 id = ++_lastId;
-  _entries.emplace(id, Entry{.state = State::room,
-                             .bytes = bytes,
-                             .data = {},
-                             .shown = {},
-                             .decoded = {},
-                             .roomMade = {}});
   _held += bytes;
-  return Claim(this, id);
+  return Claim(this, add(Entry{.state = State::room, .bytes = bytes}));
+}
+
+quint64 PictureDecodeQueue::add(Entry entry) {
+  const quint64 id = ++_lastId;
+  _entries.emplace(id, std::move(entry));
+  return id;
 }
 
 PictureDecodeQueue::Claim PictureDecodeQueue::decode(Claim room, const QByteArray& bytes,
@@ -67,32 +66,25 @@ PictureDecodeQueue::Claim PictureDecodeQueue::decode(Claim room, const QByteArra
   }
   // The room becomes the decoding: what the bytes take is held instead of what was kept.
   room.reset();
-  return enqueue(bytes.size(), bytes, shown, std::move(decoded));
+  return enqueue(bytes, shown, std::move(decoded));
 }
 
-PictureDecodeQueue::Claim PictureDecodeQueue::enqueue(qint64 size, const QByteArray& bytes,
-                                                      QSize shown, Decoded decoded) {
-  const quint64 id = ++_lastId;
-  _entries.emplace(id, Entry{.state = State::queued,
-                             .bytes = size,
-                             .data = bytes,
-                             .shown = shown,
-                             .decoded = std::move(decoded),
-                             .roomMade = {}});
-  _held += size;
+PictureDecodeQueue::Claim PictureDecodeQueue::enqueue(const QByteArray& bytes, QSize shown,
+                                                      Decoded decoded) {
+  const quint64 id = add(Entry{.state = State::queued,
+                               .bytes = bytes.size(),
+                               .data = bytes,
+                               .shown = shown,
+                               .decoded = std::move(decoded)});
+  _held += bytes.size();
   _queue.push_back(id);
   startNext();
   return Claim(this, id);
 }
 
 PictureDecodeQueue::Claim PictureDecodeQueue::waitForRoom(qint64 bytes, RoomMade roomMade) {
-  const quint64 id = ++_lastId;
-  _entries.emplace(id, Entry{.state = State::waiting,
-                             .bytes = bytes,
-                             .data = {},
-                             .shown = {},
-                             .decoded = {},
-                             .roomMade = std::move(roomMade)});
+  const quint64 id =
+      add(Entry{.state = State::waiting, .bytes = bytes, .roomMade = std::move(roomMade)});
   _waiting.push_back(id);
   wakeLater();
   return Claim(this, id);

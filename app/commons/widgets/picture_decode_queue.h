@@ -83,15 +83,17 @@ class PictureDecodeQueue : public QObject {
   enum class State { waiting, room, queued, running };
   struct Entry {
     State state;
-    qint64 bytes = 0;  // counted in _held, except while waiting
-    QByteArray data;   // to be decoded, until it starts
-    QSize shown;
-    Decoded decoded;  // empty once the owner let go
-    RoomMade roomMade;
+    qint64 bytes = 0;   // counted in _held, except while waiting
+    QByteArray data{};  // to be decoded, until it starts
+    QSize shown{};
+    Decoded decoded{};  // empty once the owner let go
+    RoomMade roomMade{};
   };
 
   void end(quint64 id);
-  Claim enqueue(qint64 size, const QByteArray& bytes, QSize shown, Decoded decoded);
+  // Keeps the entry under a new id.
+  quint64 add(Entry entry);
+  Claim enqueue(const QByteArray& bytes, QSize shown, Decoded decoded);
   Claim keepRoom(qint64 bytes);
   bool fits(qint64 bytes) const;
   void startNext();
