@@ -131,10 +131,34 @@ class ClipboardDownloads : public testing::Test {
 
   QString shownToast() const { return window.shownToast(); }
 
+  // The server's address of the file.
+  static QString urlOf(const fault_test::HeldAnswerServer& server) {
+    return QString::fromStdString(server.baseUrl()) + "/clip/notes.txt";
+  }
+
+  // The dialog is asked for the file twice: the second time once the first download has written
+  // kHold bytes, where the server holds its answer. `first` and `second` follow the download the
+  // dialog holds after each press.
+  void askTwice(ClipboardDialog& dialog, const fault_test::HeldAnswerServer& server,
+                std::unique_ptr<DownloadEnd>& first, std::unique_ptr<DownloadEnd>& second) {
+    test_support::runTask(dialog._downloadFile(urlOf(server), "notes.txt"));
+    first = std::make_unique<DownloadEnd>(dialog.currentDownload());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bytesIn(folder) >= qint64(kHold); }, 60000))
+        << "the first download wrote nothing";
+    test_support::runTask(dialog._downloadFile(urlOf(server), "notes.txt"));
+    second = std::make_unique<DownloadEnd>(dialog.currentDownload());
+  }
+
+  // Where the server holds each answer, and the first answer's bytes.
+  static constexpr std::size_t kHold = 64 << 10;
+  const std::string firstBytes = fileBytes('a', 256 << 10);
+
   test_support::TempAppDir appFolder;
   fault_test::ToastWindow window;
   FileDownload::Options options;
   const QString folder = executableFolder() + "downloads";
+  // Made once the application folder is set.
+  const QString savedToast = "已下载到[" + executableFolder() + "downloads\\notes.txt]";
 };
 
 // The part files in the folder.
@@ -148,21 +172,14 @@ QStringList partsIn(const QString& folder) {
 // bytes, told once as saved and never as failed.
 TEST_F(ClipboardDownloads, ASecondDownloadOfAFileOnItsWayJoinsTheFirstAndNeitherFails) {
   fault_test::Figures figures{"the same clipboard file downloaded twice at once", 0, 0, 0, "bytes"};
-  constexpr std::size_t kHold = 64 << 10;
-  const std::string firstBytes = fileBytes('a', 256 << 10);
-  const std::string secondBytes = fileBytes('b', 192 << 10);
-  fault_test::HeldAnswerServer server({firstBytes, secondBytes}, kHold);
-  const QString url = QString::fromStdString(server.baseUrl()) + "/clip/notes.txt";
+  fault_test::HeldAnswerServer server({firstBytes, fileBytes('b', 192 << 10)}, kHold);
   ClipboardDialog dialog(QStringLiteral("D1"));
   ShownToasts toasts;
 
-  test_support::runTask(dialog._downloadFile(url, "notes.txt"));
-  const DownloadEnd first(dialog.currentDownload());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bytesIn(folder) >= qint64(kHold); }, 60000))
-      << "the first download wrote nothing";
-
-  test_support::runTask(dialog._downloadFile(url, "notes.txt"));
-  const DownloadEnd second(dialog.currentDownload());
+  std::unique_ptr<DownloadEnd> firstEnd, secondEnd;
+  ASSERT_NO_FATAL_FAILURE(askTwice(dialog, server, firstEnd, secondEnd));
+  const DownloadEnd& first = *firstEnd;
+  const DownloadEnd& second = *secondEnd;
   ++figures.injected;
   // Whatever the second press started has begun to write by now: a part is made as it starts.
   const QStringList partsWhileBoth = partsIn(folder);
@@ -182,7 +199,6 @@ TEST_F(ClipboardDownloads, ASecondDownloadOfAFileOnItsWayJoinsTheFirstAndNeither
     }
   }
   figures.lost += differingBytes(saved, firstBytes);
-  const QString savedToast = "已下载到[" + executableFolder() + "downloads\\notes.txt]";
   const bool failureTold = toasts.texts.contains("[notes.txt]下载失败");
   if (figures.lost == 0 && first.get() == DownloadStatus::complete &&
       second.get() == DownloadStatus::complete && !failureTold &&
@@ -212,22 +228,16 @@ TEST_F(ClipboardDownloads, ASecondDownloadOfAFileOnItsWayJoinsTheFirstAndNeither
 TEST_F(ClipboardDownloads, AnEditMadeAfterTheSavedToastIsKeptWhenTheFileWasAskedForTwice) {
   fault_test::Figures figures{"a clipboard file edited after two downloads of it", 0, 0, 0,
                               "bytes"};
-  constexpr std::size_t kHold = 64 << 10;
-  const std::string firstBytes = fileBytes('a', 256 << 10);
   const std::string laterBytes = fileBytes('c', 128 << 10);
   fault_test::HeldAnswerServer server({firstBytes, laterBytes, laterBytes}, kHold);
-  const QString url = QString::fromStdString(server.baseUrl()) + "/clip/notes.txt";
   const QString path = folder + "/notes.txt";
-  const QString savedToast = "已下载到[" + executableFolder() + "downloads\\notes.txt]";
   ClipboardDialog dialog(QStringLiteral("D1"));
   ShownToasts toasts;
 
-  test_support::runTask(dialog._downloadFile(url, "notes.txt"));
-  const DownloadEnd first(dialog.currentDownload());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bytesIn(folder) >= qint64(kHold); }, 60000))
-      << "the first download wrote nothing";
-  test_support::runTask(dialog._downloadFile(url, "notes.txt"));
-  const DownloadEnd second(dialog.currentDownload());
+  std::unique_ptr<DownloadEnd> firstEnd, secondEnd;
+  ASSERT_NO_FATAL_FAILURE(askTwice(dialog, server, firstEnd, secondEnd));
+  const DownloadEnd& first = *firstEnd;
+  const DownloadEnd& second = *secondEnd;
   ++figures.injected;
 
   server.release(0);
@@ -257,7 +267,7 @@ TEST_F(ClipboardDownloads, AnEditMadeAfterTheSavedToastIsKeptWhenTheFileWasAsked
 
   // A press after the end is a new request: the file is fetched again and replaces the edit.
   server.release(2);
-  test_support::runTask(dialog._downloadFile(url, "notes.txt"));
+  test_support::runTask(dialog._downloadFile(urlOf(server), "notes.txt"));
   const DownloadEnd again(dialog.currentDownload());
   ASSERT_TRUE(again.wait());
   EXPECT_EQ(again.get(), DownloadStatus::complete);
