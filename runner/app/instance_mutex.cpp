@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <string>
+#include <vector>
 
 #include "app/instance_channel.h"
 #include "app/instance_folder.h"
@@ -19,9 +21,16 @@ struct Outcome {
   std::string problem{};          // why unavailable
   std::string channel_problem{};  // why held without a channel
   bool serves_channel = false;
-  QString reach{};        // the running client's channel
-  std::string running{};  // the running client, for the log
+  QString reach{};                   // the running client's channel
+  std::string running{};             // the running client, for the log
+  std::vector<std::string> notes{};  // for the log of the client that holds the lock
 };
+
+// Kept for as long as the process runs: a lock lasts as long as its file stays open.
+LockFile& AppLock() {
+  static LockFile lock;
+  return lock;
+}
 
 // The channel an application folder's lock names, when it is one in a folder of this user's own
 // (a record anyone else could have written is not followed); empty otherwise.
@@ -46,11 +55,26 @@ bool SameFile(const LockFile& a, const LockFile& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
-Outcome Take() {
+// What the running client's log says of its application folder: a lock file it runs without,
+// and a folder in which others can change or replace the user's files.
+std::vector<std::string> FolderNotes(const LockFile& app_lock) {
+  std::vector<std::string> notes;
+  if (app_lock.state == LockFile::State::kNoFolderWrites) {
+    notes.push_back("The application folder's lock file " + app_lock.problem +
+                    ": this client runs without it");
+  }
+  const std::string folder = AppFolder();
+  if (const std::string why = WhyOthersCanWrite(QString::fromStdString(folder)); !why.empty()) {
+    notes.push_back("The application folder " + folder + " " + why +
+                    ": others can change or replace the files there");
+  }
+  return notes;
+}
+
+Outcome TakeLocks() {
   const QString app_path =
       QString::fromStdString(MakeAppPathW({"lumo_mobile.lock"}, /*create_folder=*/true));
-  // Kept for as long as the process runs: the lock lasts as long as its file stays open.
-  static LockFile app_lock;
+  LockFile& app_lock = AppLock();
   app_lock = TakeLockFile(app_path);
   switch (app_lock.state) {
     case LockFile::State::kRefused:
@@ -83,13 +107,19 @@ Outcome Take() {
   if (instance_lock.state != LockFile::State::kHeld && !same) {
     WriteLockRecord(app_lock, pid);
     return {.lock = InstanceLock::kHeld,
-            .channel_problem = instance_lock.state == LockFile::State::kRefused
+            .channel_problem = !instance_lock.problem.empty()
                                    ? instance_lock.problem
                                    : lock_path.toStdString() + " cannot be made"};
   }
   WriteLockRecord(instance_lock, pid);
   WriteLockRecord(app_lock, pid + QFile::encodeName(InstanceChannelName()) + '\n');
   return {.lock = InstanceLock::kHeld, .serves_channel = true, .reach = InstanceChannelName()};
+}
+
+Outcome Take() {
+  Outcome outcome = TakeLocks();
+  if (outcome.lock == InstanceLock::kHeld) outcome.notes = FolderNotes(AppLock());
+  return outcome;
 }
 
 const Outcome& Decided() {
@@ -104,6 +134,8 @@ InstanceLock TakeInstanceLock() { return Decided().lock; }
 std::string InstanceLockProblem() { return Decided().problem; }
 
 std::string InstanceChannelProblem() { return Decided().channel_problem; }
+
+std::vector<std::string> InstanceLockNotes() { return Decided().notes; }
 
 QString RunningInstanceChannel() { return Decided().reach; }
 

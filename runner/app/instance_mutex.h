@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 // The single-instance mutex "lumo_mobile": two lock files, each held with flock (app/lock_file.h)
 // from their taking until the process ends.
@@ -40,6 +41,12 @@ std::string InstanceLockProblem();
 // Why a client holding the lock serves no instance channel, for the log; empty when it serves
 // one, or does not hold the lock.
 std::string InstanceChannelProblem();
+
+// What the log of the client that holds the lock notes of its application folder: that it runs
+// without the folder's lock file (one it cannot use in a folder it cannot write to), or that
+// others can change the files there (the folder is another user's, or others may write to it).
+// Empty when there is nothing to note, or the lock is not held.
+std::vector<std::string> InstanceLockNotes();
 
 // The channel through which this start reaches the running client: the one its application
 // folder's lock names when another client holds that lock (only when it lies in a folder of this

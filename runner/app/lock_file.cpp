@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -30,6 +31,20 @@ std::string Reason(int error) {
   return std::string("cannot be opened: ") + std::strerror(error);
 }
 
+LockFile Unusable(const QString& path, const std::string& why) {
+  LockFile unusable;
+  unusable.state = LockFile::State::kNoFolderWrites;
+  unusable.problem = path.toStdString() + " " + why;
+  return unusable;
+}
+
+// Whether this user may make and remove names in the folder of `path`.
+bool FolderWritable(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QString folder = slash < 0 ? QStringLiteral(".") : path.left(std::max<qsizetype>(slash, 1));
+  return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) == 0;
+}
+
 QByteArray ReadRecord(int descriptor) {
   QByteArray record(kMaxRecord, '\0');
   const ssize_t read = ::pread(descriptor, record.data(), record.size(), 0);
@@ -47,18 +62,32 @@ LockFile TakeLockFile(const QString& path) {
     // this user cannot write to holds nothing this user could change.
     descriptor = ::open(native.constData(), O_RDONLY | kOpenFlags);
     if (descriptor < 0 && errno == ENOENT) {
-      LockFile none;
-      none.state = LockFile::State::kNoFolderWrites;
-      return none;
+      return Unusable(path, "does not exist and its folder cannot be written to");
+    }
+    if (descriptor < 0 && errno == EACCES && !FolderWritable(path)) {
+      return Unusable(path, "cannot be opened, and its folder cannot be written to");
     }
   }
   if (descriptor < 0) return Refused(path, Reason(errno));
 
+  // Looked at before anything is locked, read or written.
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-    const bool regular = S_ISREG(info.st_mode);
+  const bool known = ::fstat(descriptor, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode)) {
     ::close(descriptor);
-    return Refused(path, regular ? "belongs to another user" : "is not a regular file");
+    return Refused(path, "is not a regular file");
+  }
+  if (info.st_uid != ::geteuid()) {
+    ::close(descriptor);
+    if (!FolderWritable(path)) {
+      return Unusable(path, "belongs to another user, and its folder cannot be written to");
+    }
+    return Refused(path, "belongs to another user");
+  }
+  // Its other name may be any file of this user's, which the record would overwrite.
+  if (info.st_nlink > 1) {
+    ::close(descriptor);
+    return Refused(path, "has more than one link");
   }
   LockFile lock;
   lock.device = info.st_dev;

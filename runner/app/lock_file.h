@@ -8,14 +8,19 @@
 
 // A lock file held with flock for as long as the process runs. It is opened without following a
 // link in its place, made when missing (mode 0600), and taken only when it is a regular file of
-// this user: a link, a folder, a pipe or a device under its name, or a file of another user, is
-// refused, as someone else may have put it there. A lock nobody holds is taken whatever it says
-// (a process that held it is gone); a held one is never taken over.
+// this user with no other name: a link, a folder, a pipe or a device under its name, a file of
+// another user, or a second name (a hard link) of a file that may be anything of this user's, is
+// refused before anything is locked or written, as someone else may have put it there. In a
+// folder this user cannot write to, a lock file this user cannot open or that belongs to another
+// user (left by a start with other rights) is left alone, as a missing one that cannot be made
+// is: refusing it would refuse every start of this user there. A lock nobody holds is taken
+// whatever it says (a process that held it is gone); a held one is never taken over.
 struct LockFile {
   enum class State {
     kHeld,            // by this process, until it ends
     kHeldByAnother,   // by another process; `record` is what its holder wrote
-    kNoFolderWrites,  // there is no such file and its folder cannot be written to by this user
+    kNoFolderWrites,  // there is no lock file this user can use, and its folder cannot be
+                      // written to by this user; `problem` says which
     kRefused,         // see `problem`
   };
   State state = State::kRefused;

@@ -43,6 +43,7 @@ int main(int argc, char* argv[]) {
             "client, and later starts cannot reach it",
             problem);
       }
+      for (const std::string& note : InstanceLockNotes()) spdlog::warn("{}", note);
       break;
     case InstanceLock::kHeldByAnother:
       initLogWithoutFiles();

@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -82,4 +84,21 @@ bool OnlyThisUserWrites(const QString& path) {
   if (::stat(native.constData(), &info) != 0) return false;
   return S_ISDIR(info.st_mode) && (info.st_uid == ::geteuid() || info.st_uid == 0) &&
          NobodyElseWrites(native, info);
+}
+
+std::string WhyOthersCanWrite(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat info {};
+  if (::stat(native.constData(), &info) != 0) {
+    return std::string("cannot be looked at: ") + std::strerror(errno);
+  }
+  if (info.st_uid != ::geteuid()) {
+    return "belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+  }
+  if (!NobodyElseWrites(native, info)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return std::string("may be written to by others (mode ") + mode + ")";
+  }
+  return {};
 }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <QString>
+#include <string>
 
 // What the single-instance lock and channel need of the folders they live in: that nobody but
 // this user (and root) can create, remove or replace names there. Who may read a folder does not
@@ -18,6 +19,11 @@ bool IsOwnFolder(const QString& path);
 // Whether the folder at `path` (links followed) is owned by this user or by root, and nobody else
 // can write to it.
 bool OnlyThisUserWrites(const QString& path);
+
+// Why others than this user can change the files in the folder at `path` (links followed): it
+// belongs to another user, or others may make, remove or replace names in it (as above). Empty
+// when neither is so.
+std::string WhyOthersCanWrite(const QString& path);
 
 // Whether `group` is this user's private group: it is the user's primary group, it carries the
 // user's name, and it lists no other member. Those are the marks of the group that account tools

@@ -1,8 +1,9 @@
-// Clipboard files downloaded against servers that misbehave: the same file downloaded twice at
-// once, with different bytes from each answer, held part-way so that the two overlap; and files
-// longer than the download's bound, with their length announced or not. A file the user is told
-// was saved always holds the bytes of that download, no download of it is told as failed, and an
-// oversized one leaves nothing.
+// Clipboard files downloaded against servers that misbehave: the same file asked for twice while
+// its answer is held part-way, by a server that would answer a second request with other bytes;
+// and files longer than the download's bound, with their length announced or not. The second
+// request joins the download that runs: one request, one part, one file whole with the bytes of
+// the download the user is told of, no failure told, and an edit the user makes once told the
+// file is saved stays. An oversized file leaves nothing.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -130,71 +131,149 @@ class ClipboardDownloads : public testing::Test {
 
   QString shownToast() const { return window.shownToast(); }
 
+  // The server's address of the file.
+  static QString urlOf(const fault_test::HeldAnswerServer& server) {
+    return QString::fromStdString(server.baseUrl()) + "/clip/notes.txt";
+  }
+
+  // The dialog is asked for the file twice: the second time once the first download has written
+  // kHold bytes, where the server holds its answer. `first` and `second` follow the download the
+  // dialog holds after each press.
+  void askTwice(ClipboardDialog& dialog, const fault_test::HeldAnswerServer& server,
+                std::unique_ptr<DownloadEnd>& first, std::unique_ptr<DownloadEnd>& second) {
+    test_support::runTask(dialog._downloadFile(urlOf(server), "notes.txt"));
+    first = std::make_unique<DownloadEnd>(dialog.currentDownload());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bytesIn(folder) >= qint64(kHold); }, 60000))
+        << "the first download wrote nothing";
+    test_support::runTask(dialog._downloadFile(urlOf(server), "notes.txt"));
+    second = std::make_unique<DownloadEnd>(dialog.currentDownload());
+  }
+
+  // Where the server holds each answer, and the first answer's bytes.
+  static constexpr std::size_t kHold = 64 << 10;
+  const std::string firstBytes = fileBytes('a', 256 << 10);
+
   test_support::TempAppDir appFolder;
   fault_test::ToastWindow window;
   FileDownload::Options options;
   const QString folder = executableFolder() + "downloads";
+  // Made once the application folder is set.
+  const QString savedToast = "已下载到[" + executableFolder() + "downloads\\notes.txt]";
 };
 
-// The second download of a file starts while the first is held with part of it on disk; the
-// second's answer then comes whole, and only after it has ended does the first go on. Each writes
-// its own part and puts its whole file in place when it ends; the last to end is the file kept.
-TEST_F(ClipboardDownloads, TwoDownloadsOfOneFileAtOnceEachSaveTheirWholeFileAndNeitherFails) {
+// The part files in the folder.
+QStringList partsIn(const QString& folder) {
+  return QDir(folder).entryList({"*.veyra-part"}, QDir::Files | QDir::Hidden);
+}
+
+// The file is asked for a second time while the first download is held with part of it on disk.
+// The second request joins the first: no second request reaches the server (whose second answer
+// would hold other bytes), one part is written, and the file is whole with the first answer's
+// bytes, told once as saved and never as failed.
+TEST_F(ClipboardDownloads, ASecondDownloadOfAFileOnItsWayJoinsTheFirstAndNeitherFails) {
   fault_test::Figures figures{"the same clipboard file downloaded twice at once", 0, 0, 0, "bytes"};
-  constexpr std::size_t kHold = 64 << 10;
-  const std::string firstBytes = fileBytes('a', 256 << 10);
-  const std::string secondBytes = fileBytes('b', 192 << 10);
-  fault_test::HeldAnswerServer server({firstBytes, secondBytes}, kHold);
-  const QString url = QString::fromStdString(server.baseUrl()) + "/clip/notes.txt";
+  fault_test::HeldAnswerServer server({firstBytes, fileBytes('b', 192 << 10)}, kHold);
   ClipboardDialog dialog(QStringLiteral("D1"));
   ShownToasts toasts;
 
-  test_support::runTask(dialog._downloadFile(url, "notes.txt"));
-  const DownloadEnd first(dialog.currentDownload());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bytesIn(folder) >= qint64(kHold); }, 60000))
-      << "the first download wrote nothing";
-
-  test_support::runTask(dialog._downloadFile(url, "notes.txt"));
-  const DownloadEnd second(dialog.currentDownload());
+  std::unique_ptr<DownloadEnd> firstEnd, secondEnd;
+  ASSERT_NO_FATAL_FAILURE(askTwice(dialog, server, firstEnd, secondEnd));
+  const DownloadEnd& first = *firstEnd;
+  const DownloadEnd& second = *secondEnd;
   ++figures.injected;
+  // Whatever the second press started has begun to write by now: a part is made as it starts.
+  const QStringList partsWhileBoth = partsIn(folder);
   server.release(1);
-  const bool secondEnded = second.wait();
   server.release(0);
   const bool firstEnded = first.wait();
-  // One toast for each download's end (a toast waits for the one before it to go).
-  const bool bothTold = QTest::qWaitFor([&] { return toasts.texts.size() >= 2; }, 60000);
+  const bool secondEnded = second.wait();
+  const bool told = QTest::qWaitFor([&] { return !toasts.texts.isEmpty(); }, 60000);
 
   // Lost: the bytes of the saved file that are not those of a download reported saved, as the
   // file stands when both have ended (or the wait for one gave up).
   const QByteArray saved = readAll(folder + "/notes.txt");
   const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-  int savedReports = 0;
-  const std::pair<const DownloadEnd*, const std::string*> downloads[] = {{&first, &firstBytes},
-                                                                         {&second, &secondBytes}};
-  for (const auto& [end, served] : downloads) {
-    if (end->get() != DownloadStatus::complete) continue;
-    ++savedReports;
-    figures.lost += differingBytes(end->savedAtEnd(), *served);
+  for (const DownloadEnd* end : {&first, &second}) {
+    if (end->get() == DownloadStatus::complete) {
+      figures.lost += differingBytes(end->savedAtEnd(), firstBytes);
+    }
   }
-  const QString savedToast = "已下载到[" + executableFolder() + "downloads\\notes.txt]";
-  const bool failureTold = toasts.texts.contains("[notes.txt]下载失败");
-  // The file kept is the whole one of the download that ended last.
   figures.lost += differingBytes(saved, firstBytes);
-  if (figures.lost == 0 && savedReports == 2 && !failureTold && left == QStringList{"notes.txt"}) {
+  const bool failureTold = toasts.texts.contains("[notes.txt]下载失败");
+  if (figures.lost == 0 && first.get() == DownloadStatus::complete &&
+      second.get() == DownloadStatus::complete && !failureTold &&
+      left == QStringList{"notes.txt"}) {
     ++figures.survived;
   }
   figures.report();
 
-  ASSERT_TRUE(secondEnded);
   ASSERT_TRUE(firstEnded);
+  ASSERT_TRUE(secondEnded);
   EXPECT_EQ(figures.lost, 0) << "a download was reported saved with other bytes";
   EXPECT_EQ(first.get(), DownloadStatus::complete);
-  EXPECT_EQ(second.get(), DownloadStatus::complete) << "the second download was refused";
+  EXPECT_EQ(second.get(), DownloadStatus::complete) << "the second press was told as failed";
+  EXPECT_EQ(server.requestCount(), 1) << "the file was fetched twice";
+  EXPECT_EQ(partsWhileBoth.size(), 1) << partsWhileBoth.join(' ').toStdString();
   EXPECT_EQ(saved, QByteArray::fromStdString(firstBytes));
   EXPECT_EQ(left, QStringList({"notes.txt"})) << "a part was left behind";
-  ASSERT_TRUE(bothTold) << toasts.texts.join(" | ").toStdString();
-  EXPECT_EQ(toasts.texts, QStringList({savedToast, savedToast}))
-      << toasts.texts.join(" | ").toStdString();
+  ASSERT_TRUE(told);
+  // Both have ended, so every toast of theirs is asked for: one shown, none waiting its turn.
+  EXPECT_EQ(OverlayHost::instance().queuedToasts(), 0);
+  EXPECT_EQ(toasts.texts, QStringList({savedToast})) << toasts.texts.join(" | ").toStdString();
+}
+
+// The file is asked for twice while its answer is held; the first answer ends and the user is
+// told the file is saved, edits it, and only then could anything else of the two presses end.
+// The edit stays. Asked for once more after that, the file is fetched again, as the user asked.
+TEST_F(ClipboardDownloads, AnEditMadeAfterTheSavedToastIsKeptWhenTheFileWasAskedForTwice) {
+  fault_test::Figures figures{"a clipboard file edited after two downloads of it", 0, 0, 0,
+                              "bytes"};
+  const std::string laterBytes = fileBytes('c', 128 << 10);
+  fault_test::HeldAnswerServer server({firstBytes, laterBytes, laterBytes}, kHold);
+  const QString path = folder + "/notes.txt";
+  ClipboardDialog dialog(QStringLiteral("D1"));
+  ShownToasts toasts;
+
+  std::unique_ptr<DownloadEnd> firstEnd, secondEnd;
+  ASSERT_NO_FATAL_FAILURE(askTwice(dialog, server, firstEnd, secondEnd));
+  const DownloadEnd& first = *firstEnd;
+  const DownloadEnd& second = *secondEnd;
+  ++figures.injected;
+
+  server.release(0);
+  ASSERT_TRUE(first.wait());
+  ASSERT_EQ(first.get(), DownloadStatus::complete);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.texts.contains(savedToast); }, 60000));
+  const QByteArray edit = "the user's own notes\n";
+  {
+    QFile edited(path);
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(edited.write(edit), edit.size());
+  }
+  // Whatever else the two presses started may go on now, and has ended once this wait is over.
+  server.release(1);
+  const bool secondEnded = second.wait();
+  const QByteArray afterBoth = readAll(path);
+  // Lost: the bytes of the user's edit that the file no longer holds.
+  figures.lost += differingBytes(afterBoth, edit.toStdString());
+  if (figures.lost == 0 && secondEnded) ++figures.survived;
+  figures.report();
+  ASSERT_TRUE(secondEnded);
+  EXPECT_EQ(afterBoth, edit) << "the edit was replaced behind the user's back";
+  EXPECT_EQ(second.get(), DownloadStatus::complete);
+  EXPECT_EQ(server.requestCount(), 1) << "the file was fetched twice";
+  EXPECT_EQ(OverlayHost::instance().queuedToasts(), 0);
+  EXPECT_EQ(toasts.texts, QStringList({savedToast})) << toasts.texts.join(" | ").toStdString();
+
+  // A press after the end is a new request: the file is fetched again and replaces the edit.
+  server.release(2);
+  test_support::runTask(dialog._downloadFile(urlOf(server), "notes.txt"));
+  const DownloadEnd again(dialog.currentDownload());
+  ASSERT_TRUE(again.wait());
+  EXPECT_EQ(again.get(), DownloadStatus::complete);
+  EXPECT_EQ(server.requestCount(), 2);
+  EXPECT_EQ(readAll(path), QByteArray::fromStdString(laterBytes));
+  EXPECT_TRUE(partsIn(folder).isEmpty()) << partsIn(folder).join(' ').toStdString();
 }
 
 // A file longer than the bound fails without a retry as soon as its length says so, or, with

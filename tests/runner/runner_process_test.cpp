@@ -12,6 +12,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "contained_process.h"
@@ -100,6 +102,12 @@ class RunnerInstall {
     return launch(file("lumo_mobile"), arguments, extra);
   }
 
+  // Starts the runner as the user and group `user` with no other groups, which only root can.
+  std::unique_ptr<ContainedProcess> startAsUser(uid_t user, const QStringList& arguments,
+                                                const QProcessEnvironment& extra) const {
+    return launch(file("lumo_mobile"), arguments, extra, user);
+  }
+
   // Starts the runner through `name` in its folder (a link to it).
   std::unique_ptr<ContainedProcess> startAs(const QString& name,
                                             const QStringList& arguments) const {
@@ -133,12 +141,22 @@ class RunnerInstall {
 
  private:
   std::unique_ptr<ContainedProcess> launch(const QString& program, const QStringList& arguments,
-                                           const QProcessEnvironment& extra) const {
+                                           const QProcessEnvironment& extra,
+                                           std::optional<uid_t> user = std::nullopt) const {
     QProcessEnvironment prepared = environment(extra);
     prepared.insert("LD_LIBRARY_PATH", RUNNER_LIBRARY_DIR);
     prepared.insert("QT_QPA_PLATFORM", "offscreen");
     prepared.insert(extra);
     auto process = std::make_unique<ContainedProcess>();
+    if (user) {
+      // Between fork and exec: system calls only. The user is changed first, as a change of
+      // user clears the signal that ends the program with the test.
+      process->setChildProcessModifier([id = *user] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      });
+    }
     process->setProcessEnvironment(prepared);
     process->setWorkingDirectory(_dir.path());
     process->start(program, arguments);
@@ -722,16 +740,18 @@ TEST(RunnerProcess, FoldersOfTheUsersOwnThatOthersCannotWriteToHoldTheLockAndCha
 
 TEST(RunnerProcess, AnApplicationFolderLockThatIsNotTheUsersOwnFileRefusesTheStart) {
   // Someone else may have put it there: it is neither followed, read nor locked.
-  enum class Form { kLink, kDanglingLink, kFolder, kPipe, kOtherUsers };
+  enum class Form { kLink, kDanglingLink, kHardLink, kFolder, kPipe, kOtherUsers };
   const struct {
     const char* name;
     Form form;
     const char* reason;
   } cases[] = {{"a link to a file", Form::kLink, "is a link"},
                {"a link to nothing", Form::kDanglingLink, "is a link"},
+               {"a second name of a file of the user's", Form::kHardLink, "has more than one link"},
                {"a folder", Form::kFolder, "is not a regular file"},
                {"a named pipe", Form::kPipe, "is not a regular file"},
                {"another user's file", Form::kOtherUsers, "belongs to another user"}};
+  const QByteArray users_file = "a file of the user's own, which no start may change\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunnerInstall install;
@@ -749,6 +769,14 @@ TEST(RunnerProcess, AnApplicationFolderLockThatIsNotTheUsersOwnFileRefusesTheSta
       case Form::kDanglingLink:
         ASSERT_TRUE(QFile::link(target, lock));
         break;
+      case Form::kHardLink: {
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly) &&
+                    written.write(users_file) == users_file.size());
+        written.close();
+        ASSERT_EQ(::link(QFile::encodeName(target).constData(), native.constData()), 0);
+        break;
+      }
       case Form::kFolder:
         ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
         break;
@@ -780,7 +808,120 @@ TEST(RunnerProcess, AnApplicationFolderLockThatIsNotTheUsersOwnFileRefusesTheSta
     if (c.form == Form::kDanglingLink) {
       EXPECT_FALSE(QFile::exists(target));
     }
+    if (c.form == Form::kHardLink) {
+      EXPECT_EQ(ReadFile(target), users_file) << "the file it names was written to";
+      EXPECT_EQ(LockHolder(target), 0) << "the file it names was locked";
+    }
     Stop(*runner);
+  }
+}
+
+TEST(RunnerProcess, AnApplicationFolderOthersCanChangeIsNotedInTheLog) {
+  // The client runs, and its log says why the files there are not the user's alone.
+  const struct {
+    const char* name;
+    mode_t mode;
+    uid_t owner;
+    const char* note;  // none for a folder of the user's own
+  } cases[] = {{"a folder of the user's own", 0700, ::geteuid(), nullptr},
+               {"a folder others may write to", 0777, ::geteuid(),
+                "may be written to by others (mode 0777)"},
+               {"another user's folder", 0755, 65534, "belongs to another user (uid 65534)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.owner != ::geteuid() && ::geteuid() != 0) {
+      std::printf("another user's folder needs root to be made; not tried\n");
+      continue;
+    }
+    RunnerInstall install;
+    const QByteArray folder = QFile::encodeName(QFileInfo(install.file("lumo_mobile")).path());
+    ASSERT_EQ(::chmod(folder.constData(), c.mode), 0);
+    ASSERT_EQ(::chown(folder.constData(), c.owner, static_cast<gid_t>(-1)), 0);
+
+    auto runner = install.start({"warn"});
+    ASSERT_TRUE(install.waitForEvent("warned")) << runner->readAllStandardError().toStdString();
+    const QByteArray log = ReadFile(install.file("logs/lumo-running.log"));
+    ASSERT_TRUE(log.contains("runner test app is running")) << log.toStdString();
+    const QByteArray noted = "The application folder " + folder + "/ ";
+    if (c.note != nullptr) {
+      EXPECT_TRUE(log.contains(noted + c.note)) << log.toStdString();
+    } else {
+      EXPECT_FALSE(log.contains(noted)) << log.toStdString();
+    }
+    Stop(*runner);
+  }
+}
+
+TEST(RunnerProcess, AnotherUsersLockFileInAFolderTheUserCannotWriteToDoesNotRefuseTheStart) {
+  // A start as root leaves the application folder's lock file (root's, mode 0600) in root's
+  // folder, where the other user cannot make one of its own; as it is, or made readable to all.
+  // The other user's start runs without that lock and says so in its log (in a log folder that
+  // user may write to), leaves root's file as it was, and is still the one client of its user.
+  if (::geteuid() != 0) {
+    std::printf("another user's lock file needs root to be made; not tried\n");
+    return;
+  }
+  constexpr uid_t kOther = 65534;  // "nobody"
+  const struct {
+    const char* name;
+    mode_t mode;
+    const char* why;
+  } cases[] = {{"a lock file it cannot open", 0600, "cannot be opened"},
+               {"a lock file it can read", 0644, "belongs to another user"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunnerInstall install;
+    auto root_start = install.start({"close"});
+    ASSERT_TRUE(root_start->waitForFinished(kTimeoutMs));
+    ASSERT_EQ(root_start->exitCode(), 0) << root_start->readAllStandardError().toStdString();
+    const QString lock = install.file("lumo_mobile.lock");
+    const QByteArray left = ReadFile(lock);
+    ASSERT_FALSE(left.isEmpty()) << "the root start left no lock file";
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), c.mode), 0);
+
+    // The other user may run the program and write its log, events, home and runtime folder of
+    // its own; the application folder stays root's, readable by all.
+    const auto give = [](const QString& path) {
+      return ::chown(QFile::encodeName(path).constData(), kOther, kOther) == 0;
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(install.file(".")).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(install.file("lumo_mobile")).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::remove(install.file("window_events.txt")));
+    {
+      QFile events(install.file("window_events.txt"));
+      ASSERT_TRUE(events.open(QIODevice::WriteOnly));
+    }
+    for (const char* folder : {"home", "other-runtime"}) {
+      ASSERT_EQ(::mkdir(QFile::encodeName(install.file(folder)).constData(), 0700), 0) << folder;
+    }
+    for (const char* path : {"window_events.txt", "logs", "home", "other-runtime"}) {
+      ASSERT_TRUE(give(install.file(path))) << path;
+    }
+    QProcessEnvironment other;
+    other.insert("HOME", install.file("home"));
+    other.insert("XDG_CACHE_HOME", install.file("home/.cache"));
+    other.insert("XDG_RUNTIME_DIR", install.file("other-runtime"));
+
+    auto first = install.startAsUser(kOther, {"warn"}, other);
+    ASSERT_TRUE(install.waitForEvent("warned")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("shown"));
+    const QByteArray log = ReadFile(install.file("logs/lumo-running.log"));
+    EXPECT_TRUE(log.contains("The application folder's lock file " + QFile::encodeName(lock) + " " +
+                             c.why +
+                             ", and its folder cannot be written to: this client runs without it"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("belongs to another user (uid 0): others can change or replace"))
+        << log.toStdString();
+    EXPECT_EQ(ReadFile(lock), left) << "root's lock file was changed";
+    EXPECT_EQ(LockHolder(lock), 0) << "root's lock file was locked";
+    EXPECT_EQ(LockHolder(install.file("other-runtime/lumo_mobile.lock")), first->processId());
+
+    auto second = install.startAsUser(kOther, {}, other);
+    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    EXPECT_EQ(install.events().count("started"), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    Stop(*first);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "commons/download/file_download.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
@@ -21,7 +23,44 @@ QNetworkAccessManager& network() {
   return *manager;
 }
 
+// The downloads that have started and not ended, by runningKey.
+QHash<QString, FileDownload*>& runningDownloads() {
+  static QHash<QString, FileDownload*> downloads;
+  return downloads;
+}
+
+// One address into one file: the same address into another folder, or another address into the
+// same file, is another download.
+QString runningKey(const QUrl& url, const QString& targetPath) {
+  return url.toString(QUrl::FullyEncoded) + QLatin1Char('\n') +
+         QDir::cleanPath(QFileInfo(targetPath).absoluteFilePath());
+}
+
+bool hasEnded(DownloadStatus status) {
+  return status == DownloadStatus::complete || status == DownloadStatus::notFound ||
+         status == DownloadStatus::failed;
+}
+
 }  // namespace
+
+FileDownload* FileDownload::running(const QUrl& url, const QString& targetPath) {
+  return runningDownloads().value(runningKey(url, targetPath), nullptr);
+}
+
+void FileDownload::markRunning() {
+  _runningKey = runningKey(_url, targetPath());
+  // A second download of the same file started anyway is the one found from now on.
+  runningDownloads().insert(_runningKey, this);
+}
+
+void FileDownload::unmarkRunning() {
+  if (_runningKey.isEmpty()) return;
+  const auto found = runningDownloads().constFind(_runningKey);
+  if (found != runningDownloads().constEnd() && found.value() == this) {
+    runningDownloads().erase(found);
+  }
+  _runningKey.clear();
+}
 
 void FileDownload::setExtraCaCertificates(QList<QSslCertificate> certificates) {
   extraCaCertificates() = std::move(certificates);
@@ -41,6 +80,7 @@ FileDownload::~FileDownload() {
     _reply->abort();
     _reply->deleteLater();
   }
+  unmarkRunning();
 }
 
 QString FileDownload::targetPath() const { return QDir(_folder).filePath(_fileName); }
@@ -56,6 +96,7 @@ void FileDownload::start() {
     setStatus(DownloadStatus::failed);
     return;
   }
+  markRunning();
   attempt();
 }
 
@@ -170,5 +211,6 @@ void FileDownload::retryOrFail() {
 
 void FileDownload::setStatus(DownloadStatus status) {
   _status = status;
+  if (hasEnded(status)) unmarkRunning();
   emit statusChanged(status);
 }

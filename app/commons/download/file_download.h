@@ -28,9 +28,11 @@ enum class DownloadStatus { enqueued, running, complete, notFound, failed };
 // `maxBytes` fails without a retry: at once when its length is announced, else as soon as that
 // many bytes have come. An answer that falls below `minimumRate` (a peer trickling its bytes,
 // which the idle time-out never catches) fails without a retry, as another try would crawl
-// again. Downloads of one file may run at once, each into its own part: each that completes
-// puts its whole file in place, and the last to complete is the one that stays. Progress is
-// reported as a fraction, or -1 while the size is unknown. All on the UI thread's event loop.
+// again. A download that has started and not ended is found by its address and file (running):
+// two downloads of one file would each write a part of their own and each put its whole file in
+// place as it completes, the last over whatever the user did with the first, so a request for a
+// file already on its way joins the download that runs. Progress is reported as a fraction, or
+// -1 while the size is unknown. All on the UI thread's event loop.
 class FileDownload : public QObject {
   Q_OBJECT
 
@@ -51,9 +53,14 @@ class FileDownload : public QObject {
 
   void start();
   DownloadStatus status() const { return _status; }
+  const QUrl& url() const { return _url; }
   // The finished file's path.
   QString targetPath() const;
   int attempts() const { return _attempts; }
+
+  // The download of this process that fetches `url` into the file at `targetPath`, started and
+  // not ended; null when there is none.
+  static FileDownload* running(const QUrl& url, const QString& targetPath);
 
   // Certificates to trust besides the system's (tests serve HTTPS with their own).
   static void setExtraCaCertificates(QList<QSslCertificate> certificates);
@@ -73,6 +80,9 @@ class FileDownload : public QObject {
   void refuseTooLarge(QNetworkReply* reply);
   // Appends to the part file; false once any write of this attempt came up short.
   bool writePart(const QByteArray& bytes);
+  // Makes this download the one `running` finds for its address and file, until it ends.
+  void markRunning();
+  void unmarkRunning();
 
   QUrl _url;
   QString _folder;
@@ -85,6 +95,7 @@ class FileDownload : public QObject {
   qint64 _received = 0;  // body bytes of this attempt
   bool _tooLarge = false;
   bool _tooSlow = false;  // the attempt fell below the minimum rate
+  QString _runningKey;    // under which `running` finds it; empty when it does not
   QPointer<QNetworkReply> _reply;
   ClockTimer _retry;
 };

@@ -272,6 +272,13 @@ QCoro::Task<void> ClipboardDialog::_downloadFile(QString url, QString fileName) 
   const QString local = clipboard_file::localName(fileName);
   QDir().mkpath(folder);
 
+  // A file already on its way is not fetched twice: the press joins the download that runs,
+  // whose progress and toasts tell its end, so no later end replaces the file it delivered.
+  if (FileDownload* running = FileDownload::running(encoded, QDir(folder).filePath(local))) {
+    _download = running;
+    co_return;
+  }
+
   static int downloads = 0;
   const QString progressTag = QStringLiteral("clipboardDownload%1").arg(++downloads);
   auto* task =

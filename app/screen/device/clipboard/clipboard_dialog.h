@@ -27,7 +27,8 @@ class ClipboardDialog : public QWidget {
 
   // Makes the tab active and draws the dialog again.
   void _refresh(int tab);
-  // Starts one download of `url` into the downloads folder under a safe form of `fileName`.
+  // Starts one download of `url` into the downloads folder under a safe form of `fileName`, or
+  // joins the one of this process that is fetching it there already.
   QCoro::Task<void> _downloadFile(QString url, QString fileName);
 
   int activeTab() const { return _activeTab; }
