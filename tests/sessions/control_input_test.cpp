@@ -424,8 +424,13 @@ TEST_F(ControlInputTest, TheRestOfAClickThatBeganBeforeTheWindowCameForwardReach
             (std::vector<nlohmann::json>{TouchArgs(0, 20, 30, 400, 700),
                                          TouchArgs(1, 20, 30, 400, 700)}));
 
-  // Hidden, the window holds nothing.
-  OpeningClick();
+  // Hidden, the window holds nothing, even where no loss of activation ends the hold: brought
+  // forward while it is still the active window (the tile's click left it so), it takes no new
+  // activation to lose.
+  const int last = QTest::lastMouseTimestamp + 10000;
+  Hand(&desk, QEvent::MouseButtonPress, QPoint(5, 5), last, Qt::LeftButton);
+  Hand(&desk, QEvent::MouseButtonRelease, QPoint(5, 5), last + 60);
+  ASSERT_TRUE(window->isActiveWindow());
   ASSERT_EQ(OpenByClick(kOne), window);
   EXPECT_TRUE(window->holds_clicks());
   window->hide();
