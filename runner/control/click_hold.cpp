@@ -60,12 +60,7 @@ void ClickHold::FollowWindow(const QEvent& event) {
 bool ClickHold::TakesPress(const QMouseEvent& press) {
   // With no other button down the press begins a gesture of its own, held or not by its
   // stamp; another button pressed during a gesture belongs to it.
-  if ((press.buttons() & ~press.button()) == Qt::NoButton) {
-    _swallowing = Holds(press.timestamp());
-    // A press after the interval: the user acts on the window, and no later press can be the
-    // rest of the earlier click.
-    if (!_swallowing) _heldFrom.reset();
-  }
+  if ((press.buttons() & ~press.button()) == Qt::NoButton) _swallowing = Holds(press.timestamp());
   return _swallowing;
 }
 

@@ -45,16 +45,13 @@ bool ControlWindowInput::eventFilter(QObject* watched, QEvent* event) {
 
 bool ControlWindowInput::OnWindowEvent(QEvent& event) {
   switch (event.type()) {
-    case QEvent::MouseButtonPress: {
-      const auto& press = static_cast<const QMouseEvent&>(event);
-      if (press.button() == Qt::LeftButton) _input.MouseDown(press.position().toPoint());
-      return false;
-    }
+    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
-      // The second press of a double click is a press like the first, and only that.
       const auto& press = static_cast<const QMouseEvent&>(event);
       if (press.button() == Qt::LeftButton) _input.MouseDown(press.position().toPoint());
-      return true;
+      // The second press of a double click is a press like the first, and only that: the
+      // window's own handling would make another press of it.
+      return event.type() == QEvent::MouseButtonDblClick;
     }
     case QEvent::MouseButtonRelease: {
       const auto& release = static_cast<const QMouseEvent&>(event);
