@@ -4,48 +4,85 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
-#include <QWidget>
 
-namespace {
+#include "control/input_clock.h"
 
-ClickHold::Clock g_clock = nullptr;
+ClickHold::ClickHold() { InputClock::Install(); }
 
-ClickHold::TimePoint Now() {
-  return g_clock != nullptr ? g_clock() : std::chrono::steady_clock::now();
+void ClickHold::Start() {
+  const InputClock* clock = InputClock::Get();
+  _heldFrom = clock != nullptr ? clock->latest_press() : std::nullopt;
+  _activated = false;
 }
 
-}  // namespace
+void ClickHold::End() {
+  _heldFrom.reset();
+  _activated = false;
+  _swallowing = false;
+}
 
-void ClickHold::SetClock(Clock now) { g_clock = now; }
-
-void ClickHold::Start() { _started = Now(); }
-
-void ClickHold::Watch(QWidget* widget) { widget->installEventFilter(this); }
+bool ClickHold::Holds(std::uint64_t timestamp) const {
+  // A press without a stamp was made up by a program, not by the user's hand.
+  if (!_heldFrom || timestamp == 0) return false;
+  const std::int64_t interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  // A press stamped before the interval's start (handled after the window appeared) is held
+  // all the more.
+  return static_cast<std::int64_t>(timestamp - *_heldFrom) < interval;
+}
 
 bool ClickHold::holding() const {
-  if (!_started) return false;
-  const std::chrono::milliseconds interval(
-      QGuiApplication::styleHints()->mouseDoubleClickInterval());
-  return Now() - *_started < interval;
+  const InputClock* clock = InputClock::Get();
+  const std::optional<std::uint64_t> now = clock != nullptr ? clock->now() : std::nullopt;
+  return now && Holds(*now);
 }
 
-bool ClickHold::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
+void ClickHold::FollowWindow(const QEvent& event) {
+  switch (event.type()) {
+    case QEvent::Show:
+      Start();
+      break;
+    case QEvent::Hide:
+      End();
+      break;
+    case QEvent::WindowActivate:
+      _activated = true;
+      break;
+    case QEvent::WindowDeactivate:
+      // A deactivation still on its way from before (the click that raised the window may
+      // have activated the main window first) does not end the hold that click began.
+      if (_activated) End();
+      break;
+    default:
+      break;
+  }
+}
+
+bool ClickHold::TakesPress(const QMouseEvent& press) {
+  // With no other button down the press begins a gesture of its own, held or not by its
+  // stamp; another button pressed during a gesture belongs to it.
+  if ((press.buttons() & ~press.button()) == Qt::NoButton) _swallowing = Holds(press.timestamp());
+  return _swallowing;
+}
+
+bool ClickHold::TakesMoveOrRelease(const QMouseEvent& event) {
+  if (!_swallowing) return false;
+  // With every button up the held gesture is over: a move then is no part of it.
+  if (event.buttons() == Qt::NoButton) {
+    _swallowing = false;
+    return event.type() == QEvent::MouseButtonRelease;
+  }
+  return true;
+}
+
+bool ClickHold::Takes(const QEvent& event) {
+  switch (event.type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-      // Another button pressed while a swallowed one is down belongs to the same gesture.
-      if (_swallowing || holding()) {
-        _swallowing = true;
-        return true;
-      }
-      return false;
+      return TakesPress(static_cast<const QMouseEvent&>(event));
     case QEvent::MouseMove:
-      return _swallowing;
     case QEvent::MouseButtonRelease:
-      if (!_swallowing) return false;
-      if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) _swallowing = false;
-      return true;
+      return TakesMoveOrRelease(static_cast<const QMouseEvent&>(event));
     default:
-      return QObject::eventFilter(watched, event);
+      return false;
   }
 }

@@ -1,22 +1,17 @@
 #include "control/dialog_lumo_form.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
-#include <QWheelEvent>
 #include <algorithm>
 
 #include "control/image_button.h"
 #include "control/picture_area.h"
 #include "i_uni_brix_client.h"
 #include "sessions/brix_item.h"
-#include "sessions/controller_registry.h"
 #include "sessions/pod_registry.h"
 #include "sessions/screenshot.h"
 #include "sessions/session_host.h"
@@ -114,12 +109,7 @@ void CDialogLumoForm::Create() {
   _picture = new PictureArea(_frame, this);
   CreateButtons();
   CreateQualityBox();
-  // What reaches the phone: touches on the window and the side keys.
-  _clickHold.Watch(this);
-  for (ControlId id :
-       {kVolumeUpButton, kVolumeDownButton, kBackButton, kHomeButton, kAppSwitchButton}) {
-    _clickHold.Watch(button(id));
-  }
+  _input.AttachSideKeys();
   const QSize size =
       _initialSize.width() > 100 && _initialSize.height() > 100 ? _initialSize : this->size();
   move(0, 0);
@@ -146,16 +136,6 @@ void CDialogLumoForm::CreateButtons() {
   // The keyboard button shows its alternate picture from the start and does nothing.
   button(kKeyboardButton)->SetImage(1);
 
-  connect(button(kVolumeUpButton), &QAbstractButton::clicked, this,
-          [this] { _input.SideButton(ControlInput::SideKey::kVolumeUp); });
-  connect(button(kVolumeDownButton), &QAbstractButton::clicked, this,
-          [this] { _input.SideButton(ControlInput::SideKey::kVolumeDown); });
-  connect(button(kBackButton), &QAbstractButton::clicked, this,
-          [this] { _input.SideButton(ControlInput::SideKey::kBack); });
-  connect(button(kHomeButton), &QAbstractButton::clicked, this,
-          [this] { _input.SideButton(ControlInput::SideKey::kHome); });
-  connect(button(kAppSwitchButton), &QAbstractButton::clicked, this,
-          [this] { _input.SideButton(ControlInput::SideKey::kAppSwitch); });
   connect(button(kRotateButton), &QAbstractButton::clicked, this, [this] { RotateView(); });
   connect(button(kScreenshotButton), &QAbstractButton::clicked, this, [this] { OnScreenshot(); });
 }
@@ -379,7 +359,7 @@ void CDialogLumoForm::BringForward() {
     raise();
     activateWindow();
   }
-  _clickHold.Start();
+  _input.HoldClicks();
 }
 
 void CDialogLumoForm::PostRemoteRotation(std::int32_t rotation) {
@@ -415,21 +395,7 @@ QSize CDialogLumoForm::picture_size() const {
 bool CDialogLumoForm::IsActive() const { return !_destroyed && isActiveWindow(); }
 
 bool CDialogLumoForm::PreTranslateMessage(const WindowMessage& message) {
-  if (_destroyed || message.event == nullptr) return true;
-  const QEvent::Type type = message.event->type();
-  if (type != QEvent::KeyPress && type != QEvent::InputMethod) return true;
-  // A key event travels from the focus widget up to its parents; it counts once, where it is
-  // first delivered. Input-method text goes to the focus widget only.
-  auto* target = qobject_cast<QWidget*>(message.target);
-  QWidget* focus = QApplication::focusWidget();
-  if (target == nullptr || target->window() != this || target != (focus ? focus : this)) {
-    return true;
-  }
-  if (type == QEvent::KeyPress) {
-    _input.KeyPress(*static_cast<QKeyEvent*>(message.event));
-  } else {
-    _input.InputMethod(*static_cast<QInputMethodEvent*>(message.event));
-  }
+  if (!_destroyed) _input.PreTranslate(message);
   return true;
 }
 
@@ -473,7 +439,6 @@ void CDialogLumoForm::changeEvent(QEvent* event) {
 
 void CDialogLumoForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  _clickHold.Start();
   ApplyOuterSize();
   if (!_pendingOuterSize.isEmpty()) {
     // Some window systems frame the window a moment after it is shown (the move that follows
@@ -485,33 +450,6 @@ void CDialogLumoForm::showEvent(QShowEvent* event) {
 void CDialogLumoForm::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   ApplyOuterSize();
-}
-
-void CDialogLumoForm::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) _input.MouseDown(event->position().toPoint());
-  QWidget::mousePressEvent(event);
-}
-
-void CDialogLumoForm::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The second press of a double click is a press like the first.
-  if (event->button() == Qt::LeftButton) _input.MouseDown(event->position().toPoint());
-}
-
-void CDialogLumoForm::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) _input.MouseUp(event->position().toPoint());
-  QWidget::mouseReleaseEvent(event);
-}
-
-void CDialogLumoForm::mouseMoveEvent(QMouseEvent* event) {
-  _input.MouseMove(event->position().toPoint(), event->buttons(), event->modifiers());
-  QWidget::mouseMoveEvent(event);
-}
-
-void CDialogLumoForm::wheelEvent(QWheelEvent* event) {
-  const QPoint delta = event->angleDelta();
-  if (delta.y() == 0 && delta.x() != 0) return;  // a sideways turn pages nothing
-  _input.Wheel(delta.y());
-  event->accept();
 }
 
 void CDialogLumoForm::dragEnterEvent(QDragEnterEvent* event) { event->acceptProposedAction(); }

@@ -8,8 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "control/click_hold.h"
-#include "control/control_input.h"
+#include "control/control_window_input.h"
 #include "control/frame_store.h"
 #include "sessions/session_window.h"
 
@@ -91,7 +90,10 @@ class CDialogLumoForm : public SessionWindow {
   void BringForward() override;
   // Presses that come now are the rest of a click that began before the window appeared or
   // came forward: they are not taken as input to the phone.
-  bool holds_clicks() const { return _clickHold.holding(); }
+  bool holds_clicks() const { return _input.holds_clicks(); }
+  // Whether a press with that time stamp (on the clock of the platform's input events) is the
+  // rest of such a click.
+  bool holds_press_at(std::uint64_t timestamp) const { return _input.holds_press_at(timestamp); }
 
   // From the session's frame thread: queued to this window.
   void PostRemoteRotation(std::int32_t rotation);
@@ -127,11 +129,6 @@ class CDialogLumoForm : public SessionWindow {
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -185,6 +182,5 @@ class CDialogLumoForm : public SessionWindow {
   std::array<CImageButton*, 8> _buttons{};
   QComboBox* _qualityBox = nullptr;
   QTimer _takeoverTimer;
-  ControlInput _input;
-  ClickHold _clickHold;
+  ControlWindowInput _input;
 };

@@ -5,6 +5,7 @@
 #include "channels/obs_channel.h"
 #include "channels/obs_client.h"
 #include "channels/velt_manager_channel.h"
+#include "control/input_clock.h"
 #include "engine/host/view_controller.h"
 #include "engine/plugins/window_frame.h"
 #include "window/message_hook.h"
@@ -52,6 +53,8 @@ bool VeltWindow::OnCreated() {
   RegisterObsChannel(GetObsClient(), engine->messenger());
   InstallMessageHook(
       [](const WindowMessage& message) { g_manager_channel->ForwardToControllers(message); });
+  // From the first input on: a control window's hold starts at the press that opened it.
+  InputClock::Install();
   RegisterAllPlugins(engine);
   AttachContent(_view_controller->view());
   return true;

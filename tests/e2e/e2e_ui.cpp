@@ -293,6 +293,16 @@ QWidget* tileShowing(qint64 texture) {
   return nullptr;
 }
 
+QStringList loadingBoxes() {
+  QStringList texts;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (widget->inherits("VarnoLoadingWidget") && widget->isVisible()) {
+      texts << widget->accessibleName();
+    }
+  }
+  return texts;
+}
+
 QList<QWidget*> tiles() {
   QList<QWidget*> inView;
   for (QWidget* tile : shown("ControlDevicesItem")) {

@@ -79,6 +79,9 @@ QWidget* tickBoxOf(QWidget* item);
 bool logInAndPlaceGroup(const Account& account, const QString& group);
 // The shown tile whose preview is the texture, none when no tile shows it.
 QWidget* tileShowing(qint64 texture);
+// The texts of the loading boxes that are up, fading ones included: none once every loading
+// overlay has gone.
+QStringList loadingBoxes();
 // The tiles of the control area that are shown.
 QList<QWidget*> tiles();
 // The texture id a tile's preview shows; -1 when it shows none.

@@ -100,10 +100,15 @@ TEST_F(TileDoubleClickRoad, TheSecondClickOfTheDoubleClickThatOpenedTheWindowIsN
   const std::optional<std::string> pod = world.podOf(phone);
   ASSERT_TRUE(pod);
   ASSERT_EQ(world.controlWindowOf(phone), nullptr);
+  // The placing has ended: its loading box, over the whole window while it fades out, is gone.
+  ASSERT_TRUE(ui::waitFor([] {
+    for (const QString& text : ui::loadingBoxes()) {
+      if (text.startsWith(QStringLiteral("首次加载的设备"))) return false;
+    }
+    return true;
+  })) << "the placing's loading box stays";
 
-  // A user whose desktop allows a slow double click: however long this loaded machine takes
-  // between showing the window and the road's next step, the second click comes within the
-  // interval.
+  // A user whose desktop allows a slow double click.
   QStyleHints* hints = QGuiApplication::styleHints();
   const int interval = hints->mouseDoubleClickInterval();
   hints->setMouseDoubleClickInterval(5000);
@@ -125,7 +130,10 @@ TEST_F(TileDoubleClickRoad, TheSecondClickOfTheDoubleClickThatOpenedTheWindowIsN
   const QRect picture(window->picture_area()->mapToGlobal(QPoint(0, 0)), window->picture_size());
   ASSERT_TRUE(picture.contains(point)) << "the window does not lie over the tile's centre";
 
-  // The second click of the double click lands in the window.
+  // The second click of the double click lands in the window. The hold judges the time stamps
+  // the road gives the events, so however long this loaded machine took between showing the
+  // window and this step, the second press lies within the interval the road set.
+  ASSERT_TRUE(window->holds_press_at(start + 200));
   handAt(point, QEvent::MouseButtonPress, start + 200);
   handAt(point, QEvent::MouseButtonRelease, start + 260);
   hints->setMouseDoubleClickInterval(interval);

@@ -1,6 +1,7 @@
 // The dialog service over a real overlay host: toast queue, notice replacement, the dismiss
 // rules, results of shown dialogs, the mask, the progress dialog and the dialog box's frame.
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <numbers>
@@ -313,6 +314,49 @@ TEST_F(VarnoDialogTest, MaskTapClosesOnlyDialogsThatAllowIt) {
   advance(300ms);
   QTest::mouseClick(layerOf(overlays().loadingContent()), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_NE(overlays().loadingContent(), nullptr);
+}
+
+TEST_F(VarnoDialogTest, AClickOnAnOverlayFadingOutReachesWhatIsUnderIt) {
+  // A button of the page under the overlay's centre: under a dialog's content, or under the
+  // loading overlay's box.
+  struct Case {
+    const char* overlay;
+    std::function<void()> open;
+    std::function<void()> close;
+  };
+  const std::vector<Case> cases{
+      {"dialog", [] { VarnoDialog::show(label("对话框"), "dialog"); },
+       [] { VarnoDialog::dismiss("dialog"); }},
+      {"loading", [] { VarnoDialog::showLoading("正在同步..."); },
+       [] { VarnoDialog::closeLoading(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.overlay);
+    QPushButton button(QStringLiteral("页面"), host.get());
+    button.setGeometry(
+        QRect(QPoint(0, 0), QSize(120, 40)).translated(host->rect().center() - QPoint(60, 20)));
+    button.show();
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    const QPoint centre = kit_test::inWindow(&button);
+
+    c.open();
+    advance(300ms);
+    kit_test::clickAt(host.get(), centre);
+    EXPECT_EQ(clicks, 0) << "a shown overlay let a click through";
+
+    // Half-way through its fade-out the overlay still shows, and the click is the page's.
+    c.close();
+    advance(100ms);
+    const QList<OverlayLayer*> layers = host->findChildren<OverlayLayer*>();
+    ASSERT_EQ(layers.size(), 1);
+    ASSERT_TRUE(layers.front()->isVisible());
+    ASSERT_GT(layers.front()->opacity(), 0.0);
+    kit_test::clickAt(host.get(), centre);
+    EXPECT_EQ(clicks, 1) << "the fading overlay took the click";
+    advance(200ms);
+    settle();
+  }
 }
 
 TEST_F(VarnoDialogTest, ProgressShowsTheValueWithTwoDecimalsAndEachCallOpensOneMore) {

@@ -1,7 +1,8 @@
 // Input of a control window reaching the phone's client, as the pod simulator's journal shows
 // it: touches (upright and turned), drags out of the picture, the wheel, keys and characters
 // through the main thread's message hook, pastes, the side keys, mirroring to the sync group,
-// and the rest of a click that began before the window came forward, which reaches nothing.
+// and the rest of a click that began before the window came forward, which reaches nothing:
+// judged by the time stamps the events carry, however late they are handled.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,10 +15,10 @@
 #include <QWheelEvent>
 
 #include "channels/velt_manager_channel.h"
-#include "control/click_hold.h"
 #include "control/control_input.h"
 #include "control/dialog_lumo_form.h"
 #include "control/image_button.h"
+#include "control/input_clock.h"
 #include "control/picture_area.h"
 #include "sessions/brix_item.h"
 #include "sessions_fixture.h"
@@ -37,13 +38,25 @@ nlohmann::json KeyArgs(int action, int code) {
   return {{"action", action}, {"keyCode", code}, {"meta", 0}};
 }
 
-// The clock of the windows' click hold: it stands still while a case runs, until the case moves
-// it on.
-ClickHold::TimePoint g_now = std::chrono::steady_clock::now();
-ClickHold::TimePoint Now() { return g_now; }
+// The steady clock by which the input clock tells the time since the latest input was handled:
+// it stands still while a case runs, until the case moves it on (the main thread gets to the
+// next events only later).
+InputClock::SteadyTime g_now = std::chrono::steady_clock::now();
+InputClock::SteadyTime Now() { return g_now; }
 
-std::chrono::milliseconds DoubleClickInterval() {
-  return std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+int DoubleClickInterval() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
+
+// One event of the user's left hand at the point of the widget, with the time stamp the window
+// system gave it: a press or double click of the left button, a move, or the release of the
+// left button. `down` is the buttons down after the event. Later events of QTest are stamped
+// after it.
+void Hand(QWidget* widget, QEvent::Type type, QPoint point, int stamp,
+          Qt::MouseButtons down = Qt::NoButton) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, point, widget->mapToGlobal(point), button, down, Qt::NoModifier);
+  event.setTimestamp(static_cast<quint64>(stamp));
+  QApplication::sendEvent(widget, &event);
+  QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, stamp);
 }
 
 // Windows of previewed phones with a picture area of 400 × 700, the message hook installed.
@@ -54,12 +67,16 @@ class ControlInputTest : public ::testing::Test {
           VeltManagerChannel::GetInstance()->ForwardToControllers(message);
         }) {
     qApp->installEventFilter(&hook);
-    ClickHold::SetClock(&Now);
+    // As the runner does at its start: the windows' holds start from the input seen until then.
+    InputClock::Install();
+    InputClock::SetSteadyClock(&Now);
+    desk.resize(200, 200);
+    desk.show();
     app.Success("SetInitCanvasSize",
                 Map({{"width", std::int32_t{442}}, {"height", std::int32_t{732}}}));
   }
   ~ControlInputTest() override {
-    ClickHold::SetClock(nullptr);
+    InputClock::SetSteadyClock(nullptr);
     qApp->removeEventFilter(&hook);
   }
 
@@ -79,8 +96,41 @@ class ControlInputTest : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     window->FocusCanvas();
     // The user acts once the window has been up for longer than a double click lasts.
-    g_now += DoubleClickInterval();
+    g_now += std::chrono::milliseconds(DoubleClickInterval());
+    QTest::lastMouseTimestamp += DoubleClickInterval();
     return window;
+  }
+
+  // The user's click on the phone's tile in the main window, well after any earlier input, the
+  // main window active as the click makes it: the press's time stamp.
+  int OpeningClick() {
+    desk.activateWindow();
+    EXPECT_TRUE(WaitUntil([&] { return desk.isActiveWindow(); }));
+    const int press = QTest::lastMouseTimestamp + 10000;
+    Hand(&desk, QEvent::MouseButtonPress, QPoint(5, 5), press, Qt::LeftButton);
+    Hand(&desk, QEvent::MouseButtonRelease, QPoint(5, 5), press + 60);
+    return press;
+  }
+
+  // Opens (or brings forward) the phone's window as a click on its tile does, and waits until it
+  // is shown and active, its picture area 400 × 700.
+  CDialogLumoForm* OpenByClick(const Phone& phone) {
+    app.Success("StartControl", PodRecordOf(podsim, phone));
+    CDialogLumoForm* window = WindowOf(phone.id);
+    EXPECT_NE(window, nullptr);
+    if (window == nullptr) return nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return window->isVisible() && window->isActiveWindow(); }));
+    window->resize(442, 732);
+    return window;
+  }
+
+  // The actions of the touches the phone got since the last look (0 down, 1 up, 2 move).
+  std::vector<int> NewTouches(const Phone& phone) {
+    std::vector<int> actions;
+    for (const nlohmann::json& args : ArgsOf(NewCalls(phone), 3)) {
+      actions.push_back(args["action"].get<int>());
+    }
+    return actions;
   }
 
   // The calls the pod journaled since the last look.
@@ -107,6 +157,7 @@ class ControlInputTest : public ::testing::Test {
   PodsimProcess podsim;
   AppSide app;
   MessageHook hook;
+  QWidget desk;  // the main window, with the tile the user clicks
 
  private:
   std::map<std::string, std::size_t> _seen;
@@ -326,29 +377,28 @@ TEST_F(ControlInputTest, InputMethodTextReachesEveryPhoneOfTheSyncGroupOnceCommi
 
 TEST_F(ControlInputTest, TheRestOfAClickThatBeganBeforeTheWindowCameForwardReachesNothing) {
   Preview({kOne});
-  app.Success("StartControl", PodRecordOf(podsim, kOne));
-  CDialogLumoForm* window = WindowOf(kOne.id);
+  const int click = OpeningClick();
+  CDialogLumoForm* window = OpenByClick(kOne);
   ASSERT_NE(window, nullptr);
-  // Shown now, or with its first frame: the clock stands still meanwhile.
-  ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
-  window->resize(442, 732);
   NewCalls(kOne);
-  const ClickHold::TimePoint shown = g_now;
+  const int interval = DoubleClickInterval();
+  QWidget* home = window->button(CDialogLumoForm::kHomeButton);
+  const QPoint onHome = home->rect().center();
 
   // The second click of a double click whose first click opened the window, with its move and
   // the double click made of it, and a side key pressed as the window appeared: no input.
   EXPECT_TRUE(window->holds_clicks());
-  QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 20));
-  Move(window, QPoint(30, 40));
-  QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(30, 40));
-  QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(10, 20));
-  QTest::mouseClick(window->button(CDialogLumoForm::kHomeButton), Qt::LeftButton);
+  Hand(window, QEvent::MouseButtonPress, QPoint(10, 20), click + 150, Qt::LeftButton);
+  Hand(window, QEvent::MouseMove, QPoint(30, 40), click + 170, Qt::LeftButton);
+  Hand(window, QEvent::MouseButtonRelease, QPoint(30, 40), click + 200);
+  Hand(window, QEvent::MouseButtonDblClick, QPoint(10, 20), click + 250, Qt::LeftButton);
+  Hand(window, QEvent::MouseButtonRelease, QPoint(10, 20), click + 260);
+  Hand(home, QEvent::MouseButtonPress, onHome, click + 300, Qt::LeftButton);
+  Hand(home, QEvent::MouseButtonRelease, onHome, click + 350);
   // A press just within the interval, and what belongs to it after the interval.
-  g_now = shown + DoubleClickInterval() - 1ms;
-  QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 20));
-  g_now = shown + DoubleClickInterval() + 1s;
-  Move(window, QPoint(50, 60));
-  QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(50, 60));
+  Hand(window, QEvent::MouseButtonPress, QPoint(10, 20), click + interval - 1, Qt::LeftButton);
+  Hand(window, QEvent::MouseMove, QPoint(50, 60), click + interval + 1000, Qt::LeftButton);
+  Hand(window, QEvent::MouseButtonRelease, QPoint(50, 60), click + interval + 1000);
   std::vector<Json> calls = NewCalls(kOne);
   EXPECT_TRUE(ArgsOf(calls, 3).empty()) << "a touch reached the phone";
   EXPECT_TRUE(ArgsOf(calls, 4).empty()) << "a key reached the phone";
@@ -363,15 +413,113 @@ TEST_F(ControlInputTest, TheRestOfAClickThatBeganBeforeTheWindowCameForwardReach
   EXPECT_EQ(ArgsOf(calls, 4), (std::vector<nlohmann::json>{KeyArgs(0, 3), KeyArgs(1, 3)}));
 
   // Brought forward again (a click on the phone's tile), the window holds a click just as long.
-  app.Success("StartControl", PodRecordOf(podsim, kOne));
-  window->resize(442, 732);  // the raise gave it its initial size, frame included
+  const int again = OpeningClick();
+  ASSERT_EQ(OpenByClick(kOne), window);
+  EXPECT_TRUE(window->holds_clicks());
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 20));
   EXPECT_TRUE(ArgsOf(NewCalls(kOne), 3).empty()) << "a touch reached the phone";
-  g_now += DoubleClickInterval();
-  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 30));
+  Hand(window, QEvent::MouseButtonPress, QPoint(20, 30), again + interval, Qt::LeftButton);
+  Hand(window, QEvent::MouseButtonRelease, QPoint(20, 30), again + interval + 60);
   EXPECT_EQ(ArgsOf(NewCalls(kOne), 3),
             (std::vector<nlohmann::json>{TouchArgs(0, 20, 30, 400, 700),
                                          TouchArgs(1, 20, 30, 400, 700)}));
+
+  // Hidden, the window holds nothing, even where no loss of activation ends the hold: brought
+  // forward while it is still the active window (the tile's click left it so), it takes no new
+  // activation to lose.
+  const int last = QTest::lastMouseTimestamp + 10000;
+  Hand(&desk, QEvent::MouseButtonPress, QPoint(5, 5), last, Qt::LeftButton);
+  Hand(&desk, QEvent::MouseButtonRelease, QPoint(5, 5), last + 60);
+  ASSERT_TRUE(window->isActiveWindow());
+  ASSERT_EQ(OpenByClick(kOne), window);
+  EXPECT_TRUE(window->holds_clicks());
+  window->hide();
+  EXPECT_FALSE(window->holds_clicks());
+}
+
+TEST_F(ControlInputTest, APressIsHeldOrNotByItsOwnTimeStampAndAHeldGestureEndsWithItsButton) {
+  Preview({kOne});
+  const int interval = DoubleClickInterval();
+  // What the user's hand (or the machine) does after the click that opened the window, each
+  // event stamped `at` milliseconds after that click's press.
+  enum class Act { kPress, kMove, kRelease, kReleaseOnDesk, kHandledLater, kDeactivate };
+  struct Step {
+    Act act;
+    int at = 0;
+    Qt::MouseButtons down = Qt::NoButton;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<int> touches;  // what the phone gets: 0 down, 1 up, 2 move
+  };
+  const Qt::MouseButtons left = Qt::LeftButton;
+  const std::vector<Case> cases = {
+      {"a press within the interval handled late is held, with its move and release",
+       {{Act::kHandledLater},
+        {Act::kPress, 200, left},
+        {Act::kMove, 300, left},
+        {Act::kRelease, interval + 500}},
+       {}},
+      {"a press after the interval handled at once reaches the phone",
+       {{Act::kPress, interval + 1, left}, {Act::kRelease, interval + 60}},
+       {0, 1}},
+      {"after a held press whose release never came, a click after the interval reaches it",
+       {{Act::kPress, 200, left},
+        {Act::kHandledLater},
+        {Act::kPress, interval + 100, left},
+        {Act::kRelease, interval + 160}},
+       {0, 1}},
+      {"after a held press released over another window, a click after the interval reaches it",
+       {{Act::kPress, 200, left},
+        {Act::kReleaseOnDesk, 260},
+        {Act::kHandledLater},
+        {Act::kPress, interval + 100, left},
+        {Act::kRelease, interval + 160}},
+       {0, 1}},
+      {"a long press begun after the interval reaches the phone whole",
+       {{Act::kPress, interval + 50, left},
+        {Act::kMove, interval + 400, left},
+        {Act::kMove, interval + 1500, left},
+        {Act::kRelease, interval + 2500}},
+       {0, 2, 2, 1}},
+      {"a press within the interval after the window lost its activation reaches the phone",
+       {{Act::kDeactivate}, {Act::kPress, 200, left}, {Act::kRelease, 260}},
+       {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int click = OpeningClick();
+    CDialogLumoForm* window = OpenByClick(kOne);
+    ASSERT_NE(window, nullptr);
+    NewCalls(kOne);
+    for (const Step& step : c.steps) {
+      const QPoint point = step.act == Act::kMove ? QPoint(30 + step.at % 100, 40) : QPoint(10, 20);
+      switch (step.act) {
+        case Act::kPress:
+          Hand(window, QEvent::MouseButtonPress, point, click + step.at, step.down);
+          break;
+        case Act::kMove:
+          Hand(window, QEvent::MouseMove, point, click + step.at, step.down);
+          break;
+        case Act::kRelease:
+          Hand(window, QEvent::MouseButtonRelease, point, click + step.at, step.down);
+          break;
+        case Act::kReleaseOnDesk:
+          Hand(&desk, QEvent::MouseButtonRelease, QPoint(5, 5), click + step.at, step.down);
+          break;
+        case Act::kHandledLater:
+          // The main thread gets to the next events well after the window appeared.
+          g_now += 10 * std::chrono::milliseconds(interval);
+          break;
+        case Act::kDeactivate:
+          desk.activateWindow();
+          ASSERT_TRUE(WaitUntil([&] { return !window->isActiveWindow(); }));
+          break;
+      }
+    }
+    EXPECT_EQ(NewTouches(kOne), c.touches);
+  }
 }
 
 TEST_F(ControlInputTest, AViewOnlyPhoneTakesTheVolumeKeysOnly) {

@@ -42,6 +42,8 @@ void OverlayLayer::fadeOut(std::function<void()> closed) {
   _closing = true;
   _closed = std::move(closed);
   _pressedOnMask = false;
+  // What the user clicks while the layer fades away is meant for what is under it.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
   const double from = _opacity;
   _fade.start(
       fadeDuration, QEasingCurve::Linear,

@@ -12,7 +12,8 @@ class QGraphicsOpacityEffect;
 // One overlay over the window's content: a child widget covering the whole host that places
 // its content in the centre or at the top centre. With a mask it dims the page in 0x75000000
 // and takes every pointer event (a tap outside the content is reported); without one it lets
-// the pointer through to the page. It fades in and out in 200 ms.
+// the pointer through to the page. It fades in and out in 200 ms; once it begins to fade out,
+// the pointer goes through it to what is under it, content included.
 class OverlayLayer : public QWidget {
   Q_OBJECT
 
