@@ -129,6 +129,10 @@ class DeviceDataNotifier : public StateNotifier<DeviceDataState> {
                     std::optional<bool> groupReordered = std::nullopt);
   QCoro::Task<void> saveServerDeviceListOrder();
 
+  // How often the control area was emptied (logout, user switch, "清理"): work begun before an
+  // emptying belongs to the session or the control area that went, and places nothing after it.
+  std::uint64_t emptiedCount() const { return _emptied; }
+
  private:
   // The control area is being emptied: placings under way are forgotten (a later placing of
   // the same phone does not wait for one) and keep nothing when their connection data arrives.

@@ -6,15 +6,20 @@
 // placing under way then brings none of its phones back.
 // The runner is a fake that records the channel's calls: this test program hosts no runner
 // process; the runner's own handling of "ClearPreviewers" is tested with the sessions.
+#include <QGuiApplication>
 #include <QStackedWidget>
+#include <QStyleHints>
+#include <QTest>
 
 #include "commons/detached_task.h"
 #include "commons/global.h"
 #include "device_state_fixture.h"
+#include "fake_clock.h"
 #include "provider/app_session_services.h"
 #include "provider/home_page.h"
 #include "provider/login_dialog.h"
 #include "provider/user_data.h"
+#include "screen/device/list/device_item.h"
 
 namespace device_state_test {
 namespace {
@@ -104,6 +109,15 @@ class SessionEnd : public DeviceStates {
     }));
   }
 
+  // The connection-data requests the service received since it last forgot them.
+  std::size_t connectionRequests() const {
+    std::size_t count = 0;
+    for (const fake_service::RecordedRequest& request : service.requests()) {
+      if (request.path == kBatchToken) ++count;
+    }
+    return count;
+  }
+
   QStackedWidget pages;
 
  public:
@@ -190,6 +204,61 @@ TEST_F(SessionEnd, APlacingUnderWayAtTheEndOfTheSessionLeavesNothingBehind) {
       EXPECT_EQ(manager().state().tokensCacheMap.size(), 1u);
       test_support::runTask(data().clean());
     }
+  }
+}
+
+// A click on a phone's row waits out the double-click interval before it places the phone. A
+// session (or control area) that ends in that interval takes the click with it: once the
+// interval has passed, nothing is placed, nothing is asked of the service and the control area
+// stays empty. The same click in a session that goes on places the phone (the last case).
+TEST_F(SessionEnd, ARowClickPendingAtTheEndOfTheSessionPlacesNothingAndAsksNothing) {
+  test_support::FakeClock clock;  // the interval passes when the case says so
+  struct Case {
+    std::string name;
+    std::function<void()> leave;  // none: the session goes on
+  };
+  std::vector<Case> cases;
+  for (const WayOut& way : kWaysOut)
+    cases.push_back({way.name, [this, &way] { way.leave(*this); }});
+  cases.push_back({"清理", [this] { test_support::runTask(data().cleanCaches()); }});
+  cases.push_back({"the session goes on", nullptr});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.advance(1s);  // the half second in which a phone's row clicks act once is over
+    test_support::runTask(Global::database().clearDevicesData());
+    phoneOneAndNothingAsked();
+    service.reply("POST", kBatchToken, Reply::envelope(200, Json::array({tokenItem("1", "p1")})));
+    DevicesItem row(providers.container, phone("1"));
+    row.resize(300, DevicesItem::rowHeight);
+    row.show();
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(150, 20));
+    test_support::postedEventsHandled();
+    if (c.leave) {
+      c.leave();
+      cleared();
+    }
+    clock.advance(
+        std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    test_support::postedEventsHandled();
+    // A click that acts has read the phone's row by now, and placing it has begun: its loading
+    // box is up.
+    databaseRoundTrip();
+    if (!c.leave) {
+      ASSERT_TRUE(bridge_test::eventually([&] {
+        return data().state().selectedDevices.size() == 1;
+      })) << "the click placed nothing";
+      EXPECT_EQ(connectionRequests(), 1u);
+      EXPECT_TRUE(runnerSent("StartPreview"));
+      continue;
+    }
+    EXPECT_FALSE(dialogs.calls.join('|').contains("首次加载"))
+        << dialogs.calls.join('|').toStdString();
+    EXPECT_EQ(connectionRequests(), 0u);
+    const QStringList calls = runnerCalls();
+    EXPECT_EQ(afterClearing(calls, "StartPreview"), QStringList()) << calls.join('|').toStdString();
+    EXPECT_TRUE(data().state().selectedDevices.empty());
+    EXPECT_TRUE(manager().state().tokensCacheMap.empty());
+    EXPECT_TRUE(manager().state().selectedDeviceIds.isEmpty());
   }
 }
 
