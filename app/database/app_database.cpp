@@ -75,6 +75,7 @@ QCoro::Task<void> AppDatabase::batch(std::vector<SqlWrite> statements) {
 }
 
 QCoro::Task<void> AppDatabase::clearDevicesData() {
+  ++_clearings;
   // One transaction, so that nothing of this object is used after the wait: the database may
   // be closed (at logout or shutdown) before the worker answers.
   std::vector<SqlWrite> deletes{deviceGroups.deleteAll(), devices.deleteAll()};

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QSet>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,8 +81,11 @@ class AppDatabase {
   QCoro::Task<void> batch(std::vector<SqlWrite> statements);
 
   // Deletes every row of "device_groups", then of "devices", in one transaction reported once;
-  // when the first delete fails, "devices" is not touched and the error is passed on.
+  // when the first delete fails, "devices" is not touched and the error is passed on. The
+  // tables are cleared when a session ends: a sync under way writes nothing after it.
   QCoro::Task<void> clearDevicesData();
+  // How often clearDevicesData was called.
+  std::uint64_t clearings() const { return _clearings; }
 
   // --- The device lists (device_queries.cpp; the filter is explained in device_queries.h) ---
 
@@ -108,7 +112,9 @@ class AppDatabase {
 
   // Replaces the groups (all, or the one of `groupId`) and with `withDetail` their devices by
   // the server's lists; `withScheduledTaskStatus` goes with the device request. Syncs run one
-  // at a time. A failed or refused answer changes nothing and shows "获取云机数据失败".
+  // at a time. A failed or refused answer changes nothing and shows "获取云机数据失败". A sync
+  // whose requests went out before the tables were cleared (its session ended) writes nothing
+  // and shows nothing: its answers are the lists of an account that has left.
   QCoro::Task<void> syncDevicesData(std::optional<QString> groupId, bool withDetail,
                                     std::optional<qint64> withScheduledTaskStatus = std::nullopt);
 
@@ -131,6 +137,7 @@ class AppDatabase {
   std::unique_ptr<DatabaseWorker> _worker;
   std::shared_ptr<TableWatchers> _watchers;
   std::unique_ptr<DeviceSyncQueue> _syncs;
+  std::uint64_t _clearings = 0;
 };
 
 template <typename T>
