@@ -44,6 +44,19 @@ bool vanished(const Device& placedCopy, const Device* fresh) {
   return fresh->isAuthorizedOperate != placedCopy.isAuthorizedOperate;
 }
 
+// The phones of `fresh` whose name differs from their copy in `placed`.
+std::vector<Device> renamedAmong(const std::vector<Device>& placed,
+                                 const std::vector<Device>& fresh) {
+  std::map<QString, const Device*> placedById;
+  for (const Device& device : placed) placedById[idOf(device)] = &device;
+  std::vector<Device> renamed;
+  for (const Device& device : fresh) {
+    const auto found = placedById.find(idOf(device));
+    if (found != placedById.end() && found->second->name != device.name) renamed.push_back(device);
+  }
+  return renamed;
+}
+
 // A placed phone whose preview has ended without streaming: opening it connects it again, as a
 // click on its tile does. One that streams, is starting, has its window open or is past its
 // expiry (whose notice the open shows) is not connected again.
@@ -233,6 +246,7 @@ QCoro::Task<void> DeviceDataNotifier::syncDevicesData(SyncDevicesArgs args) {
       }
     }
     std::erase_if(fresh, [&](const Device& device) { return goneIds.contains(idOf(device)); });
+    _container.read<DeviceManagerNotifier>().updatePodInfo(renamedAmong(panel, fresh));
     auto leaving = selectDevices(gone, false);
     co_await std::move(leaving);
     if (outlived()) co_return;

@@ -136,6 +136,16 @@ QCoro::Task<QStringList> DeviceManagerNotifier::getOrderedDeviceIds(OrderedIdSet
   co_return ordered;
 }
 
+void DeviceManagerNotifier::updatePodInfo(const std::vector<Device>& devices) {
+  for (const Device& device : devices) {
+    const std::optional<Json> entry = state().entry(idOf(device));
+    // A phone without connection data was never previewed: the runner has no session for it.
+    if (!entry || !device_connection::stringAt(*entry, "connectUrl")) continue;
+    device_connection::sendDetached(
+        device_connection::channel().updatePodInfo(device_connection::podRecordOf(*entry, device)));
+  }
+}
+
 void DeviceManagerNotifier::modifyDeviceToken(const QString& deviceId, const Json& update) {
   const auto found = state().tokensCacheMap.find(deviceId);
   if (found == state().tokensCacheMap.end() || !found->second || !update.is_object()) return;

@@ -66,6 +66,44 @@ TEST_F(DeviceData, SyncTakesOutPhonesWhoseRightsChangedAndKeepsTheOthers) {
   EXPECT_TRUE(manager().state().entry("2").has_value());
 }
 
+// A sync that finds placed phones under new names (a rename) tells the runner's session of each
+// phone that has one, with the record its preview was started with and the new name, so that the
+// session takes the name without connecting again. A phone without connection data has no
+// session; an unchanged phone needs no word.
+TEST_F(DeviceData, ASyncThatFindsPlacedPhonesRenamedRenamesTheirRunningSessions) {
+  store({phone("1"), phone("2"), phone("3")});
+  service.reply("POST", kBatchToken,
+                Reply::envelope(200, Json::array({tokenItem("1", "p1"), tokenItem("2", "p2")})));
+  test_support::runTask(data().selectDevices({phone("1"), phone("2"), phone("3")}, true));
+  ASSERT_TRUE(runnerSent("StartPreview"));
+  runnerCalls();
+  Device renamed1 = phone("1"), renamed3 = phone("3");
+  renamed1.name = "新名1";
+  renamed3.name = "新名3";
+  service.reply("GET", "/api/mobileGroup/list",
+                Reply::envelope(200, Json::array({{{"id", "1"},
+                                                   {"name", "默认分组"},
+                                                   {"supplierCode", "lumoyun"},
+                                                   {"isDefault", 0}}})));
+  service.reply("GET", "/api/userProduct/rewShiftList",
+                Reply::envelope(
+                    200, Json::array({renamed1.toJson(), phone("2").toJson(), renamed3.toJson()})));
+
+  const std::size_t before = runner.calls.size();
+  test_support::runTask(data().syncDevicesData());
+  ASSERT_TRUE(runnerSent("UpdatePodInfo"));
+  EXPECT_EQ(runnerCalls(), QStringList({"UpdatePodInfo "}));
+  const EncodableValue& record = runner.calls[before].arguments;
+  const QStringList fields = {"id",           "podId",      "name",        "code",
+                              "controllable", "connectUrl", "connectPort", "connectToken"};
+  QStringList values;
+  for (const QString& field : fields) values << valueOf(record, field.toStdString());
+  EXPECT_EQ(values, QStringList({"1", "p1", "新名1", "code1", "true", "host.example", "", "tok"}));
+  QStringList names;
+  for (const Device& device : data().state().selectedDevices) names << *device.name;
+  EXPECT_EQ(names, QStringList({"新名1", "phone2", "新名3"}));
+}
+
 TEST_F(DeviceData, AListThatCannotBeStoredFailsTheSyncForTheUserAndKeepsEveryRow) {
   struct Case {
     const char* name;
