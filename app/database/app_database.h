@@ -84,8 +84,9 @@ class AppDatabase {
   // when the first delete fails, "devices" is not touched and the error is passed on. The
   // tables are cleared when a session ends: a sync under way writes nothing after it.
   QCoro::Task<void> clearDevicesData();
-  // How often clearDevicesData was called.
-  std::uint64_t clearings() const { return _clearings; }
+  // The tables' generation: it goes up whenever they are cleared and when the database closes.
+  // Shared, so that work under way can still read it once the database is gone.
+  std::shared_ptr<const std::uint64_t> generation() const { return _generation; }
 
   // --- The device lists (device_queries.cpp; the filter is explained in device_queries.h) ---
 
@@ -137,7 +138,7 @@ class AppDatabase {
   std::unique_ptr<DatabaseWorker> _worker;
   std::shared_ptr<TableWatchers> _watchers;
   std::unique_ptr<DeviceSyncQueue> _syncs;
-  std::uint64_t _clearings = 0;
+  std::shared_ptr<std::uint64_t> _generation = std::make_shared<std::uint64_t>(0);
 };
 
 template <typename T>

@@ -119,9 +119,11 @@ std::optional<QString> syncedGroup(const std::optional<QString>& groupId) {
 
 QCoro::Task<void> run(AppDatabase* database, DeviceSyncRequest request) {
   // The answers are the lists of the account whose session sent the requests. Once the tables
-  // are cleared (that session ended), nothing of them is written, not even after a new login.
-  const std::uint64_t clearings = database->clearings();
-  const auto outlived = [database, clearings] { return database->clearings() != clearings; };
+  // are cleared (that session ended), nothing of them is written, not even after a new login;
+  // nor once the database is closed.
+  const std::shared_ptr<const std::uint64_t> generation = database->generation();
+  const std::uint64_t started = *generation;
+  const auto outlived = [generation, started] { return *generation != started; };
   // An answer that does not decode is passed on as it is: nothing has been replaced yet.
   auto fetching = fetch(request, outlived);
   std::optional<ServerLists> lists = co_await std::move(fetching);
