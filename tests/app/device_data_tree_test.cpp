@@ -42,18 +42,11 @@ TEST_F(DeviceData, SyncTakesOutPhonesWhoseRightsChangedAndKeepsTheOthers) {
   store({lentOut, own, operate, gone});
   placeQuietly({lentOut, own, operate, gone});
   // The server's lists: 1 comes back as own, 2 as lent to this account, 3 view only, 4 missing.
-  auto json = [](Device device) { return device.toJson(); };
   Device back1 = lentOut, back2 = own, back3 = operate;
   back1.authType = 0;
   back2.authType = 2;
   back3.isAuthorizedOperate = 0;
-  service.reply("GET", "/api/mobileGroup/list",
-                Reply::envelope(200, Json::array({{{"id", "1"},
-                                                   {"name", "默认分组"},
-                                                   {"supplierCode", "lumoyun"},
-                                                   {"isDefault", 0}}})));
-  service.reply("GET", "/api/userProduct/rewShiftList",
-                Reply::envelope(200, Json::array({json(back1), json(back2), json(back3)})));
+  answerSync({back1, back2, back3});
 
   test_support::runTask(data().syncDevicesData());
   EXPECT_EQ(panelIds(data().state()), QStringList({"2"}));
@@ -80,14 +73,7 @@ TEST_F(DeviceData, ASyncThatFindsPlacedPhonesRenamedRenamesTheirRunningSessions)
   Device renamed1 = phone("1"), renamed3 = phone("3");
   renamed1.name = "新名1";
   renamed3.name = "新名3";
-  service.reply("GET", "/api/mobileGroup/list",
-                Reply::envelope(200, Json::array({{{"id", "1"},
-                                                   {"name", "默认分组"},
-                                                   {"supplierCode", "lumoyun"},
-                                                   {"isDefault", 0}}})));
-  service.reply("GET", "/api/userProduct/rewShiftList",
-                Reply::envelope(
-                    200, Json::array({renamed1.toJson(), phone("2").toJson(), renamed3.toJson()})));
+  answerSync({renamed1, phone("2"), renamed3});
 
   const std::size_t before = runner.calls.size();
   test_support::runTask(data().syncDevicesData());

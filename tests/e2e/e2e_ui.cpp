@@ -286,6 +286,20 @@ bool logInAndPlaceGroup(const Account& account, const QString& group) {
   return true;
 }
 
+bool logInAndPlacePhones(const Account& account, const QString& group, const QStringList& phones) {
+  if (!waitFor([] { return World::get().frame()->isVisible(); })) return false;
+  if (!logInWithPassword(account)) return false;
+  openDeviceTab(1);
+  if (!waitFor([&] { return groupItem(group) != nullptr; })) return false;
+  if (phonesOfGroup(group).isEmpty()) return false;
+  for (const QString& name : phones) {
+    QWidget* row = phoneRow(name);
+    if (row == nullptr) return false;
+    click(row);
+  }
+  return true;
+}
+
 QWidget* tileShowing(qint64 texture) {
   for (QWidget* tile : tiles()) {
     if (tileTexture(tile) == texture) return tile;

@@ -71,24 +71,11 @@ QStringList reopeningsSince(const World& world, std::size_t since) {
 
 TEST_F(RenameOpenRoad, TheOpenWindowAndBothScreenshotsCarryTheNewNamesWithoutReopening) {
   // Fake: the desktop's file manager, which the screenshots show their folder in. There is no
-  // desktop session here; the recorder only keeps the folders.
-  QStringList shownFolders;
-  SetFolderOpener([&shownFolders](const std::string& path) {
-    shownFolders << QString::fromStdString(path);
-    return true;
-  });
+  // desktop session here, and the real one would open a window on the developer's screen.
+  SetFolderOpener([](const std::string&) { return true; });
 
   World& world = World::get();
-  ASSERT_TRUE(ui::waitFor([&] { return world.frame()->isVisible(); }));
-  ASSERT_TRUE(ui::logInWithPassword(kDemoAccount));
-  ui::openDeviceTab(1);
-  ASSERT_TRUE(ui::waitFor([] { return ui::groupItem("直播") != nullptr; }));
-  ASSERT_FALSE(ui::phonesOfGroup("直播").isEmpty());
-  for (const QString& name : {kWindowPhone, kTilePhone}) {
-    QWidget* row = ui::phoneRow(name);
-    ASSERT_NE(row, nullptr) << name.toStdString();
-    ui::click(row);
-  }
+  ASSERT_TRUE(ui::logInAndPlacePhones(kDemoAccount, "直播", {kWindowPhone, kTilePhone}));
   ASSERT_TRUE(world.waitForStreaming({kWindowPhone, kTilePhone}));
   ASSERT_TRUE(ui::waitFor([] { return ui::tiles().size() == 2; })) << ui::tiles().size();
   const std::optional<std::string> windowId = world.deviceIdOf(kWindowPhone);
