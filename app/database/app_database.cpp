@@ -24,6 +24,7 @@ AppDatabase::AppDatabase(QString file) : _file(std::move(file)) {
 }
 
 AppDatabase::~AppDatabase() {
+  ++*_generation;  // what a sync under way would write has no tables left
   _watchers->close();
   _worker.reset();
 }
@@ -75,6 +76,7 @@ QCoro::Task<void> AppDatabase::batch(std::vector<SqlWrite> statements) {
 }
 
 QCoro::Task<void> AppDatabase::clearDevicesData() {
+  ++*_generation;
   // One transaction, so that nothing of this object is used after the wait: the database may
   // be closed (at logout or shutdown) before the worker answers.
   std::vector<SqlWrite> deletes{deviceGroups.deleteAll(), devices.deleteAll()};

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QSet>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,8 +81,12 @@ class AppDatabase {
   QCoro::Task<void> batch(std::vector<SqlWrite> statements);
 
   // Deletes every row of "device_groups", then of "devices", in one transaction reported once;
-  // when the first delete fails, "devices" is not touched and the error is passed on.
+  // when the first delete fails, "devices" is not touched and the error is passed on. The
+  // tables are cleared when a session ends: a sync under way writes nothing after it.
   QCoro::Task<void> clearDevicesData();
+  // The tables' generation: it goes up whenever they are cleared and when the database closes.
+  // Shared, so that work under way can still read it once the database is gone.
+  std::shared_ptr<const std::uint64_t> generation() const { return _generation; }
 
   // --- The device lists (device_queries.cpp; the filter is explained in device_queries.h) ---
 
@@ -108,7 +113,9 @@ class AppDatabase {
 
   // Replaces the groups (all, or the one of `groupId`) and with `withDetail` their devices by
   // the server's lists; `withScheduledTaskStatus` goes with the device request. Syncs run one
-  // at a time. A failed or refused answer changes nothing and shows "获取云机数据失败".
+  // at a time. A failed or refused answer changes nothing and shows "获取云机数据失败". A sync
+  // whose requests went out before the tables were cleared (its session ended) writes nothing
+  // and shows nothing: its answers are the lists of an account that has left.
   QCoro::Task<void> syncDevicesData(std::optional<QString> groupId, bool withDetail,
                                     std::optional<qint64> withScheduledTaskStatus = std::nullopt);
 
@@ -131,6 +138,7 @@ class AppDatabase {
   std::unique_ptr<DatabaseWorker> _worker;
   std::shared_ptr<TableWatchers> _watchers;
   std::unique_ptr<DeviceSyncQueue> _syncs;
+  std::shared_ptr<std::uint64_t> _generation = std::make_shared<std::uint64_t>(0);
 };
 
 template <typename T>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -48,14 +49,16 @@ std::vector<Row> rowsOf(const std::vector<Data>& records) {
   return rows;
 }
 
-// Both answers, or none when a request failed or was refused.
-QCoro::Task<std::optional<ServerLists>> fetch(DeviceSyncRequest request) {
+// Both answers, or none when a request failed or was refused, or when the sync was `outlived`
+// before the devices were asked for.
+QCoro::Task<std::optional<ServerLists>> fetch(DeviceSyncRequest request,
+                                              std::function<bool()> outlived) {
   ServerLists lists;
   Json groupQuery = Json::object();
   if (request.groupId) groupQuery["id"] = request.groupId->toStdString();
   auto groupsCall = device_module::getGroups(std::move(groupQuery));
   const ApiResponse<GroupResponse> groups = co_await std::move(groupsCall);
-  if (!succeeded(groups)) co_return std::nullopt;
+  if (!succeeded(groups) || outlived()) co_return std::nullopt;
   if (groups.data->data) {
     auto converting =
         offThread([records = *groups.data->data] { return rowsOf<DeviceGroup>(records); });
@@ -115,9 +118,16 @@ std::optional<QString> syncedGroup(const std::optional<QString>& groupId) {
 }
 
 QCoro::Task<void> run(AppDatabase* database, DeviceSyncRequest request) {
+  // The answers are the lists of the account whose session sent the requests. Once the tables
+  // are cleared (that session ended), nothing of them is written, not even after a new login;
+  // nor once the database is closed.
+  const std::shared_ptr<const std::uint64_t> generation = database->generation();
+  const std::uint64_t started = *generation;
+  const auto outlived = [generation, started] { return *generation != started; };
   // An answer that does not decode is passed on as it is: nothing has been replaced yet.
-  auto fetching = fetch(request);
+  auto fetching = fetch(request, outlived);
   std::optional<ServerLists> lists = co_await std::move(fetching);
+  if (outlived()) co_return;
   if (!lists) {
     startDetached(VarnoDialog::showNotify(failureNotice, NotifyKind::failure));
     co_return;
@@ -127,6 +137,9 @@ QCoro::Task<void> run(AppDatabase* database, DeviceSyncRequest request) {
         return replacement(*database, group, std::move(rows));
       });
   std::vector<SqlWrite> writes = co_await std::move(building);
+  // Checked again just before the write is queued: a write queued before a clearing is undone
+  // by it, and none is queued after one.
+  if (outlived()) co_return;
   auto replacing = database->batch(std::move(writes));
   co_await std::move(replacing);
 }

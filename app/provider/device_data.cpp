@@ -44,6 +44,19 @@ bool vanished(const Device& placedCopy, const Device* fresh) {
   return fresh->isAuthorizedOperate != placedCopy.isAuthorizedOperate;
 }
 
+// The phones of `fresh` whose name differs from their copy in `placed`.
+std::vector<Device> renamedAmong(const std::vector<Device>& placed,
+                                 const std::vector<Device>& fresh) {
+  std::map<QString, const Device*> placedById;
+  for (const Device& device : placed) placedById[idOf(device)] = &device;
+  std::vector<Device> renamed;
+  for (const Device& device : fresh) {
+    const auto found = placedById.find(idOf(device));
+    if (found != placedById.end() && found->second->name != device.name) renamed.push_back(device);
+  }
+  return renamed;
+}
+
 // A placed phone whose preview has ended without streaming: opening it connects it again, as a
 // click on its tile does. One that streams, is starting, has its window open or is past its
 // expiry (whose notice the open shows) is not connected again.
@@ -205,18 +218,22 @@ QCoro::Task<void> DeviceDataNotifier::syncDevicesData(SyncDevicesArgs args) {
   LoadingScope loading(QStringLiteral("同步云机数据..."));
   const std::vector<Device> panel = state().selectedDevices;
   const std::weak_ptr<bool> alive = _alive;
+  // The panel read above is that of the control area as it is now: one emptied meanwhile (a
+  // logout, "清理") is not filled again from it, nor is the next session's.
+  const std::uint64_t emptied = _emptied;
+  const auto outlived = [&] { return alive.expired() || _emptied != emptied; };
   std::optional<QString> failure;
   try {
     AppDatabase& database = *state().database;
     auto syncing =
         database.syncDevicesData(args.groupId, args.withDetail, args.withScheduledTaskStatus);
     co_await std::move(syncing);
-    if (alive.expired()) co_return;
+    if (outlived()) co_return;
     QSet<QString> panelIds;
     for (const Device& device : panel) panelIds.insert(idOf(device));
     auto reading = database.getOrderedDevices(std::move(panelIds));
     std::vector<Device> fresh = co_await std::move(reading);
-    if (alive.expired()) co_return;
+    if (outlived()) co_return;
     std::map<QString, const Device*> freshById;
     for (const Device& device : fresh) freshById[idOf(device)] = &device;
     std::vector<Device> gone;
@@ -229,15 +246,16 @@ QCoro::Task<void> DeviceDataNotifier::syncDevicesData(SyncDevicesArgs args) {
       }
     }
     std::erase_if(fresh, [&](const Device& device) { return goneIds.contains(idOf(device)); });
+    _container.read<DeviceManagerNotifier>().updatePodInfo(renamedAmong(panel, fresh));
     auto leaving = selectDevices(gone, false);
     co_await std::move(leaving);
-    if (alive.expired()) co_return;
+    if (outlived()) co_return;
     _container.read<DeviceManagerNotifier>().removeDevicesToken(goneIds);
     // The expiring phones: the service's own phones whose time left the rows draw as a warning.
     auto everyPhone = database.getDeviceList(
         filterOf(kAll, std::nullopt, std::nullopt, QString(), std::nullopt, std::nullopt));
     auto expiring = device_expiry::expiringBySupplier(co_await std::move(everyPhone));
-    if (alive.expired()) co_return;
+    if (outlived()) co_return;
     setState(state().copyWith(
         {.selectedDevices = std::move(fresh), .mapDeviceExpire = std::move(expiring)}));
   } catch (const AppException& error) {

@@ -108,7 +108,8 @@ class DeviceDataNotifier : public StateNotifier<DeviceDataState> {
   // Empties the control area (sorts, keyword and flags stay).
   QCoro::Task<void> cleanCaches();
   // Replaces the tables by the server's, refreshes the panel list from them and takes out the
-  // phones that vanished or changed their rights. Never fails to its caller.
+  // phones that vanished or changed their rights; placed phones that come back under a new name
+  // are renamed in the runner's sessions too. Never fails to its caller.
   QCoro::Task<void> syncDevicesData(SyncDevicesArgs args = {});
   // Places phones in the control area (true) or takes them out (false). A phone whose placing
   // is already under way is not asked for again: the call waits for that placing instead.
@@ -128,6 +129,10 @@ class DeviceDataNotifier : public StateNotifier<DeviceDataState> {
   void setReordered(std::optional<bool> deviceReordered = std::nullopt,
                     std::optional<bool> groupReordered = std::nullopt);
   QCoro::Task<void> saveServerDeviceListOrder();
+
+  // How often the control area was emptied (logout, user switch, "清理"): work begun before an
+  // emptying belongs to the session or the control area that went, and places nothing after it.
+  std::uint64_t emptiedCount() const { return _emptied; }
 
  private:
   // The control area is being emptied: placings under way are forgotten (a later placing of

@@ -1,171 +1,22 @@
+
+// The device manager's control area: the ticks and the runner's sync group, the open windows,
+// sync mode and the operations on the ticked phones. Placing lives in device_placing.cpp,
+// opening in device_opening.cpp.
 #include "provider/device_manager.h"
 
-#include <QCoreApplication>
 #include <QSet>
 
 #include "commons/detached_task.h"
 #include "commons/native/device_manager_services.h"
-#include "commons/native/pod_record.h"
 #include "commons/native/windows_manager_channel.h"
-#include "commons/network/app_exception.h"
 #include "commons/network/request/utils/device_module.h"
-#include "commons/utils/clock.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/utils/varno_dialog.h"
+#include "provider/device_connection.h"
 #include "provider/device_data.h"
-#include "provider/device_dialog_builders.h"
 #include "provider/provider_container.h"
 
 namespace {
-
-// The notice for a phone past its expiry, from the module that registered it.
-QCoro::Task<void> showOverExpireNotice(DeviceDialogBuilders* builders, Device device) {
-  auto shown =
-      builders->show(QStringLiteral("deviceOverExpireConfirmationDialog"), std::any{device});
-  co_await std::move(shown);
-}
-
-const QString kTokensLoading =
-    QStringLiteral("首次加载的设备将初始化拉流参数，请耐心等待，建议分组选择200台以内...");
-constexpr std::int64_t kStarting = 1;
-constexpr std::int64_t kFailed = -4;
-constexpr std::int64_t kPaused = -1;
-constexpr std::int64_t kExpired = -5;
-
-QString cloudIdOf(const Device& device) { return device.cloudId.value_or(QString()); }
-
-WindowsManagerChannel& channel() { return WindowsManagerChannel::initialize(); }
-
-// Sends a channel call without waiting for its answer.
-void sendDetached(QCoro::Task<engine::EncodableValue> call) {
-  startDetached([](QCoro::Task<engine::EncodableValue> pending) -> QCoro::Task<void> {
-    co_await std::move(pending);
-  }(std::move(call)));
-}
-
-std::optional<QString> textOf(const Json& value) {
-  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-  if (value.is_number_integer()) return QString::number(value.get<std::int64_t>());
-  if (value.is_number()) return QString::fromStdString(value.dump());
-  return std::nullopt;
-}
-
-std::optional<QString> nonEmptyText(const Json& map, const char* key) {
-  const auto found = map.find(key);
-  if (found == map.end()) return std::nullopt;
-  auto text = textOf(*found);
-  return text && !text->isEmpty() ? text : std::nullopt;
-}
-
-std::optional<QString> nonEmptyString(const Json& map, const char* key) {
-  const auto found = map.find(key);
-  if (found == map.end() || !found->is_string()) return std::nullopt;
-  QString text = QString::fromStdString(found->get<std::string>());
-  return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-Json connection(const QString& podId, const QString& url, const QString& port,
-                const QString& token) {
-  return Json{{"podId", podId.toStdString()},
-              {"connectUrl", url.toStdString()},
-              {"connectPort", port.toStdString()},
-              {"connectToken", token.toStdString()}};
-}
-
-// The connection data of one item of the batch answer, none when the item is not usable.
-std::optional<std::pair<QString, Json>> tokenOf(const Json& item) {
-  if (!item.is_object()) return std::nullopt;
-  const auto upId = nonEmptyText(item, "upId");
-  const auto cmNo = nonEmptyText(item, "cmNo");
-  const auto info = item.find("resultInfo");
-  if (!upId || !cmNo || info == item.end() || !info->is_object()) return std::nullopt;
-  const auto sessionId = nonEmptyText(*info, "sessionId");
-  const auto controls = info->find("controlList");
-  if (sessionId && controls != info->end() && controls->is_array()) {
-    if (controls->empty() || !controls->front().is_object()) return std::nullopt;
-    const Json& control = controls->front();
-    const auto infos = control.find("controlInfoList");
-    if (infos == control.end() || !infos->is_array() || infos->empty() ||
-        !infos->front().is_object()) {
-      return std::nullopt;
-    }
-    const Json& endpoint = infos->front();
-    const auto ip = nonEmptyText(endpoint, "controlIp");
-    if (!ip) return std::nullopt;
-    QString port;
-    if (const auto found = endpoint.find("controlPort");
-        found != endpoint.end() && found->is_number()) {
-      port = textOf(*found).value_or(QString()).trimmed();
-    }
-    return std::pair{*upId, connection(*cmNo, *ip, port, *sessionId)};
-  }
-  const auto url = nonEmptyString(*info, "connectUrl");
-  const auto token = nonEmptyString(*info, "connectToken");
-  if (!url || !token) return std::nullopt;
-  return std::pair{*upId, connection(*cmNo, *url, QString(), *token)};
-}
-
-std::map<QString, Json> tokensOf(const Json& data) {
-  std::map<QString, Json> tokens;
-  if (!data.is_array()) return tokens;
-  for (const Json& item : data) {
-    if (auto token = tokenOf(item)) tokens[token->first] = std::move(token->second);
-  }
-  return tokens;
-}
-
-std::optional<std::int64_t> integerAt(const Json& entry, const char* key) {
-  const auto found = entry.find(key);
-  if (found == entry.end() || !found->is_number_integer()) return std::nullopt;
-  return found->get<std::int64_t>();
-}
-
-std::optional<QString> stringAt(const Json& entry, const char* key) {
-  const auto found = entry.find(key);
-  if (found == entry.end() || !found->is_string()) return std::nullopt;
-  return QString::fromStdString(found->get<std::string>());
-}
-
-bool viewOnly(const Device& device) {
-  return device.authType == 2 && device.isAuthorizedOperate == 0;
-}
-
-// The pod record of a phone from its connection entry and its row.
-PodRecord podRecordOf(const Json& entry, const Device& device) {
-  PodRecord record;
-  record.connectUrl = stringAt(entry, "connectUrl");
-  record.connectPort = stringAt(entry, "connectPort");
-  record.connectToken = stringAt(entry, "connectToken");
-  record.state = integerAt(entry, "state");
-  record.textureId = integerAt(entry, "textureId");
-  record.subSupplierCode = device.aliasSupplierCode.value_or(QString());
-  record.id = idOf(device);
-  record.podId = cloudIdOf(device);
-  record.name = device.name.value_or(QString());
-  record.code = device.code.value_or(QString());
-  record.controllable = !viewOnly(device);
-  return record;
-}
-
-QString messageOf(const AppException& error) { return error.msg().value_or(error.toString()); }
-
-// A callback on the process's clock, cancelled when this goes first; one of a clock replaced
-// meanwhile (a test's) is left to that clock.
-class ClockDeadline {
- public:
-  ClockDeadline(std::chrono::milliseconds delay, Clock::Callback callback)
-      : _generation(Clock::generation()),
-        _id(Clock::instance().schedule(delay, std::move(callback))) {}
-  ~ClockDeadline() {
-    if (Clock::generation() == _generation) Clock::instance().cancel(_id);
-  }
-  ClockDeadline(const ClockDeadline&) = delete;
-  ClockDeadline& operator=(const ClockDeadline&) = delete;
-
- private:
-  std::uint64_t _generation;
-  Clock::TimerId _id;
-};
 
 // Forwards the manager channel's events to the notifier.
 class DeviceManagerLink : public DeviceManagerServices {
@@ -215,7 +66,8 @@ std::optional<Json> DeviceManagerState::entry(const QString& deviceId) const {
 const CloudPhoneState& DeviceManagerState::connectionState(const QString& deviceId) const {
   if (appearedDeviceIds.contains(deviceId)) return CloudPhoneState::streaming;
   const std::optional<Json> found = entry(deviceId);
-  return CloudPhoneState::fromCode(found ? integerAt(*found, "state") : std::nullopt);
+  return CloudPhoneState::fromCode(found ? device_connection::integerAt(*found, "state")
+                                         : std::nullopt);
 }
 
 DeviceManagerNotifier::DeviceManagerNotifier(ProviderContainer& container)
@@ -229,17 +81,6 @@ DeviceManagerNotifier::~DeviceManagerNotifier() {
   wakeConnectionWaits();
 }
 
-void DeviceManagerNotifier::wakeConnectionWaits() {
-  const Completion<> changed = std::exchange(_nextChange, Completion<>());
-  QCoreApplication* loop = QCoreApplication::instance();
-  if (loop == nullptr) {
-    changed.complete();
-    return;
-  }
-  QMetaObject::invokeMethod(
-      loop, [changed] { changed.complete(); }, Qt::QueuedConnection);
-}
-
 void DeviceManagerNotifier::init() {
   endPlacings();
   setState(state().copyWith({.selectedDeviceIds = OrderedIdSet{},
@@ -247,8 +88,6 @@ void DeviceManagerNotifier::init() {
                              .appearedDeviceIds = OrderedIdSet{},
                              .tokensCacheMap = TokensCacheMap{}}));
 }
-
-void DeviceManagerNotifier::endPlacings() { ++_placingRound; }
 
 QCoro::Task<void> DeviceManagerNotifier::selectDevices(std::vector<Device> devices, bool select,
                                                        bool close) {
@@ -258,12 +97,12 @@ QCoro::Task<void> DeviceManagerNotifier::selectDevices(std::vector<Device> devic
   if (select) {
     for (const Device& device : devices) {
       ids.insert(idOf(device));
-      cloudIds.insert(cloudIdOf(device));
+      cloudIds.insert(device_connection::cloudIdOf(device));
     }
   } else {
     for (const Device& device : devices) {
       ids.erase(idOf(device));
-      cloudIds.erase(cloudIdOf(device));
+      cloudIds.erase(device_connection::cloudIdOf(device));
     }
   }
   if (!close) {
@@ -278,106 +117,14 @@ QCoro::Task<void> DeviceManagerNotifier::selectDevices(std::vector<Device> devic
     ended << idOf(device);
     const auto found = state().tokensCacheMap.find(idOf(device));
     if (found != state().tokensCacheMap.end() && found->second) {
-      (*found->second)["state"] = kPaused;
+      (*found->second)["state"] = device_connection::kPaused;
     }
   }
-  sendDetached(channel().endPreview(ended, false));
+  device_connection::sendDetached(device_connection::channel().endPreview(ended, false));
   setState(state().copyWith({.selectedDeviceIds = std::move(ids),
                              .selectedDeviceCloudIds = std::move(cloudIds),
                              .appearedDeviceIds = std::move(appeared),
                              .tokensCacheMap = state().tokensCacheMap}));
-}
-
-QCoro::Task<void> DeviceManagerNotifier::setTokensCache(std::vector<Device> devices,
-                                                        bool reconnect) {
-  // The notifier may go while this waits (its session ends): nothing of it is touched then. The
-  // control area may be emptied meanwhile (a logout): the placing then ends without a trace, so
-  // that no phone of the account that left comes back with a live preview.
-  const std::weak_ptr<bool> alive = _alive;
-  const std::uint64_t round = _placingRound;
-  const auto ended = [&] { return alive.expired() || _placingRound != round; };
-  const LoadingScope loading(kTokensLoading);
-  std::optional<QString> failure;
-  try {
-    TokensCacheMap working = state().tokensCacheMap;
-    std::vector<QString> requested;
-    for (const Device& device : devices) {
-      const auto found = working.find(idOf(device));
-      const std::optional<std::int64_t> texture = found != working.end() && found->second
-                                                      ? integerAt(*found->second, "textureId")
-                                                      : std::nullopt;
-      if (reconnect || !texture || *texture < 0) requested.push_back(idOf(device));
-    }
-    std::map<QString, Json> tokens;
-    if (!requested.empty()) {
-      auto request = device_module::batchToken(requested);
-      const ApiResponse<BaseResponse> answer = co_await std::move(request);
-      if (ended()) co_return;
-      if (answer.isError() && answer.message) answer.message->raise();
-      if (!answer.data) throw AppException(std::nullopt, std::nullopt);
-      if (!answer.data->isSuccess()) throw AppException(answer.data->intCode(), answer.data->msg);
-      tokens = tokensOf(answer.data->data);
-    }
-    std::vector<PodRecord> records;
-    for (const Device& device : devices) {
-      const QString id = idOf(device);
-      if (reconnect) {
-        auto ending = channel().endPreview({id}, true);
-        co_await std::move(ending);
-        if (ended()) co_return;
-        working.erase(id);
-      }
-      const auto token = tokens.find(id);
-      if (token != tokens.end() && stringAt(token->second, "podId") == cloudIdOf(device)) {
-        Json fresh = token->second;
-        fresh["state"] = kStarting;
-        working[id] = std::make_shared<Json>(std::move(fresh));
-      } else {
-        const auto found = working.find(id);
-        Json older = found != working.end() && found->second ? *found->second : Json::object();
-        if (stringAt(older, "podId") != cloudIdOf(device) && !older.contains("connectUrl") &&
-            !older.contains("connectToken")) {
-          working[id] = std::make_shared<Json>(Json{{"state", kFailed}});
-        } else {
-          older["state"] = kStarting;
-          working[id] = std::make_shared<Json>(std::move(older));
-        }
-      }
-      if (integerAt(*working[id], "state") != kFailed) {
-        records.push_back(podRecordOf(*working[id], device));
-      }
-    }
-    auto ordering = getOrderedDeviceIds(state().selectedDeviceIds);
-    const QStringList ordered = co_await std::move(ordering);
-    if (ended()) co_return;
-    sendDetached(channel().updateSyncInfo(ordered));
-    sendDetached(channel().startPreview(records));
-    // Only this call's phones take the entries built here: connection changes of other phones
-    // that arrived while it waited for the service stay as they are.
-    TokensCacheMap current = state().tokensCacheMap;
-    for (const Device& device : devices) {
-      const QString id = idOf(device);
-      const auto built = working.find(id);
-      if (built != working.end()) {
-        current[id] = built->second;
-      } else {
-        current.erase(id);
-      }
-    }
-    setState(state().copyWith({.tokensCacheMap = std::move(current)}));
-  } catch (const AppException& error) {
-    failure = messageOf(error);
-  } catch (const std::exception& error) {
-    failure = QStringLiteral("获取拉流参数失败: ") + QString::fromUtf8(error.what());
-  }
-  if (failure) startDetached(VarnoDialog::showToast(*failure, false));
-}
-
-void DeviceManagerNotifier::removeDevicesToken(const QSet<QString>& ids) {
-  TokensCacheMap tokens = state().tokensCacheMap;
-  bool dropped = false;
-  for (const QString& id : ids) dropped = tokens.erase(id) > 0 || dropped;
-  if (dropped) setState(state().copyWith({.tokensCacheMap = std::move(tokens)}));
 }
 
 QCoro::Task<QStringList> DeviceManagerNotifier::getOrderedDeviceIds(OrderedIdSet ids) {
@@ -389,40 +136,13 @@ QCoro::Task<QStringList> DeviceManagerNotifier::getOrderedDeviceIds(OrderedIdSet
   co_return ordered;
 }
 
-QCoro::Task<void> DeviceManagerNotifier::popupDevices(Device device) {
-  const std::optional<Json> entry = state().entry(idOf(device));
-  if (!entry) co_return;
-  if (integerAt(*entry, "state") == kExpired) {
-    startDetached(showOverExpireNotice(&_container.read<DeviceDialogBuilders>(), device));
-    co_return;
-  }
-  PodRecord record = podRecordOf(*entry, device);
-  record.owner = device.authType != 2;
-  auto opening = channel().startControl(record);
-  co_await std::move(opening);
-}
-
-QCoro::Task<std::optional<Json>> DeviceManagerNotifier::waitForConnection(
-    QString deviceId, std::chrono::milliseconds bound) {
-  const std::weak_ptr<bool> alive = _alive;
-  const auto due = std::make_shared<bool>(false);
-  const ClockDeadline deadline(bound, [this, alive, due] {
-    *due = true;
-    if (!alive.expired()) wakeConnectionWaits();
-  });
-  for (;;) {
-    std::optional<Json> entry = state().entry(deviceId);
-    if (!entry || integerAt(*entry, "state") != kStarting) co_return entry;
-    if (*due) {
-      // A preview that neither streams nor fails in time has failed: its tile says so, and a
-      // click on it connects it again.
-      modifyDeviceToken(deviceId, Json{{"state", kFailed}});
-      co_return state().entry(deviceId);
-    }
-    // A copy: the notifier, and its member with it, may be gone when the wait wakes.
-    const Completion<> changed = _nextChange;
-    co_await changed;
-    if (alive.expired()) co_return std::nullopt;
+void DeviceManagerNotifier::updatePodInfo(const std::vector<Device>& devices) {
+  for (const Device& device : devices) {
+    const std::optional<Json> entry = state().entry(idOf(device));
+    // A phone without connection data was never previewed: the runner has no session for it.
+    if (!entry || !device_connection::stringAt(*entry, "connectUrl")) continue;
+    device_connection::sendDetached(
+        device_connection::channel().updatePodInfo(device_connection::podRecordOf(*entry, device)));
   }
 }
 
@@ -442,7 +162,7 @@ void DeviceManagerNotifier::onControllerVisible(const QString& deviceId, bool sh
 QCoro::Task<void> DeviceManagerNotifier::setSyncMode(bool sync) {
   if (sync == state().isSyncOperation) co_return;
   const std::weak_ptr<bool> alive = _alive;
-  auto switching = channel().setSyncMode(sync);
+  auto switching = device_connection::channel().setSyncMode(sync);
   co_await std::move(switching);
   if (alive.expired()) co_return;
   setState(state().copyWith({.isSyncOperation = sync}));
@@ -457,10 +177,10 @@ QCoro::Task<void> DeviceManagerNotifier::selectNumberDevices(qint64 count) {
   OrderedIdSet cloudIds;
   for (const Device& device : devices) {
     ids.insert(idOf(device));
-    cloudIds.insert(cloudIdOf(device));
+    cloudIds.insert(device_connection::cloudIdOf(device));
   }
   if (ids.sameMembers(state().selectedDeviceIds)) co_return;
-  auto syncing = channel().updateSyncInfo(ids.toList());
+  auto syncing = device_connection::channel().updateSyncInfo(ids.toList());
   co_await std::move(syncing);
   if (alive.expired()) co_return;
   setState(state().copyWith(
@@ -475,7 +195,8 @@ QCoro::Task<void> DeviceManagerNotifier::invertSelectDevices() {
   OrderedIdSet added, removed, addedCloud, removedCloud;
   for (const Device& device : panel) {
     (ids.contains(idOf(device)) ? removed : added).insert(idOf(device));
-    (cloudIds.contains(cloudIdOf(device)) ? removedCloud : addedCloud).insert(cloudIdOf(device));
+    (cloudIds.contains(device_connection::cloudIdOf(device)) ? removedCloud : addedCloud)
+        .insert(device_connection::cloudIdOf(device));
   }
   for (const QString& id : removed) ids.erase(id);
   for (const QString& id : added) ids.insert(id);
@@ -491,7 +212,7 @@ QCoro::Task<void> DeviceManagerNotifier::syncAndPublishTicks(OrderedIdSet ids,
   auto ordering = getOrderedDeviceIds(ids);
   const QStringList ordered = co_await std::move(ordering);
   if (alive.expired()) co_return;
-  auto syncing = channel().updateSyncInfo(ordered);
+  auto syncing = device_connection::channel().updateSyncInfo(ordered);
   co_await std::move(syncing);
   if (alive.expired()) co_return;
   // Only the tick sets: the connection entries and windows may have changed meanwhile.
@@ -516,7 +237,7 @@ void DeviceManagerNotifier::setPhoneSwipe(const QString& deviceId, std::int64_t 
   std::vector<QString> podIds;
   for (const Device& device : _container.read<DeviceDataNotifier>().state().selectedDevices) {
     if (idOf(device) == deviceId) {
-      podIds.push_back(cloudIdOf(device));
+      podIds.push_back(device_connection::cloudIdOf(device));
       break;
     }
   }
@@ -545,7 +266,8 @@ void DeviceManagerNotifier::batchScreenshot() {
     startDetached(VarnoDialog::showToast(QStringLiteral("请选择需允许操作的云机"), false));
     return;
   }
-  sendDetached(channel().batchScreenshot(state().selectedDeviceIds.toList()));
+  device_connection::sendDetached(
+      device_connection::channel().batchScreenshot(state().selectedDeviceIds.toList()));
 }
 
 void DeviceManagerNotifier::hintOperateFormOver() {

@@ -91,7 +91,8 @@ void brix_item::Rename(const std::string& name) {
     std::lock_guard lock(_mutex);
     if (_texts.name == name) return;
     _texts.name = name;
-    if (!_previewMode) retitle = _controller;
+    // Its window shows the name from the start, also while it waits for its first frame.
+    retitle = _controller;
   }
   // Main thread: the window cannot go while this runs.
   if (retitle != nullptr) retitle->SetTitleText(name);

@@ -43,11 +43,11 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
 
   // Creates the client when there is none, becomes its sink and connects at preview quality.
   void Connect();
-  // Takes over id, code, name (retitling the control window while controlled) and controllable;
-  // connects again when the pod id or the connection data changed.
+  // Takes over id, code, name (retitling its control window) and controllable; connects again
+  // when the pod id or the connection data changed.
   void Update(const PodRecord& record);
-  // Takes the phone's name over (its events and screenshots carry it), retitling the control
-  // window while controlled.
+  // Takes the phone's name over (its events and screenshots carry it), retitling its control
+  // window when it has one.
   void Rename(const std::string& name);
   // Unregisters the texture; `released` runs on the main thread once the engine will not read
   // the session's pixels again.

@@ -42,18 +42,11 @@ TEST_F(DeviceData, SyncTakesOutPhonesWhoseRightsChangedAndKeepsTheOthers) {
   store({lentOut, own, operate, gone});
   placeQuietly({lentOut, own, operate, gone});
   // The server's lists: 1 comes back as own, 2 as lent to this account, 3 view only, 4 missing.
-  auto json = [](Device device) { return device.toJson(); };
   Device back1 = lentOut, back2 = own, back3 = operate;
   back1.authType = 0;
   back2.authType = 2;
   back3.isAuthorizedOperate = 0;
-  service.reply("GET", "/api/mobileGroup/list",
-                Reply::envelope(200, Json::array({{{"id", "1"},
-                                                   {"name", "默认分组"},
-                                                   {"supplierCode", "lumoyun"},
-                                                   {"isDefault", 0}}})));
-  service.reply("GET", "/api/userProduct/rewShiftList",
-                Reply::envelope(200, Json::array({json(back1), json(back2), json(back3)})));
+  answerSync({back1, back2, back3});
 
   test_support::runTask(data().syncDevicesData());
   EXPECT_EQ(panelIds(data().state()), QStringList({"2"}));
@@ -64,6 +57,37 @@ TEST_F(DeviceData, SyncTakesOutPhonesWhoseRightsChangedAndKeepsTheOthers) {
   EXPECT_EQ(runnerCalls(1), QStringList({"EndPreview 1,3,4"}));
   EXPECT_FALSE(manager().state().entry("1").has_value());
   EXPECT_TRUE(manager().state().entry("2").has_value());
+}
+
+// A sync that finds placed phones under new names (a rename) tells the runner's session of each
+// phone that has one, with the record its preview was started with and the new name, so that the
+// session takes the name without connecting again. A phone without connection data has no
+// session; an unchanged phone needs no word.
+TEST_F(DeviceData, ASyncThatFindsPlacedPhonesRenamedRenamesTheirRunningSessions) {
+  store({phone("1"), phone("2"), phone("3")});
+  service.reply("POST", kBatchToken,
+                Reply::envelope(200, Json::array({tokenItem("1", "p1"), tokenItem("2", "p2")})));
+  test_support::runTask(data().selectDevices({phone("1"), phone("2"), phone("3")}, true));
+  ASSERT_TRUE(runnerSent("StartPreview"));
+  runnerCalls();
+  Device renamed1 = phone("1"), renamed3 = phone("3");
+  renamed1.name = "新名1";
+  renamed3.name = "新名3";
+  answerSync({renamed1, phone("2"), renamed3});
+
+  const std::size_t before = runner.calls.size();
+  test_support::runTask(data().syncDevicesData());
+  ASSERT_TRUE(runnerSent("UpdatePodInfo"));
+  EXPECT_EQ(runnerCalls(), QStringList({"UpdatePodInfo "}));
+  const EncodableValue& record = runner.calls[before].arguments;
+  const QStringList fields = {"id",           "podId",      "name",        "code",
+                              "controllable", "connectUrl", "connectPort", "connectToken"};
+  QStringList values;
+  for (const QString& field : fields) values << valueOf(record, field.toStdString());
+  EXPECT_EQ(values, QStringList({"1", "p1", "新名1", "code1", "true", "host.example", "", "tok"}));
+  QStringList names;
+  for (const Device& device : data().state().selectedDevices) names << *device.name;
+  EXPECT_EQ(names, QStringList({"新名1", "phone2", "新名3"}));
 }
 
 TEST_F(DeviceData, AListThatCannotBeStoredFailsTheSyncForTheUserAndKeepsEveryRow) {

@@ -436,6 +436,7 @@ TEST_F(DeviceList, TheFirstClickOfADoubleClickWaitsAndTheDoubleClickAloneActs) {
   EXPECT_EQ(dialogs.calls.filter("loading ").size(), 1)
       << "a click acted before it could be told from a double click";
   waitOutDoubleClick();
+  databaseRoundTrip();  // the click reads the phone's row before it places it
   EXPECT_EQ(dialogs.calls.filter("loading ").size(), 2);
   EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1", "2"}); }, 30000));
 }
@@ -480,6 +481,52 @@ TEST_F(DeviceList, AClickActsWhenItsRowIsRebuiltOrScrolledAwayWithinTheInterval)
     EXPECT_FALSE(panel().contains(*device.id));
     waitOutDoubleClick();
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel().contains(*device.id); }, 20000));
+  }
+}
+
+// A click acts on the phone as its row stands once the double-click interval has passed, not as
+// it stood at the click: a phone frozen meanwhile is not placed (and nothing is asked for it), a
+// phone renamed meanwhile is placed under its new name.
+TEST_F(DeviceList, AClickActsOnThePhoneAsItIsWhenTheIntervalHasPassed) {
+  service.reply("POST", kBatchToken, Reply::envelope(200, Json::array({tokenItem("1", "p1")})));
+  struct Case {
+    const char* name;
+    std::function<void(Device&)> change;
+    QStringList placedNames;
+  };
+  const Case cases[] = {
+      {"frozen", [](Device& device) { device.freezeStatus = 1; }, {}},
+      {"renamed", [](Device& device) { device.name = "renamed"; }, {"renamed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.advance(1s);  // the half second in which a phone's row clicks act once is over
+    test_support::runTask(data().clean());
+    test_support::runTask(Global::database().clearDevicesData());
+    store({phone("1")});
+    service.clearRequests();
+    dialogs.calls.clear();
+    DevicesItem row(providers.container, phone("1"));
+    row.resize(300, DevicesItem::rowHeight);
+    row.show();
+    click(&row, {150, 20});
+    Device changed = phone("1");
+    c.change(changed);
+    std::vector<SqlWrite> writes{Global::database().devices.update(changed)};
+    test_support::runTask(Global::database().batch(std::move(writes)));
+    waitOutDoubleClick();
+    databaseRoundTrip();  // the click has read the phone's row and, if at all, begun placing it
+    if (c.placedNames.isEmpty()) {
+      EXPECT_FALSE(dialogs.calls.join('|').contains("首次加载"))
+          << dialogs.calls.join('|').toStdString();
+      EXPECT_EQ(service.requestCount(), 0u);
+      EXPECT_TRUE(panel().isEmpty());
+      continue;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel() == QStringList({"1"}); }, 30000));
+    QStringList names;
+    for (const Device& device : data().state().selectedDevices) names << *device.name;
+    EXPECT_EQ(names, c.placedNames);
   }
 }
 

@@ -81,17 +81,6 @@ std::shared_ptr<std::optional<QVariant>> OwnershipTest::collect(QCoro::Task<QVar
   return slot;
 }
 
-void OwnershipTest::answerSync(const std::vector<Device>& devices) {
-  service.reply("GET", "/api/mobileGroup/list",
-                Reply::envelope(200, Json::array({{{"id", "1"},
-                                                   {"name", "默认分组"},
-                                                   {"supplierCode", "lumoyun"},
-                                                   {"isDefault", 0}}})));
-  Json list = Json::array();
-  for (const Device& device : devices) list.push_back(device.toJson());
-  service.reply("GET", "/api/userProduct/rewShiftList", Reply::envelope(200, list));
-}
-
 QStringList OwnershipTest::requestsTo(const std::string& path) const {
   QStringList lines;
   for (const auto& request : service.requests()) {

@@ -63,9 +63,6 @@ class OwnershipTest : public device_state_test::DeviceStates {
 
   // Runs the task without waiting; the result lands in the returned slot when it completes.
   static std::shared_ptr<std::optional<QVariant>> collect(QCoro::Task<QVariant> task);
-
-  // Server answers for a device sync that returns `devices`.
-  void answerSync(const std::vector<Device>& devices);
   // The requests to `path`, as "METHOD target[ body]".
   QStringList requestsTo(const std::string& path) const;
 

@@ -89,6 +89,17 @@ void DeviceStates::store(const std::vector<Device>& devices) {
   test_support::runTask(database.batch(std::move(writes)));
 }
 
+void DeviceStates::answerSync(const std::vector<Device>& devices) {
+  service.reply("GET", "/api/mobileGroup/list",
+                Reply::envelope(200, Json::array({{{"id", "1"},
+                                                   {"name", "默认分组"},
+                                                   {"supplierCode", "lumoyun"},
+                                                   {"isDefault", 0}}})));
+  Json list = Json::array();
+  for (const Device& device : devices) list.push_back(device.toJson());
+  service.reply("GET", "/api/userProduct/rewShiftList", Reply::envelope(200, list));
+}
+
 QStringList DeviceStates::runnerCalls(std::size_t expected) {
   if (expected > 0) {
     EXPECT_TRUE(runnerReceived(seenCalls + expected)) << expected << " calls";

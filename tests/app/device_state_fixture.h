@@ -122,6 +122,8 @@ class DeviceStates : public testing::Test {
 
   // The rows written into the device table (and group "1", "默认分组").
   void store(const std::vector<Device>& devices);
+  // Server answers for a device sync that returns `devices` (in group "1", "默认分组").
+  void answerSync(const std::vector<Device>& devices);
   // The fake runner's calls so far as "Method ids" (the ids of the argument), then forgotten.
   // With `expected`, first waits until that many calls arrived since the last time (a message
   // may take seconds on a loaded machine); without, waits for a messenger round trip, after

@@ -6,15 +6,21 @@
 // placing under way then brings none of its phones back.
 // The runner is a fake that records the channel's calls: this test program hosts no runner
 // process; the runner's own handling of "ClearPreviewers" is tested with the sessions.
+#include <QGuiApplication>
 #include <QStackedWidget>
+#include <QStyleHints>
+#include <QTest>
 
 #include "commons/detached_task.h"
 #include "commons/global.h"
 #include "device_state_fixture.h"
+#include "fake_clock.h"
 #include "provider/app_session_services.h"
 #include "provider/home_page.h"
 #include "provider/login_dialog.h"
 #include "provider/user_data.h"
+#include "screen/device/list/device_item.h"
+#include "screen/device/list/devices_tree_all.h"
 
 namespace device_state_test {
 namespace {
@@ -44,6 +50,70 @@ QStringList afterClearing(const QStringList& calls, const QString& method) {
   }
   return found;
 }
+
+// Syncs the device tables; `done` is set once the sync has ended, whatever it did.
+QCoro::Task<void> syncUntilDone(DeviceDataNotifier& data, std::shared_ptr<bool> done) {
+  auto syncing = data.syncDevicesData();
+  co_await std::move(syncing);
+  *done = true;
+}
+
+Json groupRecord(const char* id) {
+  return Json{{"id", id}, {"name", "默认分组"}, {"supplierCode", "lumoyun"}, {"isDefault", 1}};
+}
+
+Json phoneRecord(const char* id) {
+  return Json{{"id", id},
+              {"name", std::string("phone") + id},
+              {"groupId", "1"},
+              {"cloudId", std::string("p") + id},
+              {"freezeStatus", 0},
+              {"supplierCode", "lumoyun"},
+              {"endTime", "2030-01-01 00:00:00"}};
+}
+
+// The service's device lists: the first answer to the devices request (the account that is
+// about to leave) is held until released and lists `first`; every later one lists `later`.
+// Released at the latest when it goes.
+class HeldDeviceList {
+ public:
+  HeldDeviceList(fake_service::FakeService& service, Json first, Json later) {
+    service.reply("GET", "/api/mobileGroup/list",
+                  Reply::envelope(200, Json::array({groupRecord("1")})));
+    service.route("GET", "/api/userProduct/rewShiftList",
+                  [gate = _gate, first = std::move(first),
+                   later = std::move(later)](const fake_service::RecordedRequest&) {
+                    std::unique_lock lock(gate->mutex);
+                    if (gate->asked++ > 0) return Reply::envelope(200, later);
+                    gate->opened.wait(lock, [&] { return gate->open; });
+                    return Reply::envelope(200, first);
+                  });
+  }
+  ~HeldDeviceList() { release(); }
+  HeldDeviceList(const HeldDeviceList&) = delete;
+  HeldDeviceList& operator=(const HeldDeviceList&) = delete;
+  bool asked() const {
+    std::lock_guard lock(_gate->mutex);
+    return _gate->asked > 0;
+  }
+  void release() {
+    {
+      std::lock_guard lock(_gate->mutex);
+      _gate->open = true;
+    }
+    _gate->opened.notify_all();
+  }
+
+ private:
+  // Shared with the service's thread, which may still wake after this is gone.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    int asked = 0;
+    bool open = false;
+  };
+  std::shared_ptr<Gate> _gate = std::make_shared<Gate>();
+};
 
 class SessionEnd : public DeviceStates {
  protected:
@@ -102,6 +172,15 @@ class SessionEnd : public DeviceStates {
       const qsizetype cleaning = dialogs.calls.indexOf("loading 正在清理缓存数据...");
       return cleaning >= 0 && dialogs.calls.indexOf("close", cleaning) > cleaning;
     }));
+  }
+
+  // The connection-data requests the service received since it last forgot them.
+  std::size_t connectionRequests() const {
+    std::size_t count = 0;
+    for (const fake_service::RecordedRequest& request : service.requests()) {
+      if (request.path == kBatchToken) ++count;
+    }
+    return count;
   }
 
   QStackedWidget pages;
@@ -190,6 +269,116 @@ TEST_F(SessionEnd, APlacingUnderWayAtTheEndOfTheSessionLeavesNothingBehind) {
       EXPECT_EQ(manager().state().tokensCacheMap.size(), 1u);
       test_support::runTask(data().clean());
     }
+  }
+}
+
+// A click on a phone's row waits out the double-click interval before it places the phone. A
+// session (or control area) that ends in that interval takes the click with it: once the
+// interval has passed, nothing is placed, nothing is asked of the service and the control area
+// stays empty. The same click in a session that goes on places the phone (the last case).
+TEST_F(SessionEnd, ARowClickPendingAtTheEndOfTheSessionPlacesNothingAndAsksNothing) {
+  test_support::FakeClock clock;  // the interval passes when the case says so
+  struct Case {
+    std::string name;
+    std::function<void()> leave;  // none: the session goes on
+  };
+  std::vector<Case> cases;
+  for (const WayOut& way : kWaysOut)
+    cases.push_back({way.name, [this, &way] { way.leave(*this); }});
+  cases.push_back({"清理", [this] { test_support::runTask(data().cleanCaches()); }});
+  cases.push_back({"the session goes on", nullptr});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.advance(1s);  // the half second in which a phone's row clicks act once is over
+    test_support::runTask(Global::database().clearDevicesData());
+    phoneOneAndNothingAsked();
+    service.reply("POST", kBatchToken, Reply::envelope(200, Json::array({tokenItem("1", "p1")})));
+    DevicesItem row(providers.container, phone("1"));
+    row.resize(300, DevicesItem::rowHeight);
+    row.show();
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(150, 20));
+    test_support::postedEventsHandled();
+    if (c.leave) {
+      c.leave();
+      cleared();
+    }
+    clock.advance(
+        std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    test_support::postedEventsHandled();
+    // A click that acts has read the phone's row by now, and placing it has begun: its loading
+    // box is up.
+    databaseRoundTrip();
+    if (!c.leave) {
+      ASSERT_TRUE(bridge_test::eventually([&] {
+        return data().state().selectedDevices.size() == 1;
+      })) << "the click placed nothing";
+      EXPECT_EQ(connectionRequests(), 1u);
+      EXPECT_TRUE(runnerSent("StartPreview"));
+      continue;
+    }
+    EXPECT_FALSE(dialogs.calls.join('|').contains("首次加载"))
+        << dialogs.calls.join('|').toStdString();
+    EXPECT_EQ(connectionRequests(), 0u);
+    const QStringList calls = runnerCalls();
+    EXPECT_EQ(afterClearing(calls, "StartPreview"), QStringList()) << calls.join('|').toStdString();
+    EXPECT_TRUE(data().state().selectedDevices.empty());
+    EXPECT_TRUE(manager().state().tokensCacheMap.empty());
+    EXPECT_TRUE(manager().state().selectedDeviceIds.isEmpty());
+  }
+}
+
+// A sync of the device tables belongs to the session that asked for it: its answer, arriving
+// after the session ended, writes none of the account's phones into the emptied tables, and does
+// not touch the next account's control area. The next account's first page lists none of them,
+// and its own sync lists its own phones.
+TEST_F(SessionEnd, ASyncAnsweredAfterTheEndOfTheSessionLeavesTheNextAccountNoneOfItsPhones) {
+  service.reply("POST", kBatchToken,
+                Reply::envelope(200, Json::array({tokenItem("1", "p1"), tokenItem("9", "p9")})));
+  const auto storedIds = [] {
+    QStringList ids;
+    for (const Device& device :
+         test_support::runTask(Global::database().getDeviceList(DeviceListFilter{}))) {
+      ids << idOf(device);
+    }
+    return ids;
+  };
+  for (const WayOut& way : kWaysOut) {
+    SCOPED_TRACE(way.name);
+    store({phone("1")});
+    test_support::runTask(data().selectDevices({phone("1")}, true));
+    HeldDeviceList lists(service, Json::array({phoneRecord("1"), phoneRecord("2")}),
+                         Json::array({phoneRecord("9")}));
+    const auto synced = std::make_shared<bool>(false);
+    startDetached(syncUntilDone(data(), synced));
+    ASSERT_TRUE(bridge_test::eventually([&] { return lists.asked(); }));
+
+    way.leave(*this);
+    cleared();
+    ASSERT_TRUE(bridge_test::eventually([&] { return storedIds().isEmpty(); }));
+    // The next account logs in and places a phone of its own before the old answer comes.
+    session().login({.token = QStringLiteral("next"),
+                     .data = UserInfoData{.mobile = QStringLiteral("13800000009")}});
+    test_support::runTask(data().selectDevices({phone("9")}, true));
+    lists.release();
+    ASSERT_TRUE(bridge_test::eventually([&] { return *synced; }));
+
+    EXPECT_EQ(storedIds(), QStringList()) << "the old account's phones were written";
+    QStringList panel;
+    for (const Device& device : data().state().selectedDevices) panel << idOf(device);
+    EXPECT_EQ(panel, QStringList({"9"})) << "the old sync changed the next account's control area";
+    {
+      DevicesTreeAll page(providers.container);
+      page.resize(400, 600);
+      page.show();
+      databaseRoundTrip();  // the page has read the tables
+      QStringList listed;
+      for (DevicesItem* row : page.rows()) listed << idOf(row->device());
+      EXPECT_EQ(listed, QStringList()) << "the next account's first page";
+      test_support::runTask(data().syncDevicesData());
+      ASSERT_TRUE(bridge_test::eventually([&] { return page.rows().size() == 1; }));
+      EXPECT_EQ(idOf(page.rows().front()->device()), "9");
+    }
+    test_support::runTask(session().switchUser());  // the next case starts from nothing
   }
 }
 

@@ -125,6 +125,7 @@ TEST_F(ManagerChannel, EachCallSendsItsMethodWithTheArgumentsTypedAsTheRunnerRea
       {[&] { return channel.setInitCanvasSize(360, 640); }, "SetInitCanvasSize",
        EncodableMap{{"width", std::int32_t{360}}, {"height", std::int32_t{640}}}},
       {[&] { return channel.startControl(control); }, "StartControl", controlOnWire},
+      {[&] { return channel.updatePodInfo(preview); }, "UpdatePodInfo", previewOnWire},
       {[&] { return channel.setLandscapeMode(true); }, "SetLandscapeMode",
        EncodableMap{{"landscape", true}}},
       {[&] { return channel.batchScreenshot({"d1"}); }, "BatchScreenshot",

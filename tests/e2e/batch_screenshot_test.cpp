@@ -44,16 +44,7 @@ TEST_F(BatchScreenshotRoad, ThreeTickedPhonesGiveThreePngFilesOfTheirScreens) {
   });
 
   World& world = World::get();
-  ASSERT_TRUE(ui::waitFor([&] { return world.frame()->isVisible(); }));
-  ASSERT_TRUE(ui::logInWithPassword(kDemoAccount));
-  ui::openDeviceTab(1);
-  ASSERT_TRUE(ui::waitFor([] { return ui::groupItem("直播") != nullptr; }));
-  ASSERT_FALSE(ui::phonesOfGroup("直播").isEmpty());
-  for (const QString& name : kPhones) {
-    QWidget* row = ui::phoneRow(name);
-    ASSERT_NE(row, nullptr) << name.toStdString();
-    ui::click(row);
-  }
+  ASSERT_TRUE(ui::logInAndPlacePhones(kDemoAccount, "直播", kPhones));
   ASSERT_TRUE(world.waitForStreaming(kPhones));
   ASSERT_TRUE(ui::waitFor([] { return ui::tiles().size() == kPhones.size(); }))
       << ui::tiles().size() << " tiles";

@@ -286,6 +286,20 @@ bool logInAndPlaceGroup(const Account& account, const QString& group) {
   return true;
 }
 
+bool logInAndPlacePhones(const Account& account, const QString& group, const QStringList& phones) {
+  if (!waitFor([] { return World::get().frame()->isVisible(); })) return false;
+  if (!logInWithPassword(account)) return false;
+  openDeviceTab(1);
+  if (!waitFor([&] { return groupItem(group) != nullptr; })) return false;
+  if (phonesOfGroup(group).isEmpty()) return false;
+  for (const QString& name : phones) {
+    QWidget* row = phoneRow(name);
+    if (row == nullptr) return false;
+    click(row);
+  }
+  return true;
+}
+
 QWidget* tileShowing(qint64 texture) {
   for (QWidget* tile : tiles()) {
     if (tileTexture(tile) == texture) return tile;
@@ -347,6 +361,22 @@ QList<CDialogLumoForm*> controlWindows() {
   return open;
 }
 
+namespace {
+
+// Closes the submenus an earlier choice left open as a user does: the pointer passes over each
+// and leaves for a corner of the main window where no menu is. A menu whose submenu is open
+// opens nothing when it is clicked again.
+void closeOpenSubmenus() {
+  const QList<QWidget*> open = shown("OrrinSubmenu");
+  if (open.isEmpty()) return;
+  for (QWidget* submenu : open) QTest::mouseMove(submenu, submenu->rect().center());
+  QWidget* frame = World::get().frame();
+  QTest::mouseMove(frame, QPoint(2, frame->height() - 2));
+  waitFor([] { return shown("OrrinSubmenu").isEmpty(); });
+}
+
+}  // namespace
+
 bool chooseMenuEntry(const QString& entry) {
   const auto offeredIn = [&entry](QWidget* submenu) -> QWidget* {
     for (QWidget* row : shown("ButtonItemWidget", submenu)) {
@@ -356,6 +386,7 @@ bool chooseMenuEntry(const QString& entry) {
     }
     return nullptr;
   };
+  closeOpenSubmenus();
   for (QWidget* menu : shown("MenuWidget")) {
     const QList<QWidget*> before = shown("OrrinSubmenu");
     click(menu);

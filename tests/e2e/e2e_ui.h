@@ -77,6 +77,10 @@ QWidget* tickBoxOf(QWidget* item);
 // Logs in as the account and places the group's phones in the control area by ticking the group
 // on the groups tab; false when a step did not happen.
 bool logInAndPlaceGroup(const Account& account, const QString& group);
+// Logs in as the account and places the phones of the group one by one with a click on each
+// one's row on the groups tab (a click acts once a double click's time has passed); false when
+// a step did not happen.
+bool logInAndPlacePhones(const Account& account, const QString& group, const QStringList& phones);
 // The shown tile whose preview is the texture, none when no tile shows it.
 QWidget* tileShowing(qint64 texture);
 // The texts of the loading boxes that are up, fading ones included: none once every loading

@@ -356,5 +356,26 @@ TEST(Session, UpdatedPodDataRetitlesTheWindowOrReconnectsWhenTheConnectionChange
   EXPECT_TRUE(CallsOf(podsim, "p2", "start").empty()) << "dev-9 connected";
 }
 
+// A renamed phone's window takes the new name also while it still waits for the phone's first
+// frame (the session previews until then), and keeps it once the frames come.
+TEST(Session, AnUpdatedNameRetitlesAWindowStillWaitingForItsFirstFrame) {
+  Phone silent = kOne;
+  silent.token = "wrong-token";  // the pod refuses it: no frame comes
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, silent)});
+  app.Success("StartControl", PodRecordOf(podsim, silent));
+  ASSERT_NE(WindowOf("dev-1"), nullptr);
+  ASSERT_TRUE(SessionOf("dev-1")->preview_mode());
+  EXPECT_EQ(WindowOf("dev-1")->windowTitle().toStdString(), kOne.name);
+
+  Phone renamed = silent;
+  renamed.name = "Renamed While Waiting";
+  app.Success("UpdatePodInfo", PodRecordOf(podsim, renamed));
+  EXPECT_EQ(SessionOf("dev-1")->name(), renamed.name);
+  EXPECT_EQ(WindowOf("dev-1")->windowTitle().toStdString(), renamed.name);
+  EXPECT_TRUE(SessionOf("dev-1")->preview_mode());
+}
+
 }  // namespace
 }  // namespace sessions_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 #include <atomic>
@@ -324,6 +325,77 @@ TEST_F(DeviceSync, AFailedAnswerLeavesEveryRowAndShowsTheNotice) {
     EXPECT_EQ(notice(), kFailureNotice) << c.name;
     EXPECT_EQ(service.requestCount(), c.requests) << c.name;
   }
+}
+
+// The tables are cleared when a session ends. A sync whose answer arrives after that (whichever
+// answer was held, a refused one too) writes nothing, shows nothing, and asks for no list the
+// clearing came before; a sync asked for after the clearing replaces the tables as ever.
+TEST_F(DeviceSync, ASyncOutlivedByTheClearingOfTheTablesWritesNothing) {
+  const Json groups = Json::array({groupJson("1", "旧账号组")});
+  const Json devices = Json::array({deviceJson("11", "旧账号机", "1")});
+  struct Case {
+    const char* name;
+    const char* heldPath;
+    Reply groups;
+    Reply devices;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {
+      {"the groups answer held",
+       kGroupsPath,
+       Reply::envelope(200, groups),
+       Reply::envelope(200, devices),
+       {"GET /api/mobileGroup/list"}},
+      {"the devices answer held",
+       kDevicesPath,
+       Reply::envelope(200, groups),
+       Reply::envelope(200, devices),
+       {"GET /api/mobileGroup/list", "GET /api/userProduct/rewShiftList?groupId&isMacroNo"}},
+      {"a refused devices answer held",
+       kDevicesPath,
+       Reply::envelope(200, groups),
+       Reply::envelope(500, devices, "系统繁忙"),
+       {"GET /api/mobileGroup/list", "GET /api/userProduct/rewShiftList?groupId&isMacroNo"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seedOldRows();
+    service.clearRequests();
+    clearOverlays();
+    std::promise<void> released;
+    std::shared_future<void> open = released.get_future().share();
+    const auto heldUntilOpen = [open](Reply reply) {
+      return [open, reply](const RecordedRequest&) {
+        open.wait();
+        return reply;
+      };
+    };
+    const bool groupsHeld = std::string(c.heldPath) == kGroupsPath;
+    if (groupsHeld) {
+      service.route("GET", kGroupsPath, heldUntilOpen(c.groups));
+      answer(kDevicesPath, c.devices);
+    } else {
+      answer(kGroupsPath, c.groups);
+      service.route("GET", kDevicesPath, heldUntilOpen(c.devices));
+    }
+    QCoro::Task<void> syncing = database.syncDevicesData(std::nullopt, true);
+    const std::size_t untilHeld = groupsHeld ? 1 : 2;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.requestCount() >= untilHeld; }, 30000))
+        << ::testing::PrintToString(targets());
+    await(database.clearDevicesData());
+    released.set_value();
+    await(std::move(syncing));
+    EXPECT_EQ(rows("device_groups"), QStringList());
+    EXPECT_EQ(rows("devices"), QStringList());
+    EXPECT_EQ(notice(), QString());
+    EXPECT_EQ(targets(), c.asked);
+  }
+
+  answer(kGroupsPath, Reply::envelope(200, groups));
+  answer(kDevicesPath, Reply::envelope(200, devices));
+  sync(std::nullopt, true);
+  EXPECT_EQ(rows("device_groups"), QStringList({"1:旧账号组@lumoyun"}));
+  EXPECT_EQ(rows("devices"), QStringList({"11:旧账号机@1"}));
 }
 
 // A list the tables cannot take whole (a value of another type, a device id that is no row key)

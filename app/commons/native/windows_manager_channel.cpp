@@ -131,6 +131,11 @@ QCoro::Task<engine::EncodableValue> WindowsManagerChannel::startControl(
   return invoke("StartControl", record.toEncodable());
 }
 
+QCoro::Task<engine::EncodableValue> WindowsManagerChannel::updatePodInfo(
+    const PodRecord& record) const {
+  return invoke("UpdatePodInfo", record.toEncodable());
+}
+
 QCoro::Task<engine::EncodableValue> WindowsManagerChannel::setLandscapeMode(bool landscape) const {
   return invoke("SetLandscapeMode", engine::EncodableMap{{"landscape", landscape}});
 }
