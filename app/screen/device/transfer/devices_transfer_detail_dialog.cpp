@@ -21,7 +21,7 @@ VarnoDialogBoxOptions devicesTransferDetailDialogBoxOptions() {
   return options;
 }
 
-PagedTableCell cellOf(const QString& key, const RecordRow& row, int index) {
+PagedTableCell transferDetailCellOf(const QString& key, const RecordRow& row, int index) {
   PagedTableCell made;
   if (key == QLatin1String("sequence")) {
     made.text = QString::number(index + 1);
@@ -70,8 +70,8 @@ DevicesTransferDetailDialog::DevicesTransferDetailDialog(QString id)
       _dataSource(new DevicesTransferDetailDataSource(std::move(id), this)) {
   auto* layout = new QVBoxLayout(child());
   layout->setContentsMargins(20, 8, 20, 12);
-  _frame = new RecordPageTable(*_dataSource, devicesTransferDetailColumns(), &cellOf, std::nullopt,
-                               child());
+  _frame = new RecordPageTable(*_dataSource, devicesTransferDetailColumns(), &transferDetailCellOf,
+                               std::nullopt, child());
   layout->addWidget(_frame);
 }
 

@@ -48,7 +48,7 @@ class CountLink : public QLabel {
   QString _id;
 };
 
-PagedTableCell cellOf(const QString& key, const RecordRow& row, int) {
+PagedTableCell transferRecordCellOf(const QString& key, const RecordRow& row, int) {
   PagedTableCell made;
   const RecordValue value = record_rows::valueOf(row, key);
   if (key == QLatin1String("cloudCount")) {
@@ -81,7 +81,7 @@ DevicesTransferRecords::DevicesTransferRecords(DevicesTransferRecordsDataSource&
     : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 0, 16, 0);
-  _frame = new RecordPageTable(source, devicesTransferRecordsColumns(), &cellOf,
+  _frame = new RecordPageTable(source, devicesTransferRecordsColumns(), &transferRecordCellOf,
                                QStringLiteral("提示：转移记录仅保存一年时间，到期自动清除"), this);
   // A retry fetches the page anew, so the sort of the rows that were in hand goes with them.
   _frame->table()->setRetry([&source] { source.refresh(std::nullopt, true); });
