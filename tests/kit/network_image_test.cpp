@@ -201,7 +201,7 @@ TEST_F(NetworkImageTest, WithoutRoomForItsBytesItWaitsItsTurnHoldingNone) {
   QSignalSpy waitingFinished(&waiting, &NetworkImage::loadFinished);
   waiting.setUrl(url("/icons/waiting.png"));
   EXPECT_TRUE(waiting.loading());
-  EXPECT_EQ(queue.waiting(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 1; }, kWaitMs));
   // Given its size, the picture with bytes at hand finds no room to decode them: it lets go of
   // them and waits its turn too.
   late.setGeometry(0, 0, 16, 16);
@@ -211,7 +211,7 @@ TEST_F(NetworkImageTest, WithoutRoomForItsBytesItWaitsItsTurnHoldingNone) {
   // A picture gone ends its wait.
   auto gone = std::make_unique<NetworkImage>(QString(), QSize(16, 16), host.get());
   gone->setUrl(url("/icons/gone.png"));
-  EXPECT_EQ(queue.waiting(), 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 3; }, kWaitMs));
   gone.reset();
   EXPECT_EQ(queue.waiting(), 2);
   EXPECT_EQ(queue.heldBytes(), queue.budget());
