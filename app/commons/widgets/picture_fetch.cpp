@@ -41,19 +41,11 @@ std::chrono::milliseconds& PictureFetch::deadline() {
 
 void PictureFetch::slotTaken() {
   PictureDecodeQueue& queue = PictureDecodeQueue::shared();
-  // Room given with the fetch is made its read-ahead; without it, the fetch waits for room.
-  if (_room ? queue.resize(_room, readAhead) : bool(_room = queue.takeRoom(readAhead))) {
-    start();
-    return;
-  }
+  // Room given with the fetch becomes its read-ahead, or goes when it cannot.
+  if (_room && !queue.resize(_room, readAhead)) _room.reset();
+  if (!_room) _room = queue.takeRoom(readAhead);
   if (_room) {
-    _waiting = queue.waitToResize(
-        _room, readAhead,
-        [this] {
-          _waiting.reset();
-          start();
-        },
-        _priority);
+    start();
     return;
   }
   _waiting = queue.waitForRoom(
