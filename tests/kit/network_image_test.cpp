@@ -76,6 +76,17 @@ QByteArray pngOf(QSize size) {
   return test_support::pngBytes(picture);
 }
 
+// How many times `path` was asked of the service.
+std::size_t requestsOf(const FakeService& service, const std::string& path) {
+  std::size_t count = 0;
+  for (const auto& request : service.requests()) count += request.path == path ? 1 : 0;
+  return count;
+}
+
+QString addressOf(const FakeService& service, const char* path) {
+  return QString::fromStdString(service.baseUrl() + path);
+}
+
 // Resizes the widget from its size to `to` one pixel at a time, as a dragged window does, without
 // the event loop running in between.
 void drag(QWidget* widget, QSize to) {
@@ -175,14 +186,8 @@ TEST_F(NetworkImageTest, WithoutRoomForItsBytesItWaitsItsTurnHoldingNone) {
     pictures.reply("GET", path,
                    Reply{.body = icon.toStdString(), .contentType = "image/png", .headers = {}});
   }
-  const auto fetches = [&pictures](const std::string& path) {
-    std::size_t count = 0;
-    for (const auto& request : pictures.requests()) count += request.path == path ? 1 : 0;
-    return count;
-  };
-  const auto url = [&pictures](const char* path) {
-    return QString::fromStdString(pictures.baseUrl() + path);
-  };
+  const auto fetches = [&pictures](const std::string& path) { return requestsOf(pictures, path); };
+  const auto url = [&pictures](const char* path) { return addressOf(pictures, path); };
   PictureDecodeQueue& queue = PictureDecodeQueue::shared();
   ASSERT_EQ(queue.heldBytes(), 0);
 
@@ -255,14 +260,8 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
         "GET", picture.path,
         Reply{.body = picture.body.toStdString(), .contentType = "image/png", .headers = {}});
   }
-  const auto fetches = [&pictures](const std::string& path) {
-    std::size_t count = 0;
-    for (const auto& request : pictures.requests()) count += request.path == path ? 1 : 0;
-    return count;
-  };
-  const auto url = [&pictures](const char* path) {
-    return QString::fromStdString(pictures.baseUrl() + path);
-  };
+  const auto fetches = [&pictures](const std::string& path) { return requestsOf(pictures, path); };
+  const auto url = [&pictures](const char* path) { return addressOf(pictures, path); };
   PictureDecodeQueue& queue = PictureDecodeQueue::shared();
   ASSERT_EQ(queue.heldBytes(), 0);
   std::optional<PictureDecodeQueue::Claim> others = queue.takeRoom(queue.budget());

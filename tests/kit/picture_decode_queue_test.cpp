@@ -23,12 +23,17 @@ namespace {
 constexpr int kDecodeWaitMs = 60000;
 constexpr qint64 kKiB = 1024;
 
+// A 40 × 20 picture of one colour, as PNG bytes.
+QByteArray pictureOf(Qt::GlobalColor colour) {
+  QImage drawn(40, 20, QImage::Format_ARGB32);
+  drawn.fill(colour);
+  return test_support::pngBytes(drawn);
+}
+
 TEST(PictureDecodeQueue, BytesBeyondItsBudgetWaitInTurnAndADecodingLetGoNeverStarts) {
   test_support::offscreenApplication();
   PictureDecodeQueue queue(10 * kKiB, 1);
-  QImage drawn(40, 20, QImage::Format_ARGB32);
-  drawn.fill(Qt::darkCyan);
-  const QByteArray picture = test_support::pngBytes(drawn);
+  const QByteArray picture = pictureOf(Qt::darkCyan);
   const QByteArray fourKiB(4 * kKiB, 'x');  // no picture: decoded as none
 
   std::vector<std::string> decoded;  // in the order they came
@@ -127,9 +132,7 @@ TEST(PictureDecodeQueue, PicturesOnScreenGoFirstAndRoomGrowsOnlyWithinTheBudget)
 
   // Decodings queued behind the one under way: the one on screen first.
   fetch.reset();
-  QImage drawn(40, 20, QImage::Format_ARGB32);
-  drawn.fill(Qt::darkCyan);
-  const QByteArray picture = test_support::pngBytes(drawn);
+  const QByteArray picture = pictureOf(Qt::darkCyan);
   std::vector<std::string> decoded;
   auto note = [&decoded](const char* name) {
     return [&decoded, name](const QImage&) { decoded.push_back(name); };
@@ -146,11 +149,8 @@ TEST(PictureDecodeQueue, PicturesOnScreenGoFirstAndRoomGrowsOnlyWithinTheBudget)
 TEST(PictureDecodeQueue, ADecodingThatThrowsGivesANullPictureAndItsBytesBack) {
   test_support::offscreenApplication();
   PictureDecodeQueue queue(10 * kKiB, 1);
-  QImage drawn(40, 20, QImage::Format_ARGB32);
-  drawn.fill(Qt::darkCyan);
-  const QByteArray throwing = test_support::pngBytes(drawn);
-  drawn.fill(Qt::darkRed);
-  const QByteArray ordinary = test_support::pngBytes(drawn);
+  const QByteArray throwing = pictureOf(Qt::darkCyan);
+  const QByteArray ordinary = pictureOf(Qt::darkRed);
   picture_decoding::setDecodeHook([throwing](const QByteArray& bytes) {
     if (bytes == throwing) throw std::bad_alloc();
   });

@@ -10,7 +10,10 @@
 #include "commons/widgets/picture_decoding.h"
 
 PictureDecodeQueue::PictureDecodeQueue(qint64 budgetBytes, int threads, QObject* parent)
-    : QObject(parent), _budget(budgetBytes), _threads(std::max(threads, 1)) {
+    : QObject(parent),
+      _budget(budgetBytes),
+      _threads(std::max(threads, 1)),
+      _wake(this, [this] { wake(); }) {
   _pool.setMaxThreadCount(_threads);
 }
 
@@ -185,15 +188,7 @@ void PictureDecodeQueue::finished(quint64 id, const QImage& picture) {
 }
 
 void PictureDecodeQueue::wakeLater() {
-  if (_wakePosted || _waiting.empty()) return;
-  _wakePosted = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        _wakePosted = false;
-        wake();
-      },
-      Qt::QueuedConnection);
+  if (!_waiting.empty()) _wake.post();
 }
 
 void PictureDecodeQueue::wake() {

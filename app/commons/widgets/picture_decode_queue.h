@@ -10,6 +10,7 @@
 #include <map>
 
 #include "commons/utils/claim.h"
+#include "commons/utils/coalesced_call.h"
 
 // The decodings of pictures from outside, on a small pool of threads of their own: a picture
 // however slow to decode never keeps the global pool, where the service's answers are decoded,
@@ -126,5 +127,5 @@ class PictureDecodeQueue : public QObject {
   int _running = 0;
   int _started = 0;
   quint64 _lastId = 0;
-  bool _wakePosted = false;
+  CoalescedCall _wake;  // wake(), once a turn
 };

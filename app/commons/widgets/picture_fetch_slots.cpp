@@ -1,11 +1,10 @@
 #include "commons/widgets/picture_fetch_slots.h"
 
-#include <QMetaObject>
 #include <algorithm>
 #include <utility>
 
 PictureFetchSlots::PictureFetchSlots(int perOrigin, QObject* parent)
-    : QObject(parent), _perOrigin(std::max(perOrigin, 1)) {}
+    : QObject(parent), _perOrigin(std::max(perOrigin, 1)), _wake(this, [this] { wake(); }) {}
 
 QString PictureFetchSlots::originOf(const QUrl& address) {
   const QString scheme = address.scheme().toLower();
@@ -27,7 +26,7 @@ PictureFetchSlots::Slot PictureFetchSlots::ask(const QUrl& address, bool onScree
                               [this](quint64 other) { return !_entries.at(other).onScreen; })
                : _line.end();
   _line.insert(behind, id);
-  wakeLater();
+  _wake.post();
   return Slot(this, id);
 }
 
@@ -43,23 +42,11 @@ void PictureFetchSlots::end(quint64 id) {
     const auto held = _holding.find(found->second.origin);
     if (--held->second == 0) _holding.erase(held);
     // The next in line for that origin may take it.
-    wakeLater();
+    _wake.post();
   } else {
     std::erase(_line, id);
   }
   _entries.erase(found);
-}
-
-void PictureFetchSlots::wakeLater() {
-  if (_wakePosted) return;
-  _wakePosted = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        _wakePosted = false;
-        wake();
-      },
-      Qt::QueuedConnection);
 }
 
 void PictureFetchSlots::wake() {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "commons/utils/claim.h"
+#include "commons/utils/coalesced_call.h"
 
 // The fetches of pictures under way, a few at a time from each origin (scheme, host and port):
 // as many as the network manager opens connections to one origin, so that a request never waits
@@ -51,7 +52,6 @@ class PictureFetchSlots : public QObject {
 
   static QString originOf(const QUrl& address);
   void end(quint64 id);
-  void wakeLater();
   void wake();
 
   int _perOrigin;
@@ -59,5 +59,5 @@ class PictureFetchSlots : public QObject {
   std::map<QString, int> _holding;  // slots held, by origin
   std::deque<quint64> _line;        // waiting: on screen first, then in the order asked
   quint64 _lastId = 0;
-  bool _wakePosted = false;
+  CoalescedCall _wake;  // wake(), once a turn
 };
