@@ -45,9 +45,9 @@ class NetworkImage : public QWidget {
   bool showsPicture() const { return !_picture.isNull(); }
   // The size of the picture as decoded (device pixels); empty without one.
   QSize pictureSize() const { return _picture.size(); }
-  // Whether the picture is on its way: being fetched, waiting for a burst of resizes to settle,
-  // waiting for room to decode, or being decoded. Fetched bytes that wait for the widget's first
-  // size do not count.
+  // Whether the picture is on its way: being fetched (or waiting for its turn to be), waiting for
+  // a burst of resizes to settle, waiting for room to decode, or being decoded. Fetched bytes that
+  // wait for the widget's first size do not count.
   bool loading() const;
   // The key under which the picture of `url` is cached for this widget's size.
   QString cacheKey(const QString& url) const;
