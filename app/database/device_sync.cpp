@@ -32,20 +32,14 @@ bool succeeded(const ApiResponse<Record>& answer) {
 template <typename Row, typename Data>
 std::vector<Row> rowsOf(const std::vector<Data>& records) {
   std::vector<Row> rows(records.size());
-  // A long list is split into a few runs converted at once, each on a thread of its own.
-  const std::size_t runs = parallelRunCount(records.size());
-  std::vector<std::exception_ptr> errors(runs);
-  runInParallel(runs, records.size(), [&](std::size_t run, std::size_t begin, std::size_t end) {
-    try {
-      for (std::size_t i = begin; i < end; ++i) rows[i] = Row::fromJson(records[i].toJson());
-    } catch (...) {
-      errors[run] = std::current_exception();  // the first error of this run
-    }
-  });
-  // The runs are in list order, so the first run's error is the first record's.
-  for (const std::exception_ptr& error : errors) {
-    if (error) std::rethrow_exception(error);
-  }
+  // A long list is split into a few runs converted at once, each on a thread of its own. The runs
+  // are in list order, so the first run's error, which reaches here, is the first record's.
+  runInParallel(parallelRunCount(records.size()), records.size(),
+                [&](std::size_t, std::size_t begin, std::size_t end) {
+                  for (std::size_t i = begin; i < end; ++i) {
+                    rows[i] = Row::fromJson(records[i].toJson());
+                  }
+                });
   return rows;
 }
 

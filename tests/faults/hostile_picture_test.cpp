@@ -19,8 +19,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -331,6 +334,167 @@ TEST(HostilePicture, PicturesCostlierThanTheirSizeAreRefusedBeforeTheyAreDecoded
   vectors.report();
   scans.report();
 }
+
+// A 1 × 1 PNG whose header is followed by compressed text chunks, as many as fit in about
+// `bytes`: each unpacks to nearly the most the PNG library unpacks of one chunk (8 MB of one
+// letter, some 8 KB packed), and a decoder reads them all when the picture's size is asked.
+QByteArray pngOfCompressedTexts(qint64 bytes) {
+  Deflater packed(15, Z_DEFAULT_STRATEGY);
+  const QByteArray letters(1 << 20, 'a');
+  for (int i = 0; i < 7; ++i) packed.feed(letters);
+  packed.feed(QByteArray(600'000, 'a'), Z_FINISH);
+  // A keyword, its end and the compression method, then the packed text.
+  const QByteArray text = QByteArray("Comment\0\0", 9) + packed.compressed;
+  const QByteArray pixel = oneColourPng(1, 1);
+  constexpr qsizetype kHeaderEnd = 8 + 25;  // the signature and the header chunk
+  QByteArray png = pixel.first(kHeaderEnd);
+  const qint64 texts = std::max<qint64>((bytes - pixel.size()) / (text.size() + 12), 1);
+  for (qint64 i = 0; i < texts; ++i) appendChunk(png, "zTXt", text);
+  png += pixel.sliced(kHeaderEnd);
+  return png;
+}
+
+// The 35-byte GIF of one pixel, with `screen` as its logical screen (the area its frames are
+// placed on, which a decoder fills whatever size the frames are).
+QByteArray onePixelGifOnScreen(QSize screen) {
+  QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=");
+  qToLittleEndian<quint16>(quint16(screen.width()), gif.data() + 6);
+  qToLittleEndian<quint16>(quint16(screen.height()), gif.data() + 8);
+  return gif;
+}
+
+// Makes every decoding of `bytes` throw as one that runs out of memory does, while it lives.
+class ThrowingDecodes {
+ public:
+  explicit ThrowingDecodes(QByteArray bytes) {
+    picture_decoding::setDecodeHook([bytes = std::move(bytes)](const QByteArray& decoded) {
+      if (decoded == bytes) throw std::bad_alloc();
+    });
+  }
+  ~ThrowingDecodes() { picture_decoding::setDecodeHook({}); }
+  ThrowingDecodes(const ThrowingDecodes&) = delete;
+  ThrowingDecodes& operator=(const ThrowingDecodes&) = delete;
+};
+
+// One row of the table of pictures that cost far more than they show.
+struct HostileRow {
+  const char* id;  // the test's name
+  const char* name;
+  std::function<QByteArray()> bytes;
+  bool throws = false;         // its decoding throws as one out of memory does
+  std::optional<QSize> shown;  // the picture the row icon shows; none: the placeholder stays
+  double boundMiB = 0;         // the most the process may grow while it loads; 0: not bounded
+};
+
+void PrintTo(const HostileRow& row, std::ostream* out) { *out << row.name; }
+
+class HostilePictureTable : public testing::TestWithParam<HostileRow> {};
+
+// A row icon (18 × 18) shown in turn each picture. Without the checks, the texts of the 2 MiB
+// PNG took about 10 GB when its size was asked, and its decoding's failure, thrown again on the
+// UI thread, ended the process; the GIF came back as large as its screen (128 MiB for 18 × 18).
+TEST_P(HostilePictureTable, APictureCostsWhatItShowsAndNoDecodingEndsTheProcess) {
+  test_support::offscreenApplication();
+  const HostileRow& row = GetParam();
+  constexpr QSize kIcon(18, 18);
+  const QByteArray body = row.bytes();
+  const bool control = !row.throws && row.boundMiB == 0 && row.shown == kIcon;
+  fault_test::Figures figures{std::string("hostile picture: ") + row.name, 0, 0, 0,
+                              "MiB of memory beyond the bound"};
+  long long& keptBeyond = figures.lostIn("bytes kept beyond the shown size");
+  std::optional<ThrowingDecodes> throwing;
+  if (row.throws) throwing.emplace(body);
+
+  FakeService pictures;
+  pictures.start();
+  pictures.reply("GET", "/icons/row.png",
+                 Reply{.body = body.toStdString(), .contentType = "image/png", .headers = {}});
+  auto icon = std::make_unique<NetworkImage>(QString(), kIcon);
+  QSignalSpy finished(icon.get(), &NetworkImage::loadFinished);
+  ++(control ? figures.controls : figures.injected);
+  ASSERT_TRUE(resetPeakMemory()) << "the peak memory cannot be measured here";
+  const std::optional<qint64> before = statusKiB("VmRSS");
+  QElapsedTimer clock;
+  clock.start();
+  icon->setUrl(QString::fromStdString(pictures.baseUrl() + "/icons/row.png"));
+  const bool ended = finished.wait(kWaitMs);
+  const qint64 elapsedMs = clock.elapsed();
+  const std::optional<qint64> peak = statusKiB("VmHWM");
+  const double grownMiB = before && peak ? double(std::max<qint64>(*peak - *before, 0)) / 1024 : -1;
+  const QSize picture = icon->pictureSize();
+  keptBeyond += std::max<qint64>(
+      qint64(picture.width()) * picture.height() * 4 - qint64(kIcon.width()) * kIcon.height() * 4,
+      0);
+  if (row.boundMiB > 0)
+    figures.lost += static_cast<long long>(std::max(grownMiB - row.boundMiB, 0.0));
+  std::printf("%s, %lld bytes: ended in %lld ms with %s, peak memory +%.1f MiB\n", row.name,
+              static_cast<long long>(body.size()), static_cast<long long>(elapsedMs),
+              picture.isEmpty() ? "the placeholder"
+                                : QStringLiteral("a picture of %1 × %2")
+                                      .arg(picture.width())
+                                      .arg(picture.height())
+                                      .toUtf8()
+                                      .constData(),
+              grownMiB);
+  // Nothing of the picture stays held once it ended, whatever its decoding did.
+  const bool idle =
+      QTest::qWaitFor([] { return PictureDecodeQueue::shared().heldBytes() == 0; }, kWaitMs);
+  const bool asExpected = ended && (row.shown ? picture == *row.shown : picture.isEmpty()) &&
+                          (row.boundMiB == 0 || grownMiB < row.boundMiB) && idle;
+  if (asExpected) ++(control ? figures.controlsPassed : figures.survived);
+  figures.report();
+
+  ASSERT_TRUE(ended) << "the picture never ended";
+  EXPECT_EQ(finished.first().first().toBool(), row.shown.has_value());
+  EXPECT_EQ(icon->showsPicture(), row.shown.has_value());
+  EXPECT_EQ(picture, row.shown.value_or(QSize(0, 0)));
+  EXPECT_LE(picture.width(), kIcon.width());
+  EXPECT_LE(picture.height(), kIcon.height());
+  if (row.boundMiB > 0) {
+    EXPECT_LT(grownMiB, row.boundMiB);
+  }
+  EXPECT_TRUE(idle) << "bytes of the picture are still held";
+  const std::optional<QImage> cached = PictureCache::shared().find(icon->cacheKey(icon->url()));
+  EXPECT_EQ(cached.has_value(), row.shown.has_value());
+  if (cached) {
+    EXPECT_EQ(cached->size(), picture);
+  }
+}
+
+// The texts, its profile and any chunk a decoder does not know shape no pixel of a PNG: its
+// picture is decoded from its pixel chunks alone, whatever they would have cost.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostilePictureTable,
+    testing::Values(
+        HostileRow{.id = "TextChunksOf62KB",
+                   .name = "PNG of 8 compressed text chunks",
+                   .bytes = [] { return pngOfCompressedTexts(64 * 1024); },
+                   .shown = QSize(1, 1),
+                   .boundMiB = 32},
+        HostileRow{.id = "TextChunksOf2MiB",
+                   .name = "PNG of 2 MiB of compressed text chunks",
+                   .bytes = [] { return pngOfCompressedTexts(NetworkImage::maxBytes - 1024); },
+                   .shown = QSize(1, 1),
+                   .boundMiB = 32},
+        HostileRow{.id = "GifOnAScreenBeyondTheBound",
+                   .name = "GIF of one pixel on a screen of 8192 x 4096, beyond the size bound",
+                   .bytes = [] { return onePixelGifOnScreen(QSize(8192, 4096)); },
+                   .shown = std::nullopt,
+                   .boundMiB = 32},
+        HostileRow{.id = "GifOnALargeScreen",
+                   .name = "GIF of one pixel on a screen of 4096 x 2048",
+                   .bytes = [] { return onePixelGifOnScreen(QSize(4096, 2048)); },
+                   .shown = QSize(18, 9)},
+        HostileRow{.id = "DecodingThatThrows",
+                   .name = "decoding that throws as one out of memory does",
+                   .bytes = [] { return oneColourPng(36, 36); },
+                   .throws = true,
+                   .shown = std::nullopt},
+        HostileRow{.id = "OrdinaryIcon",
+                   .name = "ordinary icon",
+                   .bytes = [] { return oneColourPng(36, 36); },
+                   .shown = QSize(18, 18)}),
+    [](const testing::TestParamInfo<HostileRow>& row) { return std::string(row.param.id); });
 
 using fault_test::LongAnswerServer;
 

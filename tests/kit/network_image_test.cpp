@@ -1,7 +1,9 @@
 // The network picture without a size of its own: built quietly, sized by its parent, as the
 // promotion strip builds it, decoded only once it has a size and again when it grows beyond the
-// picture it decoded; and pictures that find no room for their bytes among those waiting to be
-// decoded, which wait their turn holding none. Against a loopback server serving real PNG bytes.
+// picture it decoded; pictures that find no room for their bytes among those waiting to be
+// decoded, which wait their turn holding none, a picture on screen before a row icon; and a fetch
+// that reads no further than the room it has. Against a loopback server serving real PNG bytes.
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
@@ -72,6 +74,17 @@ QByteArray pngOf(QSize size) {
   QImage picture(size, QImage::Format_ARGB32);
   picture.fill(Qt::darkCyan);
   return test_support::pngBytes(picture);
+}
+
+// How many times `path` was asked of the service.
+std::size_t requestsOf(const FakeService& service, const std::string& path) {
+  std::size_t count = 0;
+  for (const auto& request : service.requests()) count += request.path == path ? 1 : 0;
+  return count;
+}
+
+QString addressOf(const FakeService& service, const char* path) {
+  return QString::fromStdString(service.baseUrl() + path);
 }
 
 // Resizes the widget from its size to `to` one pixel at a time, as a dragged window does, without
@@ -173,14 +186,8 @@ TEST_F(NetworkImageTest, WithoutRoomForItsBytesItWaitsItsTurnHoldingNone) {
     pictures.reply("GET", path,
                    Reply{.body = icon.toStdString(), .contentType = "image/png", .headers = {}});
   }
-  const auto fetches = [&pictures](const std::string& path) {
-    std::size_t count = 0;
-    for (const auto& request : pictures.requests()) count += request.path == path ? 1 : 0;
-    return count;
-  };
-  const auto url = [&pictures](const char* path) {
-    return QString::fromStdString(pictures.baseUrl() + path);
-  };
+  const auto fetches = [&pictures](const std::string& path) { return requestsOf(pictures, path); };
+  const auto url = [&pictures](const char* path) { return addressOf(pictures, path); };
   PictureDecodeQueue& queue = PictureDecodeQueue::shared();
   ASSERT_EQ(queue.heldBytes(), 0);
 
@@ -201,7 +208,7 @@ TEST_F(NetworkImageTest, WithoutRoomForItsBytesItWaitsItsTurnHoldingNone) {
   QSignalSpy waitingFinished(&waiting, &NetworkImage::loadFinished);
   waiting.setUrl(url("/icons/waiting.png"));
   EXPECT_TRUE(waiting.loading());
-  EXPECT_EQ(queue.waiting(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 1; }, kWaitMs));
   // Given its size, the picture with bytes at hand finds no room to decode them: it lets go of
   // them and waits its turn too.
   late.setGeometry(0, 0, 16, 16);
@@ -211,7 +218,7 @@ TEST_F(NetworkImageTest, WithoutRoomForItsBytesItWaitsItsTurnHoldingNone) {
   // A picture gone ends its wait.
   auto gone = std::make_unique<NetworkImage>(QString(), QSize(16, 16), host.get());
   gone->setUrl(url("/icons/gone.png"));
-  EXPECT_EQ(queue.waiting(), 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 3; }, kWaitMs));
   gone.reset();
   EXPECT_EQ(queue.waiting(), 2);
   EXPECT_EQ(queue.heldBytes(), queue.budget());
@@ -230,6 +237,74 @@ TEST_F(NetworkImageTest, WithoutRoomForItsBytesItWaitsItsTurnHoldingNone) {
   EXPECT_EQ(fetches("/icons/gone.png"), 0u);
   EXPECT_EQ(queue.waiting(), 0);
   EXPECT_EQ(queue.heldBytes(), 0);
+}
+
+TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWithinItsRoom) {
+  FakeService pictures;
+  pictures.start();
+  QImage noise(400, 400, QImage::Format_ARGB32);
+  QRandomGenerator random(7);
+  for (int y = 0; y < noise.height(); ++y) {
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random.generate() | 0xFF000000u);
+  }
+  const QByteArray large = test_support::pngBytes(noise);
+  ASSERT_GT(large.size(), 4 * PictureFetch::readAhead);
+  const struct {
+    const char* path;
+    QByteArray body;
+  } served[] = {{"/icons/row.png", pngOf(QSize(40, 40))},
+                {"/banners/shown.png", pngOf(QSize(400, 100))},
+                {"/banners/large.png", large}};
+  for (const auto& picture : served) {
+    pictures.reply(
+        "GET", picture.path,
+        Reply{.body = picture.body.toStdString(), .contentType = "image/png", .headers = {}});
+  }
+  const auto fetches = [&pictures](const std::string& path) { return requestsOf(pictures, path); };
+  const auto url = [&pictures](const char* path) { return addressOf(pictures, path); };
+  PictureDecodeQueue& queue = PictureDecodeQueue::shared();
+  ASSERT_EQ(queue.heldBytes(), 0);
+  std::optional<PictureDecodeQueue::Claim> others = queue.takeRoom(queue.budget());
+  ASSERT_TRUE(*others);
+
+  // The icon of a row not shown asks first, a banner on screen after it.
+  QWidget hiddenRow(host.get());
+  NetworkImage rowIcon(QString(), QSize(16, 16), &hiddenRow);
+  QSignalSpy rowFinished(&rowIcon, &NetworkImage::loadFinished);
+  rowIcon.setUrl(url("/icons/row.png"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 1; }, kWaitMs));
+  NetworkImage banner(QString(), QSize(200, 50), host.get());
+  banner.show();
+  QSignalSpy bannerFinished(&banner, &NetworkImage::loadFinished);
+  banner.setUrl(url("/banners/shown.png"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 2; }, kWaitMs));
+  // Room made for one of them: the banner's turn.
+  ASSERT_TRUE(queue.resize(*others, queue.budget() - PictureFetch::readAhead));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !bannerFinished.isEmpty(); }, kWaitMs));
+  EXPECT_TRUE(banner.showsPicture());
+  EXPECT_EQ(fetches("/icons/row.png"), 0u);
+  EXPECT_TRUE(rowIcon.loading());
+  others.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rowFinished.isEmpty(); }, kWaitMs));
+  EXPECT_TRUE(rowIcon.showsPicture());
+
+  // Room for two read-aheads: the large picture reads that far, then waits for more.
+  others = queue.takeRoom(queue.budget() - 2 * PictureFetch::readAhead);
+  ASSERT_TRUE(*others);
+  NetworkImage shown(QString(), QSize(100, 100), host.get());
+  shown.show();
+  QSignalSpy shownFinished(&shown, &NetworkImage::loadFinished);
+  shown.setUrl(url("/banners/large.png"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 1; }, kWaitMs));
+  EXPECT_TRUE(shown.loading());
+  EXPECT_TRUE(shownFinished.isEmpty());
+  EXPECT_EQ(queue.heldBytes(), queue.budget());
+  others.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownFinished.isEmpty(); }, kWaitMs));
+  EXPECT_TRUE(shown.showsPicture());
+  EXPECT_EQ(shown.pictureSize(), QSize(100, 100));
+  EXPECT_EQ(fetches("/banners/large.png"), 1u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kWaitMs));
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // The pictures' own decoding queue over real worker threads: bytes beyond its budget are not
-// queued, their owners wait for room in the order they asked and get it as decodings end, and a
-// decoding whose owner let go of it before it started never starts.
+// queued, their owners wait for room in the order they asked (pictures on screen first) and get
+// it as decodings end, a decoding whose owner let go of it before it started never starts, room
+// kept for bytes on their way grows only within the budget, and a decoding that throws gives a
+// null picture.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QTest>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commons/widgets/picture_decode_queue.h"
+#include "commons/widgets/picture_decoding.h"
 #include "offscreen_app.h"
 #include "png_bytes.h"
 
@@ -19,12 +23,17 @@ namespace {
 constexpr int kDecodeWaitMs = 60000;
 constexpr qint64 kKiB = 1024;
 
+// A 40 × 20 picture of one colour, as PNG bytes.
+QByteArray pictureOf(Qt::GlobalColor colour) {
+  QImage drawn(40, 20, QImage::Format_ARGB32);
+  drawn.fill(colour);
+  return test_support::pngBytes(drawn);
+}
+
 TEST(PictureDecodeQueue, BytesBeyondItsBudgetWaitInTurnAndADecodingLetGoNeverStarts) {
   test_support::offscreenApplication();
   PictureDecodeQueue queue(10 * kKiB, 1);
-  QImage drawn(40, 20, QImage::Format_ARGB32);
-  drawn.fill(Qt::darkCyan);
-  const QByteArray picture = test_support::pngBytes(drawn);
+  const QByteArray picture = pictureOf(Qt::darkCyan);
   const QByteArray fourKiB(4 * kKiB, 'x');  // no picture: decoded as none
 
   std::vector<std::string> decoded;  // in the order they came
@@ -70,6 +79,91 @@ TEST(PictureDecodeQueue, BytesBeyondItsBudgetWaitInTurnAndADecodingLetGoNeverSta
   EXPECT_EQ(decoded, (std::vector<std::string>{"first", "second", "fourth"}));
   EXPECT_EQ(pictureSize, QSize(20, 10));
   EXPECT_EQ(queue.started(), 3) << "a decoding let go of before its turn started";
+  EXPECT_EQ(queue.heldBytes(), 0);
+}
+
+TEST(PictureDecodeQueue, PicturesOnScreenGoFirstAndRoomGrowsOnlyWithinTheBudget) {
+  test_support::offscreenApplication();
+  using Priority = PictureDecodeQueue::Priority;
+  PictureDecodeQueue queue(10 * kKiB, 1);
+  std::vector<std::string> served;  // in the order they came
+  std::vector<PictureDecodeQueue::Claim> rooms;
+  auto roomFor = [&](const char* name) {
+    return [&served, &rooms, name](PictureDecodeQueue::Claim room) {
+      served.push_back(name);
+      rooms.push_back(std::move(room));
+    };
+  };
+
+  // Room for bytes on their way grows while the rest fits, shrinks at any time.
+  PictureDecodeQueue::Claim fetch = queue.takeRoom(2 * kKiB);
+  ASSERT_TRUE(fetch);
+  EXPECT_TRUE(queue.resize(fetch, 6 * kKiB));
+  PictureDecodeQueue::Claim others = queue.takeRoom(4 * kKiB);
+  ASSERT_TRUE(others);
+  EXPECT_FALSE(queue.resize(fetch, 7 * kKiB));
+  EXPECT_EQ(queue.roomBytes(fetch), 6 * kKiB);
+  EXPECT_TRUE(queue.resize(fetch, 5 * kKiB));
+  EXPECT_EQ(queue.heldBytes(), 9 * kKiB);
+
+  // In line: a row icon, the fetch's growth, then a picture on screen, which goes first.
+  PictureDecodeQueue::Claim icon = queue.waitForRoom(4 * kKiB, roomFor("icon"), Priority::queued);
+  bool grown = false;
+  PictureDecodeQueue::Claim growth = queue.waitToResize(
+      fetch, 8 * kKiB, [&grown] { grown = true; }, Priority::queued);
+  PictureDecodeQueue::Claim banner =
+      queue.waitForRoom(4 * kKiB, roomFor("banner"), Priority::onScreen);
+  EXPECT_EQ(queue.waiting(), 3);
+
+  others.reset();  // 5 KiB held: room for one of 4 KiB
+  ASSERT_TRUE(QTest::qWaitFor([&] { return served.size() == 1; }, kDecodeWaitMs));
+  EXPECT_EQ(served, (std::vector<std::string>{"banner"}));
+  rooms.clear();  // the banner's room given back: the icon's turn, and not yet the growth's
+  ASSERT_TRUE(QTest::qWaitFor([&] { return served.size() == 2; }, kDecodeWaitMs));
+  EXPECT_EQ(served, (std::vector<std::string>{"banner", "icon"}));
+  EXPECT_FALSE(grown);
+  rooms.clear();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grown; }, kDecodeWaitMs));
+  EXPECT_EQ(queue.roomBytes(fetch), 8 * kKiB);
+  EXPECT_EQ(queue.heldBytes(), 8 * kKiB);
+  EXPECT_EQ(queue.waiting(), 0);
+  // Room that is all that is held may grow beyond the budget: one picture always goes through.
+  EXPECT_TRUE(queue.resize(fetch, 12 * kKiB));
+
+  // Decodings queued behind the one under way: the one on screen first.
+  fetch.reset();
+  const QByteArray picture = pictureOf(Qt::darkCyan);
+  std::vector<std::string> decoded;
+  auto note = [&decoded](const char* name) {
+    return [&decoded, name](const QImage&) { decoded.push_back(name); };
+  };
+  PictureDecodeQueue::Claim first = queue.decode(picture, QSize(20, 20), note("first"));
+  PictureDecodeQueue::Claim row = queue.decode(picture, QSize(20, 20), note("row"));
+  PictureDecodeQueue::Claim shown =
+      queue.decode(picture, QSize(20, 20), note("shown"), Priority::onScreen);
+  ASSERT_TRUE(first && row && shown);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.size() == 3; }, kDecodeWaitMs));
+  EXPECT_EQ(decoded, (std::vector<std::string>{"first", "shown", "row"}));
+}
+
+TEST(PictureDecodeQueue, ADecodingThatThrowsGivesANullPictureAndItsBytesBack) {
+  test_support::offscreenApplication();
+  PictureDecodeQueue queue(10 * kKiB, 1);
+  const QByteArray throwing = pictureOf(Qt::darkCyan);
+  const QByteArray ordinary = pictureOf(Qt::darkRed);
+  picture_decoding::setDecodeHook([throwing](const QByteArray& bytes) {
+    if (bytes == throwing) throw std::bad_alloc();
+  });
+  std::vector<QImage> pictures;
+  auto keep = [&pictures](const QImage& picture) { pictures.push_back(picture); };
+  PictureDecodeQueue::Claim failing = queue.decode(throwing, QSize(20, 20), keep);
+  PictureDecodeQueue::Claim after = queue.decode(ordinary, QSize(20, 20), keep);
+  const bool ended = QTest::qWaitFor([&] { return pictures.size() == 2; }, kDecodeWaitMs);
+  picture_decoding::setDecodeHook({});
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(pictures[0].isNull());
+  // The worker goes on: the next picture is decoded.
+  EXPECT_EQ(pictures[1].size(), QSize(20, 10));
   EXPECT_EQ(queue.heldBytes(), 0);
 }
 

@@ -1,16 +1,23 @@
 // Pictures from outside, decoded by the format their own bytes name: each raster format the
 // service may send comes out at the size it is shown, and anything else (vector pictures, icons,
 // text) is refused whatever it calls itself; a JPEG file of more scans or segments than any real
-// picture has is refused from its structure, told as its decoder would walk it.
+// picture has is refused from its structure, told as its decoder would walk it; a PNG file is
+// decoded from the chunks that shape its pixels, its texts, profile and chunks of its own left out.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QtEndian>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "commons/widgets/jpeg_segments.h"
 #include "commons/widgets/picture_decoding.h"
+#include "commons/widgets/png_chunks.h"
 #include "progressive_jpeg.h"
 
 namespace {
@@ -103,6 +110,101 @@ TEST(PictureDecoding, AJpegOfMoreScansOrSegmentsThanARealPictureIsRefused) {
     const QImage picture = picture_decoding::decodeToFit(c.bytes, QSize(200, 200));
     EXPECT_EQ(!picture.isNull(), c.decoded);
   }
+}
+
+// A chunk of a PNG file: its length, type, data and CRC.
+QByteArray chunk(const char* type, const QByteArray& data) {
+  QByteArray body = QByteArray(type, 4) + data;
+  QByteArray bytes(4, '\0');
+  qToBigEndian<quint32>(quint32(data.size()), bytes.data());
+  bytes += body;
+  QByteArray crc(4, '\0');
+  qToBigEndian<quint32>(
+      quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))),
+      crc.data());
+  return bytes + crc;
+}
+
+// The types of the chunks of a PNG file, in order, up to its end chunk.
+std::vector<std::string> chunkTypes(const QByteArray& png) {
+  std::vector<std::string> types;
+  for (qsizetype at = 8; at + 8 <= png.size();) {
+    const qint64 length = qFromBigEndian<quint32>(png.constData() + at);
+    types.emplace_back(png.constData() + at + 4, 4);
+    at += 12 + length;
+    if (types.back() == "IEND") break;
+  }
+  return types;
+}
+
+TEST(PictureDecoding, APngIsDecodedFromTheChunksThatShapeItsPixels) {
+  // Two pixels in a palette: the first opaque red, the second fully transparent.
+  const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+  QByteArray header(13, '\0');
+  qToBigEndian<quint32>(2, header.data());
+  qToBigEndian<quint32>(1, header.data() + 4);
+  header[8] = 8;  // bits a sample
+  header[9] = 3;  // palette
+  const QByteArray ihdr = chunk("IHDR", header);
+  const QByteArray plte = chunk("PLTE", QByteArray("\xFF\x00\x00\x00\x00\xFF", 6));
+  const QByteArray trns = chunk("tRNS", QByteArray("\xFF\x00", 2));
+  const QByteArray row("\x00\x00\x01", 3);  // no filter, then the two pixels' indexes
+  QByteArray packed(64, '\0');
+  uLongf packedSize = uLongf(packed.size());
+  compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+           reinterpret_cast<const Bytef*>(row.constData()), uLong(row.size()));
+  const QByteArray idat = chunk("IDAT", packed.first(qsizetype(packedSize)));
+  const QByteArray iend = chunk("IEND", {});
+  const QByteArray colours = chunk("gAMA", QByteArray("\x00\x00\xB1\x8F", 4)) +
+                             chunk("sRGB", QByteArray(1, '\0')) +
+                             chunk("sBIT", QByteArray("\x08\x08\x08", 3));
+  const QByteArray metadata =
+      chunk("tEXt", "Comment\0hello") +
+      chunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress("x").sliced(4)) +
+      chunk("iCCP", QByteArray("icc\0\0", 5) + qCompress("profile").sliced(4)) +
+      chunk("tIME", QByteArray(7, '\1')) + chunk("prVt", "of its own");
+  const std::vector<std::string> pixelChunks{"IHDR", "PLTE", "tRNS", "IDAT", "IEND"};
+
+  const struct {
+    const char* name;
+    QByteArray png;
+    std::optional<std::vector<std::string>> kept;  // none: decoded as it is
+  } cases[] = {
+      {"pixel chunks only", signature + ihdr + plte + trns + idat + iend, std::nullopt},
+      {"how its colours are meant", signature + ihdr + colours + plte + trns + idat + iend,
+       std::nullopt},
+      {"texts, a profile, a time and a chunk of its own",
+       signature + ihdr + metadata + plte + trns + idat + metadata + iend, pixelChunks},
+      {"bytes after its end", signature + ihdr + plte + trns + idat + iend + metadata,
+       std::nullopt},
+      {"a text after its end", signature + ihdr + plte + metadata + trns + idat + iend + "tail",
+       pixelChunks},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<QByteArray> copy = png_chunks::pixelChunksOnly(c.png);
+    ASSERT_EQ(copy.has_value(), c.kept.has_value());
+    if (copy) {
+      EXPECT_EQ(chunkTypes(*copy), *c.kept);
+      EXPECT_EQ(copy->first(8), signature);
+      EXPECT_TRUE(copy->endsWith(iend)) << "nothing after the end chunk is kept";
+    }
+    // The same two pixels either way: red, then transparent.
+    const QImage picture =
+        picture_decoding::decodeToFit(c.png, QSize(10, 10)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), QSize(2, 1));
+    EXPECT_EQ(picture.pixel(0, 0), qRgba(255, 0, 0, 255));
+    EXPECT_EQ(qAlpha(picture.pixel(1, 0)), 0);
+  }
+
+  // A chunk that runs past the last byte is kept as it is, with what follows it.
+  const QByteArray cut = signature + ihdr + metadata + plte + idat.first(idat.size() - 3);
+  const std::optional<QByteArray> copy = png_chunks::pixelChunksOnly(cut);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(*copy, signature + ihdr + plte + idat.first(idat.size() - 3));
+  // A critical chunk of a kind the decoder does not know is its to refuse.
+  const QByteArray unknownCritical = signature + ihdr + chunk("QRST", "x") + plte + idat + iend;
+  EXPECT_FALSE(png_chunks::pixelChunksOnly(unknownCritical));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <atomic>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "commons/network/http/http_request.h"
 #include "commons/network/model/devices_list_response.h"
 #include "database/device_list_reader.h"
+#include "database/parallel_runs.h"
 
 namespace {
 
@@ -227,6 +231,24 @@ TEST(DeviceListReader, LeavesEveryOtherAnswerToTheOrdinaryPath) {
   const auto twice = ordinary(body(R"([{"id":"1","name":"a","name":"b"}])"));
   ASSERT_TRUE(std::holds_alternative<QStringList>(twice));
   EXPECT_TRUE(std::get<QStringList>(twice).front().contains("name: b"));
+}
+
+// Runs that fail on threads of their own: the first run's error reaches the caller once every
+// run has ended, instead of ending the process from the thread it was thrown on.
+TEST(ParallelRuns, ARunsErrorReachesTheCallerInsteadOfEndingTheProcess) {
+  std::atomic<int> ended = 0;
+  std::string caught;
+  try {
+    runInParallel(3, 30, [&ended](std::size_t run, std::size_t, std::size_t) {
+      if (run == 1) throw std::runtime_error("run 1 failed");
+      if (run == 2) throw std::bad_alloc();
+      ++ended;
+    });
+  } catch (const std::runtime_error& error) {
+    caught = error.what();
+  }
+  EXPECT_EQ(caught, "run 1 failed");
+  EXPECT_EQ(ended, 1);
 }
 
 }  // namespace

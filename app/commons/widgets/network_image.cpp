@@ -1,7 +1,5 @@
 #include "commons/widgets/network_image.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
@@ -9,17 +7,10 @@
 #include <optional>
 #include <utility>
 
-#include "commons/network/transfer_rate_guard.h"
 #include "commons/utils/assets.h"
 #include "commons/widgets/picture_cache.h"
-#include "commons/widgets/picture_decoding.h"
 
 namespace {
-
-QNetworkAccessManager& network() {
-  static auto* manager = new QNetworkAccessManager();
-  return *manager;
-}
 
 QString keyFor(QSize shown, const QString& url) {
   return QStringLiteral("%1x%2 ").arg(shown.width()).arg(shown.height()) + url;
@@ -34,12 +25,14 @@ NetworkImage::NetworkImage(const QString& placeholderAsset, QSize size, QWidget*
   if (size.isValid()) setFixedSize(size);
 }
 
-NetworkImage::~NetworkImage() {
-  if (_reply) {
-    _reply->disconnect(this);
-    _reply->abort();
-    _reply->deleteLater();
-  }
+NetworkImage::~NetworkImage() { dropFetch(); }
+
+void NetworkImage::dropFetch() { delete std::exchange(_fetch, nullptr); }
+
+PictureDecodeQueue::Priority NetworkImage::priority() const {
+  // Shown and not scrolled or covered out of sight.
+  return isVisible() && !visibleRegion().isEmpty() ? PictureDecodeQueue::Priority::onScreen
+                                                   : PictureDecodeQueue::Priority::queued;
 }
 
 QSize NetworkImage::shownPixels() const {
@@ -68,7 +61,7 @@ bool NetworkImage::outgrown() const {
 }
 
 bool NetworkImage::loading() const {
-  return _reply != nullptr || _decodingFor.isValid() || _waiting || _resized.isActive();
+  return _fetch != nullptr || _decodingFor.isValid() || _waiting || _resized.isActive();
 }
 
 QString NetworkImage::cacheKey(const QString& url) const { return keyFor(shownPixels(), url); }
@@ -86,12 +79,7 @@ void NetworkImage::setUrl(const QString& url) {
   _failed = false;
   _reported = false;
   _resized.stop();
-  if (_reply) {
-    _reply->disconnect(this);
-    _reply->abort();
-    _reply->deleteLater();
-    _reply = nullptr;
-  }
+  dropFetch();
   update();
   const QUrl address(url);
   const QString scheme = address.scheme().toLower();
@@ -105,7 +93,7 @@ void NetworkImage::setUrl(const QString& url) {
 }
 
 void NetworkImage::load() {
-  if (_url.isEmpty() || _failed || _reply || _decodingFor.isValid() || _waiting) return;
+  if (_url.isEmpty() || _failed || _fetch || _decodingFor.isValid() || _waiting) return;
   if (!_picture.isNull() && !outgrown()) return;
   const bool sized = hasSize();
   if (sized) {
@@ -121,14 +109,9 @@ void NetworkImage::load() {
   if (_fetched.isEmpty())
     _fetched = PictureCache::shared().findFetched(_url).value_or(QByteArray());
   if (_fetched.isEmpty()) {
-    // The bytes count among those waiting to be decoded from the moment they are asked for: room
-    // for the most a picture may take is kept before the fetch, or the widget waits its turn.
-    if (!_room) _room = PictureDecodeQueue::shared().takeRoom(maxBytes);
-    if (_room) {
-      fetch();
-    } else {
-      waitForRoom();
-    }
+    // The bytes count among those waiting to be decoded as they arrive: the fetch keeps room
+    // for them (see PictureFetch), or waits its turn.
+    fetch();
     return;
   }
   // Bytes at hand wait for the widget's first size (its resize calls again), outside the room of
@@ -141,35 +124,27 @@ void NetworkImage::load() {
 }
 
 void NetworkImage::fetch() {
-  QNetworkRequest request{QUrl(_url)};
-  request.setTransferTimeout(30'000);
-  QNetworkReply* reply = network().get(request);
-  _reply = reply;
-  connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-    if (received > maxBytes || total > maxBytes) reply->abort();
-  });
-  connect(reply, &QNetworkReply::finished, this, [this, reply] { fetched(reply); });
-  // A peer that trickles the picture would keep the placeholder and the connection for ever.
-  guardTransferRate(reply, fetchMinimumRate(), [reply] { reply->abort(); });
+  _fetch = new PictureFetch(
+      QUrl(_url), priority(), std::move(_room),
+      [this](std::optional<PictureFetch::Fetched> fetched) { this->fetched(std::move(fetched)); },
+      this);
 }
 
-TransferRateGuard::Limits& NetworkImage::fetchMinimumRate() {
-  static TransferRateGuard::Limits limits;
-  return limits;
-}
+TransferRateGuard::Limits& NetworkImage::fetchMinimumRate() { return PictureFetch::minimumRate(); }
 
-void NetworkImage::fetched(QNetworkReply* reply) {
-  reply->deleteLater();
-  if (reply != _reply) return;
-  _reply = nullptr;
-  if (reply->error() != QNetworkReply::NoError) {
+std::chrono::milliseconds& NetworkImage::fetchDeadline() { return PictureFetch::deadline(); }
+
+void NetworkImage::fetched(std::optional<PictureFetch::Fetched> fetched) {
+  // Called from within the fetch: it goes once it has returned.
+  std::exchange(_fetch, nullptr)->deleteLater();
+  if (!fetched) {
     // A picture already shown (fetched again for a larger size) stays.
-    _room.reset();
     _failed = true;
     reportLoad(false);
     return;
   }
-  _fetched = reply->readAll();
+  _fetched = std::move(fetched->bytes);
+  _room = std::move(fetched->room);
   if (!_resized.isActive()) load();
 }
 
@@ -182,28 +157,25 @@ void NetworkImage::decode(const QByteArray& bytes, QSize shown) {
     _decodingFor = QSize();
     decoded(bytes, shown, picture);
   };
-  _decoding = _room ? queue.decode(std::move(_room), bytes, shown, std::move(done))
-                    : queue.decode(bytes, shown, std::move(done));
+  _decoding = _room ? queue.decode(std::move(_room), bytes, shown, std::move(done), priority())
+                    : queue.decode(bytes, shown, std::move(done), priority());
   if (_decoding) {
     _decodingFor = shown;
     return;
   }
-  // No room for the bytes: they are let go rather than held while others are decoded, and
-  // fetched again when the widget's turn comes.
-  waitForRoom();
-}
-
-void NetworkImage::waitForRoom() {
-  _waiting = PictureDecodeQueue::shared().waitForRoom(
-      maxBytes, [this](PictureDecodeQueue::Claim room) { roomMade(std::move(room)); });
+  // No room for the bytes: they are let go rather than held while others are decoded, and taken
+  // again (from the cache, or fetched) when the widget's turn comes.
+  _waiting = queue.waitForRoom(
+      bytes.size(), [this](PictureDecodeQueue::Claim room) { roomMade(std::move(room)); },
+      priority());
 }
 
 void NetworkImage::roomMade(PictureDecodeQueue::Claim room) {
   _waiting.reset();
   _room = std::move(room);
+  // The room goes to the decoding or to the fetch that takes the next step.
   load();
-  // Kept only for bytes on their way.
-  if (!_reply) _room.reset();
+  _room.reset();
 }
 
 void NetworkImage::decoded(const QByteArray& bytes, QSize shown, const QImage& picture) {

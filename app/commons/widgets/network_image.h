@@ -2,17 +2,16 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 #include <chrono>
+#include <optional>
 
 #include "commons/network/transfer_rate_guard.h"
 #include "commons/utils/clock_timer.h"
 #include "commons/widgets/picture_decode_queue.h"
-
-class QNetworkReply;
+#include "commons/widgets/picture_fetch.h"
 
 // A picture from a web address, scaled to fit the widget; the placeholder asset is shown while
 // it loads and when it cannot be loaded. Only http and https addresses are fetched, and only
@@ -26,10 +25,12 @@ class QNetworkReply;
 // gone, fetched again.
 //
 // The bytes waiting to be decoded in the whole process are bounded, those on their way
-// included: a widget fetches only once room is kept for its bytes, and waits its turn meanwhile;
-// bytes at hand that find no room (kept for a first size, or for a larger one) are let go and
-// fetched again in its turn. A decoding it no longer needs (another address, the widget gone) is
-// dropped.
+// included: a fetch (PictureFetch) keeps room for the bytes it has received and its read-ahead,
+// within the length announced, and reads no further while there is none; bytes at hand that find
+// no room (kept for a first size, or for a larger one) are let go and taken again in the widget's
+// turn. A picture on screen goes before the others (row icons of rows not shown) wherever it waits.
+// A fetch ends below a minimum rate and at a deadline. A decoding it no longer needs (another
+// address, the widget gone) is dropped.
 class NetworkImage : public QWidget {
   Q_OBJECT
 
@@ -44,18 +45,20 @@ class NetworkImage : public QWidget {
   bool showsPicture() const { return !_picture.isNull(); }
   // The size of the picture as decoded (device pixels); empty without one.
   QSize pictureSize() const { return _picture.size(); }
-  // Whether the picture is on its way: being fetched, waiting for a burst of resizes to settle,
-  // waiting for room to decode, or being decoded. Fetched bytes that wait for the widget's first
-  // size do not count.
+  // Whether the picture is on its way: being fetched (or waiting for its turn to be), waiting for
+  // a burst of resizes to settle, waiting for room to decode, or being decoded. Fetched bytes that
+  // wait for the widget's first size do not count.
   bool loading() const;
   // The key under which the picture of `url` is cached for this widget's size.
   QString cacheKey(const QString& url) const;
   // Rounds the corners of the loaded picture (0, the default, leaves them square).
   void setCornerRadius(qreal radius);
 
-  static constexpr qint64 maxBytes = 2 * 1024 * 1024;
+  static constexpr qint64 maxBytes = PictureFetch::maxBytes;
   // A fetch that falls below this rate ends as a failed one; tests shorten the window.
   static TransferRateGuard::Limits& fetchMinimumRate();
+  // The longest a fetch may take, whatever its rate; tests shorten it.
+  static std::chrono::milliseconds& fetchDeadline();
   // How long the widget's size must stay still before the picture is decoded for it.
   static constexpr std::chrono::milliseconds resizeSettling{100};
 
@@ -76,13 +79,16 @@ class NetworkImage : public QWidget {
   // a step is under way (its end calls again) or when the picture shown already fits.
   void load();
   void fetch();
-  void fetched(QNetworkReply* reply);
+  void fetched(std::optional<PictureFetch::Fetched> fetched);
+  // Ends the fetch under way, if any.
+  void dropFetch();
+  // Queues the bytes' decoding, or waits for room for them (its turn calls roomMade).
   void decode(const QByteArray& bytes, QSize shown);
   void decoded(const QByteArray& bytes, QSize shown, const QImage& picture);
-  // Waits for room for the most bytes a picture may take; its turn calls roomMade.
-  void waitForRoom();
-  // Its turn came: with the room kept for it, the next step (a fetch, as a rule) is taken.
+  // Its turn came: with the room kept for it, the next step is taken.
   void roomMade(PictureDecodeQueue::Claim room);
+  // On screen, the widget's fetches, waits and decodings go before those of the others.
+  PictureDecodeQueue::Priority priority() const;
   void reportLoad(bool loaded);
   // Whether the widget was given a size: before it is laid out it only has Qt's default one.
   bool hasSize() const;
@@ -100,9 +106,9 @@ class NetworkImage : public QWidget {
   bool _failed = false;    // the address gave no picture: it is not tried again
   bool _reported = false;  // loadFinished was emitted for the address
   qreal _radius = 0;
-  QPointer<QNetworkReply> _reply;
+  PictureFetch* _fetch = nullptr;       // the fetch under way, a child
   PictureDecodeQueue::Claim _decoding;  // the decoding under way (see _decodingFor)
   PictureDecodeQueue::Claim _waiting;   // the wait for room to decode
-  PictureDecodeQueue::Claim _room;      // room kept for the bytes being fetched
+  PictureDecodeQueue::Claim _room;      // room kept for bytes at hand or for the next step
   ClockTimer _resized;
 };

@@ -6,40 +6,32 @@
 #include <algorithm>
 #include <utility>
 
+#include "commons/utils/future_result.h"
 #include "commons/widgets/picture_decoding.h"
 
-PictureDecodeQueue::Claim::Claim(Claim&& other) noexcept
-    : _queue(std::exchange(other._queue, nullptr)), _id(other._id) {}
-
-PictureDecodeQueue::Claim& PictureDecodeQueue::Claim::operator=(Claim&& other) noexcept {
-  if (this != &other) {
-    reset();
-    _queue = std::exchange(other._queue, nullptr);
-    _id = other._id;
-  }
-  return *this;
-}
-
-void PictureDecodeQueue::Claim::reset() {
-  if (PictureDecodeQueue* queue = std::exchange(_queue, nullptr)) queue->end(_id);
-}
-
 PictureDecodeQueue::PictureDecodeQueue(qint64 budgetBytes, int threads, QObject* parent)
-    : QObject(parent), _budget(budgetBytes), _threads(std::max(threads, 1)) {
+    : QObject(parent),
+      _budget(budgetBytes),
+      _threads(std::max(threads, 1)),
+      _wake(this, [this] { wake(); }) {
   _pool.setMaxThreadCount(_threads);
 }
 
 PictureDecodeQueue::~PictureDecodeQueue() { _pool.waitForDone(); }
 
 PictureDecodeQueue::Claim PictureDecodeQueue::decode(const QByteArray& bytes, QSize shown,
-                                                     Decoded decoded) {
+                                                     Decoded decoded, Priority priority) {
   if (!fits(bytes.size())) return {};
-  return enqueue(bytes, shown, std::move(decoded));
+  return enqueue(bytes, shown, std::move(decoded), priority);
 }
 
 bool PictureDecodeQueue::fits(qint64 bytes) const {
   // Those who wait for room go first; bytes that arrive meanwhile wait behind them.
-  return _waiting.empty() && (_held == 0 || _held + bytes <= _budget);
+  return _waiting.empty() && fitsBeside(bytes, 0);
+}
+
+bool PictureDecodeQueue::fitsBeside(qint64 more, qint64 own) const {
+  return _held == own || _held + more <= _budget;
 }
 
 PictureDecodeQueue::Claim PictureDecodeQueue::takeRoom(qint64 bytes) {
@@ -58,36 +50,82 @@ quint64 PictureDecodeQueue::add(Entry entry) {
   return id;
 }
 
+void PictureDecodeQueue::line(std::deque<quint64>& line, quint64 id) {
+  const Priority priority = _entries.at(id).priority;
+  const auto behind = std::find_if(line.begin(), line.end(), [this, priority](quint64 other) {
+    return _entries.at(other).priority < priority;
+  });
+  line.insert(behind, id);
+}
+
+PictureDecodeQueue::Entry* PictureDecodeQueue::roomEntry(quint64 id) {
+  const auto found = _entries.find(id);
+  return found != _entries.end() && found->second.state == State::room ? &found->second : nullptr;
+}
+
 PictureDecodeQueue::Claim PictureDecodeQueue::decode(Claim room, const QByteArray& bytes,
-                                                     QSize shown, Decoded decoded) {
-  const auto found = room._queue == this ? _entries.find(room._id) : _entries.end();
-  if (found == _entries.end() || found->second.state != State::room) {
-    return decode(bytes, shown, std::move(decoded));
+                                                     QSize shown, Decoded decoded,
+                                                     Priority priority) {
+  if (room._issuer != this || roomEntry(room._id) == nullptr) {
+    return decode(bytes, shown, std::move(decoded), priority);
   }
   // The room becomes the decoding: what the bytes take is held instead of what was kept.
   room.reset();
-  return enqueue(bytes, shown, std::move(decoded));
+  return enqueue(bytes, shown, std::move(decoded), priority);
 }
 
 PictureDecodeQueue::Claim PictureDecodeQueue::enqueue(const QByteArray& bytes, QSize shown,
-                                                      Decoded decoded) {
+                                                      Decoded decoded, Priority priority) {
   const quint64 id = add(Entry{.state = State::queued,
                                .bytes = bytes.size(),
                                .data = bytes,
                                .shown = shown,
-                               .decoded = std::move(decoded)});
+                               .decoded = std::move(decoded),
+                               .priority = priority});
   _held += bytes.size();
-  _queue.push_back(id);
+  line(_queue, id);
   startNext();
   return Claim(this, id);
 }
 
-PictureDecodeQueue::Claim PictureDecodeQueue::waitForRoom(qint64 bytes, RoomMade roomMade) {
-  const quint64 id =
-      add(Entry{.state = State::waiting, .bytes = bytes, .roomMade = std::move(roomMade)});
-  _waiting.push_back(id);
+PictureDecodeQueue::Claim PictureDecodeQueue::waitForRoom(qint64 bytes, RoomMade roomMade,
+                                                          Priority priority) {
+  const quint64 id = add(Entry{.state = State::waiting,
+                               .bytes = bytes,
+                               .roomMade = std::move(roomMade),
+                               .priority = priority});
+  line(_waiting, id);
   wakeLater();
   return Claim(this, id);
+}
+
+bool PictureDecodeQueue::resize(Claim& room, qint64 bytes) {
+  Entry* kept = room._issuer == this ? roomEntry(room._id) : nullptr;
+  if (kept == nullptr) return false;
+  const qint64 more = bytes - kept->bytes;
+  if (more > 0 && !fitsBeside(more, kept->bytes)) return false;
+  kept->bytes = bytes;
+  _held += more;
+  if (more < 0) wakeLater();
+  return true;
+}
+
+PictureDecodeQueue::Claim PictureDecodeQueue::waitToResize(const Claim& room, qint64 bytes,
+                                                           Grown grown, Priority priority) {
+  const quint64 id = add(Entry{.state = State::waiting,
+                               .bytes = bytes,
+                               .resized = room._issuer == this ? room._id : 0,
+                               .grown = std::move(grown),
+                               .priority = priority});
+  line(_waiting, id);
+  wakeLater();
+  return Claim(this, id);
+}
+
+qint64 PictureDecodeQueue::roomBytes(const Claim& room) const {
+  if (room._issuer != this) return 0;
+  const auto found = _entries.find(room._id);
+  return found != _entries.end() && found->second.state == State::room ? found->second.bytes : 0;
 }
 
 void PictureDecodeQueue::end(quint64 id) {
@@ -128,7 +166,8 @@ void PictureDecodeQueue::startNext() {
     auto* watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, id] {
       watcher->deleteLater();
-      finished(id, watcher->result());
+      // A decoding that threw (out of memory, say) gave no picture: it ends here as a null one.
+      finished(id, resultOrNone(watcher->future()).value_or(QImage()));
     });
     watcher->setFuture(QtConcurrent::run(&_pool, picture_decoding::decodeToFit,
                                          std::exchange(entry.data, {}), entry.shown));
@@ -149,25 +188,33 @@ void PictureDecodeQueue::finished(quint64 id, const QImage& picture) {
 }
 
 void PictureDecodeQueue::wakeLater() {
-  if (_wakePosted || _waiting.empty()) return;
-  _wakePosted = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        _wakePosted = false;
-        wake();
-      },
-      Qt::QueuedConnection);
+  if (!_waiting.empty()) _wake.post();
 }
 
 void PictureDecodeQueue::wake() {
-  // In the order asked, as long as the first in line fits; each gets its room at once, so that
-  // nobody who comes while its bytes are on their way can take it.
+  // In the order of the line, as long as the first in it fits; each gets its room at once, so
+  // that nobody who comes while its bytes are on their way can take it.
   while (!_waiting.empty()) {
     const auto wait = _entries.find(_waiting.front());
-    const qint64 bytes = wait->second.bytes;
-    if (_held > 0 && _held + bytes > _budget) return;
-    RoomMade roomMade = std::move(wait->second.roomMade);
+    Entry& asked = wait->second;
+    if (asked.resized != 0) {
+      Entry* kept = roomEntry(asked.resized);
+      if (kept != nullptr) {
+        const qint64 more = asked.bytes - kept->bytes;
+        if (more > 0 && !fitsBeside(more, kept->bytes)) return;
+        kept->bytes = asked.bytes;
+        _held += more;
+      }
+      // A room that ended meanwhile leaves its wait unanswered.
+      Grown grown = kept != nullptr ? std::move(asked.grown) : Grown();
+      _waiting.pop_front();
+      _entries.erase(wait);
+      if (grown) grown();
+      continue;
+    }
+    const qint64 bytes = asked.bytes;
+    if (!fitsBeside(bytes, 0)) return;
+    RoomMade roomMade = std::move(asked.roomMade);
     _waiting.pop_front();
     _entries.erase(wait);
     // The room is a claim of its own: the wait's claim ends nothing any more.

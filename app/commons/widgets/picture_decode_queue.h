@@ -9,14 +9,19 @@
 #include <functional>
 #include <map>
 
+#include "commons/utils/claim.h"
+#include "commons/utils/coalesced_call.h"
+
 // The decodings of pictures from outside, on a small pool of threads of their own: a picture
 // however slow to decode never keeps the global pool, where the service's answers are decoded,
 // from its work. The bytes queued or being decoded, and the room kept for bytes on their way to
 // be decoded, are bounded together by a budget for the whole process: bytes or room that would
 // take it over are not given, and their owner waits for room, in the order asked, holding
-// nothing meanwhile. A decoding still queued when its owner lets go of it is dropped before it
-// starts. One thread (the one it lives on): results and room are handed back there from the
-// event loop.
+// nothing more meanwhile. Pictures on screen go first: their waits and their decodings are served
+// before those of the others (row icons of rows not shown yet). A decoding still queued when its
+// owner lets go of it is dropped before it starts, and whatever a decoding throws (running out of
+// memory, say) ends as a null picture. One thread (the one it lives on): results and room are
+// handed back there from the event loop.
 class PictureDecodeQueue : public QObject {
   Q_OBJECT
 
@@ -25,44 +30,44 @@ class PictureDecodeQueue : public QObject {
   // for room. When the claim goes (or is reset), a queued decoding is dropped, the result of one
   // under way is dropped when it comes, the room is given back and the wait ends. A claim must
   // not outlive its queue.
-  class Claim {
-   public:
-    Claim() = default;
-    ~Claim() { reset(); }
-    Claim(Claim&& other) noexcept;
-    Claim& operator=(Claim&& other) noexcept;
-    Claim(const Claim&) = delete;
-    Claim& operator=(const Claim&) = delete;
-
-    void reset();
-    explicit operator bool() const { return _queue != nullptr; }
-
-   private:
-    friend class PictureDecodeQueue;
-    Claim(PictureDecodeQueue* queue, quint64 id) : _queue(queue), _id(id) {}
-
-    PictureDecodeQueue* _queue = nullptr;
-    quint64 _id = 0;
-  };
+  using Claim = ::Claim<PictureDecodeQueue>;
 
   using Decoded = std::function<void(const QImage& picture)>;
   using RoomMade = std::function<void(Claim room)>;
+  using Grown = std::function<void()>;
+  // Whose turn comes first: a picture on screen goes before the queued ones, each kind in the
+  // order asked.
+  enum class Priority { queued, onScreen };
 
   PictureDecodeQueue(qint64 budgetBytes, int threads, QObject* parent = nullptr);
   ~PictureDecodeQueue() override;
 
   // Queues `bytes` to be decoded to fit `shown` (picture_decoding::decodeToFit); `decoded` gets
-  // the picture, from the event loop, unless the claim has gone by then. An empty claim, with
-  // nothing queued, when others wait for room or the bytes do not fit in the room left (a single
-  // decoding is always taken when nothing else is held).
-  Claim decode(const QByteArray& bytes, QSize shown, Decoded decoded);
+  // the picture (null when the decoding failed or threw), from the event loop, unless the claim
+  // has gone by then. An empty claim, with nothing queued, when others wait for room or the bytes
+  // do not fit in the room left (a single decoding is always taken when nothing else is held).
+  Claim decode(const QByteArray& bytes, QSize shown, Decoded decoded,
+               Priority priority = Priority::queued);
   // The same within the room `room` keeps (see takeRoom): queued whatever else is held.
-  Claim decode(Claim room, const QByteArray& bytes, QSize shown, Decoded decoded);
+  Claim decode(Claim room, const QByteArray& bytes, QSize shown, Decoded decoded,
+               Priority priority = Priority::queued);
   // Keeps room for `bytes` to come, at once: empty when others wait for room or it does not fit.
   Claim takeRoom(qint64 bytes);
-  // Waits, after those already waiting, until there is room for `bytes`; then `roomMade` gets a
-  // claim that keeps that room, from the event loop (never within this call).
-  Claim waitForRoom(qint64 bytes, RoomMade roomMade);
+  // Waits, after those already waiting (those on screen before the others), until there is room
+  // for `bytes`; then `roomMade` gets a claim that keeps that room, from the event loop (never
+  // within this call).
+  Claim waitForRoom(qint64 bytes, RoomMade roomMade, Priority priority = Priority::queued);
+  // Makes the room that `room` keeps `bytes` large, at once: false, nothing changed, when that
+  // is more and the rest does not fit (it always fits when the room is all that is held). Bytes
+  // already on their way go before those who wait: others' waits do not hold it up.
+  bool resize(Claim& room, qint64 bytes);
+  // Waits in line, as waitForRoom does, until the room that `room` keeps can be made `bytes`
+  // large; then it is, and `grown` runs, from the event loop. The wait ends with its claim, or
+  // unanswered when the room's claim ends first.
+  Claim waitToResize(const Claim& room, qint64 bytes, Grown grown,
+                     Priority priority = Priority::queued);
+  // The bytes kept by the room `room` keeps; 0 for any other claim.
+  qint64 roomBytes(const Claim& room) const;
 
   // The bytes queued, being decoded or kept as room, and the most they may be.
   qint64 heldBytes() const { return _held; }
@@ -80,22 +85,33 @@ class PictureDecodeQueue : public QObject {
   static constexpr int sharedThreads = 2;
 
  private:
+  friend Claim;
+
   enum class State { waiting, room, queued, running };
   struct Entry {
     State state;
-    qint64 bytes = 0;   // counted in _held, except while waiting
+    qint64 bytes = 0;   // counted in _held, except while waiting (then: the room asked for)
     QByteArray data{};  // to be decoded, until it starts
     QSize shown{};
     Decoded decoded{};  // empty once the owner let go
     RoomMade roomMade{};
+    quint64 resized = 0;  // waiting: the room to be made `bytes` large (0: a new room)
+    Grown grown{};
+    Priority priority = Priority::queued;
   };
 
   void end(quint64 id);
   // Keeps the entry under a new id.
   quint64 add(Entry entry);
-  Claim enqueue(const QByteArray& bytes, QSize shown, Decoded decoded);
+  // Puts the entry in line: after those of its priority or a higher one, before the others.
+  void line(std::deque<quint64>& line, quint64 id);
+  Claim enqueue(const QByteArray& bytes, QSize shown, Decoded decoded, Priority priority);
   Claim keepRoom(qint64 bytes);
   bool fits(qint64 bytes) const;
+  // Whether `more` bytes fit beside those held, of which `own` are the asker's own.
+  bool fitsBeside(qint64 more, qint64 own) const;
+  // The room entry `id` names, when it is one.
+  Entry* roomEntry(quint64 id);
   void startNext();
   void finished(quint64 id, const QImage& picture);
   void wakeLater();
@@ -111,5 +127,5 @@ class PictureDecodeQueue : public QObject {
   int _running = 0;
   int _started = 0;
   quint64 _lastId = 0;
-  bool _wakePosted = false;
+  CoalescedCall _wake;  // wake(), once a turn
 };

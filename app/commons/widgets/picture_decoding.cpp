@@ -2,10 +2,13 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QMutex>
+#include <QtEndian>
 #include <array>
 #include <utility>
 
 #include "commons/widgets/jpeg_segments.h"
+#include "commons/widgets/png_chunks.h"
 
 namespace picture_decoding {
 
@@ -23,12 +26,49 @@ bool jpegWithinBounds(const QByteArray& bytes) {
   return census.scans <= kMaxJpegScans && census.segments <= kMaxJpegSegments;
 }
 
+bool exceeds(QSize size, QSize shown) {
+  return size.width() > shown.width() || size.height() > shown.height();
+}
+
+QSize fitted(QSize size, QSize shown) {
+  return size.scaled(shown, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+// The logical screen of a GIF file (bytes 6 to 9, little-endian): the area its frames are placed
+// on. Its decoder gives a picture of that size, whatever the size of the first frame, which is
+// the size its reader tells.
+QSize gifScreen(const QByteArray& bytes) {
+  if (bytes.size() < 10) return {};
+  return {qFromLittleEndian<quint16>(bytes.constData() + 6),
+          qFromLittleEndian<quint16>(bytes.constData() + 8)};
+}
+
 bool startsWith(const QByteArray& bytes, qsizetype at, QByteArrayView magic) {
   return bytes.size() >= at + magic.size() &&
          QByteArrayView(bytes).sliced(at, magic.size()) == magic;
 }
 
+QMutex hookMutex;
+DecodeHook& decodeHook() {
+  static DecodeHook hook;
+  return hook;
+}
+
+void runDecodeHook(const QByteArray& bytes) {
+  DecodeHook hook;
+  {
+    QMutexLocker lock(&hookMutex);
+    hook = decodeHook();
+  }
+  if (hook) hook(bytes);
+}
+
 }  // namespace
+
+void setDecodeHook(DecodeHook hook) {
+  QMutexLocker lock(&hookMutex);
+  decodeHook() = std::move(hook);
+}
 
 QByteArray rasterFormat(const QByteArray& bytes) {
   static const std::array<std::pair<const char*, QByteArrayView>, 5> signatures{{
@@ -47,25 +87,40 @@ QByteArray rasterFormat(const QByteArray& bytes) {
 }
 
 QImage decodeToFit(const QByteArray& bytes, QSize shown) {
+  runDecodeHook(bytes);
+  // Once for the process: the limit is Qt's, for every reader.
+  static const bool limited = [] {
+    QImageReader::setAllocationLimit(kAllocationLimitMiB);
+    return true;
+  }();
+  Q_UNUSED(limited);
   const QByteArray format = rasterFormat(bytes);
   if (format.isEmpty()) return {};
   if (format == "jpeg" && !jpegWithinBounds(bytes)) return {};
   QBuffer buffer;
-  buffer.setData(bytes);
+  buffer.setData(format == "png" ? png_chunks::pixelChunksOnly(bytes).value_or(bytes) : bytes);
   buffer.open(QIODevice::ReadOnly);
   // Only the handler of that format may read the bytes: left to guess, a reader with no handler
   // for the format (WebP without its plug-in) offers the bytes to every plug-in installed, the
   // vector one among them.
   QImageReader reader(&buffer, format);
   reader.setAutoDetectImageFormat(false);
-  const QSize full = reader.size();
+  QSize full = reader.size();
+  if (format == "gif") full = full.expandedTo(gifScreen(bytes));
   if (!full.isValid() || full.isEmpty() || tooLarge(full)) return {};
-  if (shown.isValid() && !shown.isEmpty() &&
-      (full.width() > shown.width() || full.height() > shown.height())) {
-    // Formats that can (JPEG) decode straight at the smaller size; the others are scaled once.
-    reader.setScaledSize(full.scaled(shown, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  const bool bounded = shown.isValid() && !shown.isEmpty();
+  // Formats that can (JPEG) decode straight at the smaller size.
+  if (bounded && exceeds(full, shown) && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    reader.setScaledSize(fitted(full, shown));
   }
-  return reader.read();
+  QImage picture = reader.read();
+  // What came out is bounded too, whatever the header said.
+  if (picture.isNull() || tooLarge(picture.size())) return {};
+  if (bounded && exceeds(picture.size(), shown)) {
+    picture = picture.scaled(fitted(picture.size(), shown), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+  }
+  return picture;
 }
 
 }  // namespace picture_decoding
