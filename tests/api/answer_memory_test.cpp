@@ -170,6 +170,32 @@ TEST(AnswerMemory, LongAnswersLeaveTheShortShareToShortOnes) {
   EXPECT_EQ(second->receivable(), 112 * kMiB);
 }
 
+TEST(AnswerMemory, ShortAnswersWithinTheirShareAreNeverHeldBackByLongOnes) {
+  const auto memory = AnswerMemory::create(AnswerMemory::kLimit);
+  auto first = memory->share();
+  auto second = memory->share();
+  ASSERT_TRUE(given(first->receive(50 * kMiB, 64 * kMiB)));
+  ASSERT_TRUE(given(second->receive(40 * kMiB, 64 * kMiB)));
+  // The first one's peer now says it may grow to 112 MiB: neither could grow to its most while
+  // the other holds its room, and the second one waits for the first to end.
+  ASSERT_TRUE(given(first->receive(50 * kMiB, 112 * kMiB)));
+  const QFuture<bool> secondRoom = second->receive(48 * kMiB, 64 * kMiB);
+  EXPECT_TRUE(waiting(secondRoom));
+  // Short answers are given their share at once all the same.
+  std::vector<std::unique_ptr<AnswerMemory::Share>> shortOnes;
+  for (int i = 0; i < 16; ++i) {
+    shortOnes.push_back(memory->share());
+    EXPECT_TRUE(given(shortOnes.back()->receive(kMiB))) << "short answer " << i;
+  }
+  // Beyond it, a short answer borrows only room that leaves the long ones able to end.
+  auto beyond = memory->share();
+  const QFuture<bool> beyondRoom = beyond->receive(kMiB);
+  EXPECT_TRUE(waiting(beyondRoom));
+  first.reset();
+  EXPECT_TRUE(given(secondRoom));
+  EXPECT_TRUE(given(beyondRoom));
+}
+
 TEST(AnswerMemory, LongAnswersGrowSideBySideOnlyWhileEachCouldStillEnd) {
   const auto memory = AnswerMemory::create(AnswerMemory::kLimit);
   auto first = memory->share();
