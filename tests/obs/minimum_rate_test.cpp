@@ -97,6 +97,15 @@ class SlowStore : public ObsFixture {
     obs::minimumRate() = _shipped;
   }
 
+  // Stores a 64 KiB object under "files/<name>", whose reads from then on come a byte a second;
+  // its key.
+  std::string trickledObject(const std::string& name, uint64_t seed) {
+    const std::string key = "files/" + name;
+    EXPECT_TRUE(store(key, randomBytes(64u << 10, seed)));
+    server->trickleRangesFrom({0}, 1000ms);
+    return key;
+  }
+
   // Runs `transfer` on a thread of its own until `probe` has its result; past the hang guard it
   // is paused. The seconds it took, or nothing when it had to be paused.
   template <typename Transfer>
@@ -116,9 +125,7 @@ class SlowStore : public ObsFixture {
 };
 
 TEST_F(SlowStore, ADownloadFedAByteASecondFailsWithinTheRateWindow) {
-  const std::string key = "files/slow.bin";
-  ASSERT_TRUE(store(key, randomBytes(64u << 10, 51)));
-  server->trickleRangesFrom({0}, 1000ms);
+  const std::string key = trickledObject("slow.bin", 51);
   const std::string target = folder.file("slow.bin");
   int pause = 0;
   const obs_download_file_configuration config = downloadConfig(target, &pause);
@@ -165,9 +172,7 @@ TEST_F(SlowStore, AnUploadWhoseStoreStopsReadingFailsWithinTheRateWindow) {
 // ends paused, resumable, and is not failed.
 TEST_F(SlowStore, APausedDownloadEndsPausedThoughItFellBelowTheRate) {
   obs::minimumRate().now = &aheadOfNow;
-  const std::string key = "files/paused.bin";
-  ASSERT_TRUE(store(key, randomBytes(64u << 10, 53)));
-  server->trickleRangesFrom({0}, 1000ms);
+  const std::string key = trickledObject("paused.bin", 53);
   const std::string target = folder.file("paused.bin");
   int pause = 0;
   const obs_download_file_configuration config = downloadConfig(target, &pause);
