@@ -20,6 +20,12 @@ constexpr qint64 kStepBytes = 64 * 1024;
 constexpr qint64 kShortReadAhead = 256 * 1024;
 constexpr qint64 kLongReadAhead = 4 * 1024 * 1024;
 
+// The read-ahead of an answer of `bytes` received: a long answer's once a short one's would take
+// its room past AnswerMemory::kShortAnswer.
+qint64 readAheadFor(qint64 bytes) {
+  return bytes + kShortReadAhead <= AnswerMemory::kShortAnswer ? kShortReadAhead : kLongReadAhead;
+}
+
 }  // namespace
 
 QCoro::Task<RoomWait> waitForRoom(QFuture<bool> room, AnswerMemory::Share& share,
@@ -72,14 +78,6 @@ qint64 AnswerIntake::most() const {
   const qint64 length = announced();
   return length > 0 ? length : HttpTransport::kMaxAnswerBytes;
 }
-
-namespace {
-
-qint64 readAheadFor(qint64 bytes) {
-  return bytes + kShortReadAhead <= AnswerMemory::kShortAnswer ? kShortReadAhead : kLongReadAhead;
-}
-
-}  // namespace
 
 qint64 AnswerIntake::roomFor(qint64 bytes) const {
   const qint64 ahead = readAheadFor(bytes);
@@ -148,12 +146,15 @@ QCoro::Task<AnswerIntake::Rest> AnswerIntake::rest(QDeadlineTimer deadline) {
   _finished = true;
   _stall.stop();
   Rest rest;
-  // Room asked for while the reply was under way may cover less than it then received. Nothing
-  // more comes: the answer may grow to what it holds.
-  while (size() > _share.receivable()) {
-    QFuture<bool> room = _asked ? *_asked : _share.receive(size(), size());
+  // Nothing more comes: an ask still waiting is given up, and room asked for while the reply was
+  // under way, which may cover less than it then received, is asked anew for just what came.
+  if (_asked) {
     _asked.reset();
-    auto waiting = waitForRoom(std::move(room), _share, _reply, deadline, _stallBound);
+    _share.giveUp();
+  }
+  while (size() > _share.receivable()) {
+    auto waiting =
+        waitForRoom(_share.receive(size(), size()), _share, _reply, deadline, _stallBound);
     rest.wait = co_await std::move(waiting);
     if (rest.wait != RoomWait::given) co_return rest;
   }
