@@ -106,6 +106,17 @@ class SlowStore : public ObsFixture {
     return key;
   }
 
+  // The one result of a transfer ended on the rate: timed out, told as its part's failure in
+  // libcurl's words for a minimum rate.
+  static void expectEndedOnTheRate(const TransferProbe& probe, const std::string& partFailure) {
+    ASSERT_EQ(probe.results().size(), 1u);
+    const Result result = probe.results()[0];
+    EXPECT_EQ(result.status, OBS_STATUS_TIMEOUT) << obs_get_status_name(result.status);
+    EXPECT_EQ(result.message, partFailure +
+                                  ": Operation too slow. Less than 16384 bytes transferred the "
+                                  "last 3 seconds");
+  }
+
   // Runs `transfer` on a thread of its own until `probe` has its result; past the hang guard it
   // is paused. The seconds it took, or nothing when it had to be paused.
   template <typename Transfer>
@@ -136,12 +147,7 @@ TEST_F(SlowStore, ADownloadFedAByteASecondFailsWithinTheRateWindow) {
   ASSERT_TRUE(took.has_value()) << "the download went on for " << kHangGuardMs << " ms";
   std::printf("[ timing   ] a download fed a byte a second ended after %.1f s (window %lld s)\n",
               *took, static_cast<long long>(kWindow.count()));
-  ASSERT_EQ(probe.results().size(), 1u);
-  const Result result = probe.results()[0];
-  EXPECT_EQ(result.status, OBS_STATUS_TIMEOUT) << obs_get_status_name(result.status);
-  EXPECT_EQ(result.message,
-            "Part 1 could not be downloaded: Operation too slow. Less than 16384 bytes "
-            "transferred the last 3 seconds");
+  expectEndedOnTheRate(probe, "Part 1 could not be downloaded");
   EXPECT_FALSE(fileExists(target));
 }
 
@@ -160,12 +166,7 @@ TEST_F(SlowStore, AnUploadWhoseStoreStopsReadingFailsWithinTheRateWindow) {
 
   ASSERT_TRUE(took.has_value()) << "the upload went on for " << kHangGuardMs << " ms";
   std::printf("[ timing   ] an upload whose store stopped reading ended after %.1f s\n", *took);
-  ASSERT_EQ(probe.results().size(), 1u);
-  const Result result = probe.results()[0];
-  EXPECT_EQ(result.status, OBS_STATUS_TIMEOUT) << obs_get_status_name(result.status);
-  EXPECT_EQ(result.message,
-            "Part 1 could not be uploaded: Operation too slow. Less than 16384 bytes "
-            "transferred the last 3 seconds");
+  expectEndedOnTheRate(probe, "Part 1 could not be uploaded");
 }
 
 // Paused after its read fell below the rate, before the rate was next looked at: the download
