@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "minimum_rate.h"
 #include "s3_xml.h"
 #include "status_map.h"
 
@@ -38,6 +39,8 @@ struct Exchange {
   bool sourceShrank = false;
   int writeErrno = 0;
   bool sinkOverflow = false;
+  RateFloor floor{minimumRate()};
+  bool tooSlow = false;  // ended for moving less than the minimum rate
 };
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -169,10 +172,18 @@ int onSeek(void* user, curl_off_t offset, int origin) {
 int onTransferInfo(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
   auto* exchange = static_cast<Exchange*>(user);
   const HttpRequest& request = *exchange->request;
-  if (!request.onProgress) return 0;
-  const curl_off_t moved = request.sinkFd >= 0 ? downloaded : uploaded;
-  if (!request.onProgress(static_cast<uint64_t>(std::max<curl_off_t>(moved, 0)))) {
+  const auto bytes = [](curl_off_t count) {
+    return static_cast<uint64_t>(std::max<curl_off_t>(count, 0));
+  };
+  if (request.onProgress &&
+      !request.onProgress(bytes(request.sinkFd >= 0 ? downloaded : uploaded))) {
     exchange->reply->cancelled = true;
+    return 1;
+  }
+  // A request its caller stops (a pause) has ended above, as stopped: only one that goes on is
+  // held to the rate.
+  if (!exchange->floor.keepsUp(bytes(downloaded) + bytes(uploaded), minimumRate().now())) {
+    exchange->tooSlow = true;
     return 1;
   }
   return 0;
@@ -281,6 +292,10 @@ HttpReply HttpSession::perform(const S3Target& target, const HttpRequest& reques
   if (reply.cancelled) {
     reply.status = OBS_STATUS_PAUSED;
     reply.errorMessage = "Cancelled";
+  } else if (exchange.tooSlow) {
+    // As libcurl's own stall time-out reports it.
+    reply.status = OBS_STATUS_TIMEOUT;
+    reply.errorMessage = exchange.floor.failureText();
   } else if (exchange.readErrno != 0 || exchange.sourceShrank) {
     reply.status = OBS_STATUS_READ_FILE_FAILED;
     reply.errorMessage = exchange.sourceShrank ? "The local file got shorter while being sent"

@@ -8,8 +8,10 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -551,6 +553,119 @@ TEST_F(Transport, ACallWaitingForRoomEndsAtItsDeadlineOrWithItsTransport) {
     EXPECT_EQ(memory->waiting(), 0);
     ASSERT_TRUE(server.waitForEndedConnection(20s));
     EXPECT_EQ(server.wholeAnswers(), c.receiving ? 0 : 1);
+  }
+}
+
+// An answer announced at 64 MiB and then trickled holds room for what has arrived and what its
+// reply may read ahead of it, not for its announced length: little while it is short, its bytes
+// and a long answer's read-ahead once it is long.
+TEST_F(Transport, AnAnswerHoldsRoomForWhatHasArrivedNotForItsAnnouncedLength) {
+  using fault_test::LongAnswerServer;
+  constexpr qint64 kMiB = 1024 * 1024;
+  const struct {
+    const char* name;
+    std::int64_t burst;  // sent at once before the trickle
+    qint64 heldAtMost;
+  } cases[] = {
+      {"trickled from its first byte", 0, AnswerMemory::kShortAnswer},
+      {"trickled after its first 3 MiB", 3 * kMiB, 7 * kMiB + 64 * 1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LongAnswerServer trickle(LongAnswerServer::endlessText(64 * kMiB),
+                             LongAnswerServer::Framing::announced,
+                             LongAnswerServer::Pace{.burst = c.burst, .piece = 1, .pause = 20ms});
+    const auto memory = AnswerMemory::create(AnswerMemory::kLimit);
+    auto transport = std::make_unique<HttpTransport>(HttpTimeouts{}, memory);
+    HttpRequest r;
+    r.method = "GET";
+    r.url = QString::fromStdString(trickle.baseUrl() + "/api/x");
+    QCoro::Task<HttpResponse> pending = transport->send(std::move(r));
+    // The burst has been taken, and the trickle has begun.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return memory->held() > c.burst && trickle.bodyBytesWritten() > c.burst + 8; },
+        20000));
+    EXPECT_GT(memory->held(), c.burst);
+    EXPECT_LE(memory->held(), c.heldAtMost);
+    transport.reset();
+    EXPECT_THROW(test_support::runTask(std::move(pending)), HttpTransportException);
+    EXPECT_EQ(memory->held(), 0);
+  }
+}
+
+// A call waiting for room to receive, while the memory is held by an answer that goes nowhere,
+// fails once the memory has not moved for the idle time-out, long before its deadline, as an
+// answer refused for the long answers in the way; while the memory moves (others take and give
+// back room), the call waits on, and is answered once room comes free.
+TEST_F(Transport, AWaitToReceiveEndsWhenTheMemoryStandsStillForTheIdleTimeOut) {
+  using fault_test::LongAnswerServer;
+  // About 100 kB: it needs more room than the other answers ever leave free.
+  const LongAnswerServer::Body answer = {{R"({"pad":")", 1}, {"x", 100 * 1024}, {R"("})", 1}};
+  // 512 KiB for received bytes, all of it for short answers.
+  constexpr qint64 kLimit = 1024 * 1024;
+  constexpr qint64 kStuck = 448 * 1024;
+  constexpr qint64 kMoving = 64 * 1024;
+  const struct {
+    const char* name;
+    bool moves;
+  } cases[] = {{"standing still", false}, {"moving", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LongAnswerServer server(answer, LongAnswerServer::Framing::announced);
+    const auto memory = AnswerMemory::create(kLimit);
+    auto stuck = memory->share();
+    ASSERT_TRUE(stuck->receive(kStuck).result());
+    // Another answer takes and gives back the rest, again and again, for three idle times; then
+    // the stuck one ends.
+    std::unique_ptr<AnswerMemory::Share> moving;
+    QTimer mover;
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+      if (moving) {
+        moving.reset();
+      } else {
+        moving = memory->share();
+        const QFuture<bool> room = moving->receive(kMoving);
+        EXPECT_TRUE(room.isFinished() && room.result()) << "the moving answer waited";
+      }
+    });
+    QTimer release;
+    release.setSingleShot(true);
+    QObject::connect(&release, &QTimer::timeout, [&] {
+      mover.stop();
+      moving.reset();
+      stuck.reset();
+    });
+
+    HttpTransport transport(HttpTimeouts{.idle = 1s, .total = 60s}, memory);
+    HttpRequest r;
+    r.method = "GET";
+    r.url = QString::fromStdString(server.baseUrl() + "/api/x");
+    QCoro::Task<HttpResponse> pending = transport.send(std::move(r));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memory->waiting() == 1; }, 20000));
+    if (c.moves) {
+      mover.start(200ms);
+      release.start(3s);
+    }
+    std::optional<HttpResponse> response;
+    std::optional<TransportError> failed;
+    try {
+      response = test_support::runTask(std::move(pending));
+    } catch (const HttpTransportException& e) {
+      failed = e.error();
+    }
+    if (c.moves) {
+      ASSERT_TRUE(response.has_value()) << (failed ? failed->message.toStdString() : "");
+      EXPECT_FALSE(release.isActive()) << "answered before the memory was let go";
+      EXPECT_EQ(response->data["pad"].get_ref<const std::string&>().size(), 100u * 1024);
+    } else {
+      ASSERT_TRUE(failed.has_value());
+      EXPECT_EQ(failed->kind, Kind::other);
+      EXPECT_EQ(failed->message, "answer refused: too many long answers at once");
+      EXPECT_EQ(AppException::create(*failed)->toString(),
+                "(7)网络异常: answer refused: too many long answers at once");
+      EXPECT_EQ(memory->held(), kStuck);
+    }
+    EXPECT_EQ(memory->waiting(), 0);
   }
 }
 

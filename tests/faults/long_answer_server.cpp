@@ -55,9 +55,9 @@ LongAnswerServer::Body LongAnswerServer::endlessText(std::int64_t bytes) {
   return {{"\"", 1}, {" ", bytes - 1}};
 }
 
-LongAnswerServer::LongAnswerServer(Body body, Framing framing,
-                                   std::chrono::milliseconds pauseAfterEachByte)
-    : _body(widened(std::move(body))), _framing(framing), _pause(pauseAfterEachByte) {
+LongAnswerServer::LongAnswerServer(Body body, Framing framing, Pace pace)
+    : _body(widened(std::move(body))), _framing(framing), _pace(pace) {
+  _pace.piece = std::max<std::size_t>(_pace.piece, 1);
   for (const Run& run : _body) _bodyBytes += static_cast<std::int64_t>(run.text.size()) * run.times;
   if (::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
   _listener = loopback_socket::listenOnFreePort(_port);
@@ -102,8 +102,9 @@ bool LongAnswerServer::writeAll(int connection, const char* data, std::size_t si
   return loopback_socket::sendAll(connection, data, size, _wake[0]);
 }
 
-// One piece of the body, in a chunk of its own when chunked, then the pause when there is one.
-bool LongAnswerServer::writeBody(int connection, const char* data, std::size_t size) {
+// One piece of the body, in a chunk of its own when chunked, then the pause when asked for.
+bool LongAnswerServer::writeBody(int connection, const char* data, std::size_t size,
+                                 bool pauseAfter) {
   if (_framing == Framing::chunked) {
     char line[32];
     const int length = std::snprintf(line, sizeof line, "%zx\r\n", size);
@@ -112,7 +113,7 @@ bool LongAnswerServer::writeBody(int connection, const char* data, std::size_t s
   if (!writeAll(connection, data, size)) return false;
   if (_framing == Framing::chunked && !writeAll(connection, "\r\n", 2)) return false;
   _written += static_cast<std::int64_t>(size);
-  return _pause.count() == 0 || sleepFor(_pause, _wake[0]);
+  return !pauseAfter || sleepFor(_pace.pause, _wake[0]);
 }
 
 void LongAnswerServer::serve(int connection) {
@@ -123,10 +124,26 @@ void LongAnswerServer::serve(int connection) {
               : std::string("Transfer-Encoding: chunked\r\n\r\n");
   if (!writeAll(connection, head.data(), head.size())) return;
 
-  // The body in pieces: as large as the buffer, or single bytes with a pause after each.
-  const std::size_t pieceSize = _pause.count() > 0 ? 1 : kPiece;
-  std::vector<char> piece(pieceSize);
+  // The body in pieces: as large as the buffer during the burst or without a pause, else of the
+  // pace's size with a pause after each.
+  const bool paced = _pace.pause.count() > 0;
+  std::int64_t sent = 0;
+  const auto nextPiece = [&]() -> std::size_t {
+    if (sent >= _pace.burst) return paced ? _pace.piece : kPiece;
+    return static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(kPiece), _pace.burst - sent));
+  };
+  std::vector<char> piece(std::max(kPiece, _pace.piece));
+  std::size_t pieceSize = nextPiece();
   std::size_t filled = 0;
+  const auto writePiece = [&] {
+    const bool pauseAfter = paced && sent >= _pace.burst;
+    if (!writeBody(connection, piece.data(), filled, pauseAfter)) return false;
+    sent += static_cast<std::int64_t>(filled);
+    filled = 0;
+    pieceSize = nextPiece();
+    return true;
+  };
   for (const Run& run : _body) {
     for (std::int64_t time = 0; time < run.times; ++time) {
       const char* text = run.text.data();
@@ -137,14 +154,11 @@ void LongAnswerServer::serve(int connection) {
         filled += size;
         text += size;
         left -= size;
-        if (filled == pieceSize) {
-          if (!writeBody(connection, piece.data(), filled)) return;
-          filled = 0;
-        }
+        if (filled == pieceSize && !writePiece()) return;
       }
     }
   }
-  if (filled > 0 && !writeBody(connection, piece.data(), filled)) return;
+  if (filled > 0 && !writePiece()) return;
   if (_framing == Framing::chunked && !writeAll(connection, "0\r\n\r\n", 5)) return;
   ++_whole;
 }

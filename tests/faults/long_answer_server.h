@@ -7,16 +7,18 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fault_test {
 
 // A loopback HTTP server whose every answer is a 200 with a body made of runs of repeated text,
 // written from a small buffer as fast as the client takes it, so that an answer of hundreds of
-// megabytes costs the test no memory. Or written a byte at a time with a pause after each, as a
-// server that keeps a connection alive without ever finishing its answer. The length is
-// announced in Content-Length, or the body comes in chunks with no length at all. A connection
-// ends when the whole body is written or the client goes.
+// megabytes costs the test no memory. Or written at a pace: a byte at a time with a pause after
+// each, as a server that keeps a connection alive without ever finishing its answer, or pieces
+// with a pause after each, as a slow but steady link, either after a first burst at full speed.
+// The length is announced in Content-Length, or the body comes in chunks with no length at all.
+// A connection ends when the whole body is written or the client goes.
 class LongAnswerServer {
  public:
   enum class Framing { announced, chunked };
@@ -26,12 +28,21 @@ class LongAnswerServer {
     std::int64_t times = 1;
   };
   using Body = std::vector<Run>;
+  // How a body is written: its first `burst` bytes as fast as the client takes them, then pieces
+  // of `piece` bytes with `pause` after each (no pause: all of it as fast as that).
+  struct Pace {
+    std::int64_t burst = 0;
+    std::size_t piece = 1;
+    std::chrono::milliseconds pause{0};
+  };
 
   // A JSON text that never ends, `bytes` long: blanks after its opening quote.
   static Body endlessText(std::int64_t bytes);
 
+  LongAnswerServer(Body body, Framing framing, Pace pace);
   LongAnswerServer(Body body, Framing framing,
-                   std::chrono::milliseconds pauseAfterEachByte = std::chrono::milliseconds(0));
+                   std::chrono::milliseconds pauseAfterEachByte = std::chrono::milliseconds(0))
+      : LongAnswerServer(std::move(body), framing, Pace{0, 1, pauseAfterEachByte}) {}
   LongAnswerServer(std::int64_t bodyBytes, Framing framing)
       : LongAnswerServer(endlessText(bodyBytes), framing) {}
   ~LongAnswerServer();
@@ -44,7 +55,7 @@ class LongAnswerServer {
 
   // Waits (at most `bound`, a hang guard) until a connection has ended; false when none did.
   bool waitForEndedConnection(std::chrono::milliseconds bound);
-  // Body bytes written to the connections that ended, and how many of them got the whole body.
+  // Body bytes written so far, and how many connections got the whole body.
   std::int64_t bodyBytesWritten() const { return _written.load(); }
   int wholeAnswers() const { return _whole.load(); }
 
@@ -52,12 +63,12 @@ class LongAnswerServer {
   void run();
   void serve(int connection);
   bool writeAll(int connection, const char* data, std::size_t size);
-  bool writeBody(int connection, const char* data, std::size_t size);
+  bool writeBody(int connection, const char* data, std::size_t size, bool pauseAfter);
 
   Body _body;
   std::int64_t _bodyBytes = 0;
   Framing _framing;
-  std::chrono::milliseconds _pause;
+  Pace _pace;
   int _listener = -1;
   int _wake[2] = {-1, -1};
   std::uint16_t _port = 0;

@@ -214,6 +214,13 @@ int S3Server::heldCount() const {
 
 void S3Server::release() { control("POST", "/__fixture/release"); }
 
+void S3Server::trickleRangesFrom(const std::vector<uint64_t>& firstBytes,
+                                 std::chrono::milliseconds perByte) {
+  std::string query = "/__fixture/trickle?method=GET&interval=" + std::to_string(perByte.count());
+  for (uint64_t first : firstBytes) query += "&rangeFrom=" + std::to_string(first);
+  control("POST", query);
+}
+
 std::string S3Server::objectUrl(const std::string& bucket, const std::string& key) const {
   char* escaped = curl_easy_escape(nullptr, key.c_str(), static_cast<int>(key.size()));
   const std::string path = escaped;

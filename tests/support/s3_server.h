@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -49,6 +50,10 @@ class S3Server {
   void holdRangesFrom(const std::vector<uint64_t>& firstBytes);
   int heldCount() const;
   void release();
+  // Sends the bodies of ranged reads starting at these bytes a byte at a time, `perByte` apart,
+  // as a store or a path that never lets a read end; for as long as the server runs.
+  void trickleRangesFrom(const std::vector<uint64_t>& firstBytes,
+                         std::chrono::milliseconds perByte);
 
   // Aborts a multipart upload as S3's AbortMultipartUpload does: its parts are gone and the
   // server answers NoSuchUpload for it from then on. False when the server did not know it.

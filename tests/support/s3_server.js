@@ -1,16 +1,20 @@
 'use strict';
 // Loopback S3 server for tests: s3rver on a free port, with a journal of the requests it was
 // sent and a switch that holds chosen requests until the test lets them go; held requests are
-// then answered 503 without being stored. It also aborts multipart uploads as S3 does
+// then answered 503 without being stored. Another switch trickles the bodies of chosen replies,
+// a byte at a time, as a store or a path that keeps a connection alive without ever finishing.
+// It also aborts multipart uploads as S3 does
 // (DELETE ?uploadId=), which s3rver lacks: the upload's parts go, and later parts or a
 // completion of that upload are answered NoSuchUpload.
 //   node s3_server.js <s3rver module folder> <data folder> <port, 0 for any> <bucket>...
 // Prints "listening <port>" once it accepts connections.
 // Control: GET /__fixture/journal, GET /__fixture/held, POST /__fixture/release,
-//          POST /__fixture/hold?method=PUT&partNumber=2 (or &rangeFrom=5242880)
+//          POST /__fixture/hold?method=PUT&partNumber=2 (or &rangeFrom=5242880),
+//          POST /__fixture/trickle?method=GET&rangeFrom=0&interval=1000 (milliseconds a byte)
 
 const fs = require('fs');
 const path = require('path');
+const {Readable} = require('stream');
 
 const [, , modulePath, directory, port, ...buckets] = process.argv;
 const S3rver = require(modulePath);
@@ -24,6 +28,7 @@ setInterval(() => {
 
 const journal = [];
 let holdRule = null;
+let trickleRule = null;
 let held = [];
 const aborted = new Set();
 
@@ -51,16 +56,36 @@ function asList(value) {
   return [].concat(value);
 }
 
-function shouldHold(ctx) {
-  if (!holdRule || ctx.method !== holdRule.method) return false;
-  if (holdRule.partNumbers.length && !holdRule.partNumbers.includes(ctx.query.partNumber)) {
+function matches(rule, ctx) {
+  if (!rule || ctx.method !== rule.method) return false;
+  if (rule.partNumbers.length && !rule.partNumbers.includes(ctx.query.partNumber)) {
     return false;
   }
-  if (holdRule.rangeFrom.length) {
+  if (rule.rangeFrom.length) {
     const match = /^bytes=(\d+)-/.exec(ctx.get('range'));
-    if (!match || !holdRule.rangeFrom.includes(match[1])) return false;
+    if (!match || !rule.rangeFrom.includes(match[1])) return false;
   }
   return true;
+}
+
+function shouldHold(ctx) {
+  return matches(holdRule, ctx);
+}
+
+// A reply's body a byte at a time, `interval` milliseconds apart; it stops when the client goes
+// (the server then destroys the stream).
+function trickled(body, interval) {
+  const source = typeof body === 'string' || Buffer.isBuffer(body) ? [Buffer.from(body)] : body;
+  async function* bytes() {
+    for await (const chunk of source) {
+      const piece = Buffer.from(chunk);
+      for (let i = 0; i < piece.length; ++i) {
+        yield piece.subarray(i, i + 1);
+        await new Promise(resolve => setTimeout(resolve, interval));
+      }
+    }
+  }
+  return Readable.from(bytes(), {objectMode: false});
 }
 
 // Reads and drops a request's body, so that a reply to it is not lost to a reset connection.
@@ -86,6 +111,14 @@ function control(ctx) {
       method: ctx.query.method,
       partNumbers: asList(ctx.query.partNumber),
       rangeFrom: asList(ctx.query.rangeFrom),
+    };
+    ctx.body = '{}';
+  } else if (action === 'trickle') {
+    trickleRule = {
+      method: ctx.query.method,
+      partNumbers: asList(ctx.query.partNumber),
+      rangeFrom: asList(ctx.query.rangeFrom),
+      interval: Number(ctx.query.interval),
     };
     ctx.body = '{}';
   } else if (action === 'release') {
@@ -119,6 +152,16 @@ server.middleware.unshift(async (ctx, next) => {
       await drain(ctx.req);
       return replyError(ctx, 404, 'NoSuchUpload', 'The specified upload does not exist.');
     }
+  }
+  if (matches(trickleRule, ctx)) {
+    const interval = trickleRule.interval;
+    await next();
+    if (ctx.status >= 200 && ctx.status < 300 && ctx.body != null) {
+      const length = ctx.length;
+      ctx.body = trickled(ctx.body, interval);
+      if (length !== undefined) ctx.length = length;
+    }
+    return;
   }
   if (shouldHold(ctx)) {
     await new Promise(resolve => held.push(resolve));

@@ -12,22 +12,25 @@
 
 namespace {
 
-// An answer of unannounced length asks for room in steps while it is short. Past that it asks
-// at once for the most an answer may be: long answers of unknown length that grew in small steps
-// side by side would soon all wait on one another.
-constexpr qint64 kStepBytes = 256 * 1024;
-constexpr qint64 kShortBytes = 4 * 1024 * 1024;
+// An answer's room grows in steps of this.
+constexpr qint64 kStepBytes = 64 * 1024;
+// What the reply may read ahead of this thread: little while the answer is short, so that a
+// short answer holds little room, and more once it is long, so that a long one does not wait on
+// each turn of this thread. The room of an answer covers it.
+constexpr qint64 kShortReadAhead = 256 * 1024;
+constexpr qint64 kLongReadAhead = 4 * 1024 * 1024;
 
-qint64 roomFor(qint64 bytes, qint64 announced) {
-  if (announced > 0) return std::max(bytes, announced);
-  if (bytes > kShortBytes) return HttpTransport::kMaxAnswerBytes;
-  return (bytes + kStepBytes - 1) / kStepBytes * kStepBytes;
+// The read-ahead of an answer of `bytes` received: a long answer's once a short one's would take
+// its room past AnswerMemory::kShortAnswer.
+qint64 readAheadFor(qint64 bytes) {
+  return bytes + kShortReadAhead <= AnswerMemory::kShortAnswer ? kShortReadAhead : kLongReadAhead;
 }
 
 }  // namespace
 
 QCoro::Task<RoomWait> waitForRoom(QFuture<bool> room, AnswerMemory::Share& share,
-                                  QNetworkReply& reply, QDeadlineTimer deadline) {
+                                  QNetworkReply& reply, QDeadlineTimer deadline,
+                                  std::chrono::milliseconds stallBound) {
   if (room.isFinished()) co_return room.result() ? RoomWait::given : RoomWait::refused;
   RoomWait ended = RoomWait::refused;
   QTimer late;
@@ -40,15 +43,25 @@ QCoro::Task<RoomWait> waitForRoom(QFuture<bool> room, AnswerMemory::Share& share
     ended = RoomWait::closed;
     share.giveUp();
   });
+  // A memory that stands still ends the wait as a refusal would.
+  RoomStallWatch stall(share.memory(), stallBound, [&share] { share.giveUp(); });
   late.start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+  stall.start();
   auto waiting = qCoro(room).waitForFinished();  // named: see Http::get
   const bool given = co_await std::move(waiting);
   co_return given ? RoomWait::given : ended;
 }
 
 AnswerIntake::AnswerIntake(QNetworkReply& reply, AnswerMemory::Share& share,
-                           std::function<void(bool)> waiting)
-    : _reply(reply), _share(share), _waiting(std::move(waiting)) {
+                           std::chrono::milliseconds stallBound, std::function<void(bool)> waiting)
+    : _reply(reply),
+      _share(share),
+      _stallBound(stallBound),
+      _waiting(std::move(waiting)),
+      _stall(share.memory(), stallBound, [this] { _share.giveUp(); }) {
+  // Qt reads ahead of this thread only this far, so that an answer cut off, or waiting for room,
+  // holds no more than that in the reply.
+  reply.setReadBufferSize(kShortReadAhead);
   QObject::connect(&reply, &QNetworkReply::metaDataChanged, &_context, [this] {
     if (announced() > HttpTransport::kMaxAnswerBytes) cutOff(Stop::tooLong);
   });
@@ -61,6 +74,17 @@ qint64 AnswerIntake::announced() const {
   return _reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
 }
 
+qint64 AnswerIntake::most() const {
+  const qint64 length = announced();
+  return length > 0 ? length : HttpTransport::kMaxAnswerBytes;
+}
+
+qint64 AnswerIntake::roomFor(qint64 bytes) const {
+  const qint64 ahead = readAheadFor(bytes);
+  const qint64 stepped = (bytes + ahead + kStepBytes - 1) / kStepBytes * kStepBytes;
+  return std::max(bytes, std::min(stepped, most()));
+}
+
 // The abort is queued: it finishes the reply, which ends the exchange and its reply, and that
 // must not happen inside the reply's own signal.
 void AnswerIntake::cutOff(Stop why) {
@@ -70,9 +94,10 @@ void AnswerIntake::cutOff(Stop why) {
       &_context, [this] { _reply.abort(); }, Qt::QueuedConnection);
 }
 
-// The body is taken as it arrives, into room made once for its announced length: a long answer
-// (megabytes) then costs the thread many short turns, instead of one long copy into fresh memory
-// at the end or a copy each time a growing buffer moves.
+// The body is taken as it arrives, into room reserved once for its announced length (address
+// space only: the pages are taken as the bytes come): a long answer (megabytes) then costs the
+// thread many short turns, instead of one long copy into fresh memory at the end or a copy each
+// time a growing buffer moves.
 void AnswerIntake::take() {
   if (_stop != Stop::none || _finished || _asked) return;
   const qint64 available = _reply.bytesAvailable();
@@ -83,23 +108,31 @@ void AnswerIntake::take() {
     cutOff(Stop::tooLong);
     return;
   }
-  if (bytes > _share.receivable()) {
-    const QFuture<bool> room = _share.receive(roomFor(bytes, length));
-    if (!room.isFinished()) {
-      _asked = room;
+  const qint64 room = roomFor(bytes);
+  if (room > _share.receivable()) {
+    const QFuture<bool> given = _share.receive(room, most());
+    if (!given.isFinished()) {
+      _asked = given;
       _waiting(true);
+      _stall.start();
       // Resumes taking on this thread once the room is given.
-      _asked->then(&_context, [this](bool given) {
+      _asked->then(&_context, [this](bool granted) {
         if (_finished) return;
+        _stall.stop();
         _asked.reset();
-        given ? take() : cutOff(Stop::refused);
+        granted ? take() : cutOff(Stop::refused);
       });
       return;
     }
-    if (!room.result()) {
+    if (!given.result()) {
       cutOff(Stop::refused);
       return;
     }
+  }
+  // The room covers a long answer's read-ahead now.
+  if (!_readsFar && readAheadFor(bytes) == kLongReadAhead) {
+    _readsFar = true;
+    _reply.setReadBufferSize(kLongReadAhead);
   }
   if (_body.isEmpty() && length > 0) _body.reserve(length);
   const qsizetype at = _body.size();
@@ -111,12 +144,17 @@ void AnswerIntake::take() {
 
 QCoro::Task<AnswerIntake::Rest> AnswerIntake::rest(QDeadlineTimer deadline) {
   _finished = true;
+  _stall.stop();
   Rest rest;
-  // Room asked for while the reply was under way may cover less than it then received.
-  while (size() > _share.receivable()) {
-    QFuture<bool> room = _asked ? *_asked : _share.receive(roomFor(size(), announced()));
+  // Nothing more comes: an ask still waiting is given up, and room asked for while the reply was
+  // under way, which may cover less than it then received, is asked anew for just what came.
+  if (_asked) {
     _asked.reset();
-    auto waiting = waitForRoom(std::move(room), _share, _reply, deadline);
+    _share.giveUp();
+  }
+  while (size() > _share.receivable()) {
+    auto waiting =
+        waitForRoom(_share.receive(size(), size()), _share, _reply, deadline, _stallBound);
     rest.wait = co_await std::move(waiting);
     if (rest.wait != RoomWait::given) co_return rest;
   }

@@ -10,6 +10,7 @@ struct AnswerMemory::Ticket {
   enum class Asking { nothing, receive, decode };
   qint64 receiving = 0;  // room given for received bytes
   qint64 decoding = 0;   // room given for the decode
+  qint64 most = 0;       // the most room for received bytes it may still ask for
   Asking asking = Asking::nothing;
   qint64 wanted = 0;         // the room asked for, in all, of the kind asked
   quint64 askedAt = 0;       // the turn of the ask
@@ -33,25 +34,50 @@ void deliver(Answers& answers) {
   }
 }
 
+// Room for received bytes below which a memory keeps no share for short answers.
+constexpr qint64 kShareFrom = 8 * AnswerMemory::kShortAnswer;
+
 }  // namespace
 
 struct AnswerMemory::State {
   using Asking = Ticket::Asking;
 
   explicit State(qint64 limit)
-      : limit(limit), receiveLimit(limit / 2), decodeLimit(limit - limit / 2) {}
+      : limit(limit),
+        receiveLimit(limit / 2),
+        decodeLimit(limit - limit / 2),
+        shortShare(receiveLimit >= kShareFrom ? receiveLimit / 8 : 0),
+        longLimit(receiveLimit - shortShare) {}
 
   const qint64 limit;
   const qint64 receiveLimit;  // for received bytes, of all answers together
   const qint64 decodeLimit;   // for one decode
+  const qint64 shortShare;    // of receiveLimit, for short answers only
+  const qint64 longLimit;     // for received bytes, of the long answers together
   std::mutex mutex;           // guards what follows and every ticket
   std::vector<Ticket*> tickets;
   qint64 receiving = 0;
   qint64 decoding = 0;
   qint64 mostHeld = 0;
   quint64 turn = 0;
+  quint64 moves = 0;
 
   qint64& total(Asking asking) { return asking == Asking::decode ? decoding : receiving; }
+
+  bool isLong(qint64 room) const { return shortShare > 0 && room > kShortAnswer; }
+
+  // The most room for received bytes one answer may hold.
+  qint64 capped(qint64 room) const {
+    return std::min(room, isLong(room) ? longLimit : receiveLimit);
+  }
+
+  qint64 heldLong() const {
+    qint64 held = 0;
+    for (const Ticket* ticket : tickets) {
+      if (isLong(ticket->receiving)) held += ticket->receiving;
+    }
+    return held;
+  }
 
   void answer(Ticket& ticket, bool given, Answers& answers) {
     if (!ticket.waits()) return;
@@ -59,10 +85,49 @@ struct AnswerMemory::State {
     answers.emplace_back(std::move(ticket.answer), given);
   }
 
+  // Whether, with the room held now, every answer holding room for received bytes could grow to
+  // its most and end, one after the other, each giving its room back to the next.
+  bool everyAnswerCanEnd() const {
+    std::vector<const Ticket*> left;
+    std::copy_if(tickets.begin(), tickets.end(), std::back_inserter(left),
+                 [](const Ticket* ticket) { return ticket->receiving > 0; });
+    qint64 heldLeft = receiving;
+    qint64 longLeft = heldLong();
+    while (!left.empty()) {
+      const auto next = std::find_if(left.begin(), left.end(), [&](const Ticket* ticket) {
+        const qint64 end = std::max(ticket->most, ticket->receiving);
+        const qint64 longNow = isLong(ticket->receiving) ? ticket->receiving : 0;
+        if (heldLeft - ticket->receiving + end > receiveLimit) return false;
+        return !isLong(end) || longLeft - longNow + end <= longLimit;
+      });
+      if (next == left.end()) return false;
+      heldLeft -= (*next)->receiving;
+      if (isLong((*next)->receiving)) longLeft -= (*next)->receiving;
+      left.erase(next);
+    }
+    return true;
+  }
+
+  // With `grown`'s room as it is now: long answers within their room, and `grown` a short answer
+  // within the short share or every answer able to end.
+  bool bearable(const Ticket& grown) const {
+    const qint64 longHeld = heldLong();
+    if (longHeld > longLimit) return false;
+    if (!isLong(grown.receiving) && receiving - longHeld <= shortShare) return true;
+    return everyAnswerCanEnd();
+  }
+
   bool fits(Ticket& ticket) {
     const qint64 more = ticket.wanted - ticket.room();
-    if (ticket.asking == Asking::receive && receiving + more > receiveLimit) return false;
-    return receiving + decoding + more <= limit;
+    if (receiving + decoding + more > limit) return false;
+    if (ticket.asking == Asking::decode) return true;
+    if (receiving + more > receiveLimit) return false;
+    ticket.receiving += more;
+    receiving += more;
+    const bool bears = bearable(ticket);
+    ticket.receiving -= more;
+    receiving -= more;
+    return bears;
   }
 
   void give(Ticket& ticket, Answers& answers) {
@@ -70,12 +135,13 @@ struct AnswerMemory::State {
     total(ticket.asking) += ticket.wanted - ticket.room();
     ticket.room() = ticket.wanted;
     mostHeld = std::max(mostHeld, receiving + decoding);
+    ++moves;
     answer(ticket, true, answers);
   }
 
-  // Gives every waiting ask that fits, in turn. Then, when every answer holding room waits for
-  // more, none will give any back: the youngest of them is refused, and gives its room back as
-  // it fails.
+  // Gives every waiting ask that may be given, in turn. Then, when every answer holding room
+  // waits for more, none will give any back: the youngest of them is refused, and gives its room
+  // back as it fails.
   void settle(Answers& answers) {
     std::vector<Ticket*> waiting;
     std::copy_if(tickets.begin(), tickets.end(), std::back_inserter(waiting),
@@ -120,9 +186,16 @@ std::unique_ptr<AnswerMemory::Share> AnswerMemory::share() {
   return std::unique_ptr<Share>(new Share(shared_from_this()));
 }
 
+qint64 AnswerMemory::shortShare() const { return _state->shortShare; }
+
 qint64 AnswerMemory::held() const {
   std::lock_guard lock(_state->mutex);
   return _state->receiving + _state->decoding;
+}
+
+qint64 AnswerMemory::heldLong() const {
+  std::lock_guard lock(_state->mutex);
+  return _state->heldLong();
 }
 
 int AnswerMemory::waiting() const {
@@ -141,6 +214,16 @@ void AnswerMemory::resetMostHeld() {
   _state->mostHeld = _state->receiving + _state->decoding;
 }
 
+quint64 AnswerMemory::moves() const {
+  std::lock_guard lock(_state->mutex);
+  return _state->moves;
+}
+
+bool AnswerMemory::decoding() const {
+  std::lock_guard lock(_state->mutex);
+  return _state->decoding > 0;
+}
+
 AnswerMemory::Share::Share(std::shared_ptr<AnswerMemory> memory)
     : _memory(std::move(memory)), _ticket(std::make_unique<Ticket>()) {
   State& state = *_memory->_state;
@@ -157,16 +240,19 @@ AnswerMemory::Share::~Share() {
     std::erase(state.tickets, _ticket.get());
     state.receiving -= _ticket->receiving;
     state.decoding -= _ticket->decoding;
+    if (_ticket->holds() > 0) ++state.moves;
     state.settle(answers);
   }
   deliver(answers);
 }
 
-QFuture<bool> AnswerMemory::Share::receive(qint64 bytes) { return ask(false, bytes); }
+QFuture<bool> AnswerMemory::Share::receive(qint64 bytes, qint64 most) {
+  return ask(false, bytes, most);
+}
 
-QFuture<bool> AnswerMemory::Share::decode(qint64 cost) { return ask(true, cost); }
+QFuture<bool> AnswerMemory::Share::decode(qint64 cost) { return ask(true, cost, 0); }
 
-QFuture<bool> AnswerMemory::Share::ask(bool decoding, qint64 room) {
+QFuture<bool> AnswerMemory::Share::ask(bool decoding, qint64 room, qint64 most) {
   State& state = *_memory->_state;
   Ticket& ticket = *_ticket;
   Answers answers;
@@ -174,7 +260,9 @@ QFuture<bool> AnswerMemory::Share::ask(bool decoding, qint64 room) {
   {
     std::lock_guard lock(state.mutex);
     state.answer(ticket, false, answers);
-    const qint64 wanted = std::min(room, decoding ? state.decodeLimit : state.receiveLimit);
+    // A decode comes once every byte is there: the answer asks for no more of those.
+    ticket.most = decoding ? ticket.receiving : state.capped(std::max(room, most));
+    const qint64 wanted = decoding ? std::min(room, state.decodeLimit) : state.capped(room);
     if (wanted <= (decoding ? ticket.decoding : ticket.receiving)) {
       future = QtFuture::makeReadyFuture(true);
     } else {
@@ -184,8 +272,9 @@ QFuture<bool> AnswerMemory::Share::ask(bool decoding, qint64 room) {
       ticket.answer = std::make_shared<QPromise<bool>>();
       ticket.answer->start();
       future = ticket.answer->future();
-      state.settle(answers);
     }
+    // A most lowered may let others go on.
+    state.settle(answers);
   }
   deliver(answers);
   return future;

@@ -27,8 +27,6 @@ namespace {
 // Answers from this size on are parsed on a worker of the pool, keeping the network thread free
 // for other requests meanwhile.
 constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
-// What Qt may receive of an answer before this thread has read it.
-constexpr qint64 kReadAheadBytes = 4 * 1024 * 1024;
 
 enum class Expiry { none, connect, idle, deadline };
 
@@ -170,9 +168,6 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     std::unique_ptr<QNetworkReply> reply(body.isEmpty()
                                              ? manager.sendCustomRequest(outgoing, method)
                                              : manager.sendCustomRequest(outgoing, method, body));
-    // Qt reads ahead of this thread only this far, so that an answer cut off, or waiting for
-    // room, holds no more than that in the reply.
-    reply->setReadBufferSize(kReadAheadBytes);
     connectTimer.setSingleShot(true);
     idleTimer.setSingleShot(true);
     deadlineTimer.setSingleShot(true);
@@ -194,9 +189,10 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
       idleTimer.start();
     });
     // The answer's room in the answer memory, for its bytes and then its decoding. While it
-    // waits for room, the silence is not the server's.
+    // waits for room, the silence is not the server's; a memory that stands still for as long
+    // as the server may be silent ends the wait.
     const std::unique_ptr<AnswerMemory::Share> share = memory->share();
-    AnswerIntake intake(*reply, *share, [&idleTimer](bool waiting) {
+    AnswerIntake intake(*reply, *share, timeouts.idle, [&idleTimer](bool waiting) {
       waiting ? idleTimer.stop() : idleTimer.start();
     });
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), stillAlive);
@@ -295,7 +291,9 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     }
     // An answer beyond the budget is refused before anything is built from it.
     if (!shape.fits()) throw refusal(failure, shape.refusalText());
-    auto roomToDecode = waitForRoom(share->decode(shape.decodeCost()), *share, *reply, deadline);
+    // Decodes always end: a wait for one's room is bounded by the deadline only.
+    auto roomToDecode = waitForRoom(share->decode(shape.decodeCost()), *share, *reply, deadline,
+                                    std::chrono::milliseconds(0));
     const RoomWait decoding = co_await std::move(roomToDecode);
     if (decoding != RoomWait::given) throw roomless(failure, decoding);
     if (!onWorker) co_return HttpResponse{status, decodeBody(bytes)};

@@ -24,10 +24,16 @@
 // received) is cut off and fails, so a hostile or broken server cannot fill the memory; so does
 // one whose decoding would cost many times its size (see AnswerBudget). Answers arriving together
 // are bounded together too: each is received and decoded within the room the answer memory
-// gives it, waiting (within the call's deadline) while others hold it (see AnswerMemory).
+// gives it, waiting (within the call's deadline) while others hold it (see AnswerMemory). Short
+// answers have room of their own there, so a short call is not queued behind long answers
+// however slowly those arrive; and a wait to receive, during which the memory does not move for
+// the idle time-out, fails as "too many long answers at once" instead of lasting until the
+// deadline.
 struct HttpTimeouts {
   std::chrono::milliseconds connect{15'000};  // until the request has been sent
-  std::chrono::milliseconds idle{60'000};     // without any byte received after that
+  // Without any byte received after that; also the longest a wait for room to receive lasts
+  // while the answer memory does not move.
+  std::chrono::milliseconds idle{60'000};
   // From the call's start to its answer's last byte, redirects included: the longest answer
   // (about 11 MB) arrives in it over a link of 300 kbit/s.
   std::chrono::milliseconds total{300'000};

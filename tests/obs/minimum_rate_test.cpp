@@ -1,0 +1,197 @@
+// The least rate of the object store's transfers, as the client's other downloads have it: a
+// request that moves fewer than 16 KiB (both ways together) within a minute ends as timed out,
+// however steadily the store sends a byte now and then; one its caller pauses ends paused. The
+// transfers run against a loopback S3 server that trickles chosen reads or holds chosen parts,
+// with the window shortened to a few seconds.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "minimum_rate.h"
+#include "obs_test_support.h"
+
+namespace obs_test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = obs::MinimumRate::Clock;
+
+TEST(RateFloor, EndsARequestThatMovesLessThanTheMinimumWithinAWindow) {
+  // Eight seconds, 1000 bytes: each second a step of the window.
+  const obs::MinimumRate eightSeconds{.window = 8s, .bytes = 1000};
+  const obs::MinimumRate noWindow{.window = 0s, .bytes = 1000};
+  using Samples = std::vector<std::pair<int, uint64_t>>;  // (second, bytes moved by then)
+  const auto everySecond = [](int seconds, uint64_t perSecond, uint64_t first = 0) {
+    Samples samples;
+    for (int second = 0; second <= seconds; ++second) {
+      samples.emplace_back(second, first + perSecond * static_cast<uint64_t>(second));
+    }
+    return samples;
+  };
+  Samples burst = {{0, 0}, {1, 0}, {2, 5000}};
+  for (int second = 3; second <= 20; ++second) burst.emplace_back(second, 5000);
+  const struct {
+    const char* name;
+    obs::MinimumRate rate;
+    Samples samples;
+    std::optional<int> endsAt;  // the second of the first turn that ends the request
+  } cases[] = {
+      {"nothing at all", eightSeconds, everySecond(20, 0), 8},
+      {"a byte a second", eightSeconds, everySecond(20, 1), 8},
+      {"the minimum in every window, steadily", eightSeconds, everySecond(40, 125), std::nullopt},
+      {"a burst, then nothing for a window and a step", eightSeconds, burst, 11},
+      {"a long silence after a burst, asked once",
+       eightSeconds,
+       {{0, 0}, {1, 99'000}, {30, 99'000}},
+       30},
+      {"a long silence, then the minimum",
+       eightSeconds,
+       {{0, 0}, {1, 99'000}, {30, 100'000}},
+       std::nullopt},
+      {"no window", noWindow, everySecond(40, 0), std::nullopt},
+  };
+  const Clock::time_point start{};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    obs::RateFloor floor(c.rate, start);
+    std::optional<int> endedAt;
+    for (const auto& [second, moved] : c.samples) {
+      if (!floor.keepsUp(moved, start + std::chrono::seconds(second))) {
+        endedAt = second;
+        break;
+      }
+    }
+    EXPECT_EQ(endedAt, c.endsAt);
+  }
+  EXPECT_EQ(obs::RateFloor(obs::MinimumRate{}, start).failureText(),
+            "Operation too slow. Less than 16384 bytes transferred the last 60 seconds");
+}
+
+// The clock of the rate, which a case may put ahead of the steady clock.
+std::atomic<int64_t> gAheadMs{0};
+Clock::time_point aheadOfNow() { return Clock::now() + std::chrono::milliseconds(gAheadMs.load()); }
+
+class SlowStore : public ObsFixture {
+ protected:
+  // A window of a few seconds, the minimum as shipped.
+  static constexpr auto kWindow = 3s;
+  // Only bounds a hang, far under libcurl's own stall time-out (60 s), which a byte a second
+  // never runs into anyway.
+  static constexpr int kHangGuardMs = 45'000;
+
+  void SetUp() override {
+    _shipped = obs::minimumRate();
+    obs::minimumRate().window = kWindow;
+    gAheadMs = 0;
+    ObsFixture::SetUp();
+  }
+  void TearDown() override {
+    ObsFixture::TearDown();
+    obs::minimumRate() = _shipped;
+  }
+
+  // Stores a 64 KiB object under "files/<name>", whose reads from then on come a byte a second;
+  // its key.
+  std::string trickledObject(const std::string& name, uint64_t seed) {
+    const std::string key = "files/" + name;
+    EXPECT_TRUE(store(key, randomBytes(64u << 10, seed)));
+    server->trickleRangesFrom({0}, 1000ms);
+    return key;
+  }
+
+  // The one result of a transfer ended on the rate: timed out, told as its part's failure in
+  // libcurl's words for a minimum rate.
+  static void expectEndedOnTheRate(const TransferProbe& probe, const std::string& partFailure) {
+    ASSERT_EQ(probe.results().size(), 1u);
+    const Result result = probe.results()[0];
+    EXPECT_EQ(result.status, OBS_STATUS_TIMEOUT) << obs_get_status_name(result.status);
+    EXPECT_EQ(result.message, partFailure +
+                                  ": Operation too slow. Less than 16384 bytes transferred the "
+                                  "last 3 seconds");
+  }
+
+  // Runs `transfer` on a thread of its own until `probe` has its result; past the hang guard it
+  // is paused. The seconds it took, or nothing when it had to be paused.
+  template <typename Transfer>
+  std::optional<double> runUntilResult(Transfer transfer, TransferProbe& probe, int& pause) {
+    const auto started = Clock::now();
+    std::thread worker(std::move(transfer));
+    const bool ended = waitUntil([&] { return !probe.results().empty(); }, kHangGuardMs);
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (!ended) __atomic_store_n(&pause, 1, __ATOMIC_RELAXED);
+    worker.join();
+    if (!ended) return std::nullopt;
+    return seconds;
+  }
+
+ private:
+  obs::MinimumRate _shipped;
+};
+
+TEST_F(SlowStore, ADownloadFedAByteASecondFailsWithinTheRateWindow) {
+  const std::string key = trickledObject("slow.bin", 51);
+  const std::string target = folder.file("slow.bin");
+  int pause = 0;
+  const obs_download_file_configuration config = downloadConfig(target, &pause);
+  TransferProbe probe;
+  const std::optional<double> took =
+      runUntilResult([&] { download(key, target, probe, &config); }, probe, pause);
+
+  ASSERT_TRUE(took.has_value()) << "the download went on for " << kHangGuardMs << " ms";
+  std::printf("[ timing   ] a download fed a byte a second ended after %.1f s (window %lld s)\n",
+              *took, static_cast<long long>(kWindow.count()));
+  expectEndedOnTheRate(probe, "Part 1 could not be downloaded");
+  EXPECT_FALSE(fileExists(target));
+}
+
+// The store stops reading a part's body (the part is held): the upload's request moves nothing
+// more, and fails on the rate instead of on libcurl's stall time-out a minute later.
+TEST_F(SlowStore, AnUploadWhoseStoreStopsReadingFailsWithinTheRateWindow) {
+  const std::string key = "files/held.bin";
+  const std::string path = writeFile(folder.file("held.bin"), randomBytes(6u << 20, 52));
+  server->holdUploadParts({1});
+  int pause = 0;
+  const obs_upload_file_configuration config = uploadConfig(path, &pause);
+  TransferProbe probe;
+  const std::optional<double> took =
+      runUntilResult([&] { upload(path, key, probe, &config); }, probe, pause);
+  server->release();
+
+  ASSERT_TRUE(took.has_value()) << "the upload went on for " << kHangGuardMs << " ms";
+  std::printf("[ timing   ] an upload whose store stopped reading ended after %.1f s\n", *took);
+  expectEndedOnTheRate(probe, "Part 1 could not be uploaded");
+}
+
+// Paused after its read fell below the rate, before the rate was next looked at: the download
+// ends paused, resumable, and is not failed.
+TEST_F(SlowStore, APausedDownloadEndsPausedThoughItFellBelowTheRate) {
+  obs::minimumRate().now = &aheadOfNow;
+  const std::string key = trickledObject("paused.bin", 53);
+  const std::string target = folder.file("paused.bin");
+  int pause = 0;
+  const obs_download_file_configuration config = downloadConfig(target, &pause);
+  TransferProbe probe;
+  std::thread downloader([&] { download(key, target, probe, &config); });
+  // The read is under way: its first byte has come.
+  const bool reading = waitUntil([&] { return !probe.progress().empty(); }, kHangGuardMs);
+  __atomic_store_n(&pause, 1, __ATOMIC_RELAXED);
+  gAheadMs = 10 * std::chrono::milliseconds(kWindow).count();
+  const bool ended = waitUntil([&] { return !probe.results().empty(); }, kHangGuardMs);
+  downloader.join();
+
+  ASSERT_TRUE(reading);
+  ASSERT_TRUE(ended);
+  ASSERT_EQ(probe.results().size(), 1u);
+  EXPECT_EQ(probe.results()[0].status, OBS_STATUS_PAUSED) << probe.results()[0].message;
+  EXPECT_TRUE(fileExists(downloadCheckpointPath(key, target)));
+}
+
+}  // namespace
+}  // namespace obs_test
