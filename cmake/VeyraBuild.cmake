@@ -3,6 +3,10 @@ set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+# Executables are linked position-independent too (-pie), whatever the compiler's default: the
+# shared libraries that bind their own functions (veyra_bind_own_functions) rely on it.
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES C CXX)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 # Shared libraries export only what is marked; deliverables add a version script on top.

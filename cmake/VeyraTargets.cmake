@@ -10,6 +10,17 @@ function(veyra_limit_exports target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
 endfunction()
 
+# Has a shared library call its own functions, inline and template code among them, instead of
+# a copy of the same name that the program or another library defines: a test program's
+# unoptimised copies of a header's templates (the JSON parser's) would otherwise take the place
+# of the library's optimised ones when the program loads. Data is still bound across the
+# process, so static locals, singletons and meta-type ids stay one copy. A function's address
+# is then the library's own inside it, which is the one the program sees only when the program
+# is position-independent (VeyraBuild links every executable so).
+function(veyra_bind_own_functions target)
+  target_link_options(${target} PRIVATE "LINKER:-Bsymbolic-functions")
+endfunction()
+
 # A GoogleTest program whose cases CTest discovers when the tests run (not at build time).
 # LOCK names a resource outside the test's own folders that its cases share (a folder beside the
 # program): CTest then runs no two of them at once.

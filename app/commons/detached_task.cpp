@@ -1,6 +1,8 @@
 #include "commons/detached_task.h"
 
+#include <QScopeGuard>
 #include <QString>
+#include <atomic>
 
 #include "commons/log/brix_logs.h"
 
@@ -17,7 +19,12 @@ QString describeError(const std::exception_ptr& error) {
 
 namespace {
 
+// The detached steps started and not yet ended.
+std::atomic<int> running{0};
+
 QCoro::Task<void> guarded(QCoro::Task<void> task) {
+  // Counted from its start (startDetached) until here, however it ends.
+  const auto ended = qScopeGuard([] { --running; });
   try {
     co_await std::move(task);
   } catch (...) {
@@ -33,7 +40,10 @@ void reportUncaughtError(std::exception_ptr error, std::optional<stacktrace::Sta
 }
 
 void startDetached(QCoro::Task<void> task) {
+  ++running;
   // The guard starts at once; dropping its handle lets it run to its end on its own.
   auto detached = guarded(std::move(task));
   (void)detached;
 }
+
+int detachedStepsRunning() { return running.load(); }

@@ -20,3 +20,6 @@ void reportUncaughtError(std::exception_ptr error,
 // Starts an asynchronous step that nobody waits for. A failure of the step is written to the
 // application log as an uncaught error (reportUncaughtError).
 void startDetached(QCoro::Task<void> task);
+// The steps started by startDetached that have not ended, in the whole process: what they use
+// must outlive them.
+int detachedStepsRunning();

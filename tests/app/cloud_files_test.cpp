@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -30,6 +31,8 @@
 #include "temp_app_dir.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Every message the reader hands its logger.
 class RecordingLogger : public Logger {
@@ -109,51 +112,121 @@ TEST_F(CloudFiles, BothHashesGiveTheLowerCaseMd5AndAMissingFileSaysWhere) {
   EXPECT_THROW(file_utils::computeStreamedMd5(missing), std::runtime_error);
 }
 
-// What hashing the path ended with: the digest or the error's text; none when it had not ended
-// when the bound passed. The hash runs on a thread of its own, so that one that waits or reads
-// for ever does not hold the case.
-std::optional<std::string> hashOutcome(QString (*hash)(const QString&), const QString& path) {
-  struct Outcome {
+// A hash run on a thread of its own, so that one that waits or reads for ever does not hold the
+// case, with the witness of what it read: the bytes the hashing thread's reads returned while it
+// hashed, as the kernel counts them for that thread ("rchar" of its io figures). The thread stays
+// until the object goes, so its figures can be read after the hash ended.
+class HashOnItsOwnThread {
+ public:
+  HashOnItsOwnThread(QString (*hash)(const QString&), const QString& path)
+      : _state(std::make_shared<State>()) {
+    std::thread([hash, path, state = _state] {
+      std::unique_lock lock(state->mutex);
+      state->thread = ::gettid();
+      state->changed.notify_all();
+      state->changed.wait(lock, [&] { return state->go; });
+      lock.unlock();
+      std::string text;
+      try {
+        text = hash(path).toStdString();
+      } catch (const std::exception& error) {
+        text = error.what();
+      }
+      lock.lock();
+      state->text = text;
+      state->changed.notify_all();
+      state->changed.wait(lock, [&] { return state->release; });
+    }).detach();
+    std::unique_lock lock(_state->mutex);
+    // Only bounds a hang.
+    _state->changed.wait_for(lock, 60s, [&] { return _state->thread > 0; });
+    _readBefore = bytesReadBy(_state->thread);
+    _state->go = true;
+    _state->changed.notify_all();
+  }
+  ~HashOnItsOwnThread() {
+    std::lock_guard lock(_state->mutex);
+    _state->release = true;
+    _state->changed.notify_all();
+  }
+  HashOnItsOwnThread(const HashOnItsOwnThread&) = delete;
+  HashOnItsOwnThread& operator=(const HashOnItsOwnThread&) = delete;
+
+  // The digest or the error's text once the hash ended; none when it had not when the bound
+  // (which only bounds a hang) passed.
+  std::optional<std::string> outcome() {
+    std::unique_lock lock(_state->mutex);
+    _state->changed.wait_for(lock, 60s, [&] { return _state->text.has_value(); });
+    return _state->text;
+  }
+  // What the hashing thread's reads returned since it began to hash, up to now.
+  long long bytesRead() const {
+    std::lock_guard lock(_state->mutex);
+    return bytesReadBy(_state->thread) - _readBefore;
+  }
+
+ private:
+  struct State {
     std::mutex mutex;
-    std::condition_variable ended;
+    std::condition_variable changed;
+    pid_t thread = 0;
+    bool go = false;
+    bool release = false;
     std::optional<std::string> text;
   };
-  auto outcome = std::make_shared<Outcome>();
-  std::thread([hash, path, outcome] {
-    std::string text;
-    try {
-      text = hash(path).toStdString();
-    } catch (const std::exception& error) {
-      text = error.what();
-    }
-    std::lock_guard lock(outcome->mutex);
-    outcome->text = text;
-    outcome->ended.notify_all();
-  }).detach();
-  std::unique_lock lock(outcome->mutex);
-  // Only bounds a hang.
-  outcome->ended.wait_for(lock, std::chrono::seconds(60),
-                          [&] { return outcome->text.has_value(); });
-  return outcome->text;
-}
 
+  // The bytes the thread's reads returned so far; -1 when its figures cannot be read.
+  static long long bytesReadBy(pid_t thread) {
+    std::ifstream io("/proc/self/task/" + std::to_string(thread) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+      if (key == "rchar:") return value;
+    }
+    return -1;
+  }
+
+  std::shared_ptr<State> _state;
+  long long _readBefore = -1;
+};
+
+// A pipe or a device is refused from what it is, before anything of it is read and without
+// waiting for a writer: the witnesses are the hashing thread's reads (none) and the pipe itself.
 TEST_F(CloudFiles, BothHashesRefuseANamedPipeOrADeviceWithoutWaitingOrReadingIt) {
-  const QString pipe = app.file("pipe");
-  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString waiting = app.file("waiting");
+  const QString holding = app.file("holding");
+  for (const QString& pipe : {waiting, holding}) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  }
+  // The second pipe has a writer and holds bytes that a read would take.
+  const int held = ::open(QFile::encodeName(holding).constData(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  const std::string heldBytes = "bytes nobody should read";
+  ASSERT_EQ(::write(held, heldBytes.data(), heldBytes.size()), ssize_t(heldBytes.size()));
   const struct {
     const char* what;
     QString path;
-  } paths[] = {{"a named pipe nobody writes to", pipe}, {"a device without end", "/dev/zero"}};
+  } paths[] = {{"a named pipe nobody ever opened to write", waiting},
+               {"a named pipe holding bytes", holding},
+               {"a device without end", "/dev/zero"}};
   for (const auto& c : paths) {
     for (const auto hash : {&file_utils::computeMd5, &file_utils::computeStreamedMd5}) {
       SCOPED_TRACE(c.what);
-      const std::optional<std::string> outcome = hashOutcome(hash, c.path);
+      HashOnItsOwnThread hashing(hash, c.path);
+      // Taken before any writer opens the first pipe: a hash that waited for one never ends.
+      const std::optional<std::string> outcome = hashing.outcome();
+      const long long read = hashing.bytesRead();
       // A hash still waiting for a writer is let go, so that it leaves no thread behind.
-      const int writer = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+      const int writer = ::open(QFile::encodeName(waiting).constData(), O_RDWR | O_NONBLOCK);
       if (writer >= 0) ::close(writer);
       EXPECT_EQ(outcome, "Cannot read the file at path: " + c.path.toStdString());
+      EXPECT_EQ(read, 0) << "the hash read from it";
     }
   }
+  std::string left(heldBytes.size() + 1, '\0');
+  const ssize_t got = ::read(held, left.data(), left.size());
+  ::close(held);
+  EXPECT_EQ(left.substr(0, std::max<ssize_t>(got, 0)), heldBytes) << "the pipe's bytes were read";
 }
 
 TEST_F(CloudFiles, TheTarHoldsExactlyTheFileUnderItsPhonePathInANewPrivateFile) {

@@ -736,28 +736,43 @@ QString processLog() {
   return {};
 }
 
+// A dropped pipe is refused from what it is: the drop fails before anything is written to the
+// pipe, whether nobody ever opened it to write (a drop that waited for a writer never ends) or a
+// writer holds it open and writes nothing (a drop that read from it never ends).
 TEST_F(Drops, ADroppedNamedPipeEndsAtOnceWithTheFailureOfAFileThatCannotBeRead) {
-  const QString pipe = file("pipe", {});
-  ASSERT_TRUE(QFile::remove(pipe));
-  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   const auto logged = [] {
     BrixLogs::flush();
     return processLog();
   };
+  for (const bool writerWaits : {false, true}) {
+    SCOPED_TRACE(writerWaits ? "a writer holds the pipe open" : "nobody opened the pipe to write");
+    const QString pipe = file(writerWaits ? "held-pipe" : "pipe", {});
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Open for both ends, so the open waits for nobody; it writes only after the drop ended.
+    const int writer =
+        writerWaits ? ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK) : -1;
+    ASSERT_EQ(writer >= 0, writerWaits);
 
-  manager.send(
-      "dragFileUpload",
-      EncodableMap{
-          {"podId", "pod-1"},
-          {"fileList", bridge_test::EncodableList{EncodableMap{
-                           {"filePath", utf8(pipe)}, {"extension", ""}, {"fileName", "pipe"}}}}});
-  const QString failure = "Cannot read the file at path: " + pipe;
-  // The bound only ends a hang.
-  const bool ended = QTest::qWaitFor([&] { return logged().contains(failure); }, 60000);
-  // A hash still waiting for a writer is let go, so that it leaves no thread behind.
-  const int writer = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
-  if (writer >= 0) ::close(writer);
-  ASSERT_TRUE(ended) << "the drop of a named pipe did not end";
+    manager.send("dragFileUpload",
+                 EncodableMap{{"podId", "pod-1"},
+                              {"fileList", bridge_test::EncodableList{EncodableMap{
+                                               {"filePath", utf8(pipe)},
+                                               {"extension", ""},
+                                               {"fileName", utf8(QFileInfo(pipe).fileName())}}}}});
+    const QString failure = "Cannot read the file at path: " + pipe;
+    // The bound only ends a hang.
+    const bool ended = QTest::qWaitFor([&] { return logged().contains(failure); }, 60000);
+    // A drop still waiting for a writer or for bytes is let go, so that it leaves no thread
+    // behind.
+    const int late = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+    if (late >= 0) {
+      (void)!::write(late, "late", 4);
+      ::close(late);
+    }
+    if (writer >= 0) ::close(writer);
+    ASSERT_TRUE(ended) << "the drop of a named pipe did not end before anything was written";
+  }
   EXPECT_TRUE(logged().contains("DuVodora report error.")) << logged().toStdString();
   EXPECT_EQ(service.requestCount(), 0u) << "the service was asked about a pipe";
 }

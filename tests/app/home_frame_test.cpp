@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "commons/detached_task.h"
 #include "commons/widgets/network_image.h"
 #include "provider/home_page.h"
 #include "provider/user_data.h"
@@ -38,7 +39,10 @@ class HomeFrame : public testing::Test {
   }
   void TearDown() override {
     delete home;
-    QTest::qWait(20);  // steps started without waiting (logout, table clearing) end
+    // The steps the case started without waiting for them (the logout's request and its clearing
+    // of the tables, a page's fetch) end before what they use goes; the bound only ends a hang.
+    EXPECT_TRUE(QTest::qWaitFor([] { return detachedStepsRunning() == 0; }, 60000))
+        << "a step the case started never ended";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Global::closeDatabase();
   }

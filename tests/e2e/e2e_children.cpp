@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,40 +10,29 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "tied_child.h"
 
 namespace e2e {
 
 namespace {
 
-// Between fork and exec only async-signal-safe calls: the child leads a process group of its own
-// (what it starts in turn is in that group too), ends with its parent, takes the output file as
-// stdout and stderr and becomes the program.
+// The child leads a process group of its own (what it starts in turn is in that group too), ends
+// with the test process and takes the output file as stdout and the file's name with ".err" as
+// stderr.
 pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& output) {
-  std::vector<char*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  const std::string outputPath = output.string();
-  const std::string errorPath = output.empty() ? std::string() : outputPath + ".err";
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid != 0) {
-    // Both sides set the group, so it is in place whichever runs first.
-    if (pid > 0) ::setpgid(pid, pid);
-    return pid;
-  }
-  ::setpgid(0, 0);
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != parent) ::_exit(127);
   const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
-  if (!outputPath.empty()) {
-    const int out = ::open(outputPath.c_str(), flags, 0600);
-    if (out >= 0) ::dup2(out, STDOUT_FILENO);
-    const int err = ::open(errorPath.c_str(), flags, 0600);
-    if (err >= 0) ::dup2(err, STDERR_FILENO);
+  test_support::ChildStart start;
+  start.argv = argv;
+  start.ownGroup = true;
+  if (!output.empty()) {
+    start.output = ::open(output.c_str(), flags, 0600);
+    start.error = ::open((output.string() + ".err").c_str(), flags, 0600);
   }
-  ::execve(args[0], args.data(), environ);
-  ::_exit(127);
+  const pid_t pid = test_support::startTiedChild(start);
+  for (const int file : {start.output, start.error}) {
+    if (file >= 0) ::close(file);
+  }
+  return pid;
 }
 
 bool reap(pid_t pid, bool block, int* exitStatus = nullptr) {

@@ -3,13 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
-extern char** environ;
+#include "tied_child.h"
 
 namespace fault_test {
 
@@ -20,26 +19,18 @@ ChildProcess::ChildProcess(std::vector<std::string> args) {
   int inputEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (::pipe2(inputEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, inputEnds[0], STDIN_FILENO);
   // A process group of its own: what it forks is in it too, and goes with it.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const int spawned = posix_spawn(&_pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  test_support::ChildStart start;
+  start.argv = args;
+  start.input = inputEnds[0];
+  start.output = pipeEnds[1];
+  start.ownGroup = true;
+  _pid = test_support::startTiedChild(start);
   ::close(pipeEnds[1]);
   ::close(inputEnds[0]);
   _out = pipeEnds[0];
   _in = inputEnds[1];
-  if (spawned != 0) {
+  if (_pid < 0) {
     ::close(_out);
     ::close(_in);
     throw std::runtime_error("cannot start " + args.front());

@@ -11,7 +11,7 @@ namespace fault_test {
 
 // A program started for a test with its standard input and output on pipes, leading a process
 // group of its own; killed (SIGKILL) with every process it started, and reaped, when the object
-// goes, if it still runs.
+// goes, if it still runs. It ends with the test process however that ends.
 class ChildProcess {
  public:
   explicit ChildProcess(std::vector<std::string> args);

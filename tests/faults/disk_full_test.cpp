@@ -59,11 +59,12 @@ QByteArray readAll(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Every file under the folder but the filler, relative to it.
+// Every file under the folder but the filler, hidden ones (a download's part) too, relative to it.
 QStringList filesUnder(const QString& folder) {
   QStringList files;
   QDir root(folder);
-  const auto entries = root.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+  const auto entries =
+      root.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
   for (const QFileInfo& entry : entries) {
     if (entry.isDir()) {
       for (const QString& inner : filesUnder(entry.filePath())) {
@@ -74,6 +75,13 @@ QStringList filesUnder(const QString& folder) {
     }
   }
   return files;
+}
+
+// The bytes of the files under the folder but the filler.
+qint64 bytesUnder(const QString& folder) {
+  qint64 bytes = 0;
+  for (const QString& file : filesUnder(folder)) bytes += QFileInfo(folder + "/" + file).size();
+  return bytes;
 }
 
 class DiskFull : public testing::Test {
@@ -114,7 +122,7 @@ class DiskFull : public testing::Test {
   std::optional<test_support::ScopedEnv> appDir;
   std::unique_ptr<QWidget> host;
   FakeService files{FakeService::Options{.tls = true}};
-  fault_test::Figures figures{"", 0, 0, 0, "bytes"};
+  fault_test::Figures figures{"", 0, 0, 0, fault_test::kBytesMissing};
 };
 
 // The package goes into the updater's folder beside the program (this test program has a
@@ -144,6 +152,7 @@ TEST_F(UpdaterDiskFull, UpgradeDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
   // Lost: the package's bytes not written as they are, until a download writes them.
   figures.lost =
       fault_test::bytesNotKept(package, readAll(disk.path() + "/client-2.0.exe").toStdString());
+  figures.lostIn(fault_test::kBytesLeftBehind) = bytesUnder(disk.path());
   ASSERT_TRUE(firstEnded);
   EXPECT_FALSE(dialog->finished());
   EXPECT_EQ(shownToast(), "[client-2.0.exe]下载失败");
@@ -190,6 +199,7 @@ TEST_F(DiskFull, ClipboardDownloadFailsCleanlyAndWorksOnceThereIsRoom) {
   // Lost: the file's bytes not written as they are, until a download writes them.
   figures.lost =
       fault_test::bytesNotKept(clip, readAll(disk.path() + "/downloads/report.bin").toStdString());
+  figures.lostIn(fault_test::kBytesLeftBehind) = bytesUnder(disk.path());
   ASSERT_TRUE(firstEnded);
   EXPECT_EQ(shownToast(), "[report.bin]下载失败");
   EXPECT_EQ(filesUnder(disk.path()), QStringList()) << "nothing half-written is left";

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTest>
 #include <algorithm>
@@ -171,7 +172,8 @@ QStringList partsIn(const QString& folder) {
 // would hold other bytes), one part is written, and the file is whole with the first answer's
 // bytes, told once as saved and never as failed.
 TEST_F(ClipboardDownloads, ASecondDownloadOfAFileOnItsWayJoinsTheFirstAndNeitherFails) {
-  fault_test::Figures figures{"the same clipboard file downloaded twice at once", 0, 0, 0, "bytes"};
+  fault_test::Figures figures{"the same clipboard file downloaded twice at once", 0, 0, 0,
+                              fault_test::kBytesMissing};
   fault_test::HeldAnswerServer server({firstBytes, fileBytes('b', 192 << 10)}, kHold);
   ClipboardDialog dialog(QStringLiteral("D1"));
   ShownToasts toasts;
@@ -199,10 +201,13 @@ TEST_F(ClipboardDownloads, ASecondDownloadOfAFileOnItsWayJoinsTheFirstAndNeither
     }
   }
   figures.lost += differingBytes(saved, firstBytes);
+  // Left behind: the bytes of any other file there (a download's part).
+  figures.lostIn(fault_test::kBytesLeftBehind) =
+      bytesIn(folder) - QFileInfo(folder + "/notes.txt").size();
   const bool failureTold = toasts.texts.contains("[notes.txt]下载失败");
-  if (figures.lost == 0 && first.get() == DownloadStatus::complete &&
-      second.get() == DownloadStatus::complete && !failureTold &&
-      left == QStringList{"notes.txt"}) {
+  if (figures.lost == 0 && figures.lostIn(fault_test::kBytesLeftBehind) == 0 &&
+      first.get() == DownloadStatus::complete && second.get() == DownloadStatus::complete &&
+      !failureTold && left == QStringList{"notes.txt"}) {
     ++figures.survived;
   }
   figures.report();
@@ -227,7 +232,7 @@ TEST_F(ClipboardDownloads, ASecondDownloadOfAFileOnItsWayJoinsTheFirstAndNeither
 // The edit stays. Asked for once more after that, the file is fetched again, as the user asked.
 TEST_F(ClipboardDownloads, AnEditMadeAfterTheSavedToastIsKeptWhenTheFileWasAskedForTwice) {
   fault_test::Figures figures{"a clipboard file edited after two downloads of it", 0, 0, 0,
-                              "bytes"};
+                              fault_test::kBytesMissing};
   const std::string laterBytes = fileBytes('c', 128 << 10);
   fault_test::HeldAnswerServer server({firstBytes, laterBytes, laterBytes}, kHold);
   const QString path = folder + "/notes.txt";
@@ -280,7 +285,8 @@ TEST_F(ClipboardDownloads, AnEditMadeAfterTheSavedToastIsKeptWhenTheFileWasAsked
 // no length, as soon as that many bytes have come: the client hangs up long before the end,
 // and nothing of the file is kept.
 TEST_F(ClipboardDownloads, AFileLongerThanTheBoundFailsAsSoonAsItIsKnown) {
-  fault_test::Figures figures{"a clipboard file longer than the bound", 0, 0, 0, "bytes"};
+  fault_test::Figures figures{"a clipboard file longer than the bound", 0, 0, 0,
+                              fault_test::kBytesLeftBehind};
   constexpr qint64 kBound = 1 << 20;
   constexpr std::int64_t kBody = std::int64_t(256) << 20;
   ClipboardDialog::downloadOptions().maxBytes = kBound;
@@ -295,7 +301,7 @@ TEST_F(ClipboardDownloads, AFileLongerThanTheBoundFailsAsSoonAsItIsKnown) {
     ++figures.injected;
     const bool ended = end.wait();
     const bool hungUp = ended && endless.waitForEndedConnection(60s);
-    // Lost (here: kept in vain): the bytes of the file left in the folder.
+    // Lost: the bytes of the file left in the folder in vain.
     const qint64 kept = bytesIn(folder);
     figures.lost += kept;
     ASSERT_TRUE(ended);

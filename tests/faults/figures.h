@@ -81,6 +81,12 @@ struct Figures {
   }
 };
 
+// The two kinds of bytes a download can lose, in units of their own: those of a file that are not
+// there as they were sent (missing, cut short or other bytes), and those a failed download left
+// on disk in vain.
+inline const std::string kBytesMissing = "bytes missing from files";
+inline const std::string kBytesLeftBehind = "bytes left by failed downloads";
+
 // The bytes of `expected` that `kept` does not hold as they are: all of them when nothing was
 // kept, else those from the first that differs (or is missing) on.
 inline long long bytesNotKept(const std::string& expected, const std::optional<std::string>& kept) {

@@ -6,6 +6,7 @@
 // enough for the idle time-out, ends at the call's deadline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "commons/global.h"
 #include "commons/network/app_exception.h"
+#include "commons/network/http/answer_memory.h"
 #include "commons/network/http/http.h"
 #include "database/device_list_reader.h"
 #include "figures.h"
@@ -180,7 +182,11 @@ TEST_F(HeavyAnswers, AnswersThatWouldCostGigabytesAreRefusedAndTheLongestRealOne
 
 // Eight answers of 63 MiB arriving at once, each from a server of its own: the client takes them
 // a few at a time, and its memory stays far under a gigabyte. Each answer is taken whole or fails
-// with a failure the user is told of.
+// with a failure the user is told of. One such answer arriving alone first is the measure: the
+// process's memory for answers holds no more than a few times what it held for that one (a limit
+// twice the real one lets twice as many in at once), and the process grows by no more than that
+// memory held, plus what the one answer alone cost and held (a decode's copies and what the
+// address sanitiser's quarantine keeps of the memory let go).
 TEST_F(HeavyAnswers, EightLongAnswersArrivingAtOnceAreTakenAFewAtATime) {
   constexpr std::int64_t kLong = 63LL * 1024 * 1024;
   constexpr int kAnswers = 8;
@@ -219,24 +225,56 @@ TEST_F(HeavyAnswers, EightLongAnswersArrivingAtOnceAreTakenAFewAtATime) {
     co_return taken;
   };
 
+  const auto isWhole = [&](const auto& c, const Taken& t) {
+    return t.failure.isEmpty() && (c.listed < 0 ? t.start == page : t.items == c.listed);
+  };
+  const std::shared_ptr<AnswerMemory>& memory = AnswerMemory::process();
+  // What `calls` held of the memory for answers at most, and what the process grew by meanwhile.
+  struct Cost {
+    std::int64_t held = 0;
+    std::int64_t growth = 0;
+  };
+  const auto takeAll = [&](std::vector<QCoro::Task<Taken>> calls, std::vector<Taken>& taken) {
+    Cost cost;
+    memory->resetMostHeld();
+    resetPeak();
+    const std::int64_t before = processMemory("VmRSS:");
+    for (auto& call : calls) taken.push_back(test_support::runTask(std::move(call)));
+    cost.growth = processMemory("VmHWM:") - before;
+    cost.held = memory->mostHeld();
+    return cost;
+  };
+  const auto askFor = [&](const LongAnswerServer& server) {
+    return take(QString::fromStdString(server.baseUrl() + "/api/userProduct/list"));
+  };
+  // "A few": the memory for answers holds no more than this many times what one answer alone held.
+  constexpr int kAFew = 3;
+
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fault_test::Figures figures{std::string("eight answers of 63 MiB at once, ") + c.name, 0, 0, 0,
                                 "answers mistaken"};
+    // One answer alone: a control, taken whole, and the measure of what the eight may take.
+    std::vector<Taken> alone;
+    Cost one;
+    {
+      LongAnswerServer server(c.body, Framing::announced);
+      std::vector<QCoro::Task<Taken>> call;
+      call.push_back(askFor(server));
+      one = takeAll(std::move(call), alone);
+    }
+    ++figures.controls;
+    if (isWhole(c, alone.front())) ++figures.controlsPassed;
+
     std::vector<std::unique_ptr<LongAnswerServer>> servers;
     for (int i = 0; i < kAnswers; ++i) {
       servers.push_back(std::make_unique<LongAnswerServer>(c.body, Framing::announced));
     }
-    resetPeak();
-    const std::int64_t before = processMemory("VmRSS:");
     const auto started = std::chrono::steady_clock::now();
     std::vector<QCoro::Task<Taken>> calls;
-    for (const auto& server : servers) {
-      calls.push_back(take(QString::fromStdString(server->baseUrl() + "/api/userProduct/list")));
-    }
+    for (const auto& server : servers) calls.push_back(askFor(*server));
     std::vector<Taken> taken;
-    for (auto& call : calls) taken.push_back(test_support::runTask(std::move(call)));
-    const std::int64_t growth = processMemory("VmHWM:") - before;
+    const Cost eight = takeAll(std::move(calls), taken);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
@@ -246,27 +284,43 @@ TEST_F(HeavyAnswers, EightLongAnswersArrivingAtOnceAreTakenAFewAtATime) {
       ++figures.injected;
       if (!t.failure.isEmpty()) {
         ++told;
-      } else if (c.listed < 0 ? t.start == page : t.items == c.listed) {
+      } else if (isWhole(c, t)) {
         ++whole;
       } else {
         ++figures.lost;
       }
     }
-    figures.survived = whole + told;
-    figures.toldAndKept = told;
-    figures.fault += ", peak memory +" + std::to_string(growth >> 20) + " MiB";
+    const std::int64_t heldBound = std::min<std::int64_t>(kAFew * one.held, memory->limit());
+    const std::int64_t growthBound =
+        std::min(eight.held + one.growth + one.held, kFarUnderAGigabyte);
+    const std::int64_t beyond =
+        std::max({eight.held - heldBound, eight.growth - growthBound, std::int64_t{0}});
+    // Beyond its bound the eight were not taken a few at a time: none counts as survived.
+    figures.survived = beyond == 0 ? whole + told : 0;
+    figures.toldAndKept = beyond == 0 ? told : 0;
+    figures.lostIn("MiB of memory beyond the bound") = (beyond + (1 << 20) - 1) >> 20;
+    figures.fault += ", peak memory +" + std::to_string(eight.growth >> 20) + " MiB";
     std::printf(
-        "[ peak     ] %s: %d taken whole, %d failed, in %.1f s; peak memory grew by %.1f MiB\n",
-        c.name, whole, told, seconds, static_cast<double>(growth) / kMiB);
+        "[ peak     ] %s: %d taken whole, %d failed, in %.1f s; peak memory grew by %.1f MiB "
+        "(bound "
+        "%.1f), the memory for answers held %.1f MiB (bound %.1f); one answer alone: %.1f MiB "
+        "grown, %.1f MiB held\n",
+        c.name, whole, told, seconds, eight.growth / kMiB, growthBound / kMiB, eight.held / kMiB,
+        heldBound / kMiB, one.growth / kMiB, one.held / kMiB);
     std::fflush(stdout);
     figures.report();
 
+    EXPECT_TRUE(isWhole(c, alone.front())) << "one answer alone was not taken whole";
     for (const Taken& t : taken) {
       EXPECT_TRUE(t.failure.isEmpty() || t.failure.startsWith("(")) << t.failure.toStdString();
     }
     EXPECT_EQ(figures.lost, 0);
     EXPECT_EQ(whole, kAnswers);
-    EXPECT_LT(growth, kFarUnderAGigabyte);
+    EXPECT_LE(eight.held, kAFew * one.held) << "more than a few answers were held at once";
+    EXPECT_LE(eight.held, memory->limit());
+    EXPECT_LE(eight.growth, eight.held + one.growth + one.held)
+        << "the process grew by more than the memory for answers held";
+    EXPECT_LT(eight.growth, kFarUnderAGigabyte);
   }
 }
 

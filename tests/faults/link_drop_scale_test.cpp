@@ -107,7 +107,17 @@ TEST_P(LinkDropAtScale, FiftyOfTwoHundredPreviewsDropAtOnceAndAllFiftyComeBack) 
         WaitUntil([&] { return DevicesWithStatus(app, -4).size() >= droppedIds.size(); }, 300000ms))
         << "reported lost: " << DevicesWithStatus(app, -4).size();
     EXPECT_EQ(DevicesWithStatus(app, -4), droppedIds) << "exactly the dropped phones were lost";
+    // Nothing comes back until the user asks: from the drops to the moment the user acts, after
+    // two seconds' frames of a phone that was not dropped (time for any return of their own),
+    // no dropped phone reported streaming and no dropped pod saw a new link.
+    const Phone& kept = phones[1];
+    EXPECT_TRUE(SessionOf(kept.id) != nullptr && WaitForMoreFrames(*SessionOf(kept.id), 16))
+        << "the phone that was not dropped stopped streaming";
     EXPECT_EQ(DevicesWithStatus(app, 2), std::set<std::string>{}) << "back with nobody asking";
+    const std::vector<Json> beforeAsking = podsim.journal();
+    for (const Phone& phone : dropped) {
+      EXPECT_FALSE(linkedAgain(beforeAsking, phone.pod)) << phone.pod << " linked unasked";
+    }
     // The user's refresh of the lost phones, as the device list sends it: each preview ended
     // for a reconnect, then the sync group and the previews of their records.
     EncodableList again;

@@ -123,24 +123,27 @@ bool waitForWindowShown(const std::string& id, bool shown, std::size_t since) {
   });
 }
 
+// Whether the pod journaled the end of its link among the entries after the first `since`, then
+// a new link opened after that end.
+bool linkedAgain(const std::vector<Json>& entries, const std::string& pod, std::size_t since) {
+  bool ended = false;
+  for (std::size_t i = since; i < entries.size(); ++i) {
+    const Json& entry = entries[i];
+    if (entry.value("pod", "") != pod) continue;
+    if (entry.value("closed", false)) {
+      ended = true;
+    } else if (ended && !entry.contains("refused") &&
+               (entry["op"] == Json(0) || entry["op"] == Json("start"))) {
+      return true;  // the hello of either stack: a link the pod accepted
+    }
+  }
+  return false;
+}
+
 // Waits until the pod journaled the end of its link after the journal's first `since` entries,
 // then a new link opened after that end; false when either never came.
 bool waitForNewLink(const std::string& pod, std::size_t since) {
-  return ui::waitFor([&] {
-    const std::vector<Json> entries = World::get().journal();
-    bool ended = false;
-    for (std::size_t i = since; i < entries.size(); ++i) {
-      const Json& entry = entries[i];
-      if (entry.value("pod", "") != pod) continue;
-      if (entry.value("closed", false)) {
-        ended = true;
-      } else if (ended && !entry.contains("refused") &&
-                 (entry["op"] == Json(0) || entry["op"] == Json("start"))) {
-        return true;  // the hello of either stack: a link the pod accepted
-      }
-    }
-    return false;
-  });
+  return ui::waitFor([&] { return linkedAgain(World::get().journal(), pod, since); });
 }
 
 // Waits until what the widget paints changes from what it paints now: new frames reach it.
@@ -151,12 +154,13 @@ bool paintsNewFrames(QWidget* widget) {
   return ui::waitFor([&] { return guarded && ui::picture(guarded) != before; });
 }
 
-// A click on a tile blocks the next click on the same tile for 300 ms (a double click opens one
-// window). A phone's screen shows the time to the second: two new seconds painted on the tile
-// of a phone no row drops prove that much has passed since an earlier click.
+// A phone's screen shows the time to the second: two new seconds painted on the tile of a phone
+// no row drops prove that much has passed, by the stream rather than by a clock. A click on a
+// tile blocks the next click on the same tile for 300 ms (a double click opens one window), so
+// they prove an earlier click has passed; and a lost phone had that long to come back unasked.
 const QString kWitnessPhone = QStringLiteral("直播05");
 
-bool earlierClickHasPassed() {
+bool twoSecondsHavePassed() {
   const std::optional<std::int64_t> texture = World::get().textureOf(kWitnessPhone);
   QWidget* witness = texture ? ui::tileShowing(*texture) : nullptr;
   return witness != nullptr && paintsNewFrames(witness) && paintsNewFrames(witness);
@@ -258,8 +262,11 @@ void dropAndComeBack(const Case& row, fault_test::Figures& figures, bool& back) 
     EXPECT_TRUE(ui::waitFor([&] { return tile && ui::tileTexture(tile) == -1; }))
         << "the tile still shows the lost preview";
   }
-  // Until the user acts the phone stays lost: no streaming report came since the drop.
+  // Until the user acts the phone stays lost: from the drop to the moment the user acts, with
+  // two seconds for any return of its own, no streaming report came and the pod saw no new link.
+  ASSERT_TRUE(twoSecondsHavePassed());
   EXPECT_FALSE(reported(*id, 2, since)) << "the phone came back with nobody asking";
+  EXPECT_FALSE(linkedAgain(world.journal(), *pod, journalSince)) << "the pod linked unasked";
 
   // The user's road back, through the widgets.
   const std::size_t asked = world.managerMessages().size();
@@ -272,7 +279,7 @@ void dropAndComeBack(const Case& row, fault_test::Figures& figures, bool& back) 
       closeByWindowManager(window);
       ASSERT_TRUE(waitForWindowShown(*id, false, asked)) << "the window did not close";
       ASSERT_TRUE(ui::waitFor([&] { return tile && ui::tileTexture(tile) == -1; }));
-      ASSERT_TRUE(earlierClickHasPassed());
+      ASSERT_TRUE(twoSecondsHavePassed());
       ui::click(tile);
       break;
     case Road::tapTile:
@@ -299,7 +306,7 @@ void dropAndComeBack(const Case& row, fault_test::Figures& figures, bool& back) 
 
   // A phone that was controlled opens its control window on live frames again.
   if (row.windowOpen) {
-    ASSERT_TRUE(earlierClickHasPassed());
+    ASSERT_TRUE(twoSecondsHavePassed());
     ui::click(tile);
     CDialogLumoForm* reopened = shownControlWindow(row.phone);
     ASSERT_NE(reopened, nullptr) << "the control window did not open again";

@@ -64,7 +64,8 @@ class TrickledTransfers : public testing::Test {
 };
 
 TEST_F(TrickledTransfers, ATrickledDownloadFailsOnTheMinimumRateWithItsToastAndKeepsNothing) {
-  fault_test::Figures figures{"a clipboard download trickled a byte at a time", 0, 0, 0, "bytes"};
+  fault_test::Figures figures{"a clipboard download trickled a byte at a time", 0, 0, 0,
+                              fault_test::kBytesLeftBehind};
   ClipboardDialog::downloadOptions().minimumRate = kShortWindow;
   ClipboardDialog::downloadOptions().retryDelay = 1ms;  // a retry, were there one, comes at once
   LongAnswerServer trickle(LongAnswerServer::endlessText(1 << 20),
@@ -113,7 +114,7 @@ TEST_F(TrickledTransfers, ATrickledDownloadFailsOnTheMinimumRateWithItsToastAndK
 }
 
 TEST_F(TrickledTransfers, ATrickledPictureIsDroppedAndItsPlaceholderStays) {
-  fault_test::Figures figures{"a picture fetch trickled a byte at a time", 0, 0, 0, "pictures"};
+  fault_test::Figures figures{"a picture fetch trickled a byte at a time", 0, 0, 0, "placeholders"};
   NetworkImage::fetchMinimumRate() = kShortWindow;
   LongAnswerServer trickle(LongAnswerServer::endlessText(1 << 20),
                            LongAnswerServer::Framing::announced, kTrickle);
@@ -128,6 +129,8 @@ TEST_F(TrickledTransfers, ATrickledPictureIsDroppedAndItsPlaceholderStays) {
   const qint64 took = elapsed.elapsed();
   const bool hungUp = trickle.waitForEndedConnection(kHangGuard);
   const bool dropped = ended && !finished.first().first().toBool();
+  // Lost: the placeholder, when what the trickle brought took its place.
+  figures.lost = picture.showsPicture() ? 1 : 0;
   if (dropped && !picture.showsPicture() && !picture.loading() && hungUp) ++figures.survived;
   figures.fault += std::string(ended ? " (given up after " : " (still fetching after ") +
                    seconds(took).toStdString() + ", window " +

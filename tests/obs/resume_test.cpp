@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <set>
@@ -12,8 +11,7 @@
 
 #include "checkpoint.h"
 #include "obs_test_support.h"
-
-extern char** environ;
+#include "tied_child.h"
 
 namespace obs_test {
 namespace {
@@ -55,12 +53,11 @@ TEST_F(Resume, KilledUploadSendsOnlyTheMissingParts) {
   const std::string ini = folder.file(obs::kSettingsFileName);
 
   server->holdUploadParts({2, 3});
-  std::vector<std::string> args = {OBS_UPLOAD_CHILD, ini, path, key};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t child = -1;
-  ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  // The uploader ends with the test process, should that end first.
+  test_support::ChildStart uploader;
+  uploader.argv = {OBS_UPLOAD_CHILD, ini, path, key};
+  const pid_t child = test_support::startTiedChild(uploader);
+  ASSERT_GT(child, 0);
 
   std::optional<obs::UploadCheckpoint> saved;
   const bool partOneSaved = waitUntil([&] {

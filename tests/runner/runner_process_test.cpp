@@ -150,11 +150,13 @@ class RunnerInstall {
     auto process = std::make_unique<ContainedProcess>();
     if (user) {
       // Between fork and exec: system calls only. The user is changed first, as a change of
-      // user clears the signal that ends the program with the test.
-      process->setChildProcessModifier([id = *user] {
+      // user clears the signal that ends the program with the test; a test gone before the
+      // signal was asked for would never send it.
+      process->setChildProcessModifier([id = *user, parent = ::getpid()] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
       });
     }
     process->setProcessEnvironment(prepared);

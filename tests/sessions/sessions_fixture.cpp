@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -70,10 +71,6 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   return true;
 }
 
-void Pump(std::chrono::milliseconds duration) {
-  WaitUntil([] { return false; }, duration);
-}
-
 bool WaitForMoreFrames(const brix_item& session, std::uint64_t frames) {
   const std::uint64_t from = session.frames_handled();
   return WaitUntil([&] { return session.frames_handled() >= from + frames; });
@@ -101,11 +98,37 @@ AppSide::AppSide() {
 }
 
 AppSide::~AppSide() {
-  // Nothing of this test reaches the next one.
+  // Nothing of this test reaches the next one: every session it had is gone (a session goes once
+  // the engine has let go of its texture), and what their stacks handed to the UI thread before
+  // they ended has run.
   for (const auto& [texture, listener] : _tiles) textures().RemoveFrameListener(listener);
-  if (registry() != nullptr) registry()->Clear();
-  Pump(50ms);
+  std::vector<std::weak_ptr<brix_item>> sessions;
+  if (registry() != nullptr) {
+    for (const std::string& id : _sessionIds) sessions.push_back(registry()->FindItem(id));
+    registry()->Clear();
+  }
+  EXPECT_TRUE(WaitUntil([&] {
+    return std::all_of(sessions.begin(), sessions.end(), [](const auto& s) { return s.expired(); });
+  })) << "a session outlived its test";
+  UiThreadRoundTrip();
   AppChannel().SetMethodCallHandler(nullptr);
+}
+
+void AppSide::RememberSessions(const std::string& method, const EncodableValue& arguments) {
+  const auto remember = [this](const EncodableValue& record) {
+    const auto* map = std::get_if<EncodableMap>(&record);
+    if (map == nullptr) return;
+    const auto id = map->find(EncodableValue("id"));
+    if (id == map->end()) return;
+    if (const auto* text = std::get_if<std::string>(&id->second)) _sessionIds.insert(*text);
+  };
+  if (method == "UpdatePodInfo") remember(arguments);
+  if (method != "StartPreview") return;
+  if (const auto* records = std::get_if<EncodableList>(&arguments)) {
+    for (const EncodableValue& record : *records) remember(record);
+  } else {
+    remember(arguments);
+  }
 }
 
 engine::MethodReply AppSide::Call(const std::string& method, EncodableValue arguments,
@@ -126,6 +149,7 @@ engine::MethodReply AppSide::Call(const std::string& method, EncodableValue argu
         *reply = answer;
       },
       [reply] { *reply = engine::MethodReply{}; });
+  RememberSessions(method, arguments);
   AppChannel().InvokeMethod(method, std::make_unique<EncodableValue>(std::move(arguments)),
                             std::move(result));
   EXPECT_TRUE(WaitUntil([&] { return reply->has_value(); }, timeout)) << method << " unanswered";

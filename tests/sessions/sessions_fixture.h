@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,6 @@ EncodableValue Texts(std::initializer_list<const char*> texts);
 // Runs the event loop until the condition holds or the timeout passes; the condition's last
 // value.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30000ms);
-// Runs the event loop for a while.
-void Pump(std::chrono::milliseconds duration);
 // Posts a task to the UI thread's queue that posts another, and runs the event loop until that
 // one has run. Tasks run in posting order: what was queued there before (a call a frame's thread
 // handed over, a runner event) has run by then, and so has what that queued in turn (the
@@ -93,10 +92,13 @@ class AppSide {
 
  private:
   void ShowTile(const EncodableValue& arguments);
+  // Keeps the ids of the sessions a call may make ("StartPreview", "UpdatePodInfo").
+  void RememberSessions(const std::string& method, const EncodableValue& arguments);
 
   std::vector<Event> _events;
   bool _showTiles = true;
   std::map<std::int64_t, std::uint64_t> _tiles;  // texture id, listener
+  std::set<std::string> _sessionIds;             // every session asked for
 };
 
 // A "ConnectionChanged" of the device with the status.

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "tied_child.h"
 
 namespace test_support {
 
@@ -115,21 +114,14 @@ void S3Server::launch() {
   std::vector<std::string> args = {gNode, VEYRA_S3_SERVER_SCRIPT, VEYRA_S3RVER_MODULE, data,
                                    std::to_string(_port)};
   args.insert(args.end(), _buckets.begin(), _buckets.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  const int spawned = posix_spawnp(&_pid, gNode.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    _pid = -1;
-    throw std::runtime_error("cannot start node");
-  }
+  // Its output and errors go to the log, which its port is read from.
+  ChildStart server;
+  server.argv = args;
+  server.output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  server.error = server.output;
+  _pid = server.output >= 0 ? startTiedChild(server) : -1;
+  if (server.output >= 0) ::close(server.output);
+  if (_pid < 0) throw std::runtime_error("cannot start node");
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {

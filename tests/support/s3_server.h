@@ -22,8 +22,9 @@ struct S3Request {
 };
 
 // An S3-compatible server (s3rver from npm) on a free loopback port with a fresh data folder and
-// the given buckets, for one test; stopped and its folder removed when the object goes. It
-// accepts any signature from the access key "S3RVER".
+// the given buckets, for one test; stopped and its folder removed when the object goes, and
+// ended with the test process however that ends. It accepts any signature from the access key
+// "S3RVER".
 class S3Server {
  public:
   explicit S3Server(std::vector<std::string> buckets = {"test-bucket"});

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,26 +10,22 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "tied_child.h"
 
 namespace vendor_test {
 
 namespace {
 
+// A child that ends with the test process, its output appended to `output` when given.
 pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& output) {
-  std::vector<char*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
+  test_support::ChildStart start;
+  start.argv = argv;
   if (!output.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    start.output = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   }
-  pid_t pid = -1;
-  int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return failed ? -1 : pid;
+  const pid_t pid = test_support::startTiedChild(start);
+  if (start.output >= 0) ::close(start.output);
+  return pid;
 }
 
 int waitFor(pid_t pid) {

@@ -24,7 +24,8 @@ struct TestPod {
 };
 
 // A real podsim process on a free loopback port, with its pod file and journal in a fresh
-// temporary folder; stopped and cleaned up with the object.
+// temporary folder; stopped and cleaned up with the object, and ended with the test process
+// however that ends.
 class PodsimProcess {
  public:
   explicit PodsimProcess(const std::vector<TestPod>& pods);
@@ -33,6 +34,7 @@ class PodsimProcess {
   PodsimProcess& operator=(const PodsimProcess&) = delete;
 
   std::uint16_t port() const { return _port; }
+  pid_t pid() const { return _pid; }
   // "http://127.0.0.1:<port>".
   std::string address() const;
   const std::filesystem::path& folder() const { return _folder; }
