@@ -33,7 +33,8 @@ class WorkerCall {
   }
 
   T await_resume() {
-    if (_state->error) std::rethrow_exception(_state->error);
+    // The error leaves the outcome: it goes with this waiter, not with the worker's hold.
+    if (_state->error) std::rethrow_exception(std::exchange(_state->error, nullptr));
     if constexpr (std::is_same_v<T, std::monostate>) {
       return {};
     } else {

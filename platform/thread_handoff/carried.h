@@ -73,8 +73,10 @@ class Carried {
   Carried& operator=(Carried&&) = delete;
   ~Carried() { Acquire(this); }
 
+  // Callable with what the task takes, and only that (the result type fails otherwise): Qt
+  // counts a slot's arguments by trying.
   template <class... Args>
-  decltype(auto) operator()(Args&&... args) {
+  std::invoke_result_t<Task&, Args...> operator()(Args&&... args) {
     Acquire(this);
     struct Ran {
       const Carried* self;
