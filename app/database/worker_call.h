@@ -27,7 +27,7 @@ class WorkerCall {
     auto state = _state;
     _worker.submit(std::move(*_work), [state, waiter](auto outcome) {
       state->value = std::move(outcome.value);
-      state->error = outcome.error;
+      state->error = std::move(outcome.error);  // none left with the worker
       postToGuiThread([waiter] { waiter.resume(); });
     });
   }
