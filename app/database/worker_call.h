@@ -27,13 +27,14 @@ class WorkerCall {
     auto state = _state;
     _worker.submit(std::move(*_work), [state, waiter](auto outcome) {
       state->value = std::move(outcome.value);
-      state->error = outcome.error;
+      state->error = std::move(outcome.error);  // none left with the worker
       postToGuiThread([waiter] { waiter.resume(); });
     });
   }
 
   T await_resume() {
-    if (_state->error) std::rethrow_exception(_state->error);
+    // The error leaves the outcome: it goes with this waiter, not with the worker's hold.
+    if (_state->error) std::rethrow_exception(std::exchange(_state->error, nullptr));
     if constexpr (std::is_same_v<T, std::monostate>) {
       return {};
     } else {

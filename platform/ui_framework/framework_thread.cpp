@@ -4,9 +4,21 @@
 #include <QThread>
 #include <future>
 
+#include "thread_handoff/carried.h"
 #include "ui_framework/thread_manager.h"
 
 namespace ui_framework {
+
+namespace {
+
+// Waits until `thread` has ended. Qt orders the thread's end before wait() returns, out of the
+// sanitiser's sight: the thread releases its own address as it ends (Worker::run).
+void Join(QThread& thread) {
+  thread.wait();
+  thread_handoff::Acquire(&thread);
+}
+
+}  // namespace
 
 class FrameworkThread::Worker : public QThread {
  public:
@@ -18,6 +30,10 @@ class FrameworkThread::Worker : public QThread {
 
  protected:
   void run() override {
+    struct Ended {
+      const QThread* thread;
+      ~Ended() { thread_handoff::Release(thread); }
+    } ended{this};
     if (!ThreadManager::RegisterThread(_owner._id)) {
       _started.set_value(false);
       return;
@@ -54,7 +70,7 @@ bool FrameworkThread::Start() {
   auto started = _worker->started();
   _worker->start();
   if (started.get()) return true;
-  _worker->wait();
+  Join(*_worker);
   _worker.reset();
   return false;
 }
@@ -66,7 +82,7 @@ void FrameworkThread::Stop() {
   if (!ThreadManager::PostTask(_id, [worker = _worker.get()] { worker->quit(); })) {
     _worker->quit();
   }
-  _worker->wait();
+  Join(*_worker);
   _worker.reset();
 }
 

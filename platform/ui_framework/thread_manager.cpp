@@ -18,8 +18,6 @@ struct Registered {
 
 std::mutex g_mutex;
 std::map<int, Registered> g_threads;
-// Tasks posted to a framework thread, mostly from threads of the vendor libraries.
-thread_handoff::Point g_posted;
 
 }  // namespace
 
@@ -58,7 +56,7 @@ bool ThreadManager::PostTask(int id, std::function<void()> task) {
   const auto found = g_threads.find(id);
   if (found == g_threads.end()) return false;
   // Under the lock: the receiver cannot be deleted while the task is queued to it.
-  return thread_handoff::PostQueued<g_posted>(found->second.receiver, std::move(task));
+  return thread_handoff::PostQueued(found->second.receiver, std::move(task));
 }
 
 int ThreadManager::CurrentThreadId() {

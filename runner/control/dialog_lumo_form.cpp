@@ -36,10 +36,6 @@ struct ButtonSpec {
   const char* tooltip;
 };
 
-// What the session's frame thread hands to the window: the repaint of a stored frame, the
-// frames' orientation and the phone's rotation.
-thread_handoff::Point g_windowFromFrames;
-
 // The eight buttons in the order of the window's button slots.
 constexpr ButtonSpec kButtons[] = {
     {CDialogLumoForm::kVolumeUpButton, "音量+", "big_hovered.png", nullptr, "增大音量"},
@@ -363,20 +359,18 @@ void CDialogLumoForm::BringForward() {
 }
 
 void CDialogLumoForm::PostRemoteRotation(std::int32_t rotation) {
-  thread_handoff::PostQueued<g_windowFromFrames>(this,
-                                                 [this, rotation] { OnRemoteRotation(rotation); });
+  thread_handoff::PostQueued(this, [this, rotation] { OnRemoteRotation(rotation); });
 }
 
 void CDialogLumoForm::PostFrameOrientation(int width, int height) {
-  thread_handoff::PostQueued<g_windowFromFrames>(
-      this, [this, width, height] { OnFrameOrientation(width, height); });
+  thread_handoff::PostQueued(this, [this, width, height] { OnFrameOrientation(width, height); });
 }
 
 void CDialogLumoForm::StoreFrame(int width, int height, const std::uint8_t* pixels) {
   _frame.Store(width, height, pixels);
   // One repaint waits at a time; frames that arrive meanwhile are painted by it.
   if (!_repaintQueued.exchange(true)) {
-    thread_handoff::PostQueued<g_windowFromFrames>(this, [this] {
+    thread_handoff::PostQueued(this, [this] {
       _repaintQueued = false;
       ReleaseShow();
       RepaintCanvas();

@@ -9,9 +9,6 @@
 
 namespace {
 
-// The repaints that the thread setting a frame hands to the canvas.
-thread_handoff::Point g_canvasFromFrames;
-
 // Rounds to the nearest integer, halves to even.
 int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
@@ -71,7 +68,7 @@ void VideoCanvas::SetFrame(const std::uint8_t* pixels, int width, int height) {
       _frameHeight = height;
     }
   }
-  thread_handoff::PostQueued<g_canvasFromFrames>(this, [this] {
+  thread_handoff::PostQueued(this, [this] {
     FollowPosition();
     update();
   });

@@ -1,6 +1,9 @@
 // The combo box on a real window: where its list goes and how high it may grow, the literal
 // highlight, choosing and removing entries through onRemove, and typing that neither opens nor
 // filters the list; and the local captcha's code, check and expiry.
+#include <algorithm>
+
+#include <QHash>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -247,13 +250,18 @@ TEST_F(CaptchaTest, PictureIsTheBackgroundWithColouredCharactersAndStaysUntilRef
   auto* captcha = new VarnoLocalCaptcha(&controller, {}, host.get());
   captcha->show();
   const QImage first = kit_test::renderOnWhite(captcha);
-  EXPECT_EQ(first.pixelColor(0, 0), QColor::fromRgba(0xFFD8D8D8));
+  // The background is the colour most pixels have: a noise line may cross any one pixel.
+  QHash<QRgb, int> counts;
   int inked = 0;
   for (int y = 0; y < first.height(); ++y) {
     for (int x = 0; x < first.width(); ++x) {
+      ++counts[first.pixel(x, y)];
       inked += kit_test::colorDistance(first.pixelColor(x, y), QColor::fromRgba(0xFFD8D8D8)) > 60;
     }
   }
+  const auto background = std::max_element(counts.constKeyValueBegin(), counts.constKeyValueEnd(),
+                                           [](auto a, auto b) { return a.second < b.second; });
+  EXPECT_EQ(QColor::fromRgba(background->first), QColor::fromRgba(0xFFD8D8D8));
   EXPECT_GT(inked, 100);
   EXPECT_EQ(kit_test::renderOnWhite(captcha), first);  // redrawn the same
 }

@@ -1,13 +1,11 @@
 #include "commons/widgets/picture_decode_queue.h"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
 
-#include "commons/utils/future_result.h"
 #include "commons/widgets/picture_decoding.h"
+#include "thread_handoff/queued_call.h"
 
 PictureDecodeQueue::PictureDecodeQueue(qint64 budgetBytes, int threads, QObject* parent)
     : QObject(parent),
@@ -162,15 +160,19 @@ void PictureDecodeQueue::startNext() {
     entry.state = State::running;
     ++_running;
     ++_started;
-    // The result comes back to this thread through the watcher, which goes with the queue.
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, id] {
-      watcher->deleteLater();
-      // A decoding that threw (out of memory, say) gave no picture: it ends here as a null one.
-      finished(id, resultOrNone(watcher->future()).value_or(QImage()));
-    });
-    watcher->setFuture(QtConcurrent::run(&_pool, picture_decoding::decodeToFit,
-                                         std::exchange(entry.data, {}), entry.shown));
+    // The picture comes back to this thread by a queued call, dropped if the queue has gone by
+    // then (it waits for its workers first). Both ways carry their order for the sanitiser.
+    _pool.start(thread_handoff::Carry(
+        [this, id, bytes = std::exchange(entry.data, {}), shown = entry.shown] {
+          QImage picture;
+          try {
+            picture = picture_decoding::decodeToFit(bytes, shown);
+          } catch (...) {
+            // A decoding that threw (out of memory, say) gave no picture: it ends as a null one.
+          }
+          thread_handoff::PostQueued(
+              this, [this, id, picture = std::move(picture)] { finished(id, picture); });
+        }));
   }
 }
 

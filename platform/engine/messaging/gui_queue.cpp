@@ -8,13 +8,6 @@
 
 namespace engine::detail {
 
-namespace {
-
-// Tasks posted to the GUI thread through any queue, from any thread.
-thread_handoff::Point g_posted;
-
-}  // namespace
-
 GuiQueue::GuiQueue() = default;
 
 GuiQueue::~GuiQueue() { Close(); }
@@ -31,7 +24,7 @@ bool GuiQueue::Post(std::function<void()> task) const {
   }
   // Queued calls to one receiver run in posting order; they share the GUI thread's event queue
   // with every other posted event, so the order across senders is the order of posting.
-  return thread_handoff::PostQueued<g_posted>(_context, std::move(task));
+  return thread_handoff::PostQueued(_context, std::move(task));
 }
 
 void GuiQueue::Close() {

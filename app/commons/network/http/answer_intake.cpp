@@ -1,6 +1,7 @@
 #include "commons/network/http/answer_intake.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFutureWatcher>
 #include <QNetworkReply>
 #include <QTimer>
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "commons/network/http/http_transport.h"
 #include "commons/network/http/network_thread.h"
+#include "thread_handoff/carried.h"
 
 namespace {
 
@@ -62,10 +64,14 @@ AnswerIntake::AnswerIntake(QNetworkReply& reply, AnswerMemory::Share& share,
   // Qt reads ahead of this thread only this far, so that an answer cut off, or waiting for room,
   // holds no more than that in the reply.
   reply.setReadBufferSize(kShortReadAhead);
-  QObject::connect(&reply, &QNetworkReply::metaDataChanged, &_context, [this] {
-    if (announced() > HttpTransport::kMaxAnswerBytes) cutOff(Stop::tooLong);
-  });
-  QObject::connect(&reply, &QNetworkReply::readyRead, &_context, [this] { take(); });
+  // Qt Network may let go of the reply's connections on its own thread: each carries its order
+  // there.
+  QObject::connect(&reply, &QNetworkReply::metaDataChanged, &_context,
+                   thread_handoff::Carry([this] {
+                     if (announced() > HttpTransport::kMaxAnswerBytes) cutOff(Stop::tooLong);
+                   }));
+  QObject::connect(&reply, &QNetworkReply::readyRead, &_context,
+                   thread_handoff::Carry([this] { take(); }));
 }
 
 qint64 AnswerIntake::size() const { return _body.size() + _reply.bytesAvailable(); }
@@ -115,13 +121,18 @@ void AnswerIntake::take() {
       _asked = given;
       _waiting(true);
       _stall.start();
-      // Resumes taking on this thread once the room is given.
-      _asked->then(&_context, [this](bool granted) {
-        if (_finished) return;
+      // Resumes taking on this thread once the room is given. The watcher goes with the intake,
+      // so an answer that comes after it has gone (its share answers false as it goes) finds
+      // nobody waiting.
+      auto* watcher = new QFutureWatcher<bool>(&_context);
+      QObject::connect(watcher, &QFutureWatcherBase::finished, &_context, [this, watcher] {
+        watcher->deleteLater();
+        if (_finished || watcher->isCanceled()) return;
         _stall.stop();
         _asked.reset();
-        granted ? take() : cutOff(Stop::refused);
+        watcher->result() ? take() : cutOff(Stop::refused);
       });
+      watcher->setFuture(given);
       return;
     }
     if (!given.result()) {

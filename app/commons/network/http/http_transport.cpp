@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "commons/network/http/answer_budget.h"
@@ -21,6 +22,8 @@
 #include "commons/network/http/answer_memory.h"
 #include "commons/network/http/body_reader.h"
 #include "commons/utils/off_thread.h"
+
+#include "thread_handoff/carried.h"
 
 namespace {
 
@@ -183,11 +186,14 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
       *expiry = Expiry::deadline;
       reply->abort();
     });
-    const auto stillAlive = [&idleTimer] { idleTimer.start(); };
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), [&] {
-      connectTimer.stop();
-      idleTimer.start();
-    });
+    // Qt Network may let go of the reply's connections on its own thread: each carries its
+    // order there.
+    const auto stillAlive = thread_handoff::Carry([&idleTimer] { idleTimer.start(); });
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(),
+                     thread_handoff::Carry([&] {
+                       connectTimer.stop();
+                       idleTimer.start();
+                     }));
     // The answer's room in the answer memory, for its bytes and then its decoding. While it
     // waits for room, the silence is not the server's; a memory that stands still for as long
     // as the server may be silent ends the wait.
@@ -309,7 +315,8 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
 using Outcome = std::variant<HttpResponse, std::exception_ptr>;
 
 // Runs one exchange on the network thread and leaves its outcome for the waiter: the outcome
-// is put in its slot before the promise finishes, and the waiter reads it only after that.
+// is put in its slot before the promise finishes, and the waiter reads it only after that (an
+// order of Qt's, named on the slot).
 QCoro::Task<void> deliver(QNetworkAccessManager& manager, HttpRequest request,
                           HttpTimeouts timeouts, std::shared_ptr<AnswerMemory> memory,
                           std::shared_ptr<std::optional<Outcome>> outcome,
@@ -318,9 +325,14 @@ QCoro::Task<void> deliver(QNetworkAccessManager& manager, HttpRequest request,
     auto exchanging = exchange(manager, std::move(request), timeouts, std::move(memory));
     HttpResponse response = co_await std::move(exchanging);
     outcome->emplace(std::in_place_index<0>, std::move(response));
+  } catch (const HttpTransportException& failure) {
+    // The waiter gets a copy of its own: the exchange's frame holds the caught one too and lets
+    // go of it here, after the waiter may have read it, by a count the sanitiser cannot see.
+    outcome->emplace(std::in_place_index<1>, std::make_exception_ptr(failure));
   } catch (...) {
     outcome->emplace(std::in_place_index<1>, std::current_exception());
   }
+  thread_handoff::Release(outcome.get());
   answered->finish();
   ended();
 }
@@ -355,8 +367,13 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
   });
   answered.reset();
   co_await std::move(answer);
+  thread_handoff::Acquire(outcome.get());
 
   if (!outcome->has_value()) throw HttpTransportException(dropped);
-  if (auto* error = std::get_if<std::exception_ptr>(&**outcome)) std::rethrow_exception(*error);
+  // The error leaves the slot: it goes with this waiter, not with the slot's last holder (the
+  // network thread), which would free it out of the sanitiser's sight.
+  if (auto* error = std::get_if<std::exception_ptr>(&**outcome)) {
+    std::rethrow_exception(std::exchange(*error, nullptr));
+  }
   co_return std::move(std::get<HttpResponse>(**outcome));
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <set>
 
+#include "thread_handoff/queued_call.h"
+
 // The manager and the exchanges in flight, all touched on the network thread only.
 namespace {
 void closeEveryThread();
@@ -110,8 +112,7 @@ void closeEveryThread() {
 void closeAtExit(QObject* home) {
   static std::once_flag registered;
   std::call_once(registered, [home] {
-    QMetaObject::invokeMethod(
-        home, [] { QSslSocket::supportsSsl(); }, Qt::BlockingQueuedConnection);
+    thread_handoff::CallBlocking(home, [] { QSslSocket::supportsSsl(); });
     std::atexit(closeEveryThread);
   });
 }
@@ -145,8 +146,7 @@ NetworkThread::~NetworkThread() {
 void NetworkThread::close() {
   std::lock_guard lock(_mutex);
   if (!_home) return;
-  QMetaObject::invokeMethod(
-      _home, [home = _home] { home->close(); }, Qt::QueuedConnection);
+  thread_handoff::PostQueued(_home, [home = _home] { home->close(); });
   _thread.wait();
   _home = nullptr;  // deleted on the thread as it ended
 }
@@ -171,12 +171,9 @@ void NetworkThread::run(Exchange exchange) {
       _thread.start();
       closeAtExit(_home);  // before the exchange can start
     }
-    QMetaObject::invokeMethod(
-        _home,
-        [home = _home, exchange = std::move(exchange)]() mutable {
-          home->start(std::move(exchange));
-        },
-        Qt::QueuedConnection);
+    thread_handoff::PostQueued(_home, [home = _home, exchange = std::move(exchange)]() mutable {
+      home->start(std::move(exchange));
+    });
   }
   std::lock_guard lock(livingMutex());
   if (!closingRegistered) {
