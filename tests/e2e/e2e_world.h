@@ -96,6 +96,8 @@ class World {
   std::optional<std::string> podOf(const QString& phoneName) const;
 
   // ---- the manager channel ----
+  // Each message is recorded as its answer reaches its sender: a call of the application is
+  // here once the application has taken the runner's answer.
   const std::vector<ManagerMessage>& managerMessages() const { return _messages; }
   std::optional<ManagerMessage> waitForManagerMessage(
       const std::function<bool(const ManagerMessage&)>& matches,

@@ -126,6 +126,12 @@ TEST_F(RenameOpenRoad, TheOpenWindowAndBothScreenshotsCarryTheNewNamesWithoutReo
     return screenshotsOf(folder, tileName).size() == 1 &&
            screenshotsOf(folder, windowName).size() == 2;
   })) << folder.entryList(QDir::Files).join(',').toStdString();
+  // The runner answers the screenshots' call once the last phone is marked, before its file is
+  // written; the road ends after the application has taken the answer, so that the step waiting
+  // for it does not outlive the window.
+  ASSERT_TRUE(world.waitForManagerMessage([](const ManagerMessage& message) {
+    return message.fromApp && message.method == "BatchScreenshot";
+  })) << "the screenshots' call was never answered";
   for (const QString& old : {kWindowPhone, kTilePhone}) {
     EXPECT_TRUE(folder.entryList({old + QStringLiteral("@*")}, QDir::Files).isEmpty())
         << old.toStdString();
