@@ -37,7 +37,7 @@ struct Figures {
   int controlsPassed = 0;  // of those, the ones that went through as they should
   mutable bool reported = false;
   // The other kinds lost, each in its own unit, in the order they were first named.
-  std::deque<std::pair<std::string, long long>> otherLost;
+  std::deque<std::pair<std::string, long long>> otherLost{};
 
   ~Figures() {
     const bool endedEarly = !fault.empty() && testing::Test::HasFailure();

@@ -645,14 +645,21 @@ TEST(HostilePicture, HundredsOfCostlyRowIconsHoldNeitherTheMemoryNorTheAnswersWo
     const double before = statusMiB("VmRSS");
     int ended = 0;
     auto rows = rowIcons(icons, kIcons, ended);
-    // Every icon asked for (sent by the service, or waiting its turn holding no bytes), and a
-    // third of them sent: by then each thing the icons can take memory for (the bytes waiting
-    // to be decoded, the two decodings, the picture cache, the sanitiser's quarantine) has had
-    // the time to grow to its full size; the peak is the same at the burst's end.
+    // Enough icons sent that each thing they can take memory for has grown to its full size:
+    // the picture cache full of icons' bytes, the bytes waiting to be decoded at their budget,
+    // both decodings under way, and the sanitiser's quarantine (filled by the decodings that
+    // filled the cache); half as many again to be sure. Then the burst is held back: a fetch
+    // waits for room to read (the other icons wait for one of the few fetches of their origin,
+    // holding no bytes). The peak is the same at the burst's end, which a loaded machine has no
+    // time for: each icon takes a second or more to decode. Icons that are not held back come
+    // all at once, and the step ends once every one of them is sent.
+    constexpr int kFullSize = int(PictureCache::sharedCapacity / NetworkImage::maxBytes +
+                                  PictureDecodeQueue::sharedBudget / NetworkImage::maxBytes) +
+                              PictureDecodeQueue::sharedThreads;
     const bool sent = QTest::qWaitFor(
         [&] {
-          return icons.wholeAnswers() + queue.waiting() >= kIcons &&
-                 icons.wholeAnswers() >= kIcons / 3;
+          const bool heldBack = icons.wholeAnswers() >= kFullSize * 3 / 2 && queue.waiting() > 0;
+          return heldBack || icons.wholeAnswers() >= kIcons;
         },
         kBurstMs);
     const double grown = statusMiB("VmHWM") - before;
