@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -247,19 +248,27 @@ QWidget* builtPhoneRow(const QString& name) {
 
 QWidget* phoneRow(const QString& name) {
   if (QWidget* row = builtPhoneRow(name)) return row;
-  // The lists build only the rows in view: scroll each one page by page, as a user looks.
-  for (QWidget* widget : shown("QScrollArea")) {
-    auto* area = static_cast<QScrollArea*>(widget);
-    if (area->widget() == nullptr || shown("ReorderColumn", area->widget()).isEmpty()) continue;
-    QScrollBar* bar = area->verticalScrollBar();
-    const int start = bar->value();
-    for (int value = bar->minimum();; value += std::max(1, bar->pageStep())) {
-      bar->setValue(std::min(value, bar->maximum()));
+  // The lists build only the rows in view: scroll each one page by page, as a user looks. The
+  // events run meanwhile may rebuild a part of the window and delete its scroll areas.
+  QList<QPointer<QScrollArea>> areas;
+  for (QWidget* widget : shown("QScrollArea")) areas << static_cast<QScrollArea*>(widget);
+  for (const QPointer<QScrollArea>& area : areas) {
+    if (area.isNull() || area->widget() == nullptr ||
+        shown("ReorderColumn", area->widget()).isEmpty()) {
+      continue;
+    }
+    const int start = area->verticalScrollBar()->value();
+    for (int value = area->verticalScrollBar()->minimum();;) {
+      area->verticalScrollBar()->setValue(std::min(value, area->verticalScrollBar()->maximum()));
       QCoreApplication::processEvents();
       if (QWidget* row = builtPhoneRow(name)) return row;
+      if (area.isNull()) break;
+      const QScrollBar* bar = area->verticalScrollBar();
       if (value >= bar->maximum()) break;
+      value += std::max(1, bar->pageStep());
     }
-    bar->setValue(start);
+    if (area.isNull()) continue;
+    area->verticalScrollBar()->setValue(start);
     QCoreApplication::processEvents();
   }
   return nullptr;
