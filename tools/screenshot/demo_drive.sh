@@ -85,7 +85,7 @@ click "$main" 1019 627 # 登录
 sleep 8
 click "$main" 280 76
 sleep 2
-click "$main" 78 207
+click "$main" 78 239
 wait_for 60 journal_has '"pod":' 6 || fail "the previews did not connect to the pod simulator"
 sleep 4
 import -window root -crop 560x200+380+165 "png:$work/tiles1.png"
