@@ -257,18 +257,17 @@ QWidget* phoneRow(const QString& name) {
         shown("ReorderColumn", area->widget()).isEmpty()) {
       continue;
     }
-    const int start = area->verticalScrollBar()->value();
-    for (int value = area->verticalScrollBar()->minimum();;) {
-      area->verticalScrollBar()->setValue(std::min(value, area->verticalScrollBar()->maximum()));
+    // The bar goes with its area.
+    const QPointer<QScrollBar> bar = area->verticalScrollBar();
+    const int start = bar->value();
+    for (int value = bar->minimum();; value += std::max(1, bar->pageStep())) {
+      bar->setValue(std::min(value, bar->maximum()));
       QCoreApplication::processEvents();
       if (QWidget* row = builtPhoneRow(name)) return row;
-      if (area.isNull()) break;
-      const QScrollBar* bar = area->verticalScrollBar();
-      if (value >= bar->maximum()) break;
-      value += std::max(1, bar->pageStep());
+      if (bar.isNull() || value >= bar->maximum()) break;
     }
-    if (area.isNull()) continue;
-    area->verticalScrollBar()->setValue(start);
+    if (bar.isNull()) continue;
+    bar->setValue(start);
     QCoreApplication::processEvents();
   }
   return nullptr;
