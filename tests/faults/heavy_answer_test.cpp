@@ -183,10 +183,9 @@ TEST_F(HeavyAnswers, AnswersThatWouldCostGigabytesAreRefusedAndTheLongestRealOne
 // Eight answers of 63 MiB arriving at once, each from a server of its own: the client takes them
 // a few at a time, and its memory stays far under a gigabyte. Each answer is taken whole or fails
 // with a failure the user is told of. One such answer arriving alone first is the measure: the
-// process's memory for answers holds no more than a few times what it held for that one (a limit
-// twice the real one lets twice as many in at once), and the process grows by no more than that
-// memory held, plus what the one answer alone cost and held (a decode's copies and what the
-// address sanitiser's quarantine keeps of the memory let go).
+// process's memory for answers holds no more than twice what it held for that one, and the
+// process grows by no more than that memory held, plus what the one answer alone cost and held (a
+// decode's copies and what the address sanitiser's quarantine keeps of the memory let go).
 TEST_F(HeavyAnswers, EightLongAnswersArrivingAtOnceAreTakenAFewAtATime) {
   constexpr std::int64_t kLong = 63LL * 1024 * 1024;
   constexpr int kAnswers = 8;
@@ -247,8 +246,11 @@ TEST_F(HeavyAnswers, EightLongAnswersArrivingAtOnceAreTakenAFewAtATime) {
   const auto askFor = [&](const LongAnswerServer& server) {
     return take(QString::fromStdString(server.baseUrl() + "/api/userProduct/list"));
   };
-  // "A few": the memory for answers holds no more than this many times what one answer alone held.
-  constexpr int kAFew = 3;
+  // "A few at a time": the memory for answers holds no more than this many times what one answer
+  // alone held. The real limit lets the eight hold no more than the long answers' share of room
+  // for received bytes (under two answers' bytes) and the half kept for decodes (under two
+  // answers' trees); a limit twice as large lets nearly twice as many in at once.
+  constexpr int kAFew = 2;
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
