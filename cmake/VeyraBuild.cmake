@@ -4,9 +4,9 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 # Executables are linked position-independent too (-pie), whatever the compiler's default: the
-# shared libraries that bind their own functions (veyra_bind_own_functions) rely on it.
-include(CheckPIESupported)
-check_pie_supported(LANGUAGES C CXX)
+# shared libraries that bind their own functions (veyra_bind_own_functions) rely on it. GCC and
+# Clang both take the flag, so it is given, not probed (the probe linked four programs).
+add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>")
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 # Shared libraries export only what is marked; deliverables add a version script on top.
