@@ -92,9 +92,8 @@ class DeviceManagerNotifier : public StateNotifier<DeviceManagerState> {
   QCoro::Task<void> popupDevices(Device device);
   // The phones' rows changed (a rename): each phone whose preview the runner was given takes
   // its row's name, code and rights in its running session ("UpdatePodInfo"), so its open
-  // control window and its screenshots carry the new name at once. The record holds the
-  // connection data of the phone's entry as "StartPreview" sent it: the session goes on
-  // without connecting again.
+  // control window and its screenshots carry the new name at once. The session goes on with the
+  // connection it runs on, whatever connection data the phone's entry holds by now.
   void updatePodInfo(const std::vector<Device>& devices);
   // Waits while the phone's preview is starting (its entry's state 1), at most `bound`, and
   // answers its entry as it then is: streaming, failed, or whatever else the runner reported. A

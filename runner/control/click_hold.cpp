@@ -25,9 +25,10 @@ bool ClickHold::Holds(std::uint64_t timestamp) const {
   // A press without a stamp was made up by a program, not by the user's hand.
   if (!_heldFrom || timestamp == 0) return false;
   const std::int64_t interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-  // A press stamped before the interval's start (handled after the window appeared) is held
-  // all the more.
-  return static_cast<std::int64_t>(timestamp - *_heldFrom) < interval;
+  // A press stamped a little before the interval's start (handled after the window appeared)
+  // is held all the more; one of another count of the clock is not the opening click's.
+  return InputClock::SameCount(timestamp, *_heldFrom) &&
+         InputClock::Distance(timestamp, *_heldFrom) < interval;
 }
 
 bool ClickHold::holding() const {

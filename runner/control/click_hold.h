@@ -16,7 +16,8 @@ class QMouseEvent;
 // window began there. A press stamped less than the platform's double-click interval after it
 // is the second press of a double click begun before the window appeared (Qt pairs two presses
 // by the same rule, whichever window each lands in), so it is held, with the moves and the
-// release that follow while its button is down; a press stamped later is the user's own. A
+// release that follow while its button is down; a press stamped later is the user's own, and
+// so is one stamped more than a minute before it (the clock has begun a new count). A
 // press with no other button down begins a gesture of its own, so a held press whose release
 // went elsewhere holds nothing after it. The hold ends when the window hides or loses the
 // activation it took since it appeared. Main thread.

@@ -316,8 +316,18 @@ void CDialogLumoForm::OnRemoteRotation(std::int32_t rotation) {
   if (_destroyed) return;
   if (rotation == 1) {
     if (!_rotated) {
+      // The phone's rotation and its frames come on different threads: when the landscape
+      // frames were reported first, they gave the window its landscape proportions already,
+      // and only the view turns.
+      const bool fitted = _landscapeFrame && !isMaximized() && width() > height();
       _landscapeFrame = true;
-      RotateView();
+      if (!fitted) {
+        RotateView();
+        return;
+      }
+      SetRotated(true);
+      FocusCanvas();
+      RepaintCanvas();
     }
     return;
   }

@@ -48,6 +48,20 @@ const InputClock* InputClock::Get() { return g_inputClock; }
 
 void InputClock::SetSteadyClock(SteadyClock now) { g_steadyClock = now; }
 
+std::int64_t InputClock::Distance(std::uint64_t stamp, std::uint64_t from) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(stamp - from));
+}
+
+bool InputClock::SameCount(std::uint64_t stamp, std::uint64_t from) {
+  const std::int64_t distance = Distance(stamp, from);
+  return distance >= -kSameCount && distance <= kSameCount;
+}
+
+bool InputClock::Follows(std::uint64_t stamp, const std::optional<std::uint64_t>& latest) {
+  // A stamp a little before the latest is an event handled late, or seen again.
+  return !latest || Distance(stamp, *latest) > 0 || !SameCount(stamp, *latest);
+}
+
 std::optional<std::uint64_t> InputClock::now() const {
   if (!_latest) return std::nullopt;
   const auto since =
@@ -58,17 +72,17 @@ std::optional<std::uint64_t> InputClock::now() const {
 bool InputClock::eventFilter(QObject* watched, QEvent* event) {
   if (!IsUserInput(event->type())) return QObject::eventFilter(watched, event);
   // An event passed on from a child to its parent is seen again with the same stamp; events
-  // that a program makes up without a stamp carry 0. The largest stamp is the latest: on one
-  // platform every stamp comes from the same clock.
+  // that a program makes up without a stamp carry 0. On one platform every stamp comes from
+  // the same clock, so the latest is the one furthest on, across the wrap as well.
   const std::uint64_t stamp = static_cast<QInputEvent*>(event)->timestamp();
   if (stamp == 0) return false;
-  if (!_latest || stamp > *_latest) {
+  if (Follows(stamp, _latest)) {
     _latest = stamp;
     _latestHandled = SteadyNow();
   }
   const bool press = event->type() == QEvent::MouseButtonPress ||
                      event->type() == QEvent::MouseButtonDblClick ||
                      event->type() == QEvent::TouchBegin;
-  if (press && (!_latestPress || stamp > *_latestPress)) _latestPress = stamp;
+  if (press && Follows(stamp, _latestPress)) _latestPress = stamp;
   return false;
 }

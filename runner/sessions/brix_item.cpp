@@ -68,21 +68,10 @@ void brix_item::ConnectClient() {
 void brix_item::Update(const PodRecord& record) {
   {
     std::lock_guard lock(_mutex);
-    _texts.id = record.id;
     _texts.code = record.code;
     _controllable = record.controllable;
   }
   Rename(record.name);
-
-  if (_podId == record.podId && _connectUrl == record.connectUrl &&
-      _connectPort == record.connectPort && _connectToken == record.connectToken) {
-    return;
-  }
-  _podId = record.podId;
-  _connectUrl = record.connectUrl;
-  _connectPort = record.connectPort;
-  _connectToken = record.connectToken;
-  Connect();
 }
 
 void brix_item::Rename(const std::string& name) {

@@ -43,8 +43,10 @@ class brix_item final : public BrixExternalSink, public std::enable_shared_from_
 
   // Creates the client when there is none, becomes its sink and connects at preview quality.
   void Connect();
-  // Takes over id, code, name (retitling its control window) and controllable; connects again
-  // when the pod id or the connection data changed.
+  // Takes over code, name (retitling its control window) and controllable. The session goes on
+  // with the pod and the connection it runs on: a record may carry connection data newer than
+  // the session's own (a kept session resumes on the data it was made with), and connecting
+  // again would drop the stream of an open control window back to preview quality.
   void Update(const PodRecord& record);
   // Takes the phone's name over (its events and screenshots carry it), retitling its control
   // window when it has one.

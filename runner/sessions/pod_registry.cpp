@@ -48,7 +48,7 @@ void PodRegistry::Resume(brix_item& session) {
   session.ClearFirstFrameSeen();
   IUniBrixClient* client = session.client();
   if (client == nullptr) {
-    // Made by UpdatePodInfo and never connected: connecting is what resuming means for it.
+    // Its client could not be made: connecting (and making one) is what resuming means for it.
     session.Connect();
     return;
   }
@@ -202,14 +202,8 @@ void PodRegistry::CloseController(const std::string& id) {
 
 void PodRegistry::SetSyncIds(const std::vector<std::string>& ids) { _syncIds = ids; }
 
-std::shared_ptr<brix_item> PodRegistry::UpdatePodInfo(const PodRecord& record) {
-  if (const std::shared_ptr<brix_item> session = FindItem(record.id)) {
-    session->Update(record);
-    return session;
-  }
-  auto session = std::make_shared<brix_item>(_host, record);
-  _sessions[record.id] = session;
-  return session;
+void PodRegistry::UpdatePodInfo(const PodRecord& record) {
+  if (const std::shared_ptr<brix_item> session = FindItem(record.id)) session->Update(record);
 }
 
 void PodRegistry::RequestScreenshots(std::function<void()> done) {

@@ -50,8 +50,9 @@ class PodRegistry : public ControllerRegistry {
   // A window's own close: unlinks and destroys it.
   void CloseController(const std::string& id);
   void SetSyncIds(const std::vector<std::string>& ids);
-  // Adds an unconnected session for a new id, or updates the known one.
-  std::shared_ptr<brix_item> UpdatePodInfo(const PodRecord& record);
+  // The phone's session takes the record's name, code and rights; it keeps its connection. A
+  // record for an id without a session (one just ended, say) makes none.
+  void UpdatePodInfo(const PodRecord& record);
   // "BatchScreenshot": for each phone of the sync group with a session, in order: the stream
   // switches to the screenshot level and, once it had time to switch, the phone (or its window)
   // is marked to save its next full-size frame. `done` runs when all are marked.

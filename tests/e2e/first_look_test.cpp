@@ -51,6 +51,14 @@ TEST_F(FirstLookRoad, RowsShowPhonePicturesAndATurnedControlWindowStaysOnTheScre
   // The tab "全部": every phone row shows a picture, not a blank space.
   ui::openDeviceTab(0);
   ASSERT_TRUE(ui::waitFor([&] { return ui::phoneRow(kPhone) != nullptr; }));
+  // A row's picture may be drawn a moment after the row is shown.
+  ui::waitFor([&] {
+    for (QWidget* shownRow : ui::phoneRows()) {
+      const QList<QWidget*> pictures = ui::shown("NetworkImage", shownRow);
+      if (pictures.size() != 1 || !drawn(ui::picture(pictures.first()))) return false;
+    }
+    return true;
+  });
   for (QWidget* shownRow : ui::phoneRows()) {
     const QList<QWidget*> pictures = ui::shown("NetworkImage", shownRow);
     ASSERT_EQ(pictures.size(), 1);
@@ -80,6 +88,12 @@ TEST_F(FirstLookRoad, RowsShowPhonePicturesAndATurnedControlWindowStaysOnTheScre
   for (const bool landscape : {true, false}) {
     ui::click(rotate);
     ASSERT_TRUE(ui::waitFor([&] { return window->rotated() == landscape; }));
+    // The view turns at once; the window system gives the window its new size and place a
+    // moment later.
+    ui::waitFor([&] {
+      return (window->width() > window->height()) == landscape &&
+             screen.contains(window->frameGeometry());
+    });
     ASSERT_FALSE(window->isMaximized());
     EXPECT_EQ(window->width() > window->height(), landscape);
     EXPECT_TRUE(screen.contains(window->frameGeometry()))

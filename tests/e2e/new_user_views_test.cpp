@@ -234,11 +234,10 @@ TEST_F(NewUserRoads, TheTrustedDevicesShowWhenThisMachineWasActiveAsRelativeTime
 
   // This machine, logged in just now: its last activity, its first log-in and its activity of
   // the last seven days (this log-in) all read "刚刚".
-  ASSERT_TRUE(ui::waitFor([&] { return !labelText("lastActivity", page).isEmpty(); }));
+  EXPECT_TRUE(ui::waitFor([&] { return labelText("lastActivity", page).startsWith("刚刚 "); }))
+      << labelText("lastActivity", page).toStdString();
   EXPECT_TRUE(ui::waitFor([&] { return labelText("firstLogin", page) == "首次登录: 刚刚"; }))
       << labelText("firstLogin", page).toStdString();
-  EXPECT_TRUE(labelText("lastActivity", page).startsWith("刚刚 "))
-      << labelText("lastActivity", page).toStdString();
   EXPECT_TRUE(ui::waitFor([&] { return labelText("activityTime", page) == "刚刚"; }))
       << labelText("activityTime", page).toStdString();
 }

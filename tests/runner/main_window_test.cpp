@@ -120,6 +120,9 @@ TEST(MainWindow, ContentFollowsTheSizeAndTakesTheFocusOnActivation) {
   view->clearFocus();
   QApplication::setActiveWindow(frame);
   EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+  // The view takes the focus when the activation reaches the frame, which may come after the
+  // window system reports the window active.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view; }));
   EXPECT_EQ(QApplication::focusWidget(), view);
   frame->hide();
   frame->resize(1280, 720);

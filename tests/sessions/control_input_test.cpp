@@ -13,6 +13,7 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
+#include <limits>
 
 #include "channels/velt_manager_channel.h"
 #include "control/control_input.h"
@@ -50,13 +51,25 @@ int DoubleClickInterval() { return QGuiApplication::styleHints()->mouseDoubleCli
 // system gave it: a press or double click of the left button, a move, or the release of the
 // left button. `down` is the buttons down after the event. Later events of QTest are stamped
 // after it.
-void Hand(QWidget* widget, QEvent::Type type, QPoint point, int stamp,
+void Hand(QWidget* widget, QEvent::Type type, QPoint point, quint64 stamp,
           Qt::MouseButtons down = Qt::NoButton) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent event(type, point, widget->mapToGlobal(point), button, down, Qt::NoModifier);
-  event.setTimestamp(static_cast<quint64>(stamp));
+  event.setTimestamp(stamp);
   QApplication::sendEvent(widget, &event);
-  QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, stamp);
+  // QTest stamps its events on from the largest stamp below its own limit.
+  if (stamp <= static_cast<quint64>(std::numeric_limits<int>::max())) {
+    QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, static_cast<int>(stamp));
+  }
+}
+
+// The window system's stamps are milliseconds in 32 bits: after 4294967295 comes 0.
+constexpr quint64 kStampWrap = quint64{1} << 32;
+
+quint64 WrappedStamp(qint64 stamp) {
+  return static_cast<quint64>(
+      (stamp % static_cast<qint64>(kStampWrap) + static_cast<qint64>(kStampWrap)) %
+      static_cast<qint64>(kStampWrap));
 }
 
 // Windows of previewed phones with a picture area of 400 × 700, the message hook installed.
@@ -104,12 +117,17 @@ class ControlInputTest : public ::testing::Test {
   // The user's click on the phone's tile in the main window, well after any earlier input, the
   // main window active as the click makes it: the press's time stamp.
   int OpeningClick() {
+    const int press = QTest::lastMouseTimestamp + 10000;
+    OpeningClickAt(static_cast<quint64>(press));
+    return press;
+  }
+
+  // The same click with the press stamped `press`.
+  void OpeningClickAt(quint64 press) {
     desk.activateWindow();
     EXPECT_TRUE(WaitUntil([&] { return desk.isActiveWindow(); }));
-    const int press = QTest::lastMouseTimestamp + 10000;
     Hand(&desk, QEvent::MouseButtonPress, QPoint(5, 5), press, Qt::LeftButton);
-    Hand(&desk, QEvent::MouseButtonRelease, QPoint(5, 5), press + 60);
-    return press;
+    Hand(&desk, QEvent::MouseButtonRelease, QPoint(5, 5), WrappedStamp(press + 60));
   }
 
   // Opens (or brings forward) the phone's window as a click on its tile does, and waits until it
@@ -520,6 +538,76 @@ TEST_F(ControlInputTest, APressIsHeldOrNotByItsOwnTimeStampAndAHeldGestureEndsWi
     }
     EXPECT_EQ(NewTouches(kOne), c.touches);
   }
+}
+
+TEST_F(ControlInputTest, TheHoldJudgesStampsByTheirDistanceAcrossTheWrapOfTheInputClock) {
+  Preview({kOne});
+  // A client left running for weeks: the window system's clock wraps to 0 after 49.7 days.
+  // Each case is a click on the phone's tile stamped `opening` (negative: before the wrap),
+  // which opens or raises the window, after the user's clicks elsewhere stamped `earlier`
+  // (relative to it), and then presses in the window stamped `at` milliseconds after it, each
+  // released 60 ms later. The cases follow each other on the clock as listed.
+  struct Case {
+    const char* name;
+    qint64 opening;
+    std::vector<qint64> earlier;
+    std::vector<qint64> presses;
+    std::vector<int> touches;  // what the phone gets: 0 down, 1 up
+  };
+  const qint64 minute = 60000;
+  const qint64 days20 = 20 * 24 * 60 * minute;
+  const std::vector<Case> cases = {
+      {"the second press of a double click just before the wrap is held", -1000, {}, {200}, {}},
+      {"a tap 1.5 s after an opening click 512 ms before the wrap reaches the phone",
+       -512,
+       {},
+       {1500},
+       {0, 1}},
+      {"after the wrap the second press of a double click is held", 5000, {}, {200}, {}},
+      {"after the wrap a tap 1.5 s after the opening click reaches the phone",
+       20000,
+       {},
+       {1500},
+       {0, 1}},
+      {"weeks later, the second press of a double click across the next wrap is held and a tap "
+       "after it reaches the phone",
+       -100,
+       {-2 * days20, -days20},
+       {200, 1500},
+       {0, 1}},
+      {"a click ten minutes behind the clock begins a new count: the second press of its double "
+       "click is held and a tap after it reaches the phone",
+       1460 - 10 * minute,
+       {},
+       {200, 1500},
+       {0, 1}},
+      {"a press stamped more than a minute before the opening click belongs to a new count",
+       300000,
+       {},
+       {-2 * minute},
+       {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const qint64 at : c.earlier) {
+      Hand(&desk, QEvent::MouseButtonPress, QPoint(5, 5), WrappedStamp(c.opening + at),
+           Qt::LeftButton);
+      Hand(&desk, QEvent::MouseButtonRelease, QPoint(5, 5), WrappedStamp(c.opening + at + 60));
+    }
+    OpeningClickAt(WrappedStamp(c.opening));
+    CDialogLumoForm* window = OpenByClick(kOne);
+    ASSERT_NE(window, nullptr);
+    NewCalls(kOne);
+    for (const qint64 at : c.presses) {
+      Hand(window, QEvent::MouseButtonPress, QPoint(10, 20), WrappedStamp(c.opening + at),
+           Qt::LeftButton);
+      Hand(window, QEvent::MouseButtonRelease, QPoint(10, 20), WrappedStamp(c.opening + at + 60));
+    }
+    EXPECT_EQ(NewTouches(kOne), c.touches);
+  }
+  // The clicks of the cases after this one begin well after its last stamp.
+  QTest::lastMouseTimestamp =
+      std::max(QTest::lastMouseTimestamp, static_cast<int>(300000 + minute));
 }
 
 TEST_F(ControlInputTest, AViewOnlyPhoneTakesTheVolumeKeysOnly) {

@@ -494,6 +494,29 @@ TEST(ControlWindow, FollowsTheOrientationOfTheFramesAndOfThePhone) {
   window->OnRemoteRotation(0);
   EXPECT_FALSE(window->rotated());
   EXPECT_EQ(window->size(), upright);
+
+  // The phone turned, its first landscape frame reported before its rotation, and the other
+  // way round: either way the view turns and the window has landscape proportions; turned
+  // back, in either order, it is upright again.
+  struct Order {
+    const char* name;
+    bool frameFirst;
+  };
+  for (const Order& order : {Order{"the frame first", true}, Order{"the rotation first", false}}) {
+    SCOPED_TRACE(order.name);
+    if (order.frameFirst) window->OnFrameOrientation(1280, 720);
+    window->OnRemoteRotation(1);
+    if (!order.frameFirst) window->OnFrameOrientation(1280, 720);
+    EXPECT_TRUE(window->rotated());
+    EXPECT_TRUE(window->landscape_frame());
+    EXPECT_EQ(window->size(), turned);
+    if (order.frameFirst) window->OnFrameOrientation(720, 1280);
+    window->OnRemoteRotation(0);
+    if (!order.frameFirst) window->OnFrameOrientation(720, 1280);
+    EXPECT_FALSE(window->rotated());
+    EXPECT_FALSE(window->landscape_frame());
+    EXPECT_EQ(window->size(), upright);
+  }
 }
 
 TEST(ControlWindow, ATurnedPhoneGivesItsWindowLandscapeProportions) {
@@ -507,8 +530,11 @@ TEST(ControlWindow, ATurnedPhoneGivesItsWindowLandscapeProportions) {
   const QSize upright = window->size();
   const QSize turned(upright.height() + 10, upright.width() - 10);
   ASSERT_EQ(podsim.ctl({"rotate", "p1", "1"}), 0);
+  // The window takes its new size from the window system a while after the landscape frame
+  // was reported.
   EXPECT_TRUE(WaitUntil([&] { return window->landscape_frame(); }));
-  EXPECT_EQ(window->size(), turned);
+  EXPECT_TRUE(WaitUntil([&] { return window->size() == turned; }))
+      << window->size().width() << "x" << window->size().height();
   EXPECT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(768, 432); }));
 }
 

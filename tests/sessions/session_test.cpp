@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "control/dialog_lumo_form.h"
+#include "control/image_button.h"
 #include "engine/textures/texture_registrar.h"
 #include "i_uni_brix_client.h"
 #include "phone_screen.h"
@@ -323,18 +326,18 @@ TEST(Session, DiscardedWhileFramesFlowNoFrameCallsTheDeletedClient) {
   }
 }
 
-TEST(Session, UpdatedPodDataRetitlesTheWindowOrReconnectsWhenTheConnectionChanged) {
+TEST(Session, UpdatedPodDataRetitlesTheWindowAndNeverConnectsAnything) {
   PodsimProcess podsim(PodsOf({kOne, kBaiduTwo}));
   AppSide app;
   ASSERT_TRUE(StartStreaming(app, podsim, {kOne}));
   app.Success("StartControl", PodRecordOf(podsim, kOne));
   ASSERT_TRUE(WaitUntil([] { return !SessionOf("dev-1")->preview_mode(); }));
 
-  // A new id gets a session that does not connect.
+  // A new id gets no session: the record only renames a phone the runner runs.
   Phone fresh = kBaiduTwo;
   fresh.id = "dev-9";
   app.Success("UpdatePodInfo", PodRecordOf(podsim, fresh));
-  ASSERT_NE(SessionOf("dev-9"), nullptr);
+  EXPECT_EQ(SessionOf("dev-9"), nullptr);
 
   Phone renamed = kOne;
   renamed.name = "New Name";
@@ -343,17 +346,82 @@ TEST(Session, UpdatedPodDataRetitlesTheWindowOrReconnectsWhenTheConnectionChange
   EXPECT_EQ(WindowOf("dev-1")->windowTitle(), QStringLiteral("New Name"));
   EXPECT_FALSE(SessionOf("dev-1")->controllable());
 
-  // Another pod: the session connects again, on the client it has.
+  // Another pod in the record: the session goes on with the pod it runs on.
   Phone moved = renamed;
   moved.pod = "p2";
   moved.token = "secret-2";
+  moved.name = "Moved Name";
   app.Success("UpdatePodInfo", PodRecordOf(podsim, moved));
-  EXPECT_TRUE(WaitForCalls(podsim, "p2", 0));
-  const auto connect = CallsOf(podsim, "p2", 0);
-  ASSERT_FALSE(connect.empty());
-  EXPECT_EQ(connect.front()["width"], 288);
-  EXPECT_EQ(connect.front()["fps"], 8);
+  EXPECT_EQ(WindowOf("dev-1")->windowTitle(), QStringLiteral("Moved Name"));
+  SettledCalls(podsim, kOne);
+  EXPECT_TRUE(CallsOf(podsim, "p2", 0).empty()) << "the session connected to the record's pod";
   EXPECT_TRUE(CallsOf(podsim, "p2", "start").empty()) << "dev-9 connected";
+  EXPECT_EQ(CallsOf(podsim, "p1", 0).size(), 1U);
+}
+
+// The record with the phone's connection data exchanged for other, valid data.
+EncodableValue WithEndpoint(EncodableValue record, const std::string& url) {
+  auto& map = std::get<EncodableMap>(record);
+  map[EncodableValue("connectUrl")] = EncodableValue(url);
+  return record;
+}
+
+// Screenshot files in the application's screenshot folder whose names match the pattern.
+QStringList ShotsNamed(const QString& pattern) {
+  return QDir(QString::fromStdString(AppFolder() + "screenshot"))
+      .entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+// A phone placed and taken out before it streamed, then placed again with connection data that
+// changed meanwhile (another address of its endpoint): the runner resumes the session it kept,
+// on the data that session was made with. Renamed while its control window is open, the phone
+// is only renamed: it connects once in all, the window's stream keeps the quality chosen in
+// it, and the title and the window's screenshot carry the new name.
+TEST(Session, ARenameWithTheEntrysNewerConnectionDataNeitherReconnectsNorChangesTheQuality) {
+  PodsimProcess podsim(PodsOf({kOne}));
+  AppSide app;
+  app.Success("StartPreview", EncodableList{PodRecordOf(podsim, kOne)});
+  app.Success("EndPreview", Map({{"ids", Texts({"dev-1"})}, {"reconnect", false}}));
+  const EncodableValue placedAgain = WithEndpoint(PodRecordOf(podsim, kOne), "localhost");
+  app.ClearEvents();
+  app.Success("StartPreview", EncodableList{placedAgain});
+  ASSERT_TRUE(app.WaitForEvent(ConnectionChanged("dev-1", 2)));
+  brix_item* session = SessionOf("dev-1");
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return session->HasPreviewFrame(); }));
+
+  app.Success("StartControl", PodRecordOf(podsim, kOne));
+  CDialogLumoForm* window = WindowOf("dev-1");
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return !session->preview_mode(); }));
+  // "超清" (level 1: 720 × 1280 on this stack).
+  emit window->quality_box()->activated(1);
+  ASSERT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(720, 1280); }));
+  const std::size_t levelsBefore = ArgsOf(SettledCalls(podsim, kOne), 8).size();
+
+  Phone renamed = kOne;
+  renamed.name = "Renamed Phone";
+  app.Success("UpdatePodInfo", WithEndpoint(PodRecordOf(podsim, renamed), "localhost"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Renamed Phone"));
+  EXPECT_EQ(session->name(), "Renamed Phone");
+
+  // Frames go on coming to the window at its quality.
+  ASSERT_TRUE(WaitForMoreFrames(*session, 5));
+  EXPECT_EQ(window->stored_frame().size(), QSize(720, 1280));
+  EXPECT_EQ(window->quality_index(), 1);
+  const std::vector<Json> calls = SettledCalls(podsim, kOne);
+  EXPECT_EQ(ArgsOf(calls, 0).size(), 1U) << "the phone connected again";
+  EXPECT_EQ(ArgsOf(calls, 8).size(), levelsBefore) << "the stream's level changed";
+
+  // The window's screenshot is named after the new name.
+  for (const QString& old : ShotsNamed(QStringLiteral("*Phone*@*"))) {
+    QFile::remove(QString::fromStdString(AppFolder() + "screenshot/") + old);
+  }
+  QTest::mouseClick(window->button(CDialogLumoForm::kScreenshotButton), Qt::LeftButton);
+  EXPECT_TRUE(
+      WaitUntil([] { return !ShotsNamed(QStringLiteral("Renamed Phone@*.png")).isEmpty(); }));
+  EXPECT_TRUE(ShotsNamed(QStringLiteral("Phone One@*")).isEmpty());
+  EXPECT_EQ(ArgsOf(SettledCalls(podsim, kOne), 0).size(), 1U) << "the phone connected again";
 }
 
 // A renamed phone's window takes the new name also while it still waits for the phone's first

@@ -43,8 +43,8 @@ class WindowsManagerChannel {
                                                         std::int64_t height) const;
   // "StartControl" with the pod record (with "owner").
   QCoro::Task<engine::EncodableValue> startControl(const PodRecord& record) const;
-  // "UpdatePodInfo" with the pod record: the phone's session takes the record's name, code and
-  // rights, and connects again only when its pod or connection data differ.
+  // "UpdatePodInfo" with the pod record: the phone's running session takes the record's name,
+  // code and rights and keeps its connection; a phone without a session gets none.
   QCoro::Task<engine::EncodableValue> updatePodInfo(const PodRecord& record) const;
   // "SetLandscapeMode" {"landscape"}.
   QCoro::Task<engine::EncodableValue> setLandscapeMode(bool landscape) const;
