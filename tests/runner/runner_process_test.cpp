@@ -628,7 +628,8 @@ TEST(RunnerProcess, WithoutAFolderOfItsOwnForTheChannelTheApplicationFoldersLock
         break;
       case Cache::kOtherUsersInIt:
         ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
-        made = ::chown(folder.constData(), 65534, 65534) == 0;
+        // Only root can give a folder away (and a test run as "nobody" would keep it).
+        made = ::geteuid() == 0 && ::chown(folder.constData(), 65534, 65534) == 0;
         break;
     }
     if (!made) {
@@ -839,7 +840,8 @@ TEST(RunnerProcess, AnApplicationFolderLockThatIsNotTheUsersOwnFileRefusesTheSta
         QFile written(lock);
         ASSERT_TRUE(written.open(QIODevice::WriteOnly));
         written.close();
-        if (::chown(native.constData(), 65534, 65534) != 0) {
+        // Only root can give a file away (and a test run as "nobody" would keep it).
+        if (::geteuid() != 0 || ::chown(native.constData(), 65534, 65534) != 0) {
           not_tried.add(c.name, "another user's file needs root to be made");
           continue;
         }
@@ -874,23 +876,25 @@ TEST(RunnerProcess, AnApplicationFolderOthersCanChangeIsNotedInTheLog) {
   const struct {
     const char* name;
     mode_t mode;
-    uid_t owner;
-    const char* note;  // none for a folder of the user's own
-  } cases[] = {{"a folder of the user's own", 0700, ::geteuid(), nullptr},
-               {"a folder others may write to", 0777, ::geteuid(),
-                "may be written to by others (mode 0777)"},
-               {"another user's folder", 0755, 65534, "belongs to another user (uid 65534)"}};
+    bool another_users;  // "nobody"'s, else the user's own
+    const char* note;    // none for a folder of the user's own
+  } cases[] = {
+      {"a folder of the user's own", 0700, false, nullptr},
+      {"a folder others may write to", 0777, false, "may be written to by others (mode 0777)"},
+      {"another user's folder", 0755, true, "belongs to another user (uid 65534)"}};
   RowsNotTried not_tried;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.owner != ::geteuid() && ::geteuid() != 0) {
+    // Only root can give a folder away (and a test run as "nobody" would keep it).
+    if (c.another_users && ::geteuid() != 0) {
       not_tried.add(c.name, "another user's folder needs root to be made");
       continue;
     }
     RunnerInstall install;
     const QByteArray folder = QFile::encodeName(QFileInfo(install.file("lumo_mobile")).path());
     ASSERT_EQ(::chmod(folder.constData(), c.mode), 0);
-    ASSERT_EQ(::chown(folder.constData(), c.owner, static_cast<gid_t>(-1)), 0);
+    const uid_t owner = c.another_users ? 65534 : ::geteuid();
+    ASSERT_EQ(::chown(folder.constData(), owner, static_cast<gid_t>(-1)), 0);
 
     auto runner = install.start({"warn"});
     ASSERT_TRUE(install.waitForEvent("warned")) << runner->readAllStandardError().toStdString();
