@@ -46,11 +46,8 @@ QString MakeFolder(const QString& path) {
   return {};
 }
 
-Choice ChooseFolder() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && IsOwnFolder(runtime)) return {runtime, {}};
-  const QString cache = CacheFolder();
-  if (cache.isEmpty()) return {{}, QStringLiteral("no home folder is known")};
+// "lumo_mobile" in the cache folder `cache`, when both are folders only this user can change.
+Choice FolderInCache(const QString& cache) {
   if (QString problem = MakeFolder(cache); !problem.isEmpty()) return {{}, problem};
   if (!OnlyThisUserWrites(cache)) {
     return {{}, cache + QStringLiteral(" is not a folder that only this user can write to")};
@@ -65,8 +62,42 @@ Choice ChooseFolder() {
   return {folder, {}};
 }
 
+Choice FolderInEnvironmentCache() {
+  const QString cache = CacheFolder();
+  if (cache.isEmpty()) return {{}, QStringLiteral("no home folder is known")};
+  return FolderInCache(cache);
+}
+
+Choice ChooseFolder() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && IsOwnFolder(runtime)) return {runtime, {}};
+  return FolderInEnvironmentCache();
+}
+
+// The home folder the user database gives this user, when it is a folder only this user (or root)
+// can change. It is not made: a missing one (as "/nonexistent" of "nobody") is none.
+QString HomeOfTheUser() {
+  const passwd* entry = ::getpwuid(::geteuid());
+  if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] != '/') return {};
+  const QString home = QFile::decodeName(entry->pw_dir);
+  return OnlyThisUserWrites(home) ? home : QString();
+}
+
+Choice ChooseFolderOfTheUsersHome() {
+  const QString home = HomeOfTheUser();
+  if (!home.isEmpty()) {
+    if (Choice chosen = FolderInCache(home + QStringLiteral("/.cache")); !chosen.folder.isEmpty()) {
+      return chosen;
+    }
+  }
+  return FolderInEnvironmentCache();
+}
+
+bool instance_folder_in_home = false;
+
 const Choice& Chosen() {
-  static const Choice chosen = ChooseFolder();
+  static const Choice chosen =
+      instance_folder_in_home ? ChooseFolderOfTheUsersHome() : ChooseFolder();
   return chosen;
 }
 
@@ -75,3 +106,5 @@ const Choice& Chosen() {
 QString InstanceFolder() { return Chosen().folder; }
 
 QString InstanceFolderProblem() { return Chosen().problem; }
+
+void UseFolderOfTheUsersHome() { instance_folder_in_home = true; }

@@ -57,11 +57,14 @@ bool SameFile(const LockFile& a, const LockFile& b) {
 
 // What the running client's log says of its application folder: a lock file it runs without,
 // and a folder in which others can change or replace the user's files.
-std::vector<std::string> FolderNotes(const LockFile& app_lock) {
+std::vector<std::string> FolderNotes(const LockFile& app_lock, bool instance_locked) {
   std::vector<std::string> notes;
   if (app_lock.state == LockFile::State::kNoFolderWrites) {
-    notes.push_back("The application folder's lock file " + app_lock.problem +
-                    ": this client runs without it");
+    notes.push_back(
+        "The application folder's lock file " + app_lock.problem + ": this client runs without it" +
+        (instance_locked
+             ? ", kept the only client of its user by " + InstanceLockPath().toStdString()
+             : std::string()));
   }
   const std::string folder = AppFolder();
   if (const std::string why = WhyOthersCanWrite(QString::fromStdString(folder)); !why.empty()) {
@@ -83,8 +86,12 @@ Outcome TakeLocks() {
       return {.lock = InstanceLock::kHeldByAnother,
               .reach = RecordedChannel(app_lock.record),
               .running = Running("a client of this application folder", app_lock.record)};
-    case LockFile::State::kHeld:
     case LockFile::State::kNoFolderWrites:
+      // Only the instance lock then keeps a second client of this user off the folder, so it
+      // must be one that every start of the user finds, whatever its runtime folder.
+      UseFolderOfTheUsersHome();
+      break;
+    case LockFile::State::kHeld:
       break;
   }
 
@@ -118,7 +125,9 @@ Outcome TakeLocks() {
 
 Outcome Take() {
   Outcome outcome = TakeLocks();
-  if (outcome.lock == InstanceLock::kHeld) outcome.notes = FolderNotes(AppLock());
+  if (outcome.lock == InstanceLock::kHeld) {
+    outcome.notes = FolderNotes(AppLock(), outcome.serves_channel);
+  }
   return outcome;
 }
 

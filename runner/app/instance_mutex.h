@@ -11,7 +11,10 @@
 //   cache folders. Taken first; a start that finds it held hands over to its holder.
 // - "lumo_mobile.lock" in the user's instance folder (app/instance_folder.h), beside the
 //   instance channel, makes the client run once per user. Without an instance folder the client
-//   still runs, guarded by the first lock alone, and serves no channel.
+//   still runs, guarded by the first lock alone, and serves no channel. A client that runs
+//   without the first lock (a lock file of another user in a folder this user cannot write to)
+//   keeps this one in the folder of its user's home (UseFolderOfTheUsersHome), which every start
+//   of the user finds whatever its environment.
 // Only the locks say whether a client runs: a held one is never removed or taken over, whoever
 // holds it, and one nobody holds (left by a client that is gone) is simply locked again. The
 // holder writes its process id on the first line of both, and in the application folder's the

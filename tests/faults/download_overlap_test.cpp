@@ -281,6 +281,78 @@ TEST_F(ClipboardDownloads, AnEditMadeAfterTheSavedToastIsKeptWhenTheFileWasAsked
   EXPECT_TRUE(partsIn(folder).isEmpty()) << partsIn(folder).join(' ').toStdString();
 }
 
+// Two addresses of one file name: two entries of the clipboard that carry it (other bytes), or
+// one file whose signed address was refreshed between the presses (the same bytes). Both
+// downloads are held part-way; the later press ends first and is told saved, the user edits the
+// file, and only then does the earlier one end. The edit stays; the earlier download is saved
+// beside it under a name of its own, which its toast names.
+TEST_F(ClipboardDownloads, AnEditMadeAfterTheSavedToastIsKeptWhenAnotherAddressOfItsNameEndsLater) {
+  fault_test::Figures figures{"a clipboard file edited while another address of its name ran", 0, 0,
+                              0, fault_test::kBytesMissing};
+  const struct {
+    const char* name;
+    const char* earlier;  // the addresses, on the server
+    const char* later;
+    char laterSeed;  // of the later answer's bytes: 'a' is the earlier one's
+  } cases[] = {
+      {"two entries of one file name", "/clip/1/notes.txt", "/clip/2/notes.txt", 'd'},
+      {"a refreshed signed address", "/clip/notes.txt?sig=1", "/clip/notes.txt?sig=2", 'a'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const std::string laterBytes = fileBytes(c.laterSeed, 256 << 10);
+    fault_test::HeldAnswerServer server({firstBytes, laterBytes}, kHold);
+    const QString base = QString::fromStdString(server.baseUrl());
+    const QString path = folder + "/notes.txt";
+    ClipboardDialog dialog(QStringLiteral("D1"));
+    ShownToasts toasts;
+
+    test_support::runTask(dialog._downloadFile(base + c.earlier, "notes.txt"));
+    const DownloadEnd earlier(dialog.currentDownload());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bytesIn(folder) >= qint64(kHold); }, 60000))
+        << "the earlier download wrote nothing";
+    test_support::runTask(dialog._downloadFile(base + c.later, "notes.txt"));
+    const DownloadEnd later(dialog.currentDownload());
+    ++figures.injected;
+    server.release(1);
+    ASSERT_TRUE(later.wait());
+    ASSERT_EQ(later.get(), DownloadStatus::complete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.texts.contains(savedToast); }, 60000))
+        << toasts.texts.join(" | ").toStdString();
+    const QByteArray edit = "the user's own notes\n";
+    {
+      QFile edited(path);
+      ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(edited.write(edit), edit.size());
+    }
+    server.release(0);
+    const bool earlierEnded = earlier.wait();
+    const bool told = QTest::qWaitFor([&] { return toasts.texts.size() >= 2; }, 60000);
+
+    // Lost: the bytes of the user's edit that the file no longer holds, and the bytes of the
+    // earlier download told saved that no file holds.
+    const QByteArray afterBoth = readAll(path);
+    const QString beside = folder + "/notes (1).txt";
+    figures.lost += differingBytes(afterBoth, edit.toStdString());
+    if (earlier.get() == DownloadStatus::complete) {
+      figures.lost += differingBytes(readAll(beside), firstBytes);
+    }
+    if (figures.lost == 0 && earlierEnded) ++figures.survived;
+    EXPECT_EQ(afterBoth, edit) << "the edit was replaced behind the user's back";
+    ASSERT_TRUE(earlierEnded);
+    EXPECT_EQ(earlier.get(), DownloadStatus::complete);
+    EXPECT_EQ(readAll(beside), QByteArray::fromStdString(firstBytes));
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_TRUE(told);
+    const QString besideToast = "已下载到[" + executableFolder() + "downloads\\notes (1).txt]";
+    EXPECT_EQ(toasts.texts, QStringList({savedToast, besideToast}))
+        << toasts.texts.join(" | ").toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"notes (1).txt", "notes.txt"}));
+  }
+  figures.report();
+}
+
 // A file longer than the bound fails without a retry as soon as its length says so, or, with
 // no length, as soon as that many bytes have come: the client hangs up long before the end,
 // and nothing of the file is kept.

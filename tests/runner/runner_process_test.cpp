@@ -10,10 +10,13 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "contained_process.h"
@@ -41,6 +45,23 @@ using test_support::ContainedProcess;
 
 // Generous for a sanitised build on a busy machine; waits end as soon as the condition holds.
 constexpr int kTimeoutMs = 60000;
+
+// In a process of its own (between fork and exec: system calls only), makes `database` the
+// file the process sees as /etc/passwd, in a mount namespace of its own; false when it cannot.
+bool SeeUserDatabase(const char* database) {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(database, "/etc/passwd", nullptr, MS_BIND, nullptr) == 0;
+}
+
+// Whether a process of this one can see another user database (root, with mount namespaces).
+bool SeesOtherUserDatabase() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(SeeUserDatabase("/etc/passwd") ? 0 : 1);
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
 
 class RunnerInstall {
  public:
@@ -102,10 +123,13 @@ class RunnerInstall {
     return launch(file("lumo_mobile"), arguments, extra);
   }
 
-  // Starts the runner as the user and group `user` with no other groups, which only root can.
+  // Starts the runner as the user and group `user` with no other groups, which only root can;
+  // with `users` (a file in the form of /etc/passwd), it sees that file as the user database
+  // (see SeesOtherUserDatabase).
   std::unique_ptr<ContainedProcess> startAsUser(uid_t user, const QStringList& arguments,
-                                                const QProcessEnvironment& extra) const {
-    return launch(file("lumo_mobile"), arguments, extra, user);
+                                                const QProcessEnvironment& extra,
+                                                const QString& users = {}) const {
+    return launch(file("lumo_mobile"), arguments, extra, user, users);
   }
 
   // Starts the runner through `name` in its folder (a link to it).
@@ -142,7 +166,8 @@ class RunnerInstall {
  private:
   std::unique_ptr<ContainedProcess> launch(const QString& program, const QStringList& arguments,
                                            const QProcessEnvironment& extra,
-                                           std::optional<uid_t> user = std::nullopt) const {
+                                           std::optional<uid_t> user = std::nullopt,
+                                           const QString& users = {}) const {
     QProcessEnvironment prepared = environment(extra);
     prepared.insert("LD_LIBRARY_PATH", RUNNER_LIBRARY_DIR);
     prepared.insert("QT_QPA_PLATFORM", "offscreen");
@@ -152,12 +177,15 @@ class RunnerInstall {
       // Between fork and exec: system calls only. The user is changed first, as a change of
       // user clears the signal that ends the program with the test; a test gone before the
       // signal was asked for would never send it.
-      process->setChildProcessModifier([id = *user, parent = ::getpid()] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);
-      });
+      process->setChildProcessModifier(
+          [id = *user, parent = ::getpid(), database = QFile::encodeName(users)] {
+            if (!database.isEmpty() && !SeeUserDatabase(database.constData())) ::_exit(125);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0)
+              ::_exit(126);
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(127);
+          });
     }
     process->setProcessEnvironment(prepared);
     process->setWorkingDirectory(_dir.path());
@@ -286,6 +314,21 @@ void Stop(QProcess& process) {
   if (!process.waitForFinished(kTimeoutMs)) process.kill();
   process.waitForFinished();
 }
+
+// The rows of a table that cannot be made on this machine (another user's files need root):
+// each is named with its reason, and once the rows that could be made have run, the case ends
+// as skipped, so that a summary counts it as not whole rather than as passed.
+class RowsNotTried {
+ public:
+  void add(const char* row, const char* why) {
+    _text += std::string(_text.empty() ? "" : "; ") + row + ": " + why + ", not tried";
+  }
+  bool empty() const { return _text.empty(); }
+  const std::string& text() const { return _text; }
+
+ private:
+  std::string _text;
+};
 
 TEST(RunnerProcess, ASecondStartWhileTheFirstWindowIsVisibleEndsWithCodeZero) {
   RunnerInstall install;
@@ -504,10 +547,11 @@ TEST(RunnerProcess, WithoutARuntimeFolderTheCacheFolderGuardsWhateverTheTemporar
   } cases[] = {{"another user's folders", Hostile::kOtherUsers, false},
                {"world-writable folders, ~/.cache", Hostile::kWorldWritable, true},
                {"links to other folders", Hostile::kLink, false}};
+  RowsNotTried not_tried;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.form == Hostile::kOtherUsers && ::geteuid() != 0) {
-      std::printf("another user's folders need root to be made; not tried\n");
+      not_tried.add(c.name, "another user's folders need root to be made");
       continue;
     }
     RunnerInstall install;
@@ -542,6 +586,7 @@ TEST(RunnerProcess, WithoutARuntimeFolderTheCacheFolderGuardsWhateverTheTemporar
     Stop(*first);
     EXPECT_NE(ClientRunning(install, folders), 0);
   }
+  if (!not_tried.empty()) GTEST_SKIP() << not_tried.text();
 }
 
 TEST(RunnerProcess, WithoutAFolderOfItsOwnForTheChannelTheApplicationFoldersLockAloneGuards) {
@@ -556,6 +601,7 @@ TEST(RunnerProcess, WithoutAFolderOfItsOwnForTheChannelTheApplicationFoldersLock
                {"a cache folder a group of others may write to", Cache::kOfAnotherGroup},
                {"a link in place of the folder in it", Cache::kLinkInIt},
                {"another user's folder in it", Cache::kOtherUsersInIt}};
+  RowsNotTried not_tried;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunnerInstall install;
@@ -582,11 +628,12 @@ TEST(RunnerProcess, WithoutAFolderOfItsOwnForTheChannelTheApplicationFoldersLock
         break;
       case Cache::kOtherUsersInIt:
         ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
-        made = ::chown(folder.constData(), 65534, 65534) == 0;
+        // Only root can give a folder away (and a test run as "nobody" would keep it).
+        made = ::geteuid() == 0 && ::chown(folder.constData(), 65534, 65534) == 0;
         break;
     }
     if (!made) {
-      std::printf("that folder needs root to be made; not tried\n");
+      not_tried.add(c.name, "that folder needs root to be made");
       continue;
     }
     QProcessEnvironment application_folder;
@@ -623,6 +670,7 @@ TEST(RunnerProcess, WithoutAFolderOfItsOwnForTheChannelTheApplicationFoldersLock
     Stop(*first);
     EXPECT_NE(ClientRunning(install, application_folder), 0);
   }
+  if (!not_tried.empty()) GTEST_SKIP() << not_tried.text();
 }
 
 TEST(RunnerProcess, TwoStartsOnOneApplicationFolderFromDifferentEnvironmentsLeaveOneClient) {
@@ -697,10 +745,11 @@ TEST(RunnerProcess, FoldersOfTheUsersOwnThatOthersCannotWriteToHoldTheLockAndCha
                 "cache/lumo_mobile"},
                {"a cache folder its private group may write to", Form::kCacheOfThePrivateGroup,
                 "cache/lumo_mobile"}};
+  RowsNotTried not_tried;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.form == Form::kCacheOfThePrivateGroup && !PrimaryGroupIsPrivate()) {
-      std::printf("this user's primary group is not its own; not tried\n");
+      not_tried.add(c.name, "this user's primary group is not its own");
       continue;
     }
     RunnerInstall install;
@@ -738,6 +787,7 @@ TEST(RunnerProcess, FoldersOfTheUsersOwnThatOthersCannotWriteToHoldTheLockAndCha
     EXPECT_EQ(first->state(), QProcess::Running);
     Stop(*first);
   }
+  if (!not_tried.empty()) GTEST_SKIP() << not_tried.text();
 }
 
 TEST(RunnerProcess, AnApplicationFolderLockThatIsNotTheUsersOwnFileRefusesTheStart) {
@@ -754,6 +804,7 @@ TEST(RunnerProcess, AnApplicationFolderLockThatIsNotTheUsersOwnFileRefusesTheSta
                {"a named pipe", Form::kPipe, "is not a regular file"},
                {"another user's file", Form::kOtherUsers, "belongs to another user"}};
   const QByteArray users_file = "a file of the user's own, which no start may change\n";
+  RowsNotTried not_tried;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunnerInstall install;
@@ -789,8 +840,9 @@ TEST(RunnerProcess, AnApplicationFolderLockThatIsNotTheUsersOwnFileRefusesTheSta
         QFile written(lock);
         ASSERT_TRUE(written.open(QIODevice::WriteOnly));
         written.close();
-        if (::chown(native.constData(), 65534, 65534) != 0) {
-          std::printf("another user's file needs root to be made; not tried\n");
+        // Only root can give a file away (and a test run as "nobody" would keep it).
+        if (::geteuid() != 0 || ::chown(native.constData(), 65534, 65534) != 0) {
+          not_tried.add(c.name, "another user's file needs root to be made");
           continue;
         }
         break;
@@ -816,6 +868,7 @@ TEST(RunnerProcess, AnApplicationFolderLockThatIsNotTheUsersOwnFileRefusesTheSta
     }
     Stop(*runner);
   }
+  if (!not_tried.empty()) GTEST_SKIP() << not_tried.text();
 }
 
 TEST(RunnerProcess, AnApplicationFolderOthersCanChangeIsNotedInTheLog) {
@@ -823,22 +876,25 @@ TEST(RunnerProcess, AnApplicationFolderOthersCanChangeIsNotedInTheLog) {
   const struct {
     const char* name;
     mode_t mode;
-    uid_t owner;
-    const char* note;  // none for a folder of the user's own
-  } cases[] = {{"a folder of the user's own", 0700, ::geteuid(), nullptr},
-               {"a folder others may write to", 0777, ::geteuid(),
-                "may be written to by others (mode 0777)"},
-               {"another user's folder", 0755, 65534, "belongs to another user (uid 65534)"}};
+    bool another_users;  // "nobody"'s, else the user's own
+    const char* note;    // none for a folder of the user's own
+  } cases[] = {
+      {"a folder of the user's own", 0700, false, nullptr},
+      {"a folder others may write to", 0777, false, "may be written to by others (mode 0777)"},
+      {"another user's folder", 0755, true, "belongs to another user (uid 65534)"}};
+  RowsNotTried not_tried;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.owner != ::geteuid() && ::geteuid() != 0) {
-      std::printf("another user's folder needs root to be made; not tried\n");
+    // Only root can give a folder away (and a test run as "nobody" would keep it).
+    if (c.another_users && ::geteuid() != 0) {
+      not_tried.add(c.name, "another user's folder needs root to be made");
       continue;
     }
     RunnerInstall install;
     const QByteArray folder = QFile::encodeName(QFileInfo(install.file("lumo_mobile")).path());
     ASSERT_EQ(::chmod(folder.constData(), c.mode), 0);
-    ASSERT_EQ(::chown(folder.constData(), c.owner, static_cast<gid_t>(-1)), 0);
+    const uid_t owner = c.another_users ? 65534 : ::geteuid();
+    ASSERT_EQ(::chown(folder.constData(), owner, static_cast<gid_t>(-1)), 0);
 
     auto runner = install.start({"warn"});
     ASSERT_TRUE(install.waitForEvent("warned")) << runner->readAllStandardError().toStdString();
@@ -852,6 +908,42 @@ TEST(RunnerProcess, AnApplicationFolderOthersCanChangeIsNotedInTheLog) {
     }
     Stop(*runner);
   }
+  if (!not_tried.empty()) GTEST_SKIP() << not_tried.text();
+}
+
+constexpr uid_t kOther = 65534;  // "nobody"
+
+// A start as root leaves the application folder's lock file (root's, of mode `mode`) in root's
+// folder, readable by all, where the other user cannot make one of its own. The other user may
+// run the program, write its log and events there, and owns the folders `own` made in it.
+// `left` gets the lock file's contents.
+void LeaveRootsLockFile(const RunnerInstall& install, mode_t mode, const QStringList& own,
+                        QByteArray& left) {
+  auto root_start = install.start({"close"});
+  ASSERT_TRUE(root_start->waitForFinished(kTimeoutMs));
+  ASSERT_EQ(root_start->exitCode(), 0) << root_start->readAllStandardError().toStdString();
+  const QString lock = install.file("lumo_mobile.lock");
+  left = ReadFile(lock);
+  ASSERT_FALSE(left.isEmpty()) << "the root start left no lock file";
+  ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), mode), 0);
+
+  const auto give = [](const QString& path) {
+    return ::chown(QFile::encodeName(path).constData(), kOther, kOther) == 0;
+  };
+  ASSERT_EQ(::chmod(QFile::encodeName(install.file(".")).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(install.file("lumo_mobile")).constData(), 0755), 0);
+  ASSERT_TRUE(QFile::remove(install.file("window_events.txt")));
+  {
+    QFile events(install.file("window_events.txt"));
+    ASSERT_TRUE(events.open(QIODevice::WriteOnly));
+  }
+  for (const QString& folder : own) {
+    ASSERT_EQ(::mkdir(QFile::encodeName(install.file(folder)).constData(), 0700), 0)
+        << folder.toStdString();
+  }
+  for (const QString& path : QStringList{"window_events.txt", "logs"} + own) {
+    ASSERT_TRUE(give(install.file(path))) << path.toStdString();
+  }
 }
 
 TEST(RunnerProcess, AnotherUsersLockFileInAFolderTheUserCannotWriteToDoesNotRefuseTheStart) {
@@ -859,11 +951,7 @@ TEST(RunnerProcess, AnotherUsersLockFileInAFolderTheUserCannotWriteToDoesNotRefu
   // folder, where the other user cannot make one of its own; as it is, or made readable to all.
   // The other user's start runs without that lock and says so in its log (in a log folder that
   // user may write to), leaves root's file as it was, and is still the one client of its user.
-  if (::geteuid() != 0) {
-    std::printf("another user's lock file needs root to be made; not tried\n");
-    return;
-  }
-  constexpr uid_t kOther = 65534;  // "nobody"
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's lock file needs root to be made; not tried";
   const struct {
     const char* name;
     mode_t mode;
@@ -873,32 +961,9 @@ TEST(RunnerProcess, AnotherUsersLockFileInAFolderTheUserCannotWriteToDoesNotRefu
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunnerInstall install;
-    auto root_start = install.start({"close"});
-    ASSERT_TRUE(root_start->waitForFinished(kTimeoutMs));
-    ASSERT_EQ(root_start->exitCode(), 0) << root_start->readAllStandardError().toStdString();
     const QString lock = install.file("lumo_mobile.lock");
-    const QByteArray left = ReadFile(lock);
-    ASSERT_FALSE(left.isEmpty()) << "the root start left no lock file";
-    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), c.mode), 0);
-
-    // The other user may run the program and write its log, events, home and runtime folder of
-    // its own; the application folder stays root's, readable by all.
-    const auto give = [](const QString& path) {
-      return ::chown(QFile::encodeName(path).constData(), kOther, kOther) == 0;
-    };
-    ASSERT_EQ(::chmod(QFile::encodeName(install.file(".")).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(install.file("lumo_mobile")).constData(), 0755), 0);
-    ASSERT_TRUE(QFile::remove(install.file("window_events.txt")));
-    {
-      QFile events(install.file("window_events.txt"));
-      ASSERT_TRUE(events.open(QIODevice::WriteOnly));
-    }
-    for (const char* folder : {"home", "other-runtime"}) {
-      ASSERT_EQ(::mkdir(QFile::encodeName(install.file(folder)).constData(), 0700), 0) << folder;
-    }
-    for (const char* path : {"window_events.txt", "logs", "home", "other-runtime"}) {
-      ASSERT_TRUE(give(install.file(path))) << path;
-    }
+    QByteArray left;
+    ASSERT_NO_FATAL_FAILURE(LeaveRootsLockFile(install, c.mode, {"home", "other-runtime"}, left));
     QProcessEnvironment other;
     other.insert("HOME", install.file("home"));
     other.insert("XDG_CACHE_HOME", install.file("home/.cache"));
@@ -916,7 +981,9 @@ TEST(RunnerProcess, AnotherUsersLockFileInAFolderTheUserCannotWriteToDoesNotRefu
         << log.toStdString();
     EXPECT_EQ(ReadFile(lock), left) << "root's lock file was changed";
     EXPECT_EQ(LockHolder(lock), 0) << "root's lock file was locked";
-    EXPECT_EQ(LockHolder(install.file("other-runtime/lumo_mobile.lock")), first->processId());
+    // "nobody" has no home of its own: the instance lock is in the cache folder it was given.
+    EXPECT_EQ(LockHolder(install.file("home/.cache/lumo_mobile/lumo_mobile.lock")),
+              first->processId());
 
     auto second = install.startAsUser(kOther, {}, other);
     ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
@@ -925,6 +992,79 @@ TEST(RunnerProcess, AnotherUsersLockFileInAFolderTheUserCannotWriteToDoesNotRefu
     EXPECT_EQ(first->state(), QProcess::Running);
     Stop(*first);
   }
+}
+
+TEST(RunnerProcess, TwoStartsOfOneUserBesideAnotherUsersLockFileLeaveOneClient) {
+  // Without the application folder's lock, only the instance lock keeps a second client of the
+  // user off the folder: two starts with runtime folders of their own (and, for a user with a
+  // home of its own, cache and home folders of their own too) leave one client, which holds its
+  // instance lock in the cache folder of the home the user database names, or, for a user
+  // without one, in the cache folder it was given, never in a runtime folder.
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's lock file needs root to be made; not tried";
+  const struct {
+    const char* name;
+    bool home_in_database;  // else "nobody"'s own, which does not exist
+    const char* lock;       // the folder of the instance lock, in the install
+  } cases[] = {{"a user without a home, two runtime folders", false, "home-1/.cache/lumo_mobile"},
+               {"a user with a home, two runtime, cache and home folders", true,
+                "database-home/.cache/lumo_mobile"}};
+  RowsNotTried not_tried;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.home_in_database && !SeesOtherUserDatabase()) {
+      not_tried.add(c.name, "a user database of the test's own needs mount namespaces");
+      continue;
+    }
+    RunnerInstall install;
+    QByteArray left;
+    ASSERT_NO_FATAL_FAILURE(LeaveRootsLockFile(
+        install, 0600, {"home-1", "home-2", "runtime-1", "runtime-2", "database-home"}, left));
+    QString users;
+    if (c.home_in_database) {
+      // The system's user database, with "nobody"'s home one of the install's.
+      QString text = QString::fromUtf8(ReadFile("/etc/passwd"));
+      text.replace(QRegularExpression("(?m)^(nobody:[^:]*:65534:[^:]*:[^:]*:)[^:]*:"),
+                   "\\1" + install.file("database-home") + ":");
+      ASSERT_TRUE(text.contains(install.file("database-home"))) << text.toStdString();
+      users = install.file("passwd");
+      QFile written(users);
+      ASSERT_TRUE(written.open(QIODevice::WriteOnly) && written.write(text.toUtf8()) > 0);
+    }
+    const auto environment = [&](int n) {
+      const QString home = install.file(QStringLiteral("home-%1").arg(c.home_in_database ? n : 1));
+      QProcessEnvironment other;
+      other.insert("HOME", home);
+      other.insert("XDG_CACHE_HOME", home + "/.cache");
+      other.insert("XDG_RUNTIME_DIR", install.file(QStringLiteral("runtime-%1").arg(n)));
+      return other;
+    };
+
+    auto first = install.startAsUser(kOther, {"warn"}, environment(1), users);
+    ASSERT_TRUE(install.waitForEvent("warned")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("shown"));
+    const QString lock = install.file(QString(c.lock) + "/lumo_mobile.lock");
+    EXPECT_EQ(LockHolder(lock), first->processId());
+    const QByteArray log = ReadFile(install.file("logs/lumo-running.log"));
+    EXPECT_TRUE(log.contains("this client runs without it, kept the only client of its user by " +
+                             QFile::encodeName(lock)))
+        << log.toStdString();
+
+    auto second = install.startAsUser(kOther, {}, environment(2), users);
+    // Either the second start ends, or it runs as a second client.
+    QDeadlineTimer deadline(kTimeoutMs);
+    while (second->state() != QProcess::NotRunning && install.events().count("started") < 2 &&
+           !deadline.hasExpired()) {
+      second->waitForFinished(50);
+    }
+    EXPECT_EQ(install.events().count("started"), 1) << "two clients of one user run";
+    ASSERT_EQ(second->state(), QProcess::NotRunning);
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(LockHolder(install.file("lumo_mobile.lock")), 0) << "root's lock file was locked";
+    Stop(*first);
+    Stop(*second);
+  }
+  if (!not_tried.empty()) GTEST_SKIP() << not_tried.text();
 }
 
 TEST(RunnerProcess, ALogFolderThatCannotBeWrittenSendsTheLogToStandardError) {

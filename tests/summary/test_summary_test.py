@@ -109,6 +109,10 @@ class TestSummary(unittest.TestCase):
             "[ figures  ] kills inside the write: 50 of 50",
             "[ figures  ] a kill: injected 1, survived 1, lost some bytes",
             "[ figures  ] a kill: injected 1, survived 1, lost 0 bytes; controls: three",
+            "[ figures  ] a kill: injected 1, survived 1, lost 0",
+            "[ figures  ] a kill: injected 1, survived 1, lost: 0 bytes",
+            "[ figures  ] a kill: injected 1, survived 1, lost 0.0 MiB, none",
+            "[ figures  ] a lost link: injected 1, survived 1, lost 0 links, 0",
         ]
         status, text = summarise([("Faults.One", [WHOLE]), ("Faults.Two", unreadable)])
         self.assertEqual(status, 0, text)
@@ -124,6 +128,15 @@ class TestSummary(unittest.TestCase):
              "some bytes", "lost 3 user files"),
             ("control failed", "[ figures  ] redirects: injected 1, survived 1, lost 0 requests; "
              "controls (no fault): 2, passed 1, and more", "controls passed 1 of 2"),
+            ("lost with no unit", "[ figures  ] a kill: injected 1, survived 1, lost 1", "lost 1"),
+            ("lost after a colon", "[ figures  ] a kill: injected 1, survived 1, lost: 1 bytes",
+             "lost 1 bytes"),
+            ("lost in part of a unit", "[ figures  ] a kill: injected 1, survived 1, lost 1.5 MiB",
+             "lost 1.5 MiB"),
+            ("lost in a later part with no unit", "[ figures  ] a lost link: injected 1, "
+             "survived 1, lost 0 links, 2", "lost 2"),
+            ("lost with the unit joined", "[ figures  ] a kill: injected 1, survived 1, lost 3MiB",
+             "lost 3 MiB"),
         ]
         for name, line, wrong in cases:
             with self.subTest(name):

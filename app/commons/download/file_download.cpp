@@ -96,6 +96,7 @@ void FileDownload::start() {
     setStatus(DownloadStatus::failed);
     return;
   }
+  _targetAtStart = FileState::of(targetPath());
   markRunning();
   attempt();
 }
@@ -176,7 +177,14 @@ void FileDownload::finished() {
   const bool ok = reply->error() == QNetworkReply::NoError && httpStatus >= 200 &&
                   httpStatus < 300 && !_tooLarge;
   if (ok && _part) {
-    const bool written = writePart(reply->readAll()) && _part->commit();
+    if (writePart(reply->readAll())) {
+      if (_options.keepChangedTarget) {
+        _savedPath = _part->commitUnlessChanged(_targetAtStart);
+      } else if (_part->commit()) {
+        _savedPath = targetPath();
+      }
+    }
+    const bool written = !_savedPath.isEmpty();
     _part.reset();
     if (written) emit progress(1.0);
     setStatus(written ? DownloadStatus::complete : DownloadStatus::failed);

@@ -31,8 +31,9 @@ enum class DownloadStatus { enqueued, running, complete, notFound, failed };
 // again. A download that has started and not ended is found by its address and file (running):
 // two downloads of one file would each write a part of their own and each put its whole file in
 // place as it completes, the last over whatever the user did with the first, so a request for a
-// file already on its way joins the download that runs. Progress is reported as a fraction, or
-// -1 while the size is unknown. All on the UI thread's event loop.
+// file already on its way joins the download that runs; another address into the same file
+// (keepChangedTarget) leaves alone what the first one put there. Progress is reported as a
+// fraction, or -1 while the size is unknown. All on the UI thread's event loop.
 class FileDownload : public QObject {
   Q_OBJECT
 
@@ -45,6 +46,10 @@ class FileDownload : public QObject {
     qint64 maxBytes = qint64(1) << 30;
     // Less than this within the window ends the attempt and the download.
     TransferRateGuard::Limits minimumRate;
+    // A file that anyone put under the target's name or changed there since the download began
+    // (the user editing the file another download saved, another download of another address)
+    // stays, and the download is saved beside it under a new name (savedPath).
+    bool keepChangedTarget = false;
   };
 
   FileDownload(QUrl url, QString folder, QString fileName, Options options,
@@ -56,6 +61,9 @@ class FileDownload : public QObject {
   const QUrl& url() const { return _url; }
   // The finished file's path.
   QString targetPath() const;
+  // Where the download was saved once complete: targetPath, or the name beside it that a
+  // changed target left it (keepChangedTarget). Empty until then.
+  const QString& savedPath() const { return _savedPath; }
   int attempts() const { return _attempts; }
 
   // The download of this process that fetches `url` into the file at `targetPath`, started and
@@ -96,6 +104,8 @@ class FileDownload : public QObject {
   bool _tooLarge = false;
   bool _tooSlow = false;  // the attempt fell below the minimum rate
   QString _runningKey;    // under which `running` finds it; empty when it does not
+  FileState _targetAtStart;
+  QString _savedPath;
   QPointer<QNetworkReply> _reply;
   ClockTimer _retry;
 };

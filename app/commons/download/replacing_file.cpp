@@ -1,7 +1,10 @@
 #include "commons/download/replacing_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -23,7 +26,56 @@ void syncFolder(const QString& folder) {
   ::close(fd);
 }
 
+// Renames `from` to `to` unless a file of that name exists: false then, with errno EEXIST.
+bool renameUnlessTaken(const QByteArray& from, const QByteArray& to) {
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without that kind of rename: a second name, made only where none is, then
+  // the first one removed.
+  if (::link(from.constData(), to.constData()) != 0) return false;
+  ::unlink(from.constData());
+  return true;
+}
+
+// "<name> (<n>).<extension>" beside `target`, its name cut to the longest a file system takes.
+QString besideName(const QString& target, int n) {
+  const QFileInfo info(target);
+  const QString name = info.fileName();
+  // A leading dot begins a hidden file's name, not its extension.
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  const bool extension = dot > 0;
+  QString base = extension ? name.left(dot) : name;
+  const QString tail = QStringLiteral(" (%1)").arg(n) + (extension ? name.mid(dot) : QString());
+  while (!base.isEmpty() && QFile::encodeName(base + tail).size() > NAME_MAX) base.chop(1);
+  return info.dir().filePath(base + tail);
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 }  // namespace
+
+FileState FileState::of(const QString& path) {
+  struct stat info {};
+  FileState state;
+  if (::lstat(native(path).constData(), &info) != 0) return state;
+  state.exists = true;
+  state.device = info.st_dev;
+  state.inode = info.st_ino;
+  state.size = info.st_size;
+  state.modified = info.st_mtim;
+  state.changed = info.st_ctim;
+  return state;
+}
+
+bool FileState::operator==(const FileState& other) const {
+  if (exists != other.exists) return false;
+  return !exists || (device == other.device && inode == other.inode && size == other.size &&
+                     sameTime(modified, other.modified) && sameTime(changed, other.changed));
+}
 
 ReplacingFile::ReplacingFile(QString target) : _target(std::move(target)) {}
 
@@ -82,6 +134,43 @@ bool ReplacingFile::commit() {
   _partPath.clear();
   if (ok) syncFolder(QFileInfo(_target).absolutePath());
   return ok;
+}
+
+QString ReplacingFile::commitUnlessChanged(const FileState& before) {
+  if (_fd < 0) return {};
+  QString saved;
+  if (!_failed && ::fsync(_fd) == 0) {
+    const QByteArray part = native(_partPath);
+    const FileState now = FileState::of(_target);
+    bool beside = false;
+    if (!now.exists) {
+      // One put there from now on stays.
+      if (renameUnlessTaken(part, native(_target))) {
+        saved = _target;
+      } else {
+        beside = errno == EEXIST;
+      }
+    } else if (now == before) {
+      if (::rename(part.constData(), native(_target).constData()) == 0) saved = _target;
+    } else {
+      beside = true;
+    }
+    for (int n = 1; beside && n < 1000; ++n) {
+      const QString name = besideName(_target, n);
+      if (renameUnlessTaken(part, native(name))) {
+        saved = name;
+        beside = false;
+      } else if (errno != EEXIST) {
+        beside = false;
+      }
+    }
+  }
+  if (saved.isEmpty()) ::unlink(native(_partPath).constData());
+  ::close(_fd);
+  _fd = -1;
+  _partPath.clear();
+  if (!saved.isEmpty()) syncFolder(QFileInfo(_target).absolutePath());
+  return saved;
 }
 
 void ReplacingFile::discard() {

@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -261,7 +262,11 @@ void ClipboardDialog::showRows(const Json& data) {
 }
 
 FileDownload::Options& ClipboardDialog::downloadOptions() {
-  static FileDownload::Options options{.retries = 5, .allowHttp = true, .maxBytes = kMaxFileBytes};
+  // Two entries of one file name, or one file under a fresh signed address, are downloads of
+  // other addresses into one file: the one that ends last must not replace what the user did
+  // with the file the other one was told saved.
+  static FileDownload::Options options{
+      .retries = 5, .allowHttp = true, .maxBytes = kMaxFileBytes, .keepChangedTarget = true};
   return options;
 }
 
@@ -310,8 +315,10 @@ QCoro::Task<void> ClipboardDialog::_downloadFile(QString url, QString fileName) 
           [task, local, progressTag, opened](DownloadStatus status) {
             switch (status) {
               case DownloadStatus::complete:
+                // The name it was saved under: beside the file, when that had changed.
                 account_flow::showToast(QStringLiteral("已下载到[") + executableFolder() +
-                                            QStringLiteral("downloads\\") + local +
+                                            QStringLiteral("downloads\\") +
+                                            QFileInfo(task->savedPath()).fileName() +
                                             QStringLiteral("]"),
                                         true);
                 break;
