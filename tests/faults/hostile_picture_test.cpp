@@ -406,7 +406,8 @@ class HostilePictureTable : public testing::TestWithParam<HostileRow> {};
 
 // A row icon (18 × 18) shown in turn each picture. Without the checks, the texts of the 2 MiB
 // PNG took about 10 GB when its size was asked, and its decoding's failure, thrown again on the
-// UI thread, ended the process; the GIF came back as large as its screen (128 MiB for 18 × 18).
+// UI thread, ended the process; the GIF came back as large as its screen (128 MiB for 18 × 18);
+// each 43-byte PNG whose chunk claims 2 GiB took 2 GB and some ten seconds before it failed.
 TEST_P(HostilePictureTable, APictureCostsWhatItShowsAndNoDecodingEndsTheProcess) {
   test_support::offscreenApplication();
   const HostileRow& row = GetParam();

@@ -137,6 +137,12 @@ std::vector<std::string> chunkTypes(const QByteArray& png) {
   return types;
 }
 
+// What the chunk filter made of a file, by name.
+const char* pngKindName(png_chunks::PixelChunks::Kind kind) {
+  using Kind = png_chunks::PixelChunks::Kind;
+  return kind == Kind::whole ? "whole" : kind == Kind::copy ? "copy" : "refused";
+}
+
 TEST(PictureDecoding, APngIsDecodedFromTheChunksThatShapeItsPixels) {
   // Two pixels in a palette: the first opaque red, the second fully transparent.
   const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
@@ -184,7 +190,7 @@ TEST(PictureDecoding, APngIsDecodedFromTheChunksThatShapeItsPixels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const png_chunks::PixelChunks copy = png_chunks::pixelChunksOnly(c.png);
-    ASSERT_EQ(copy.kind, c.kept ? Kind::copy : Kind::whole);
+    ASSERT_STREQ(pngKindName(copy.kind), pngKindName(c.kept ? Kind::copy : Kind::whole));
     if (c.kept) {
       EXPECT_EQ(chunkTypes(copy.bytes), *c.kept);
       EXPECT_EQ(copy.bytes.first(8), signature);
@@ -200,7 +206,7 @@ TEST(PictureDecoding, APngIsDecodedFromTheChunksThatShapeItsPixels) {
 
   // A critical chunk of a kind the decoder does not know is its to refuse.
   const QByteArray unknownCritical = signature + ihdr + chunk("QRST", "x") + plte + idat + iend;
-  EXPECT_EQ(png_chunks::pixelChunksOnly(unknownCritical).kind, Kind::whole);
+  EXPECT_STREQ(pngKindName(png_chunks::pixelChunksOnly(unknownCritical).kind), "whole");
 }
 
 // The head of a chunk of `type` that claims `length` bytes, with none of them.
@@ -285,7 +291,7 @@ TEST(PictureDecoding, APngEndsWhereAChunkRunsPastItsLastByte) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const png_chunks::PixelChunks copy = png_chunks::pixelChunksOnly(c.png);
-    EXPECT_EQ(copy.kind, c.kind);
+    EXPECT_STREQ(pngKindName(copy.kind), pngKindName(c.kind));
     if (c.kind == Kind::copy) {
       EXPECT_EQ(copy.bytes, c.kept);
     }
