@@ -354,6 +354,20 @@ QByteArray pngOfCompressedTexts(qint64 bytes) {
   return png;
 }
 
+// The 43-byte PNG of a 1 × 1 header followed by the head of a chunk of `type` that claims
+// nearly 2 GiB, of which only its first two bytes are there. A decoder that took such a length
+// as it stands made room for all of it before it found the file had ended.
+QByteArray pngClaiming2GiB(const char* type) {
+  constexpr qsizetype kHeaderEnd = 8 + 25;  // the signature and the header chunk
+  QByteArray png = oneColourPng(1, 1).first(kHeaderEnd);
+  std::array<uchar, 4> length{};
+  qToBigEndian<quint32>(0x7FFFFFF0, length.data());
+  png.append(reinterpret_cast<const char*>(length.data()), 4);
+  png.append(type, 4);
+  png.append("k\0", 2);  // a keyword, or a palette's name, begun
+  return png;
+}
+
 // The 35-byte GIF of one pixel, with `screen` as its logical screen (the area its frames are
 // placed on, which a decoder fills whatever size the frames are).
 QByteArray onePixelGifOnScreen(QSize screen) {
@@ -392,7 +406,8 @@ class HostilePictureTable : public testing::TestWithParam<HostileRow> {};
 
 // A row icon (18 × 18) shown in turn each picture. Without the checks, the texts of the 2 MiB
 // PNG took about 10 GB when its size was asked, and its decoding's failure, thrown again on the
-// UI thread, ended the process; the GIF came back as large as its screen (128 MiB for 18 × 18).
+// UI thread, ended the process; the GIF came back as large as its screen (128 MiB for 18 × 18);
+// each 43-byte PNG whose chunk claims 2 GiB took 2 GB and some ten seconds before it failed.
 TEST_P(HostilePictureTable, APictureCostsWhatItShowsAndNoDecodingEndsTheProcess) {
   test_support::offscreenApplication();
   const HostileRow& row = GetParam();
@@ -462,7 +477,8 @@ TEST_P(HostilePictureTable, APictureCostsWhatItShowsAndNoDecodingEndsTheProcess)
 }
 
 // The texts, its profile and any chunk a decoder does not know shape no pixel of a PNG: its
-// picture is decoded from its pixel chunks alone, whatever they would have cost.
+// picture is decoded from its pixel chunks alone, whatever they would have cost; and a chunk that
+// claims more bytes than the file holds ends the file there, however much it claims.
 INSTANTIATE_TEST_SUITE_P(
     Rows, HostilePictureTable,
     testing::Values(
@@ -475,6 +491,26 @@ INSTANTIATE_TEST_SUITE_P(
                    .name = "PNG of 2 MiB of compressed text chunks",
                    .bytes = [] { return pngOfCompressedTexts(NetworkImage::maxBytes - 1024); },
                    .shown = QSize(1, 1),
+                   .boundMiB = 32},
+        HostileRow{.id = "tEXtClaimingTwoGiB",
+                   .name = "PNG of 43 bytes whose tEXt chunk claims 2 GiB",
+                   .bytes = [] { return pngClaiming2GiB("tEXt"); },
+                   .shown = std::nullopt,
+                   .boundMiB = 32},
+        HostileRow{.id = "zTXtClaimingTwoGiB",
+                   .name = "PNG of 43 bytes whose zTXt chunk claims 2 GiB",
+                   .bytes = [] { return pngClaiming2GiB("zTXt"); },
+                   .shown = std::nullopt,
+                   .boundMiB = 32},
+        HostileRow{.id = "iTXtClaimingTwoGiB",
+                   .name = "PNG of 43 bytes whose iTXt chunk claims 2 GiB",
+                   .bytes = [] { return pngClaiming2GiB("iTXt"); },
+                   .shown = std::nullopt,
+                   .boundMiB = 32},
+        HostileRow{.id = "sPLTClaimingTwoGiB",
+                   .name = "PNG of 43 bytes whose sPLT chunk claims 2 GiB",
+                   .bytes = [] { return pngClaiming2GiB("sPLT"); },
+                   .shown = std::nullopt,
                    .boundMiB = 32},
         HostileRow{.id = "GifOnAScreenBeyondTheBound",
                    .name = "GIF of one pixel on a screen of 8192 x 4096, beyond the size bound",

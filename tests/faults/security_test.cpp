@@ -2,14 +2,18 @@
 // nobody vouches for (made with OpenSSL for this run) is refused with the certificate failure
 // text and never sees the request; a redirect to another origin carries no session token, one
 // that would resend a body elsewhere or leave HTTPS is not followed at all; an endless answer
-// is cut off.
+// is cut off; an answer that ended in an error (cut short by a closed connection, or a compressed
+// body Qt refused to unpack) is a failed call, whatever its status said.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "commons/global.h"
 #include "commons/network/app_exception.h"
@@ -20,6 +24,7 @@
 #include "figures.h"
 #include "long_answer_server.h"
 #include "offscreen_app.h"
+#include "raw_answer_server.h"
 #include "run_task.h"
 #include "temp_app_dir.h"
 
@@ -260,6 +265,96 @@ TEST_F(HostileEnds, AnEndlessAnswerIsCutOffWithAClearFailure) {
       ++figures.survived;
       ++figures.toldAndKept;
     }
+  }
+  Global::apiBase = QString::fromStdString(service.baseUrl());
+  figures.report();
+}
+
+// An envelope whose data is a text of blanks, `bytes` long in all: complete JSON.
+std::string envelopeOf(std::size_t bytes) {
+  const std::string head = R"({"code":200,"msg":"操作成功","data":")";
+  const std::string tail = R"("})";
+  return head + std::string(bytes - head.size() - tail.size(), ' ') + tail;
+}
+
+// `text` compressed by zlib with `windowBits` (15: a zlib stream, as "deflate" names it; 31: a
+// gzip stream).
+std::string packedBy(const std::string& text, int windowBits) {
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, uLong(text.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = uInt(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = uInt(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// A 200 answer with `body`, in `encoding` when one is named, after a head that announces its
+// length, or `announced` bytes when given.
+std::string answerOf(const std::string& body, const char* encoding = nullptr,
+                     std::optional<std::size_t> announced = std::nullopt) {
+  std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json;charset=UTF-8\r\n";
+  if (encoding != nullptr) head += std::string("Content-Encoding: ") + encoding + "\r\n";
+  head += "Content-Length: " + std::to_string(announced.value_or(body.size())) + "\r\n\r\n";
+  return head + body;
+}
+
+// Answers whose status was 200 but which did not arrive as their head said: a body cut by a
+// closed connection, and compressed bodies that unpack to hundreds of times their size, which Qt
+// refuses to unpack. Each is a failed call with the network failure text, never an answer made of
+// what came (the part before the cut, or nothing at all). The same answers whole are taken.
+TEST_F(HostileEnds, AnAnswerThatEndedInAnErrorIsAFailedCall) {
+  fault_test::Figures figures{"answer that ended in an error", 0, 0, 0, "answers taken as whole"};
+  constexpr std::size_t kCutAt = 50'000;
+  // 40 MiB of blanks: some 40 KiB compressed, a thousand times less.
+  constexpr std::size_t kUnpacked = 40 * 1024 * 1024;
+  const std::string whole = envelopeOf(kCutAt);
+  const std::string bomb = envelopeOf(kUnpacked);
+  const struct {
+    const char* name;
+    std::string answer;
+    bool fault;  // else a control, answered whole
+  } cases[] = {
+      {"cut by a closed connection", answerOf(whole, nullptr, 100'000), true},
+      {"gzip body that unpacks a thousandfold", answerOf(packedBy(bomb, 31), "gzip"), true},
+      {"deflate body that unpacks a thousandfold", answerOf(packedBy(bomb, 15), "deflate"), true},
+      {"whole", answerOf(whole), false},
+      {"gzip body of a small answer", answerOf(packedBy(whole, 31), "gzip"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fault_test::RawAnswerServer server(c.answer);
+    Global::apiBase = QString::fromStdString(server.baseUrl());
+    std::optional<Json> answer;
+    QString text;
+    try {
+      answer = test_support::runTask(HttpUtils::get(apiUrl("/api/userProduct/rewShiftList")));
+    } catch (const HttpTransportException& failure) {
+      text = failure.cause() ? failure.cause()->toString() : QStringLiteral("<no cause>");
+    }
+    const bool answered = answer.has_value();
+    const bool networkFailure = text.startsWith(QStringLiteral("(7)网络异常"));
+    std::printf("%s: %s\n", c.name, answered ? "answered" : text.toUtf8().constData());
+    if (c.fault) {
+      ++figures.injected;
+      figures.lost += answered ? 1 : 0;
+      EXPECT_FALSE(answered) << "taken as an answer: " << answer->dump().substr(0, 80);
+      EXPECT_TRUE(networkFailure) << text.toStdString();
+      if (!answered && networkFailure) {
+        ++figures.survived;
+        ++figures.toldAndKept;
+      }
+      continue;
+    }
+    ++figures.controls;
+    EXPECT_TRUE(answered) << text.toStdString();
+    const bool taken = answered && *answer == Json::parse(whole);
+    EXPECT_TRUE(taken);
+    if (taken) ++figures.controlsPassed;
   }
   Global::apiBase = QString::fromStdString(service.baseUrl());
   figures.report();

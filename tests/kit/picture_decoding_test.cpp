@@ -137,6 +137,12 @@ std::vector<std::string> chunkTypes(const QByteArray& png) {
   return types;
 }
 
+// What the chunk filter made of a file, by name.
+const char* pngKindName(png_chunks::PixelChunks::Kind kind) {
+  using Kind = png_chunks::PixelChunks::Kind;
+  return kind == Kind::whole ? "whole" : kind == Kind::copy ? "copy" : "refused";
+}
+
 TEST(PictureDecoding, APngIsDecodedFromTheChunksThatShapeItsPixels) {
   // Two pixels in a palette: the first opaque red, the second fully transparent.
   const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
@@ -180,14 +186,15 @@ TEST(PictureDecoding, APngIsDecodedFromTheChunksThatShapeItsPixels) {
       {"a text after its end", signature + ihdr + plte + metadata + trns + idat + iend + "tail",
        pixelChunks},
   };
+  using Kind = png_chunks::PixelChunks::Kind;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<QByteArray> copy = png_chunks::pixelChunksOnly(c.png);
-    ASSERT_EQ(copy.has_value(), c.kept.has_value());
-    if (copy) {
-      EXPECT_EQ(chunkTypes(*copy), *c.kept);
-      EXPECT_EQ(copy->first(8), signature);
-      EXPECT_TRUE(copy->endsWith(iend)) << "nothing after the end chunk is kept";
+    const png_chunks::PixelChunks copy = png_chunks::pixelChunksOnly(c.png);
+    ASSERT_STREQ(pngKindName(copy.kind), pngKindName(c.kept ? Kind::copy : Kind::whole));
+    if (c.kept) {
+      EXPECT_EQ(chunkTypes(copy.bytes), *c.kept);
+      EXPECT_EQ(copy.bytes.first(8), signature);
+      EXPECT_TRUE(copy.bytes.endsWith(iend)) << "nothing after the end chunk is kept";
     }
     // The same two pixels either way: red, then transparent.
     const QImage picture =
@@ -197,14 +204,101 @@ TEST(PictureDecoding, APngIsDecodedFromTheChunksThatShapeItsPixels) {
     EXPECT_EQ(qAlpha(picture.pixel(1, 0)), 0);
   }
 
-  // A chunk that runs past the last byte is kept as it is, with what follows it.
-  const QByteArray cut = signature + ihdr + metadata + plte + idat.first(idat.size() - 3);
-  const std::optional<QByteArray> copy = png_chunks::pixelChunksOnly(cut);
-  ASSERT_TRUE(copy);
-  EXPECT_EQ(*copy, signature + ihdr + plte + idat.first(idat.size() - 3));
   // A critical chunk of a kind the decoder does not know is its to refuse.
   const QByteArray unknownCritical = signature + ihdr + chunk("QRST", "x") + plte + idat + iend;
-  EXPECT_FALSE(png_chunks::pixelChunksOnly(unknownCritical));
+  EXPECT_STREQ(pngKindName(png_chunks::pixelChunksOnly(unknownCritical).kind), "whole");
+}
+
+// The head of a chunk of `type` that claims `length` bytes, with none of them.
+QByteArray chunkHead(const char* type, quint32 length) {
+  QByteArray head(4, '\0');
+  qToBigEndian<quint32>(length, head.data());
+  return head + QByteArray(type, 4);
+}
+
+// A chunk that claims more bytes than the file holds ends the file there: the copy stops before
+// it, whatever it is and whatever follows, so that its decoding fails at once without ever making
+// room for what the chunk claims. A kept chunk longer than its kind can be refuses the file.
+TEST(PictureDecoding, APngEndsWhereAChunkRunsPastItsLastByte) {
+  const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+  QByteArray header(13, '\0');
+  qToBigEndian<quint32>(1, header.data());
+  qToBigEndian<quint32>(1, header.data() + 4);
+  header[8] = 8;  // bits a sample
+  header[9] = 2;  // red, green and blue
+  const QByteArray ihdr = chunk("IHDR", header);
+  const QByteArray row("\x00\xFF\x00\x00", 4);  // no filter, then one red pixel
+  QByteArray packed(64, '\0');
+  uLongf packedSize = uLongf(packed.size());
+  compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+           reinterpret_cast<const Bytef*>(row.constData()), uLong(row.size()));
+  const QByteArray idat = chunk("IDAT", packed.first(qsizetype(packedSize)));
+  const QByteArray iend = chunk("IEND", {});
+  const QByteArray text = chunk("tEXt", "Comment\0hello");
+  constexpr quint32 kTwoGiB = 0x7FFFFFF0;
+  using Kind = png_chunks::PixelChunks::Kind;
+
+  const struct {
+    const char* name;
+    QByteArray png;
+    Kind kind;
+    QByteArray kept;  // for a copy
+  } cases[] = {
+      {"a text claiming 2 GiB after the header",
+       signature + ihdr + chunkHead("tEXt", kTwoGiB) + "k", Kind::copy, signature + ihdr},
+      {"a packed text claiming 2 GiB", signature + ihdr + chunkHead("zTXt", kTwoGiB) + "k",
+       Kind::copy, signature + ihdr},
+      {"an international text claiming 2 GiB", signature + ihdr + chunkHead("iTXt", kTwoGiB),
+       Kind::copy, signature + ihdr},
+      {"a suggested palette claiming 2 GiB", signature + ihdr + chunkHead("sPLT", kTwoGiB) + "k",
+       Kind::copy, signature + ihdr},
+      {"pixels, then a text claiming 2 GiB", signature + ihdr + idat + chunkHead("tEXt", kTwoGiB),
+       Kind::copy, signature + ihdr + idat},
+      {"a text left out, then one claiming 2 GiB and whole chunks",
+       signature + ihdr + text + chunkHead("tEXt", kTwoGiB) + idat + iend, Kind::copy,
+       signature + ihdr},
+      {"pixels cut short", signature + ihdr + idat.first(idat.size() - 3), Kind::copy,
+       signature + ihdr},
+      {"a claim of 4 GiB", signature + ihdr + chunkHead("IDAT", 0xFFFFFFFF) + idat, Kind::copy,
+       signature + ihdr},
+      {"transparency of 257 bytes",
+       signature + ihdr + chunk("tRNS", QByteArray(257, '\0')) + idat + iend,
+       Kind::refused,
+       {}},
+      {"a gamma of 5 bytes",
+       signature + ihdr + chunk("gAMA", QByteArray(5, '\1')) + idat + iend,
+       Kind::refused,
+       {}},
+      {"chromaticities of 33 bytes",
+       signature + ihdr + chunk("cHRM", QByteArray(33, '\1')) + idat + iend,
+       Kind::refused,
+       {}},
+      {"a colour space of 2 bytes",
+       signature + ihdr + chunk("sRGB", QByteArray(2, '\0')) + idat + iend,
+       Kind::refused,
+       {}},
+      {"significant bits of 5 bytes",
+       signature + ihdr + chunk("sBIT", QByteArray(5, '\x08')) + idat + iend,
+       Kind::refused,
+       {}},
+      {"colour chunks at their longest",
+       signature + ihdr + chunk("gAMA", QByteArray("\x00\x00\xB1\x8F", 4)) +
+           chunk("sRGB", QByteArray(1, '\0')) + chunk("sBIT", QByteArray("\x08\x08\x08", 3)) +
+           idat + iend,
+       Kind::whole,
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const png_chunks::PixelChunks copy = png_chunks::pixelChunksOnly(c.png);
+    EXPECT_STREQ(pngKindName(copy.kind), pngKindName(c.kind));
+    if (c.kind == Kind::copy) {
+      EXPECT_EQ(copy.bytes, c.kept);
+    }
+    // Only a whole file is a picture.
+    const QImage picture = picture_decoding::decodeToFit(c.png, QSize(10, 10));
+    EXPECT_EQ(picture.isNull(), c.kind != Kind::whole);
+  }
 }
 
 }  // namespace

@@ -98,7 +98,14 @@ QImage decodeToFit(const QByteArray& bytes, QSize shown) {
   if (format.isEmpty()) return {};
   if (format == "jpeg" && !jpegWithinBounds(bytes)) return {};
   QBuffer buffer;
-  buffer.setData(format == "png" ? png_chunks::pixelChunksOnly(bytes).value_or(bytes) : bytes);
+  if (format == "png") {
+    png_chunks::PixelChunks chunks = png_chunks::pixelChunksOnly(bytes);
+    if (chunks.kind == png_chunks::PixelChunks::Kind::refused) return {};
+    buffer.setData(chunks.kind == png_chunks::PixelChunks::Kind::copy ? std::move(chunks.bytes)
+                                                                      : bytes);
+  } else {
+    buffer.setData(bytes);
+  }
   buffer.open(QIODevice::ReadOnly);
   // Only the handler of that format may read the bytes: left to guess, a reader with no handler
   // for the format (WebP without its plug-in) offers the bytes to every plug-in installed, the

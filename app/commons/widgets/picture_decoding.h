@@ -14,8 +14,9 @@
 // file with more scans or segments than any real picture has (a decoder goes over the whole
 // picture once for each scan, however few bytes the scan takes). A PNG file is decoded from its
 // pixel chunks alone (see png_chunks): its texts, profile and chunks of its own cost the decoder
-// any memory and show nothing. What comes out is bounded as well: a picture beyond the size bound
-// is refused, and one larger than its shown size is scaled down to it. Safe on any thread.
+// any memory and show nothing; it ends where a chunk claims more bytes than are left. What comes
+// out is bounded as well: a picture beyond the size bound is refused, and one larger than its
+// shown size is scaled down to it. Safe on any thread.
 namespace picture_decoding {
 
 inline constexpr int kMaxSide = 8192;

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <array>
+#include <utility>
 
 namespace png_chunks {
 
@@ -17,18 +18,36 @@ bool isCritical(QByteArrayView type) {
   return (static_cast<unsigned char>(type[0]) & 0x20) == 0;
 }
 
-bool shapesPixels(QByteArrayView type) {
-  static constexpr std::array<QByteArrayView, 5> kKept{"tRNS", "gAMA", "cHRM", "sRGB", "sBIT"};
-  if (isCritical(type)) return true;
-  for (QByteArrayView kept : kKept) {
-    if (type == kept) return true;
+struct KeptAncillary {
+  QByteArrayView type;
+  qint64 maxLength;
+};
+
+// The ancillary chunks kept, each with the most data its kind holds: an alpha for each of a
+// palette's 256 colours (or one grey or red, green and blue sample of 16 bits), one gamma, eight
+// chromaticity numbers, one rendering intent, a count of bits for each of at most four channels.
+constexpr std::array<KeptAncillary, 5> kKeptAncillary{{
+    {"tRNS", 256},
+    {"gAMA", 4},
+    {"cHRM", 32},
+    {"sRGB", 1},
+    {"sBIT", 4},
+}};
+
+// What is done with a chunk of `type` and `length` bytes of data.
+enum class Fate { keep, leaveOut, refuse };
+
+Fate fateOf(QByteArrayView type, qint64 length) {
+  if (isCritical(type)) return Fate::keep;
+  for (const KeptAncillary& kept : kKeptAncillary) {
+    if (type == kept.type) return length <= kept.maxLength ? Fate::keep : Fate::refuse;
   }
-  return false;
+  return Fate::leaveOut;
 }
 
 }  // namespace
 
-std::optional<QByteArray> pixelChunksOnly(QByteArrayView bytes) {
+PixelChunks pixelChunksOnly(QByteArrayView bytes) {
   QByteArray kept;
   bool leftOut = false;
   qsizetype at = kSignatureBytes;
@@ -39,27 +58,41 @@ std::optional<QByteArray> pixelChunksOnly(QByteArrayView bytes) {
     if (leftOut) kept.append(bytes.sliced(copiedTo, to - copiedTo));
     copiedTo = to;
   };
+  // Leaves out the bytes from `at` up to `to`, starting the copy if this is the first time.
+  const auto leaveOut = [&](qsizetype to) {
+    if (!leftOut) {
+      leftOut = true;
+      kept.reserve(bytes.size());
+      kept.append(bytes.first(at));
+    }
+    copiedTo = to;
+  };
+  const auto copy = [&] { return PixelChunks{PixelChunks::Kind::copy, std::move(kept)}; };
   while (at + kChunkHeadBytes <= bytes.size()) {
     const qint64 length = qFromBigEndian<quint32>(bytes.data() + at);
     const QByteArrayView type = bytes.sliced(at + 4, 4);
     const qint64 end = at + kChunkOverheadBytes + length;
-    if (end > bytes.size()) break;
-    if (shapesPixels(type)) {
-      keepUpTo(qsizetype(end));
-    } else {
-      if (!leftOut) {
-        leftOut = true;
-        kept.reserve(bytes.size());
-        kept.append(bytes.first(at));
-      }
-      copiedTo = qsizetype(end);
+    if (end > bytes.size()) {
+      // The file ends here: neither this chunk nor what follows it is kept.
+      leaveOut(bytes.size());
+      return copy();
+    }
+    switch (fateOf(type, length)) {
+      case Fate::keep:
+        keepUpTo(qsizetype(end));
+        break;
+      case Fate::leaveOut:
+        leaveOut(qsizetype(end));
+        break;
+      case Fate::refuse:
+        return {PixelChunks::Kind::refused, {}};
     }
     at = qsizetype(end);
-    if (type == "IEND") return leftOut ? std::optional(kept) : std::nullopt;
+    if (type == "IEND") return leftOut ? copy() : PixelChunks{};
   }
-  if (!leftOut) return std::nullopt;
+  if (!leftOut) return {};
   keepUpTo(bytes.size());
-  return kept;
+  return copy();
 }
 
 }  // namespace png_chunks

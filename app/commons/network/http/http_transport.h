@@ -20,14 +20,16 @@
 // Redirects are followed (at most five) only while they are no less safe: never from HTTPS to
 // anything else, never to a scheme other than HTTP(S), and a request body (a password, a code)
 // is sent again only to the origin it was meant for; "Authorization" survives a redirect only
-// while it stays on the same HTTPS origin. An answer longer than kMaxAnswerBytes (announced or
-// received) is cut off and fails, so a hostile or broken server cannot fill the memory; so does
-// one whose decoding would cost many times its size (see AnswerBudget). Answers arriving together
-// are bounded together too: each is received and decoded within the room the answer memory
-// gives it, waiting (within the call's deadline) while others hold it (see AnswerMemory). Short
-// answers have room of their own there, so a short call is not queued behind long answers
-// however slowly those arrive; and a wait to receive, during which the memory does not move for
-// the idle time-out, fails as "too many long answers at once" instead of lasting until the
+// while it stays on the same HTTPS origin. An answer whose reply ended in an error (its body cut
+// short by a closed connection, or a compressed body that Qt would not unpack) fails whatever its
+// status, never passing off what came of it as the answer. An answer longer than kMaxAnswerBytes
+// (announced or received) is cut off and fails, so a hostile or broken server cannot fill the
+// memory; so does one whose decoding would cost many times its size (see AnswerBudget). Answers
+// arriving together are bounded together too: each is received and decoded within the room the
+// answer memory gives it, waiting (within the call's deadline) while others hold it (see
+// AnswerMemory). Short answers have room of their own there, so a short call is not queued behind
+// long answers however slowly those arrive; and a wait to receive, during which the memory does not
+// move for the idle time-out, fails as "too many long answers at once" instead of lasting until the
 // deadline.
 struct HttpTimeouts {
   std::chrono::milliseconds connect{15'000};  // until the request has been sent
