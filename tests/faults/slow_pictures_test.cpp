@@ -203,8 +203,10 @@ TEST_P(SlowPictureTable, TrickledFetchesLeaveRoomForAnOrdinaryPicture) {
   figures.lost += shown ? 0 : 1;
   if (shown) ++figures.survived;
   figures.fault += " (an ordinary picture of " + std::to_string(ordinary.size()) + " bytes " +
-                   (shown ? "shown after " : "not shown within ") +
-                   seconds(shown ? took : kShowBoundMs).toStdString() + ")";
+                   (shown   ? "shown after "
+                    : ended ? "failed after "
+                            : "not shown within ") +
+                   seconds(ended ? took : kShowBoundMs).toStdString() + ")";
   figures.report();
 
   EXPECT_TRUE(shown) << "the ordinary picture waited behind the trickles";
@@ -362,8 +364,9 @@ TEST_F(SlowPictures, PicturesOnScreenAreShownWhileAnotherOriginsIconsHoldTheirRo
   for (int i = 0; i < kIcons; ++i) {
     icons.push_back(offScreenIcon(hostile.baseUrl() + "/phones/" + std::to_string(i) + ".jpg"));
   }
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return hostile.bodyBytesWritten() >= kIcons * kBurst; }, kHangGuardMs));
+  // The icons' bytes read, and held among those waiting to be decoded.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return PictureDecodeQueue::shared().heldBytes() >= kIcons * kBurst; }, kHangGuardMs));
 
   LongAnswerServer goods(LongAnswerServer::Body{{paddedJpeg(kPicture), 1}},
                          LongAnswerServer::Framing::announced, LongAnswerServer::Pace{},
