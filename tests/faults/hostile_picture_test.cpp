@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -34,6 +35,8 @@
 #include "commons/widgets/picture_cache.h"
 #include "commons/widgets/picture_decode_queue.h"
 #include "commons/widgets/picture_decoding.h"
+#include "commons/widgets/picture_fetch.h"
+#include "commons/widgets/picture_fetch_slots.h"
 #include "fake_service.h"
 #include "figures.h"
 #include "long_answer_server.h"
@@ -557,6 +560,8 @@ LongAnswerServer::Body phoneListAnswer(int count) {
       {R"({"code":200,"msg":"操作成功","data":[)", 1}, {phone + ",", count - 1}, {phone + "]}", 1}};
 }
 
+constexpr double kBytesPerMiB = 1024.0 * 1024.0;
+
 // A figure of /proc/self/status in MiB.
 double statusMiB(const std::string& field) {
   return static_cast<double>(statusKiB(field).value_or(-1)) / 1024.0;
@@ -670,14 +675,37 @@ TEST(HostilePicture, HundredsOfCostlyRowIconsHoldNeitherTheMemoryNorTheAnswersWo
   // Icons as large as are fetched, each slow to decode.
   fault_test::Figures large{"row icons of 2 MiB, " + std::to_string(kIcons) + " at once", 0, 0, 0,
                             "MiB of memory beyond the bound"};
-  // What the icons may cost besides their bytes waiting to be decoded: two decodings at a time
-  // (some 40 MiB each), the bytes kept in the picture cache, and what the address sanitiser's
-  // quarantine keeps of the memory let go (at most 256 MiB). All the icons' bytes held at once
-  // took a gigabyte.
-  constexpr double kBoundMiB = 512;
+  // One such icon alone first: a control, shown, and the measure of what the burst may take. The
+  // bytes waiting to be decoded hold no more than eight icons at once (the room is made for eight
+  // of the largest pictures) and the read-ahead of the fetches of their origin; the process grows
+  // by no more than that, a decoding's cost for each worker (what one icon alone cost), the bytes
+  // kept in the picture cache, and what the address sanitiser's quarantine keeps of the memory
+  // let go (at most 256 MiB). All the icons' bytes held at once took a gigabyte.
+  constexpr int kIconsAtOnce = 8;
+  constexpr double kQuarantineMiB = 256;
+  qint64 oneHeld = 0;
+  double oneGrowth = 0;
+  {
+    LongAnswerServer icon({{largeIcon.toStdString(), 1}}, LongAnswerServer::Framing::announced);
+    ASSERT_TRUE(resetPeakMemory()) << "the peak memory cannot be measured here";
+    queue.resetMostHeld();
+    const double before = statusMiB("VmRSS");
+    int ended = 0;
+    auto rows = rowIcons(icon, 1, ended);
+    const bool shown =
+        QTest::qWaitFor([&] { return ended == 1; }, kWaitMs) && rows.front()->showsPicture();
+    oneGrowth = statusMiB("VmHWM") - before;
+    oneHeld = queue.mostHeld();
+    ++large.controls;
+    if (shown) ++large.controlsPassed;
+    EXPECT_TRUE(shown) << "one icon alone was not shown";
+  }
+  const qint64 heldBound =
+      kIconsAtOnce * oneHeld + PictureFetchSlots::sharedPerOrigin * PictureFetch::readAhead;
   {
     LongAnswerServer icons({{largeIcon.toStdString(), 1}}, LongAnswerServer::Framing::announced);
     ASSERT_TRUE(resetPeakMemory()) << "the peak memory cannot be measured here";
+    queue.resetMostHeld();
     const double before = statusMiB("VmRSS");
     int ended = 0;
     auto rows = rowIcons(icons, kIcons, ended);
@@ -699,20 +727,35 @@ TEST(HostilePicture, HundredsOfCostlyRowIconsHoldNeitherTheMemoryNorTheAnswersWo
         },
         kBurstMs);
     const double grown = statusMiB("VmHWM") - before;
+    const qint64 held = queue.mostHeld();
     rows.clear();
     const int queuedAfter = queue.queued();
     const int waitingAfter = queue.waiting();
     const int startedAfter = queue.started();
     const bool idle = QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kWaitMs);
 
+    const double growthBound = double(held) / kBytesPerMiB +
+                               PictureDecodeQueue::sharedThreads * oneGrowth +
+                               double(PictureCache::sharedCapacity) / kBytesPerMiB + kQuarantineMiB;
+    const double beyond =
+        std::max({double(held - heldBound) / kBytesPerMiB, grown - growthBound, 0.0});
     ++large.injected;
-    large.lost += static_cast<long long>(std::max(grown - kBoundMiB, 0.0));
-    if (grown < kBoundMiB) ++large.survived;
+    large.lost += static_cast<long long>(std::ceil(beyond));
+    if (beyond == 0) ++large.survived;
     large.fault += " (peak memory +" + std::to_string(int(grown)) + " MiB)";
+    std::printf(
+        "[ peak     ] %d row icons of %.2f MiB: peak memory grew by %.1f MiB (bound %.1f), the "
+        "bytes waiting to be decoded held %.2f MiB (bound %.2f); one icon alone: %.1f MiB grown, "
+        "%.2f MiB held\n",
+        kIcons, double(largeIcon.size()) / kBytesPerMiB, grown, growthBound,
+        double(held) / kBytesPerMiB, double(heldBound) / kBytesPerMiB, oneGrowth,
+        double(oneHeld) / kBytesPerMiB);
+    std::fflush(stdout);
     large.report();
 
     EXPECT_TRUE(sent) << "the service did not get to send the icons";
-    EXPECT_LT(grown, kBoundMiB);
+    EXPECT_LE(held, heldBound) << "more icons' bytes were held at once than the room is made for";
+    EXPECT_LE(grown, growthBound);
     EXPECT_EQ(queuedAfter, 0) << "decodings for rows gone still wait to start";
     EXPECT_EQ(waitingAfter, 0) << "rows gone still wait for room";
     EXPECT_TRUE(idle);

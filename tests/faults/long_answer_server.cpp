@@ -55,8 +55,8 @@ LongAnswerServer::Body LongAnswerServer::endlessText(std::int64_t bytes) {
   return {{"\"", 1}, {" ", bytes - 1}};
 }
 
-LongAnswerServer::LongAnswerServer(Body body, Framing framing, Pace pace)
-    : _body(widened(std::move(body))), _framing(framing), _pace(pace) {
+LongAnswerServer::LongAnswerServer(Body body, Framing framing, Pace pace, Connections connections)
+    : _body(widened(std::move(body))), _framing(framing), _pace(pace), _connections(connections) {
   _pace.piece = std::max<std::size_t>(_pace.piece, 1);
   for (const Run& run : _body) _bodyBytes += static_cast<std::int64_t>(run.text.size()) * run.times;
   if (::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
@@ -69,6 +69,7 @@ LongAnswerServer::~LongAnswerServer() {
   if (::write(_wake[1], "x", 1) < 0) {
   }
   _thread.join();
+  for (std::thread& served : _served) served.join();
   ::close(_listener);
   ::close(_wake[0]);
   ::close(_wake[1]);
@@ -88,14 +89,22 @@ void LongAnswerServer::run() {
     if (!waitFor(_listener, POLLIN, _wake[0])) return;
     const int connection = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (connection < 0) continue;
-    serve(connection);
-    ::close(connection);
-    {
-      std::lock_guard lock(_mutex);
-      ++_endedConnections;
+    if (_connections == Connections::allAtOnce) {
+      _served.emplace_back([this, connection] { serveAndClose(connection); });
+    } else {
+      serveAndClose(connection);
     }
-    _ended.notify_all();
   }
+}
+
+void LongAnswerServer::serveAndClose(int connection) {
+  serve(connection);
+  ::close(connection);
+  {
+    std::lock_guard lock(_mutex);
+    ++_endedConnections;
+  }
+  _ended.notify_all();
 }
 
 bool LongAnswerServer::writeAll(int connection, const char* data, std::size_t size) {

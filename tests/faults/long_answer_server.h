@@ -18,7 +18,8 @@ namespace fault_test {
 // each, as a server that keeps a connection alive without ever finishing its answer, or pieces
 // with a pause after each, as a slow but steady link, either after a first burst at full speed.
 // The length is announced in Content-Length, or the body comes in chunks with no length at all.
-// A connection ends when the whole body is written or the client goes.
+// A connection ends when the whole body is written or the client goes. Connections are served one
+// after the other, or all at once (a thread each), as a server of many connections.
 class LongAnswerServer {
  public:
   enum class Framing { announced, chunked };
@@ -39,7 +40,10 @@ class LongAnswerServer {
   // A JSON text that never ends, `bytes` long: blanks after its opening quote.
   static Body endlessText(std::int64_t bytes);
 
-  LongAnswerServer(Body body, Framing framing, Pace pace);
+  enum class Connections { oneAtATime, allAtOnce };
+
+  LongAnswerServer(Body body, Framing framing, Pace pace,
+                   Connections connections = Connections::oneAtATime);
   LongAnswerServer(Body body, Framing framing,
                    std::chrono::milliseconds pauseAfterEachByte = std::chrono::milliseconds(0))
       : LongAnswerServer(std::move(body), framing, Pace{0, 1, pauseAfterEachByte}) {}
@@ -62,6 +66,8 @@ class LongAnswerServer {
  private:
   void run();
   void serve(int connection);
+  // Serves `connection`, then closes it and counts it ended.
+  void serveAndClose(int connection);
   bool writeAll(int connection, const char* data, std::size_t size);
   bool writeBody(int connection, const char* data, std::size_t size, bool pauseAfter);
 
@@ -69,6 +75,7 @@ class LongAnswerServer {
   std::int64_t _bodyBytes = 0;
   Framing _framing;
   Pace _pace;
+  Connections _connections;
   int _listener = -1;
   int _wake[2] = {-1, -1};
   std::uint16_t _port = 0;
@@ -79,6 +86,7 @@ class LongAnswerServer {
   std::condition_variable _ended;
   int _endedConnections = 0;  // guarded by _mutex
   std::thread _thread;
+  std::vector<std::thread> _served;  // all at once: one a connection (the accepting thread's)
 };
 
 }  // namespace fault_test

@@ -1,8 +1,13 @@
-// Picture fetches from peers that trickle their bytes at about 300 bytes a second, above the
-// minimum rate, so that nothing but a fetch's own deadline ends them: they hold among the bytes
-// waiting to be decoded no more room than they received, so an ordinary picture asked for behind
-// eight of them shows at once; and a fetch that never ends is ended by its deadline, its room
-// given back.
+// Picture fetches from peers that trickle their bytes or never end, and pictures that together
+// take more room than the bytes waiting to be decoded may. Trickled fetches hold no more room
+// than they received: an ordinary picture asked for behind eight banners trickled from origins of
+// their own shows at once, and one asked for from the origin of off-screen row icons that trickle
+// over all its connections waits for a connection of its own, its time-outs not running
+// meanwhile, and shows in its turn. A fetch that never ends is ended by its deadline, its room
+// given back. Twelve pictures of 1.9 MB from two origins, at full speed or trickled, are all shown,
+// a few at a time; pictures on screen are shown while another origin's off-screen icons hold most
+// of their bytes and trickle the rest; and a picture whose fetch failed on the way is fetched again
+// when it is next shown, laid out or given its address again, while one not found is not.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -11,19 +16,25 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "commons/widgets/network_image.h"
 #include "commons/widgets/picture_decode_queue.h"
+#include "commons/widgets/picture_fetch_slots.h"
 #include "fake_service.h"
 #include "figures.h"
 #include "long_answer_server.h"
 #include "offscreen_app.h"
+#include "outage_proxy.h"
 #include "png_bytes.h"
+#include "progressive_jpeg.h"
 
 namespace {
 
@@ -39,19 +50,46 @@ constexpr int kHangGuardMs = 60'000;
 // Well under a fetch's deadline (a minute), which would otherwise end the trickles and free their
 // room: the ordinary picture must not owe its turn to that.
 constexpr int kShowBoundMs = 30'000;
+// Twelve pictures of 1.9 MB trickled at 150 KB/s take some 13 s a round: a hang guard.
+constexpr int kCrowdBoundMs = 120'000;
 
 QString seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 2) + " s"; }
+
+// A PNG of `side` × `side` pixels of noise: some four bytes a pixel, which no compression takes.
+QByteArray noisePng(int side) {
+  QImage drawn(side, side, QImage::Format_ARGB32);
+  quint32 seed = 0x9E3779B9u;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      drawn.setPixel(x, y, seed | 0xFF000000u);
+    }
+  }
+  return test_support::pngBytes(drawn);
+}
+
+// A small JPEG made up to about `bytes` with data nobody reads: as large a fetch as wanted, and
+// quick to decode.
+std::string paddedJpeg(qint64 bytes) {
+  const QSize size(64, 64);
+  const qint64 plain = test_support::ProgressiveJpeg(size).bytes(1).size();
+  return test_support::ProgressiveJpeg(size, bytes - plain).bytes(1).toStdString();
+}
 
 class SlowPictures : public testing::Test {
  protected:
   void SetUp() override {
     test_support::offscreenApplication();
     deadline = NetworkImage::fetchDeadline();
+    minimumRate = NetworkImage::fetchMinimumRate();
     window = std::make_unique<QWidget>();
     window->resize(800, 600);
     window->show();
   }
-  void TearDown() override { NetworkImage::fetchDeadline() = deadline; }
+  void TearDown() override {
+    NetworkImage::fetchDeadline() = deadline;
+    NetworkImage::fetchMinimumRate() = minimumRate;
+  }
 
   // A banner on screen, fetching `url`.
   std::unique_ptr<NetworkImage> banner(const std::string& url, int row) {
@@ -62,23 +100,75 @@ class SlowPictures : public testing::Test {
     return shown;
   }
 
+  // A row icon of a row not shown, fetching `url`.
+  static std::unique_ptr<NetworkImage> offScreenIcon(const std::string& url) {
+    auto icon = std::make_unique<NetworkImage>(QString(), QSize(16, 16));
+    icon->setUrl(QString::fromStdString(url));
+    return icon;
+  }
+
   std::chrono::milliseconds deadline{};
+  TransferRateGuard::Limits minimumRate{};
   std::unique_ptr<QWidget> window;
 };
 
-TEST_F(SlowPictures, EightTrickledFetchesLeaveRoomForAnOrdinaryPicture) {
-  fault_test::Figures figures{"eight trickled picture fetches and an ordinary picture", 0, 0, 0,
+// Trickles, then an ordinary picture on screen.
+struct TrickleRow {
+  const char* id;
+  const char* name;
+  // The trickles are off-screen row icons of the ordinary picture's own origin, more than it has
+  // connections, which are small pictures that end; else banners on screen, an origin each, that
+  // never end.
+  bool oneOrigin;
+};
+
+void PrintTo(const TrickleRow& row, std::ostream* out) { *out << row.name; }
+
+class SlowPictureTable : public SlowPictures, public testing::WithParamInterface<TrickleRow> {};
+
+TEST_P(SlowPictureTable, TrickledFetchesLeaveRoomForAnOrdinaryPicture) {
+  const TrickleRow& row = GetParam();
+  fault_test::Figures figures{std::string(row.name) + " and an ordinary picture", 0, 0, 0,
                               "pictures not shown"};
-  // Each peer announces the most a picture may be, and sends it a byte at a time.
   std::vector<std::unique_ptr<LongAnswerServer>> peers;
   std::vector<std::unique_ptr<NetworkImage>> trickled;
-  for (int i = 0; i < 8; ++i) {
-    peers.push_back(
-        std::make_unique<LongAnswerServer>(LongAnswerServer::endlessText(NetworkImage::maxBytes),
-                                           LongAnswerServer::Framing::announced, kTrickle));
-    trickled.push_back(banner(peers.back()->baseUrl() + "/banner.png", i));
+  std::optional<FakeService> service;
+  std::string ordinaryUrl;
+  QByteArray ordinary;
+  if (row.oneOrigin) {
+    // A short rate window: a fetch whose request waited for a connection behind the trickles,
+    // its time-outs running, would fail long before they end.
+    NetworkImage::fetchMinimumRate() = {.window = 2s, .minimumBytes = 64};
+    ordinary = noisePng(18);
+    peers.push_back(std::make_unique<LongAnswerServer>(
+        LongAnswerServer::Body{{ordinary.toStdString(), 1}}, LongAnswerServer::Framing::announced,
+        LongAnswerServer::Pace{.burst = 0, .piece = 1, .pause = kTrickle},
+        LongAnswerServer::Connections::allAtOnce));
+    for (int i = 0; i < PictureFetchSlots::sharedPerOrigin + 2; ++i) {
+      trickled.push_back(
+          offScreenIcon(peers.back()->baseUrl() + "/icons/" + std::to_string(i) + ".png"));
+    }
+    ordinaryUrl = peers.back()->baseUrl() + "/banners/ordinary.png";
+  } else {
+    // Each peer announces the most a picture may be, and sends it a byte at a time.
+    for (int i = 0; i < 8; ++i) {
+      peers.push_back(
+          std::make_unique<LongAnswerServer>(LongAnswerServer::endlessText(NetworkImage::maxBytes),
+                                             LongAnswerServer::Framing::announced, kTrickle));
+      trickled.push_back(banner(peers.back()->baseUrl() + "/banner.png", i));
+    }
+    QImage drawn(36, 36, QImage::Format_ARGB32);
+    drawn.fill(Qt::darkCyan);
+    ordinary = test_support::pngBytes(drawn);
+    service.emplace();
+    service->start();
+    service->reply(
+        "GET", "/icons/ordinary.png",
+        Reply{.body = ordinary.toStdString(), .contentType = "image/png", .headers = {}});
+    ordinaryUrl = service->baseUrl() + "/icons/ordinary.png";
   }
-  // Every trickle under way before the ordinary picture is asked for.
+  // Every trickle under way before the ordinary picture is asked for (of one origin: the requests
+  // of all that were let go are made in the same turn).
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         return std::all_of(peers.begin(), peers.end(),
@@ -86,43 +176,64 @@ TEST_F(SlowPictures, EightTrickledFetchesLeaveRoomForAnOrdinaryPicture) {
       },
       kHangGuardMs));
 
-  QImage drawn(36, 36, QImage::Format_ARGB32);
-  drawn.fill(Qt::darkCyan);
-  const QByteArray ordinary = test_support::pngBytes(drawn);
-  FakeService service;
-  service.start();
-  service.reply("GET", "/icons/ordinary.png",
-                Reply{.body = ordinary.toStdString(), .contentType = "image/png", .headers = {}});
   NetworkImage icon(QString(), QSize(18, 18), window.get());
   icon.move(400, 0);
   icon.show();
   QSignalSpy finished(&icon, &NetworkImage::loadFinished);
   QElapsedTimer clock;
   clock.start();
-  icon.setUrl(QString::fromStdString(service.baseUrl() + "/icons/ordinary.png"));
+  icon.setUrl(QString::fromStdString(ordinaryUrl));
   ++figures.injected;
   const bool ended = finished.wait(kShowBoundMs);
   const qint64 took = clock.elapsed();
   const auto stillTrickling = std::count_if(trickled.begin(), trickled.end(),
                                             [](const auto& picture) { return picture->loading(); });
   const bool shown = ended && finished.first().first().toBool() && icon.showsPicture();
+  // Of one origin, the trickles end as well, each shown in its turn.
+  const bool tricklesShown =
+      row.oneOrigin &&
+      QTest::qWaitFor(
+          [&] {
+            return std::none_of(trickled.begin(), trickled.end(),
+                                [](const auto& picture) { return picture->loading(); });
+          },
+          kHangGuardMs) &&
+      std::all_of(trickled.begin(), trickled.end(),
+                  [](const auto& picture) { return picture->showsPicture(); });
   figures.lost += shown ? 0 : 1;
   if (shown) ++figures.survived;
   figures.fault += " (an ordinary picture of " + std::to_string(ordinary.size()) + " bytes " +
-                   (shown ? "shown after " : "not shown within ") +
-                   seconds(shown ? took : kShowBoundMs).toStdString() + ")";
+                   (shown   ? "shown after "
+                    : ended ? "failed after "
+                            : "not shown within ") +
+                   seconds(ended ? took : kShowBoundMs).toStdString() + ")";
   figures.report();
 
   EXPECT_TRUE(shown) << "the ordinary picture waited behind the trickles";
   EXPECT_EQ(icon.pictureSize(), QSize(18, 18));
-  // They were not ended to make room: they still trickle.
-  EXPECT_EQ(stillTrickling, 8);
+  if (row.oneOrigin) {
+    EXPECT_TRUE(tricklesShown) << "a row icon was not shown";
+  } else {
+    // They were not ended to make room: they still trickle.
+    EXPECT_EQ(stillTrickling, 8);
+  }
 
   // Gone with their rows, the trickles give back what they held.
   trickled.clear();
   EXPECT_TRUE(
       QTest::qWaitFor([] { return PictureDecodeQueue::shared().heldBytes() == 0; }, kHangGuardMs));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Trickles, SlowPictureTable,
+    testing::Values(TrickleRow{.id = "EightOriginsOnScreen",
+                               .name = "eight trickled picture fetches",
+                               .oneOrigin = false},
+                    TrickleRow{
+                        .id = "OneOriginOffScreenIconsFirst",
+                        .name = "eight trickled row icons off screen, of the picture's origin",
+                        .oneOrigin = true}),
+    [](const testing::TestParamInfo<TrickleRow>& row) { return std::string(row.param.id); });
 
 TEST_F(SlowPictures, AFetchThatNeverEndsIsEndedByItsDeadlineAndGivesBackItsRoom) {
   fault_test::Figures figures{"a picture fetch that never ends", 0, 0, 0, "fetches left running"};
@@ -158,5 +269,249 @@ TEST_F(SlowPictures, AFetchThatNeverEndsIsEndedByItsDeadlineAndGivesBackItsRoom)
   EXPECT_TRUE(idle) << "its room was not given back";
   EXPECT_EQ(steady.wholeAnswers(), 0);
 }
+
+// Twelve pictures of 1.9 MB, six from each of two origins, all at once: together they take more
+// than the room for bytes waiting to be decoded, so they are fetched a few at a time.
+struct CrowdRow {
+  const char* id;
+  const char* name;
+  LongAnswerServer::Pace pace;
+};
+
+void PrintTo(const CrowdRow& row, std::ostream* out) { *out << row.name; }
+
+class PictureCrowd : public SlowPictures, public testing::WithParamInterface<CrowdRow> {};
+
+TEST_P(PictureCrowd, PicturesLargerTogetherThanTheirRoomAreAllShown) {
+  const CrowdRow& row = GetParam();
+  constexpr int kPerOrigin = PictureFetchSlots::sharedPerOrigin;
+  constexpr qint64 kPicture = 1'900'000;
+  fault_test::Figures figures{
+      std::string("twelve pictures of 1.9 MB from two origins, ") + row.name, 0, 0, 0,
+      "pictures not shown"};
+  const std::string picture = paddedJpeg(kPicture);
+  std::vector<std::unique_ptr<LongAnswerServer>> origins;
+  for (int i = 0; i < 2; ++i) {
+    origins.push_back(std::make_unique<LongAnswerServer>(
+        LongAnswerServer::Body{{picture, 1}}, LongAnswerServer::Framing::announced, row.pace,
+        LongAnswerServer::Connections::allAtOnce));
+  }
+  PictureDecodeQueue& queue = PictureDecodeQueue::shared();
+  std::vector<std::unique_ptr<NetworkImage>> pictures;
+  int ended = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 2 * kPerOrigin; ++i) {
+    auto shown = std::make_unique<NetworkImage>(QString(), QSize(60, 60), window.get());
+    shown->move(70 * (i % kPerOrigin), 70 * (i / kPerOrigin));
+    shown->show();
+    QObject::connect(shown.get(), &NetworkImage::loadFinished, [&ended] { ++ended; });
+    shown->setUrl(QString::fromStdString(origins[std::size_t(i / kPerOrigin)]->baseUrl() +
+                                         "/goods/" + std::to_string(i) + ".jpg"));
+    pictures.push_back(std::move(shown));
+  }
+  qint64 mostHeld = 0;
+  const bool allEnded = QTest::qWaitFor(
+      [&] {
+        mostHeld = std::max(mostHeld, queue.heldBytes());
+        return ended == int(pictures.size());
+      },
+      kCrowdBoundMs);
+  const qint64 took = clock.elapsed();
+  const auto shown = std::count_if(pictures.begin(), pictures.end(),
+                                   [](const auto& one) { return one->showsPicture(); });
+  figures.injected += int(pictures.size());
+  figures.survived += int(shown);
+  figures.lost += std::ssize(pictures) - shown;
+  figures.fault += " (" + std::to_string(shown) + " shown, " +
+                   (allEnded ? "all ended after " : "not all ended within ") +
+                   seconds(took).toStdString() + "; at most " + std::to_string(mostHeld / 1024) +
+                   " KiB held waiting to be decoded)";
+  figures.report();
+
+  EXPECT_TRUE(allEnded) << ended << " of " << pictures.size() << " ended";
+  EXPECT_EQ(shown, std::ssize(pictures)) << "pictures waited for room only another could free";
+  EXPECT_LE(mostHeld, queue.budget());
+  pictures.clear();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kHangGuardMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Room, PictureCrowd,
+    testing::Values(CrowdRow{.id = "AtFullSpeed", .name = "at full speed", .pace = {}},
+                    // 15 KB each tenth of a second: 150 KB/s a picture.
+                    CrowdRow{.id = "Trickled",
+                             .name = "each trickled at 150 KB/s",
+                             .pace = {.burst = 0, .piece = 15'000, .pause = 100ms}}),
+    [](const testing::TestParamInfo<CrowdRow>& row) { return std::string(row.param.id); });
+
+// Six icons of rows not shown, from a hostile origin, send most of their announced bytes at once
+// and then trickle the rest, holding their room until their own deadline; six pictures on screen
+// of another origin, which together do not fit in the room the icons left, are all shown, one
+// after another, long before that deadline.
+TEST_F(SlowPictures, PicturesOnScreenAreShownWhileAnotherOriginsIconsHoldTheirRoom) {
+  constexpr int kIcons = PictureFetchSlots::sharedPerOrigin;
+  constexpr qint64 kIcon = 1'900'000;
+  constexpr qint64 kBurst = 1'800'000;
+  constexpr qint64 kPicture = 996'000;
+  fault_test::Figures figures{"six pictures on screen beside six trickled icons of 1.8 MB sent", 0,
+                              0, 0, "pictures not shown"};
+  LongAnswerServer hostile(LongAnswerServer::Body{{paddedJpeg(kIcon), 1}},
+                           LongAnswerServer::Framing::announced,
+                           LongAnswerServer::Pace{.burst = kBurst, .piece = 1, .pause = kTrickle},
+                           LongAnswerServer::Connections::allAtOnce);
+  std::vector<std::unique_ptr<NetworkImage>> icons;
+  for (int i = 0; i < kIcons; ++i) {
+    icons.push_back(offScreenIcon(hostile.baseUrl() + "/phones/" + std::to_string(i) + ".jpg"));
+  }
+  // The icons' bytes read, and held among those waiting to be decoded.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return PictureDecodeQueue::shared().heldBytes() >= kIcons * kBurst; }, kHangGuardMs));
+
+  LongAnswerServer goods(LongAnswerServer::Body{{paddedJpeg(kPicture), 1}},
+                         LongAnswerServer::Framing::announced, LongAnswerServer::Pace{},
+                         LongAnswerServer::Connections::allAtOnce);
+  std::vector<std::unique_ptr<NetworkImage>> pictures;
+  int ended = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < kIcons; ++i) {
+    auto shown = std::make_unique<NetworkImage>(QString(), QSize(60, 60), window.get());
+    shown->move(70 * i, 0);
+    shown->show();
+    QObject::connect(shown.get(), &NetworkImage::loadFinished, [&ended] { ++ended; });
+    shown->setUrl(QString::fromStdString(goods.baseUrl() + "/goods/" + std::to_string(i) + ".jpg"));
+    pictures.push_back(std::move(shown));
+  }
+  const bool allEnded = QTest::qWaitFor([&] { return ended == kIcons; }, kShowBoundMs);
+  const qint64 took = clock.elapsed();
+  const auto shown = std::count_if(pictures.begin(), pictures.end(),
+                                   [](const auto& one) { return one->showsPicture(); });
+  const auto stillTrickling =
+      std::count_if(icons.begin(), icons.end(), [](const auto& icon) { return icon->loading(); });
+  figures.injected += kIcons;
+  figures.survived += int(shown);
+  figures.lost += kIcons - shown;
+  figures.fault += " (" + std::to_string(shown) + " shown, " +
+                   (allEnded ? "all ended after " : "not all ended within ") +
+                   seconds(took).toStdString() + ")";
+  figures.report();
+
+  EXPECT_TRUE(allEnded) << ended << " of " << kIcons << " ended";
+  EXPECT_EQ(shown, kIcons) << "the icons' room kept the pictures on screen out";
+  // The icons were not ended to make room: they still trickle.
+  EXPECT_EQ(stillTrickling, kIcons);
+  icons.clear();
+  pictures.clear();
+  EXPECT_TRUE(
+      QTest::qWaitFor([] { return PictureDecodeQueue::shared().heldBytes() == 0; }, kHangGuardMs));
+}
+
+// A fetch that failed, and what brings the picture back.
+enum class Failure { linkDropped, hostSilent, notFound };
+enum class Again { shownAgain, laidOutAgain, sameAddressAgain };
+
+struct FailedRow {
+  const char* id;
+  const char* name;
+  Failure failure;
+  Again again;
+  bool fetchedAgain;  // else nothing is asked for again, the placeholder stays
+};
+
+void PrintTo(const FailedRow& row, std::ostream* out) { *out << row.name; }
+
+class FailedPicture : public SlowPictures, public testing::WithParamInterface<FailedRow> {};
+
+TEST_P(FailedPicture, APictureWhoseFetchFailedOnTheWayIsFetchedAgain) {
+  const FailedRow& row = GetParam();
+  fault_test::Figures figures{std::string("a picture whose fetch failed: ") + row.name, 0, 0, 0,
+                              "pictures not shown"};
+  // A silent host fails the fetch within a second or two.
+  NetworkImage::fetchMinimumRate() = {.window = 1s, .minimumBytes = 1};
+  const QByteArray picture = noisePng(24);
+  FakeService service;
+  service.start();
+  std::atomic<int> asked{0};
+  service.route("GET", "/avatars/a.png", [&](const fake_service::RecordedRequest&) {
+    const int turn = ++asked;
+    if (row.failure == Failure::notFound) return Reply{.status = 404, .body = "{}"};
+    if (row.failure == Failure::hostSilent && turn == 1) return Reply::hang();
+    return Reply{.body = picture.toStdString(), .contentType = "image/png", .headers = {}};
+  });
+  fault_test::OutageProxy proxy(std::uint16_t(service.port()));
+  if (row.failure == Failure::linkDropped) proxy.cutOn("/avatars/a.png");
+  const QString url = QString::fromStdString(proxy.baseUrl() + "/avatars/a.png");
+
+  NetworkImage avatar(QString(), QSize(24, 24), window.get());
+  avatar.show();
+  QSignalSpy finished(&avatar, &NetworkImage::loadFinished);
+  avatar.setUrl(url);
+  ++figures.injected;
+  ASSERT_TRUE(finished.wait(kHangGuardMs));
+  ASSERT_FALSE(finished.first().first().toBool());
+  EXPECT_FALSE(avatar.showsPicture());
+  // The host answers again.
+  if (row.failure == Failure::linkDropped) proxy.restore();
+
+  switch (row.again) {
+    case Again::shownAgain:
+      avatar.hide();
+      avatar.show();
+      break;
+    case Again::laidOutAgain:
+      avatar.setFixedSize(28, 28);
+      break;
+    case Again::sameAddressAgain:
+      avatar.setUrl(url);
+      break;
+  }
+  const bool fetching = avatar.loading();
+  const bool endedAgain =
+      fetching && QTest::qWaitFor([&] { return finished.size() == 2; }, kShowBoundMs);
+  const bool shown = endedAgain && finished.last().first().toBool() && avatar.showsPicture();
+  if (row.fetchedAgain) {
+    figures.lost += shown ? 0 : 1;
+    if (shown) ++figures.survived;
+  } else if (!fetching) {
+    // Not found is the host's answer: told, and not asked for again.
+    ++figures.survived;
+    ++figures.toldAndKept;
+  }
+  figures.report();
+
+  if (row.fetchedAgain) {
+    EXPECT_TRUE(fetching) << "the failed picture was not fetched again";
+    EXPECT_TRUE(shown) << "the picture was not shown once its host answered";
+  } else {
+    EXPECT_FALSE(fetching) << "a picture not found was asked for again";
+    EXPECT_FALSE(avatar.showsPicture());
+    EXPECT_EQ(asked.load(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TriedAgain, FailedPicture,
+    testing::Values(FailedRow{.id = "LinkDroppedShownAgain",
+                              .name = "a dropped link, the picture shown again",
+                              .failure = Failure::linkDropped,
+                              .again = Again::shownAgain,
+                              .fetchedAgain = true},
+                    FailedRow{.id = "SilentHostLaidOutAgain",
+                              .name = "a silent host, the picture laid out again",
+                              .failure = Failure::hostSilent,
+                              .again = Again::laidOutAgain,
+                              .fetchedAgain = true},
+                    FailedRow{.id = "LinkDroppedSameAddressAgain",
+                              .name = "a dropped link, the same address given again",
+                              .failure = Failure::linkDropped,
+                              .again = Again::sameAddressAgain,
+                              .fetchedAgain = true},
+                    FailedRow{.id = "NotFoundShownAgain",
+                              .name = "an address not found, the picture shown again",
+                              .failure = Failure::notFound,
+                              .again = Again::shownAgain,
+                              .fetchedAgain = false}),
+    [](const testing::TestParamInfo<FailedRow>& row) { return std::string(row.param.id); });
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The pictures' own decoding queue over real worker threads: bytes beyond its budget are not
 // queued, their owners wait for room in the order they asked (pictures on screen first) and get
 // it as decodings end, a decoding whose owner let go of it before it started never starts, room
-// kept for bytes on their way grows only within the budget, and a decoding that throws gives a
-// null picture.
+// kept for bytes on their way grows only within the budget and only while every room could still
+// grow to its most and end, one after the other, those on screen first (a growth that cannot be
+// given lets the next one go first), and a decoding that throws gives a null picture.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -144,6 +145,59 @@ TEST(PictureDecodeQueue, PicturesOnScreenGoFirstAndRoomGrowsOnlyWithinTheBudget)
   ASSERT_TRUE(first && row && shown);
   ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.size() == 3; }, kDecodeWaitMs));
   EXPECT_EQ(decoded, (std::vector<std::string>{"first", "shown", "row"}));
+}
+
+TEST(PictureDecodeQueue, RoomGrowsOnlyWhileEveryRoomCouldStillEnd) {
+  test_support::offscreenApplication();
+  using Priority = PictureDecodeQueue::Priority;
+  PictureDecodeQueue queue(10 * kKiB, 1);
+  // Two fetches of pictures that may be 6 KiB each: both fit one after the other, not side by side.
+  PictureDecodeQueue::Claim first = queue.takeRoom(kKiB, 6 * kKiB);
+  PictureDecodeQueue::Claim second = queue.takeRoom(kKiB, 6 * kKiB);
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(queue.resize(first, 5 * kKiB, 6 * kKiB));
+  // 10 KiB held, and each short of its most: neither could end.
+  EXPECT_FALSE(queue.resize(second, 5 * kKiB, 6 * kKiB));
+  EXPECT_FALSE(queue.resize(second, 4 * kKiB + 1, 6 * kKiB));
+  // The first can end with what is left, and give its room to the second.
+  EXPECT_TRUE(queue.resize(second, 4 * kKiB, 6 * kKiB));
+  EXPECT_EQ(queue.heldBytes(), 9 * kKiB);
+  // Nor is a new fetch let in where it could not end, however little it takes at first; a room
+  // that grows no further is.
+  EXPECT_FALSE(queue.takeRoom(kKiB / 2, 6 * kKiB));
+  PictureDecodeQueue::Claim known = queue.takeRoom(kKiB / 2);
+  ASSERT_TRUE(known);
+  known.reset();
+
+  // The second's growth, first in line, waits for room; the first's, behind it, can end and goes.
+  bool secondGrown = false;
+  bool firstGrown = false;
+  PictureDecodeQueue::Claim secondGrowth = queue.waitToResize(
+      second, 6 * kKiB, [&secondGrown] { secondGrown = true; }, Priority::onScreen, 6 * kKiB);
+  PictureDecodeQueue::Claim firstGrowth = queue.waitToResize(
+      first, 6 * kKiB, [&firstGrown] { firstGrown = true; }, Priority::queued, 6 * kKiB);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return firstGrown; }, kDecodeWaitMs));
+  EXPECT_FALSE(secondGrown);
+  EXPECT_EQ(queue.roomBytes(first), 6 * kKiB);
+  // The first ends: the second's turn.
+  first.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return secondGrown; }, kDecodeWaitMs));
+  EXPECT_EQ(queue.roomBytes(second), 6 * kKiB);
+  EXPECT_EQ(queue.heldBytes(), 6 * kKiB);
+  EXPECT_EQ(queue.waiting(), 0);
+  EXPECT_EQ(queue.mostHeld(), 10 * kKiB);
+  second.reset();
+
+  // A picture on screen never waits for an off-screen one to end: the row icon's fetch grows only
+  // while the banner's could end without it.
+  PictureDecodeQueue::Claim icon = queue.takeRoom(kKiB, 6 * kKiB, Priority::queued);
+  ASSERT_TRUE(icon);
+  EXPECT_TRUE(queue.resize(icon, 4 * kKiB, 6 * kKiB));
+  PictureDecodeQueue::Claim banner = queue.takeRoom(kKiB, 6 * kKiB, Priority::onScreen);
+  ASSERT_TRUE(banner);
+  EXPECT_FALSE(queue.resize(icon, 5 * kKiB, 6 * kKiB));
+  EXPECT_TRUE(queue.resize(banner, 5 * kKiB, 6 * kKiB));
+  EXPECT_EQ(queue.heldBytes(), 9 * kKiB);
 }
 
 TEST(PictureDecodeQueue, ADecodingThatThrowsGivesANullPictureAndItsBytesBack) {

@@ -67,7 +67,10 @@ bool NetworkImage::loading() const {
 QString NetworkImage::cacheKey(const QString& url) const { return keyFor(shownPixels(), url); }
 
 void NetworkImage::setUrl(const QString& url) {
-  if (url == _url) return;
+  if (url == _url) {
+    tryAgain();
+    return;
+  }
   _url = url;
   _picture = QImage();
   _decodedFor = QSize();
@@ -77,6 +80,7 @@ void NetworkImage::setUrl(const QString& url) {
   _waiting.reset();
   _room.reset();
   _failed = false;
+  _mayTryAgain = false;
   _reported = false;
   _resized.stop();
   dropFetch();
@@ -136,10 +140,12 @@ std::chrono::milliseconds& NetworkImage::fetchDeadline() { return PictureFetch::
 
 void NetworkImage::fetched(std::optional<PictureFetch::Fetched> fetched) {
   // Called from within the fetch: it goes once it has returned.
-  std::exchange(_fetch, nullptr)->deleteLater();
+  PictureFetch* const fetch = std::exchange(_fetch, nullptr);
+  fetch->deleteLater();
   if (!fetched) {
     // A picture already shown (fetched again for a larger size) stays.
     _failed = true;
+    _mayTryAgain = fetch->mayTryAgain();
     reportLoad(false);
     return;
   }
@@ -181,6 +187,7 @@ void NetworkImage::roomMade(PictureDecodeQueue::Claim room) {
 void NetworkImage::decoded(const QByteArray& bytes, QSize shown, const QImage& picture) {
   if (picture.isNull()) {
     _failed = true;
+    _mayTryAgain = false;
     reportLoad(false);
     return;
   }
@@ -198,6 +205,15 @@ void NetworkImage::decoded(const QByteArray& bytes, QSize shown, const QImage& p
   if (!_resized.isActive()) load();
 }
 
+void NetworkImage::tryAgain() {
+  if (!_failed || !_mayTryAgain) return;
+  _failed = false;
+  _mayTryAgain = false;
+  // The new attempt's end is reported as the first one's was.
+  _reported = false;
+  load();
+}
+
 void NetworkImage::reportLoad(bool loaded) {
   if (_reported) return;
   _reported = true;
@@ -209,8 +225,14 @@ void NetworkImage::setCornerRadius(qreal radius) {
   update();
 }
 
+void NetworkImage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  tryAgain();
+}
+
 void NetworkImage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (hasSize()) tryAgain();
   if (_url.isEmpty() || _failed || !hasSize()) return;
   // Bytes that waited for a size, or a picture the widget has outgrown: decoded once the
   // resizes of a layout pass or of a dragged window have settled, not at each of them.

@@ -30,7 +30,9 @@
 // no room (kept for a first size, or for a larger one) are let go and taken again in the widget's
 // turn. A picture on screen goes before the others (row icons of rows not shown) wherever it waits.
 // A fetch ends below a minimum rate and at a deadline. A decoding it no longer needs (another
-// address, the widget gone) is dropped.
+// address, the widget gone) is dropped. A fetch that failed on the way (the link, a time-out, the
+// server's own trouble) is tried again when the widget is next shown, laid out or given the same
+// address; a picture refused, or an address that is not found, is not.
 class NetworkImage : public QWidget {
   Q_OBJECT
 
@@ -38,7 +40,8 @@ class NetworkImage : public QWidget {
   NetworkImage(const QString& placeholderAsset, QSize size, QWidget* parent = nullptr);
   ~NetworkImage() override;
 
-  // Shows the picture at `url` ("" shows the placeholder).
+  // Shows the picture at `url` ("" shows the placeholder); the same address again tries again a
+  // fetch that failed on the way.
   void setUrl(const QString& url);
   QString url() const { return _url; }
   // Whether the loaded picture (not the placeholder) is shown.
@@ -72,6 +75,7 @@ class NetworkImage : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // Takes the next step towards a picture that fits the shown size: the cached picture for that
@@ -90,6 +94,8 @@ class NetworkImage : public QWidget {
   // On screen, the widget's fetches, waits and decodings go before those of the others.
   PictureDecodeQueue::Priority priority() const;
   void reportLoad(bool loaded);
+  // Loads again after a fetch that failed on the way.
+  void tryAgain();
   // Whether the widget was given a size: before it is laid out it only has Qt's default one.
   bool hasSize() const;
   // Whether a picture decoded for the widget's size now would be larger than the one shown.
@@ -100,11 +106,12 @@ class NetworkImage : public QWidget {
   QString _placeholder;
   QString _url;
   QImage _picture;
-  QSize _decodedFor;       // the shown size the picture was decoded to fit
-  QByteArray _fetched;     // bytes fetched and not yet handed to a decoding
-  QSize _decodingFor;      // the shown size a decoding under way is for (invalid: none)
-  bool _failed = false;    // the address gave no picture: it is not tried again
-  bool _reported = false;  // loadFinished was emitted for the address
+  QSize _decodedFor;          // the shown size the picture was decoded to fit
+  QByteArray _fetched;        // bytes fetched and not yet handed to a decoding
+  QSize _decodingFor;         // the shown size a decoding under way is for (invalid: none)
+  bool _failed = false;       // the address gave no picture: it is not tried again unless
+  bool _mayTryAgain = false;  // its fetch failed on the way
+  bool _reported = false;     // loadFinished was emitted for the address
   qreal _radius = 0;
   PictureFetch* _fetch = nullptr;       // the fetch under way, a child
   PictureDecodeQueue::Claim _decoding;  // the decoding under way (see _decodingFor)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "commons/widgets/picture_decoding.h"
 #include "thread_handoff/queued_call.h"
@@ -32,14 +33,54 @@ bool PictureDecodeQueue::fitsBeside(qint64 more, qint64 own) const {
   return _held == own || _held + more <= _budget;
 }
 
-PictureDecodeQueue::Claim PictureDecodeQueue::takeRoom(qint64 bytes) {
-  if (!fits(bytes)) return {};
-  return keepRoom(bytes);
+bool PictureDecodeQueue::everyRoomCanEnd(qint64 bytes, qint64 most, Priority priority) const {
+  struct Growing {
+    qint64 bytes;
+    qint64 most;
+    Priority priority;
+  };
+  // What the decodings and the rooms at their most hold comes back whatever happens: they end.
+  std::vector<Growing> growing;
+  qint64 heldLeft = 0;
+  for (const auto& [id, entry] : _entries) {
+    if (entry.state == State::room && entry.most > entry.bytes) {
+      growing.push_back({entry.bytes, entry.most, entry.priority});
+      heldLeft += entry.bytes;
+    }
+  }
+  if (most > bytes) {
+    growing.push_back({bytes, most, priority});
+    heldLeft += bytes;
+  }
+  // Each that can grow to its most with what the others hold left ends, and gives its room back:
+  // those on screen first, with no room of the others given back, so that a picture on screen
+  // never waits for an off-screen one to end.
+  for (const Priority first : {Priority::onScreen, Priority::queued}) {
+    for (;;) {
+      const auto next = std::find_if(growing.begin(), growing.end(), [&](const Growing& room) {
+        return room.priority == first &&
+               (heldLeft == room.bytes || heldLeft - room.bytes + room.most <= _budget);
+      });
+      if (next == growing.end()) break;
+      heldLeft -= next->bytes;
+      growing.erase(next);
+    }
+  }
+  return growing.empty();
 }
 
-PictureDecodeQueue::Claim PictureDecodeQueue::keepRoom(qint64 bytes) {
-  _held += bytes;
-  return Claim(this, add(Entry{.state = State::room, .bytes = bytes}));
+PictureDecodeQueue::Claim PictureDecodeQueue::takeRoom(qint64 bytes, qint64 most,
+                                                       Priority priority) {
+  most = std::max(most, bytes);
+  if (!fits(bytes) || !everyRoomCanEnd(bytes, most, priority)) return {};
+  return keepRoom(bytes, most, priority);
+}
+
+PictureDecodeQueue::Claim PictureDecodeQueue::keepRoom(qint64 bytes, qint64 most,
+                                                       Priority priority) {
+  hold(bytes);
+  return Claim(
+      this, add(Entry{.state = State::room, .bytes = bytes, .most = most, .priority = priority}));
 }
 
 quint64 PictureDecodeQueue::add(Entry entry) {
@@ -80,16 +121,17 @@ PictureDecodeQueue::Claim PictureDecodeQueue::enqueue(const QByteArray& bytes, Q
                                .shown = shown,
                                .decoded = std::move(decoded),
                                .priority = priority});
-  _held += bytes.size();
+  hold(bytes.size());
   line(_queue, id);
   startNext();
   return Claim(this, id);
 }
 
 PictureDecodeQueue::Claim PictureDecodeQueue::waitForRoom(qint64 bytes, RoomMade roomMade,
-                                                          Priority priority) {
+                                                          Priority priority, qint64 most) {
   const quint64 id = add(Entry{.state = State::waiting,
                                .bytes = bytes,
+                               .most = std::max(most, bytes),
                                .roomMade = std::move(roomMade),
                                .priority = priority});
   line(_waiting, id);
@@ -97,21 +139,34 @@ PictureDecodeQueue::Claim PictureDecodeQueue::waitForRoom(qint64 bytes, RoomMade
   return Claim(this, id);
 }
 
-bool PictureDecodeQueue::resize(Claim& room, qint64 bytes) {
+bool PictureDecodeQueue::resize(Claim& room, qint64 bytes, qint64 most) {
   Entry* kept = room._issuer == this ? roomEntry(room._id) : nullptr;
-  if (kept == nullptr) return false;
-  const qint64 more = bytes - kept->bytes;
-  if (more > 0 && !fitsBeside(more, kept->bytes)) return false;
-  kept->bytes = bytes;
-  _held += more;
-  if (more < 0) wakeLater();
+  return kept != nullptr && grow(*kept, bytes, std::max(most, bytes));
+}
+
+bool PictureDecodeQueue::grow(Entry& kept, qint64 bytes, qint64 most) {
+  const qint64 more = bytes - kept.bytes;
+  // Less room, for a most no higher, leaves every room as able to end as before.
+  const bool mayGrow = more > 0 || most > kept.most;
+  if (more > 0 && !fitsBeside(more, kept.bytes)) return false;
+  const qint64 oldBytes = std::exchange(kept.bytes, bytes);
+  const qint64 oldMost = std::exchange(kept.most, most);
+  if (mayGrow && !everyRoomCanEnd()) {
+    kept.bytes = oldBytes;
+    kept.most = oldMost;
+    return false;
+  }
+  hold(more);
+  if (more < 0 || most < oldMost) wakeLater();
   return true;
 }
 
 PictureDecodeQueue::Claim PictureDecodeQueue::waitToResize(const Claim& room, qint64 bytes,
-                                                           Grown grown, Priority priority) {
+                                                           Grown grown, Priority priority,
+                                                           qint64 most) {
   const quint64 id = add(Entry{.state = State::waiting,
                                .bytes = bytes,
+                               .most = std::max(most, bytes),
                                .resized = room._issuer == this ? room._id : 0,
                                .grown = std::move(grown),
                                .priority = priority});
@@ -141,7 +196,7 @@ void PictureDecodeQueue::end(quint64 id) {
       std::erase(_queue, id);
       [[fallthrough]];
     case State::room:
-      _held -= entry.bytes;
+      hold(-entry.bytes);
       _entries.erase(found);
       wakeLater();
       return;
@@ -180,7 +235,7 @@ void PictureDecodeQueue::finished(quint64 id, const QImage& picture) {
   const auto found = _entries.find(id);
   if (found == _entries.end()) return;
   Decoded decoded = std::move(found->second.decoded);
-  _held -= found->second.bytes;
+  hold(-found->second.bytes);
   _entries.erase(found);
   --_running;
   startNext();
@@ -189,38 +244,57 @@ void PictureDecodeQueue::finished(quint64 id, const QImage& picture) {
   if (decoded) decoded(picture);
 }
 
+void PictureDecodeQueue::hold(qint64 bytes) {
+  _held += bytes;
+  _mostHeld = std::max(_mostHeld, _held);
+}
+
 void PictureDecodeQueue::wakeLater() {
   if (!_waiting.empty()) _wake.post();
 }
 
-void PictureDecodeQueue::wake() {
-  // In the order of the line, as long as the first in it fits; each gets its room at once, so
-  // that nobody who comes while its bytes are on their way can take it.
-  while (!_waiting.empty()) {
-    const auto wait = _entries.find(_waiting.front());
-    Entry& asked = wait->second;
+std::deque<quint64>::iterator PictureDecodeQueue::nextGiven() {
+  bool newRoomRefused = false;
+  for (auto next = _waiting.begin(); next != _waiting.end(); ++next) {
+    Entry& asked = _entries.at(*next);
     if (asked.resized != 0) {
+      // A growth that cannot be given waits without holding up the others: those that can end
+      // go on, and give their room back.
       Entry* kept = roomEntry(asked.resized);
-      if (kept != nullptr) {
-        const qint64 more = asked.bytes - kept->bytes;
-        if (more > 0 && !fitsBeside(more, kept->bytes)) return;
-        kept->bytes = asked.bytes;
-        _held += more;
-      }
-      // A room that ended meanwhile leaves its wait unanswered.
-      Grown grown = kept != nullptr ? std::move(asked.grown) : Grown();
-      _waiting.pop_front();
+      if (kept == nullptr || grow(*kept, asked.bytes, asked.most)) return next;
+      continue;
+    }
+    // New rooms in the order of the line: one that is refused keeps the later ones waiting.
+    if (newRoomRefused) continue;
+    if (fitsBeside(asked.bytes, 0) && everyRoomCanEnd(asked.bytes, asked.most, asked.priority)) {
+      return next;
+    }
+    newRoomRefused = true;
+  }
+  return _waiting.end();
+}
+
+void PictureDecodeQueue::wake() {
+  // Each that may be given gets its room at once, so that nobody who comes while its bytes are on
+  // their way can take it.
+  for (auto next = nextGiven(); next != _waiting.end(); next = nextGiven()) {
+    const auto wait = _entries.find(*next);
+    Entry& asked = wait->second;
+    _waiting.erase(next);
+    if (asked.resized != 0) {
+      // Grown already; a room that ended meanwhile leaves its wait unanswered.
+      Grown grown = roomEntry(asked.resized) != nullptr ? std::move(asked.grown) : Grown();
       _entries.erase(wait);
       if (grown) grown();
       continue;
     }
     const qint64 bytes = asked.bytes;
-    if (!fitsBeside(bytes, 0)) return;
+    const qint64 most = asked.most;
+    const Priority priority = asked.priority;
     RoomMade roomMade = std::move(asked.roomMade);
-    _waiting.pop_front();
     _entries.erase(wait);
     // The room is a claim of its own: the wait's claim ends nothing any more.
-    Claim room = keepRoom(bytes);
+    Claim room = keepRoom(bytes, most, priority);
     if (roomMade) roomMade(std::move(room));
   }
 }

@@ -42,8 +42,9 @@ std::chrono::milliseconds& PictureFetch::deadline() {
 void PictureFetch::slotTaken() {
   PictureDecodeQueue& queue = PictureDecodeQueue::shared();
   // Room given with the fetch becomes its read-ahead, or goes when it cannot.
-  if (_room && !queue.resize(_room, readAhead)) _room.reset();
-  if (!_room) _room = queue.takeRoom(readAhead);
+  // Until its length is announced, a fetch may grow to the most a picture may be.
+  if (_room && !queue.resize(_room, readAhead, mostRoom())) _room.reset();
+  if (!_room) _room = queue.takeRoom(readAhead, mostRoom(), _priority);
   if (_room) {
     start();
     return;
@@ -55,7 +56,7 @@ void PictureFetch::slotTaken() {
         _room = std::move(room);
         start();
       },
-      _priority);
+      _priority, mostRoom());
 }
 
 void PictureFetch::start() {
@@ -71,15 +72,16 @@ void PictureFetch::start() {
   connect(reply, &QNetworkReply::readyRead, this, [this] { take(); });
   connect(reply, &QNetworkReply::finished, this, [this] {
     _replyEnded = true;
-    if (_reply->error() != QNetworkReply::NoError) {
-      fail();
+    if (const QNetworkReply::NetworkError error = _reply->error();
+        error != QNetworkReply::NoError) {
+      fail(passing(error));
       return;
     }
     take();
   });
   // A peer that trickles the picture would keep its slot, its room and the placeholder for ever.
-  guardTransferRate(reply, minimumRate(), [this] { fail(); });
-  _deadline.start(deadline(), [this] { fail(); });
+  guardTransferRate(reply, minimumRate(), [this] { fail(true); });
+  _deadline.start(deadline(), [this] { fail(true); });
 }
 
 void PictureFetch::announced() {
@@ -87,18 +89,40 @@ void PictureFetch::announced() {
   const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
   if (!known || length < 0) return;
   if (length > maxBytes) {
-    fail();
+    fail(false);
     return;
   }
   _announced = length;
-  // A short picture keeps no more room than it takes.
-  PictureDecodeQueue::shared().resize(
-      _room, std::min(roomFor(_fetched.size()), PictureDecodeQueue::shared().roomBytes(_room)));
+  // The fetch grows no further than the length, and a short picture keeps no more room than it
+  // takes.
+  PictureDecodeQueue& queue = PictureDecodeQueue::shared();
+  queue.resize(_room, std::min(roomFor(_fetched.size()), queue.roomBytes(_room)), mostRoom());
 }
 
 qint64 PictureFetch::roomFor(qint64 after) const {
   const qint64 most = std::max(after, _announced.value_or(std::numeric_limits<qint64>::max()));
   return std::min(after + readAhead, most);
+}
+
+qint64 PictureFetch::mostRoom() const {
+  return _announced ? std::max(*_announced, qint64(_fetched.size())) : maxBytes + readAhead;
+}
+
+void PictureFetch::waitForGrowth(qint64 wanted) {
+  _waiting = PictureDecodeQueue::shared().waitToResize(
+      _room, wanted,
+      [this] {
+        _waiting.reset();
+        take();
+      },
+      _priority, mostRoom());
+}
+
+bool PictureFetch::passing(QNetworkReply::NetworkError error) {
+  // The server's refusal of the address (not found, forbidden, gone, a scheme it does not
+  // speak) is its answer; the rest (the link, a time-out, the server's own trouble) may pass.
+  return error < QNetworkReply::ContentAccessDenied ||
+         error > QNetworkReply::ProtocolInvalidOperationError;
 }
 
 void PictureFetch::take() {
@@ -108,19 +132,13 @@ void PictureFetch::take() {
     if (available <= 0) break;
     const qint64 after = _fetched.size() + available;
     if (after > maxBytes) {
-      fail();
+      fail(false);
       return;
     }
     const qint64 wanted = roomFor(after);
-    if (!queue.resize(_room, wanted)) {
+    if (wanted > queue.roomBytes(_room) && !queue.resize(_room, wanted, mostRoom())) {
       // Read no further until the room has grown: the peer waits meanwhile.
-      _waiting = queue.waitToResize(
-          _room, wanted,
-          [this] {
-            _waiting.reset();
-            take();
-          },
-          _priority);
+      waitForGrowth(wanted);
       return;
     }
     _fetched += _reply->read(available);
@@ -136,7 +154,8 @@ void PictureFetch::succeed() {
   if (done) done(std::move(fetched));
 }
 
-void PictureFetch::fail() {
+void PictureFetch::fail(bool passing) {
+  _mayTryAgain = passing;
   release();
   const Done done = std::exchange(_done, {});
   if (done) done(std::nullopt);

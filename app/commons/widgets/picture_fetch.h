@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -13,16 +14,17 @@
 #include "commons/widgets/picture_decode_queue.h"
 #include "commons/widgets/picture_fetch_slots.h"
 
-class QNetworkReply;
-
 // One fetch of a picture's bytes for a network picture: at most maxBytes, ended below a minimum
 // rate and at a deadline, so that no peer holds it for longer than that. It starts once a slot of
 // its origin is free (PictureFetchSlots::shared()) and room for its read-ahead is kept among the
 // bytes waiting to be decoded (PictureDecodeQueue::shared()), and takes more room as its bytes
 // arrive, never more than the length the peer announced: a peer that trickles its picture holds
-// only what it sent. When the room cannot grow, the fetch reads no further (the network stack
-// holds no more than the read-ahead, and the peer waits) until its turn for room comes. Pictures
-// on screen go first: for a slot, for room, and on the connection.
+// only what it sent. It says, with its room, the most it may grow to (the length announced, or
+// maxBytes), and its room grows only while every fetch holding room could still end (see
+// PictureDecodeQueue): room held ends in a picture fetched or in a failure of the fetch's own.
+// When the room cannot grow, the fetch reads no further (the network stack holds no more than the
+// read-ahead, and the peer waits) until its turn for room comes. Pictures on screen go first: for
+// a slot, for room, and on the connection.
 class PictureFetch : public QObject {
   Q_OBJECT
 
@@ -51,6 +53,10 @@ class PictureFetch : public QObject {
   // The longest a fetch may take from its first request on, whatever its rate; tests shorten it.
   static std::chrono::milliseconds& deadline();
 
+  // After a failure: whether it came on the way (the link, a time-out, the server's own trouble),
+  // so that a later fetch of the address may give the picture; not when the picture was refused.
+  bool mayTryAgain() const { return _mayTryAgain; }
+
  private:
   void slotTaken();
   void start();
@@ -61,8 +67,14 @@ class PictureFetch : public QObject {
   // The room the fetch keeps to read `after` bytes in all: its read-ahead beyond them, within the
   // length announced.
   qint64 roomFor(qint64 after) const;
+  // The most room the fetch may take.
+  qint64 mostRoom() const;
+  // Reads no further until its room is `wanted` large.
+  void waitForGrowth(qint64 wanted);
+  // Whether a reply's error may pass, when tried again.
+  static bool passing(QNetworkReply::NetworkError error);
   void succeed();
-  void fail();
+  void fail(bool passing);
   // Lets go of the reply and of everything held for it.
   void release();
 
@@ -76,5 +88,6 @@ class PictureFetch : public QObject {
   QByteArray _fetched;
   std::optional<qint64> _announced;
   bool _replyEnded = false;
+  bool _mayTryAgain = false;
   ClockTimer _deadline;
 };
