@@ -259,8 +259,9 @@ TEST_F(SlowStore, ACompletionAnsweredLateEndsOnlyOnTheStallTimeOut) {
     bool stored;              // else it fails on the stall time-out
   } cases[] = {
       {"blanks for 90 s of the shipped minute", window * 3 / 2, 100ms, 0, true},
-      {"blanks for three windows, further apart than a second", window * 3, 1500ms, 2, true},
-      {"nothing for three stall time-outs", 6s, 0ms, 2, false},
+      // Under a byte a second, which libcurl's own stall time-out would take for none.
+      {"blanks two seconds apart for five windows", window * 5, 2000ms, 4, true},
+      {"nothing for three stall time-outs", 12s, 0ms, 4, false},
   };
   int seed = 60;
   for (const auto& c : cases) {
