@@ -158,7 +158,7 @@ class SlowStore : public ObsFixture {
  protected:
   // A window of a few seconds, the minimum as shipped.
   static constexpr auto kWindow = 3s;
-  // Only bounds a hang, far under libcurl's own stall time-out (60 s), which a byte a second
+  // Only bounds a hang, far under the shipped stall time-out (60 s), which a byte a second
   // never runs into anyway.
   static constexpr int kHangGuardMs = 45'000;
 
@@ -228,7 +228,7 @@ TEST_F(SlowStore, ADownloadFedAByteASecondFailsWithinTheRateWindow) {
 }
 
 // The store stops reading a part's body (the part is held): the upload's request moves nothing
-// more, and fails on the rate instead of on libcurl's stall time-out a minute later.
+// more, and fails on the rate instead of on the stall time-out a minute later.
 TEST_F(SlowStore, AnUploadWhoseStoreStopsReadingFailsWithinTheRateWindow) {
   const std::string key = "files/held.bin";
   const std::string path = writeFile(folder.file("held.bin"), randomBytes(6u << 20, 52));
