@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "minimum_rate.h"
+#include "request_pace.h"
 #include "s3_xml.h"
 #include "status_map.h"
 
@@ -34,14 +35,26 @@ struct Exchange {
   CURL* curl;
   const HttpRequest* request;
   HttpReply* reply;
+  RequestPace pace;
   uint64_t sent = 0;  // body bytes handed to libcurl
   int readErrno = 0;
   bool sourceShrank = false;
   int writeErrno = 0;
   bool sinkOverflow = false;
-  RateFloor floor{minimumRate()};
-  bool tooSlow = false;  // ended for moving less than the minimum rate
+  RequestPace::Verdict ended = RequestPace::Verdict::goesOn;  // what the pace ended it for
+  uint64_t headerBytes = 0;  // of every reply, interim ones included
+  bool inHead = false;       // a status line has come, and not yet the blank line after it
+  bool answerBegun = false;  // the final reply's content has begun
+
+  // The bytes the request's body has when all of it has gone.
+  uint64_t bodyBytes() const {
+    if (request->method == "POST") return request->body.size();
+    if (request->method == "PUT" && request->bodyFd >= 0) return request->bodyLength;
+    return 0;
+  }
 };
+
+bool isKeepAliveBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -67,7 +80,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   const std::string_view line(data, size * count);
   HttpReply& reply = *exchange->reply;
+  exchange->headerBytes += line.size();
+  if (trimmed(line).empty()) {  // the blank line that ends a head
+    exchange->inHead = false;
+    return line.size();
+  }
   if (startsWithNoCase(line, "HTTP/")) {  // a new status line: an interim reply came first
+    exchange->inHead = true;
     reply.etag.clear();
     reply.requestId.clear();
     reply.contentRange.clear();
@@ -111,7 +130,15 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   curl_easy_getinfo(exchange->curl, CURLINFO_RESPONSE_CODE, &code);
   const HttpRequest& request = *exchange->request;
   HttpReply& reply = *exchange->reply;
-  if (request.sinkFd >= 0 && code >= 200 && code < 300) {
+  const bool sunk = request.sinkFd >= 0 && code >= 200 && code < 300;
+  // Blanks before a document are the store's way of keeping the connection open while it works
+  // (S3 sends them before a completion's answer): the answer proper begins after them. A file's
+  // bytes are its bytes, blanks or not.
+  if (!exchange->answerBegun) {
+    exchange->answerBegun =
+        sunk || std::any_of(data, data + bytes, [](char c) { return !isKeepAliveBlank(c); });
+  }
+  if (sunk) {
     if (reply.bytesWritten + bytes > request.sinkLength) {
       exchange->sinkOverflow = true;
       return 0;
@@ -181,12 +208,13 @@ int onTransferInfo(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, cu
     return 1;
   }
   // A request its caller stops (a pause) has ended above, as stopped: only one that goes on is
-  // held to the rate.
-  if (!exchange->floor.keepsUp(bytes(downloaded) + bytes(uploaded), minimumRate().now())) {
-    exchange->tooSlow = true;
-    return 1;
-  }
-  return 0;
+  // held to its pace.
+  const uint64_t moved = bytes(downloaded) + bytes(uploaded);
+  const bool bodyGone = bytes(uploaded) >= exchange->bodyBytes();
+  const bool waiting = bodyGone && !exchange->inHead && !exchange->answerBegun;
+  exchange->ended =
+      exchange->pace.turn(moved, moved + exchange->headerBytes, waiting, minimumRate().now());
+  return exchange->ended == RequestPace::Verdict::goesOn ? 0 : 1;
 }
 
 void describeServiceError(HttpReply& reply) {
@@ -216,7 +244,9 @@ HttpSession::~HttpSession() { curl_easy_cleanup(_curl); }
 
 HttpReply HttpSession::perform(const S3Target& target, const HttpRequest& request) {
   HttpReply reply;
-  Exchange exchange{_curl, &request, &reply};
+  Exchange exchange{_curl, &request, &reply,
+                    RequestPace(minimumRate(), std::chrono::seconds(target.stallTimeoutSeconds),
+                                minimumRate().now())};
   curl_easy_reset(_curl);
 
   const std::string date = sigv4::amzDate(std::chrono::system_clock::now());
@@ -250,8 +280,6 @@ HttpReply HttpSession::perform(const S3Target& target, const HttpRequest& reques
   curl_easy_setopt(_curl, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(_curl, CURLOPT_HTTPHEADER, headers.head);
   curl_easy_setopt(_curl, CURLOPT_CONNECTTIMEOUT, target.connectTimeoutSeconds);
-  curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, target.stallTimeoutSeconds);
   curl_easy_setopt(_curl, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(_curl, CURLOPT_HEADERDATA, &exchange);
   curl_easy_setopt(_curl, CURLOPT_WRITEFUNCTION, onBody);
@@ -292,10 +320,9 @@ HttpReply HttpSession::perform(const S3Target& target, const HttpRequest& reques
   if (reply.cancelled) {
     reply.status = OBS_STATUS_PAUSED;
     reply.errorMessage = "Cancelled";
-  } else if (exchange.tooSlow) {
-    // As libcurl's own stall time-out reports it.
+  } else if (exchange.ended != RequestPace::Verdict::goesOn) {
     reply.status = OBS_STATUS_TIMEOUT;
-    reply.errorMessage = exchange.floor.failureText();
+    reply.errorMessage = exchange.pace.failureText(exchange.ended);
   } else if (exchange.readErrno != 0 || exchange.sourceShrank) {
     reply.status = OBS_STATUS_READ_FILE_FAILED;
     reply.errorMessage = exchange.sourceShrank ? "The local file got shorter while being sent"

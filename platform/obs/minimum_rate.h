@@ -1,8 +1,9 @@
 #pragma once
 
-// The least a transfer's request must move to go on: the client's other downloads end below the
-// same rate. A store, or a path to it, that sends a byte now and then never lets libcurl's stall
-// time-out run out, and would otherwise hold a transfer for as long as it likes.
+// The least a transfer's request must move to go on while its body is sent or its answer comes
+// (RequestPace): the client's other downloads end below the same rate. A store, or a path to it,
+// that sends a byte now and then never lets the stall time-out run out, and would otherwise hold
+// a transfer for as long as it likes.
 
 #include <array>
 #include <chrono>
@@ -23,9 +24,8 @@ struct MinimumRate {
 MinimumRate& minimumRate();
 
 // One request's bytes, both ways together, over a sliding window: fewer than the minimum within
-// the last window (and at most an eighth of a window more) ends it. Windows are counted from the
-// request's start; it is asked at each turn of libcurl's progress callback, at least once a
-// second.
+// the last window (and at most an eighth of a window more) ends it. Windows are counted from its
+// start; it is asked at each turn of libcurl's progress callback, at least once a second.
 class RateFloor {
  public:
   using Clock = MinimumRate::Clock;

@@ -1,9 +1,10 @@
 // Long answers that arrive slowly beside a short call, through the client the screens use: two
-// answers announced at 64 MiB and trickled a byte at a time (from their first byte, or after
-// their first 2 MiB), or two unannounced 12 MB answers on a slow but steady link, while a short
-// call asks a service that answers at once. The long answers hold room for what has arrived, and
-// the short call has room of its own: it is answered within a few seconds, not when the long
-// answers end or fail.
+// answers announced at 64 MiB and trickled a byte at a time (from their first byte, after their
+// first 2 MiB, or after nearly all of it), or two unannounced 12 MB answers on a slow but steady
+// link, while a short call asks a service that answers at once. The long answers hold room for
+// what has arrived, so that both go on side by side, and the short call has room of its own: it
+// is answered within a few seconds, not when the long answers end or fail, even once they have
+// filled all the room long answers may hold.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -78,7 +79,10 @@ TEST_F(SlowAnswers, AShortCallIsAnsweredWithinAFewSecondsWhileTwoLongAnswersArri
     LongAnswerServer::Body body;
     Framing framing;
     Pace pace;
-    std::int64_t sentFirst;  // by each long answer before the short call is made
+    // Sent by each long answer before the short call is made, when the long answers also hold
+    // room for both their bursts, or one of them waits for room and they hold room for one burst
+    // and this.
+    std::int64_t sentFirst;
   } cases[] = {
       {"announced at 64 MiB, a byte at a time",
        LongAnswerServer::endlessText(64LL << 20),
@@ -90,6 +94,13 @@ TEST_F(SlowAnswers, AShortCallIsAnsweredWithinAFewSecondsWhileTwoLongAnswersArri
        Framing::announced,
        {.burst = 2LL << 20, .piece = 1, .pause = 20ms},
        (2LL << 20) + 64},
+      // Together more than long answers may hold: the one that gets ahead takes all of its
+      // length, the other what is left of the long room.
+      {"announced at 64 MiB, 63 MiB at once and then a byte at a time",
+       LongAnswerServer::endlessText(64LL << 20),
+       Framing::announced,
+       {.burst = 63LL << 20, .piece = 1, .pause = 20ms},
+       32LL << 20},
       // 180 kB a second; each answer is well under way (4.5 MiB) when the short call is made.
       {"unannounced 12 MB on a slow steady link",
        {{list, 1}, {item, 12'000}, {R"("x"]})", 1}},
@@ -108,12 +119,23 @@ TEST_F(SlowAnswers, AShortCallIsAnsweredWithinAFewSecondsWhileTwoLongAnswersArri
       slow.push_back(std::make_unique<LongAnswerServer>(c.body, c.framing, c.pace));
       longCalls.push_back(call(slow.back()->baseUrl() + "/api/userProduct/list"));
     }
-    const bool underWay = QTest::qWaitFor(
-        [&] {
-          return slow[0]->bodyBytesWritten() >= c.sentFirst &&
-                 slow[1]->bodyBytesWritten() >= c.sentFirst;
-        },
-        kHangGuardMs);
+    // Under way, and as far as the room lets them go: both long answers hold their bursts, or
+    // one waits for room beside the other. A long answer that ends instead (refused room) never
+    // gets there.
+    const auto asFarAsTheyGo = [&] {
+      for (const auto& server : slow) {
+        if (server->bodyBytesWritten() < c.sentFirst) return false;
+      }
+      const AnswerMemory& memory = *AnswerMemory::process();
+      const qint64 held = memory.held();
+      return held >= 2 * c.pace.burst ||
+             (memory.waiting() > 0 && held >= c.pace.burst + c.sentFirst);
+    };
+    const auto longCallEnded = [&] { return longCalls[0].isReady() || longCalls[1].isReady(); };
+    QTest::qWaitFor([&] { return asFarAsTheyGo() || longCallEnded(); }, kHangGuardMs);
+    const bool underWay = asFarAsTheyGo();
+    const double sentByLong[] = {double(slow[0]->bodyBytesWritten()) / kMiB,
+                                 double(slow[1]->bodyBytesWritten()) / kMiB};
     const qint64 heldByLong = AnswerMemory::process()->held();
 
     ++figures.injected;
@@ -140,7 +162,8 @@ TEST_F(SlowAnswers, AShortCallIsAnsweredWithinAFewSecondsWhileTwoLongAnswersArri
     slow.clear();
     for (auto& longCall : longCalls) test_support::runTask(std::move(longCall));
 
-    ASSERT_TRUE(underWay) << "the long answers never got under way";
+    ASSERT_TRUE(underWay) << "the long answers never got under way: they sent " << sentByLong[0]
+                          << " and " << sentByLong[1] << " MiB";
     EXPECT_EQ(answered.failure, QString());
     EXPECT_EQ(answered.data, Json("ok"));
     EXPECT_LT(std::chrono::milliseconds(took), kFewSeconds);

@@ -1,8 +1,11 @@
 // The least rate of the object store's transfers, as the client's other downloads have it: a
 // request that moves fewer than 16 KiB (both ways together) within a minute ends as timed out,
 // however steadily the store sends a byte now and then; one its caller pauses ends paused. The
-// transfers run against a loopback S3 server that trickles chosen reads or holds chosen parts,
-// with the window shortened to a few seconds.
+// rate holds while a request's body goes and while its answer comes, not while the store works
+// on it in between (a completion answered after minutes of blanks): then only the stall time-out
+// ends it, when no byte at all has come for that long. The transfers run against a loopback S3
+// server that trickles chosen reads, holds chosen parts or answers completions late, with the
+// window shortened to a few seconds.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 
 #include "minimum_rate.h"
 #include "obs_test_support.h"
+#include "request_pace.h"
 
 namespace obs_test {
 namespace {
@@ -74,6 +78,78 @@ TEST(RateFloor, EndsARequestThatMovesLessThanTheMinimumWithinAWindow) {
             "Operation too slow. Less than 16384 bytes transferred the last 60 seconds");
 }
 
+TEST(RequestPace, HoldsTheRateWhileBytesAreMeantToFlowAndTheStallTimeOutAlways) {
+  // A rate of 1000 bytes in eight seconds and a stall time-out of five seconds.
+  const obs::MinimumRate eightSeconds{.window = 8s, .bytes = 1000};
+  using Verdict = obs::RequestPace::Verdict;
+  struct Turn {
+    int second;
+    uint64_t moved;  // body bytes, both ways
+    uint64_t seen;   // every byte
+    bool waiting;    // the body has gone, the answer has not begun
+  };
+  // The body (500 bytes) goes in the first second, then the store works on it.
+  const auto working = [](int until, int blankEvery) {
+    std::vector<Turn> turns = {{0, 0, 0, false}, {1, 500, 700, true}};
+    for (int second = 2; second <= until; ++second) {
+      const uint64_t blanks = blankEvery > 0 ? static_cast<uint64_t>(second / blankEvery) : 0;
+      turns.push_back({second, 500 + blanks, 700 + blanks, true});
+    }
+    return turns;
+  };
+  std::vector<Turn> answered = working(30, 1);
+  // The answer begins at 31 s and comes at the rate, then stops.
+  for (int second = 31; second <= 60; ++second) {
+    const uint64_t moved = 530 + 125 * static_cast<uint64_t>(std::min(second, 45) - 30);
+    answered.push_back({second, moved, moved + 200, false});
+  }
+  std::vector<Turn> trickledAnswer = working(10, 1);
+  for (int second = 11; second <= 40; ++second) {
+    const auto bytes = static_cast<uint64_t>(second);
+    trickledAnswer.push_back({second, 500 + bytes, 700 + bytes, false});
+  }
+  std::vector<Turn> slowBody;
+  for (int second = 0; second <= 20; ++second) {
+    const auto bytes = static_cast<uint64_t>(second);
+    slowBody.push_back({second, bytes, bytes, false});
+  }
+  std::vector<Turn> stoppedReading = {{0, 0, 0, false}, {1, 500, 500, false}};
+  for (int second = 2; second <= 20; ++second) stoppedReading.push_back({second, 500, 500, false});
+  const struct {
+    const char* name;
+    std::vector<Turn> turns;
+    std::optional<std::pair<int, Verdict>> ends;  // the turn that ends the request, and why
+  } cases[] = {
+      {"the store works for a long while, sending a blank a second", working(120, 1), {}},
+      {"the store works, sending a blank every four seconds", working(120, 4), {}},
+      {"the store works and sends nothing", working(120, 0), {{6, Verdict::stalled}}},
+      {"the answer begins after long work and then stops", answered, {{47, Verdict::tooSlow}}},
+      {"the answer comes a byte a second", trickledAnswer, {{19, Verdict::tooSlow}}},
+      {"the body goes a byte a second", slowBody, {{8, Verdict::tooSlow}}},
+      {"the store stops reading the body", stoppedReading, {{6, Verdict::stalled}}},
+  };
+  const obs::RequestPace::Clock::time_point start{};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    obs::RequestPace pace(eightSeconds, 5s, start);
+    std::optional<std::pair<int, Verdict>> ended;
+    for (const Turn& turn : c.turns) {
+      const Verdict verdict =
+          pace.turn(turn.moved, turn.seen, turn.waiting, start + std::chrono::seconds(turn.second));
+      if (verdict != Verdict::goesOn) {
+        ended = {turn.second, verdict};
+        break;
+      }
+    }
+    EXPECT_EQ(ended, c.ends);
+  }
+  const obs::RequestPace pace(obs::MinimumRate{}, 60s, start);
+  EXPECT_EQ(pace.failureText(Verdict::stalled),
+            "Operation too slow. Less than 1 bytes/sec transferred the last 60 seconds");
+  EXPECT_EQ(pace.failureText(Verdict::tooSlow),
+            "Operation too slow. Less than 16384 bytes transferred the last 60 seconds");
+}
+
 // The clock of the rate, which a case may put ahead of the steady clock.
 std::atomic<int64_t> gAheadMs{0};
 Clock::time_point aheadOfNow() { return Clock::now() + std::chrono::milliseconds(gAheadMs.load()); }
@@ -82,7 +158,7 @@ class SlowStore : public ObsFixture {
  protected:
   // A window of a few seconds, the minimum as shipped.
   static constexpr auto kWindow = 3s;
-  // Only bounds a hang, far under libcurl's own stall time-out (60 s), which a byte a second
+  // Only bounds a hang, far under the shipped stall time-out (60 s), which a byte a second
   // never runs into anyway.
   static constexpr int kHangGuardMs = 45'000;
 
@@ -152,7 +228,7 @@ TEST_F(SlowStore, ADownloadFedAByteASecondFailsWithinTheRateWindow) {
 }
 
 // The store stops reading a part's body (the part is held): the upload's request moves nothing
-// more, and fails on the rate instead of on libcurl's stall time-out a minute later.
+// more, and fails on the rate instead of on the stall time-out a minute later.
 TEST_F(SlowStore, AnUploadWhoseStoreStopsReadingFailsWithinTheRateWindow) {
   const std::string key = "files/held.bin";
   const std::string path = writeFile(folder.file("held.bin"), randomBytes(6u << 20, 52));
@@ -167,6 +243,56 @@ TEST_F(SlowStore, AnUploadWhoseStoreStopsReadingFailsWithinTheRateWindow) {
   ASSERT_TRUE(took.has_value()) << "the upload went on for " << kHangGuardMs << " ms";
   std::printf("[ timing   ] an upload whose store stopped reading ended after %.1f s\n", *took);
   expectEndedOnTheRate(probe, "Part 1 could not be uploaded");
+}
+
+// The store answers an upload's completion late. While it works on it, blanks now and then keep
+// the upload going however long it works (90 s of them against the shipped minute are a window
+// and a half here); silence ends it on the stall time-out.
+TEST_F(SlowStore, ACompletionAnsweredLateEndsOnlyOnTheStallTimeOut) {
+  using std::chrono::milliseconds;
+  const milliseconds window = kWindow;
+  const struct {
+    const char* name;
+    milliseconds late;        // how long the store works on the completion
+    milliseconds blankEvery;  // a blank sent this often while it works; none when 0
+    int stallSeconds;         // the stall time-out; the shipped one when 0
+    bool stored;              // else it fails on the stall time-out
+  } cases[] = {
+      {"blanks for 90 s of the shipped minute", window * 3 / 2, 100ms, 0, true},
+      // Under a byte a second, which libcurl's own stall time-out would take for none.
+      {"blanks two seconds apart for five windows", window * 5, 2000ms, 4, true},
+      {"nothing for three stall time-outs", 12s, 0ms, 4, false},
+  };
+  int seed = 60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->answerCompletionsLate(c.late, c.blankEvery);
+    options.request_options.stall_timeout_seconds = c.stallSeconds;
+    const std::string key = "files/late-" + std::to_string(seed) + ".bin";
+    const std::string bytes = randomBytes(6u << 20, static_cast<uint64_t>(++seed));
+    const std::string path = writeFile(folder.file(key), bytes);
+    int pause = 0;
+    const obs_upload_file_configuration config = uploadConfig(path, &pause);
+    TransferProbe probe;
+    const std::optional<double> took =
+        runUntilResult([&] { upload(path, key, probe, &config); }, probe, pause);
+
+    ASSERT_TRUE(took.has_value()) << "the upload went on for " << kHangGuardMs << " ms";
+    std::printf("[ timing   ] %s: the upload ended after %.1f s (window %lld s)\n", c.name, *took,
+                static_cast<long long>(kWindow.count()));
+    ASSERT_EQ(probe.results().size(), 1u);
+    const Result result = probe.results()[0];
+    if (c.stored) {
+      EXPECT_EQ(result.status, OBS_STATUS_OK) << result.message;
+      EXPECT_EQ(server->object(kBucket, key), bytes);
+    } else {
+      EXPECT_EQ(result.status, OBS_STATUS_TIMEOUT) << obs_get_status_name(result.status);
+      EXPECT_EQ(result.message,
+                "The upload could not be completed: Operation too slow. Less than 1 bytes/sec "
+                "transferred the last " +
+                    std::to_string(c.stallSeconds) + " seconds");
+    }
+  }
 }
 
 // Paused after its read fell below the rate, before the rate was next looked at: the download

@@ -213,6 +213,12 @@ void S3Server::trickleRangesFrom(const std::vector<uint64_t>& firstBytes,
   control("POST", query);
 }
 
+void S3Server::answerCompletionsLate(std::chrono::milliseconds duration,
+                                     std::chrono::milliseconds blankEvery) {
+  control("POST", "/__fixture/late?duration=" + std::to_string(duration.count()) +
+                      "&blankEvery=" + std::to_string(blankEvery.count()));
+}
+
 std::string S3Server::objectUrl(const std::string& bucket, const std::string& key) const {
   char* escaped = curl_easy_escape(nullptr, key.c_str(), static_cast<int>(key.size()));
   const std::string path = escaped;

@@ -56,6 +56,13 @@ class S3Server {
   void trickleRangesFrom(const std::vector<uint64_t>& firstBytes,
                          std::chrono::milliseconds perByte);
 
+  // Answers the completions of multipart uploads `duration` late: the upload is stored at once,
+  // but the answer comes after `duration` of nothing at all, or (`blankEvery` above 0) after a
+  // blank at once and then one every `blankEvery` for `duration`, the reply's head sent with the
+  // first; for as long as the server runs.
+  void answerCompletionsLate(std::chrono::milliseconds duration,
+                             std::chrono::milliseconds blankEvery);
+
   // Aborts a multipart upload as S3's AbortMultipartUpload does: its parts are gone and the
   // server answers NoSuchUpload for it from then on. False when the server did not know it.
   bool abortUpload(const std::string& bucket, const std::string& key,

@@ -3,6 +3,8 @@
 // sent and a switch that holds chosen requests until the test lets them go; held requests are
 // then answered 503 without being stored. Another switch trickles the bodies of chosen replies,
 // a byte at a time, as a store or a path that keeps a connection alive without ever finishing.
+// A third makes the completions of multipart uploads late, as a store assembling large uploads
+// does: it sends nothing for a while, or blanks now and then before the answer, as S3 does.
 // It also aborts multipart uploads as S3 does
 // (DELETE ?uploadId=), which s3rver lacks: the upload's parts go, and later parts or a
 // completion of that upload are answered NoSuchUpload.
@@ -11,6 +13,7 @@
 // Control: GET /__fixture/journal, GET /__fixture/held, POST /__fixture/release,
 //          POST /__fixture/hold?method=PUT&partNumber=2 (or &rangeFrom=5242880),
 //          POST /__fixture/trickle?method=GET&rangeFrom=0&interval=1000 (milliseconds a byte)
+//          POST /__fixture/late?duration=4500&blankEvery=100 (milliseconds; no blanks when 0)
 
 const fs = require('fs');
 const path = require('path');
@@ -29,6 +32,7 @@ setInterval(() => {
 const journal = [];
 let holdRule = null;
 let trickleRule = null;
+let lateRule = null;
 let held = [];
 const aborted = new Set();
 
@@ -88,6 +92,25 @@ function trickled(body, interval) {
   return Readable.from(bytes(), {objectMode: false});
 }
 
+function sleep(milliseconds) {
+  return new Promise(resolve => setTimeout(resolve, milliseconds));
+}
+
+// A reply's body after `duration` milliseconds of blanks, one every `every` milliseconds, the
+// first at once.
+function keptAlive(body, every, duration) {
+  const source = typeof body === 'string' || Buffer.isBuffer(body) ? [Buffer.from(body)] : body;
+  async function* bytes() {
+    const until = Date.now() + duration;
+    while (Date.now() < until) {
+      yield Buffer.from(' ');
+      await sleep(Math.min(every, Math.max(until - Date.now(), 0)));
+    }
+    for await (const chunk of source) yield Buffer.from(chunk);
+  }
+  return Readable.from(bytes(), {objectMode: false});
+}
+
 // Reads and drops a request's body, so that a reply to it is not lost to a reset connection.
 function drain(request) {
   return new Promise(resolve => {
@@ -121,6 +144,9 @@ function control(ctx) {
       interval: Number(ctx.query.interval),
     };
     ctx.body = '{}';
+  } else if (action === 'late') {
+    lateRule = {duration: Number(ctx.query.duration), blankEvery: Number(ctx.query.blankEvery)};
+    ctx.body = '{}';
   } else if (action === 'release') {
     holdRule = null;
     const waiting = held;
@@ -152,6 +178,17 @@ server.middleware.unshift(async (ctx, next) => {
       await drain(ctx.req);
       return replyError(ctx, 404, 'NoSuchUpload', 'The specified upload does not exist.');
     }
+  }
+  // CompleteMultipartUpload: stored at once, answered late.
+  if (lateRule && ctx.method === 'POST' && typeof uploadId === 'string') {
+    const {duration, blankEvery} = lateRule;
+    await next();
+    if (blankEvery > 0 && ctx.status >= 200 && ctx.status < 300 && ctx.body != null) {
+      ctx.body = keptAlive(ctx.body, blankEvery, duration);
+    } else {
+      await sleep(duration);
+    }
+    return;
   }
   if (matches(trickleRule, ctx)) {
     const interval = trickleRule.interval;
