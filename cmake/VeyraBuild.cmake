@@ -18,6 +18,13 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
 
+# LLVM's linker (scripts/setup installs it) links the many sanitised test programs in a fraction
+# of the time the default linker takes.
+find_program(VEYRA_LLD ld.lld)
+if(VEYRA_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 find_program(VEYRA_CCACHE ccache)
 if(VEYRA_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER "${VEYRA_CCACHE}")
@@ -48,6 +55,14 @@ if(VEYRA_TSAN)
 endif()
 
 set(CMAKE_AUTOMOC ON)
+
+# Precompiled headers: the outside headers a target's sources share (Qt, the JSON library, the
+# coroutines, the test framework) are parsed once for the target, or once for every test program
+# (veyra_add_test), instead of once for each batch. -Winvalid-pch says so when one cannot be used.
+option(VEYRA_PCH "Precompile the heavy outside headers" ON)
+if(VEYRA_PCH)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+endif()
 
 if(VEYRA_UNITY)
   set(CMAKE_UNITY_BUILD ON)

@@ -21,6 +21,35 @@ function(veyra_bind_own_functions target)
   target_link_options(${target} PRIVATE "LINKER:-Bsymbolic-functions")
 endfunction()
 
+# Precompiles the given outside headers for a target's C++ sources (VEYRA_PCH).
+function(veyra_precompile target)
+  if(VEYRA_PCH)
+    list(TRANSFORM ARGN PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+    list(TRANSFORM ARGN APPEND ">")
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# Turns the meta-object compiler off for a target none of whose sources (nor the headers beside
+# them, which it would look at too) declares a Qt meta-object: its scan and its compiler run are
+# most of a small test program's build otherwise.
+function(veyra_moc_only_if_needed target)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path "${source}" ABSOLUTE)
+    get_filename_component(folder "${path}" DIRECTORY)
+    get_filename_component(stem "${path}" NAME_WE)
+    foreach(file IN ITEMS "${path}" "${folder}/${stem}.h")
+      if(EXISTS "${file}")
+        file(STRINGS "${file}" meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \"[^\"]*moc")
+        if(meta)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # A GoogleTest program whose cases CTest discovers when the tests run (not at build time).
 # LOCK names a resource outside the test's own folders that its cases share (a folder beside the
 # program): CTest then runs no two of them at once.
@@ -32,6 +61,13 @@ function(veyra_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE veyra_test_support ${T_LIBS} GTest::gtest GTest::gmock)
+  veyra_moc_only_if_needed(${name} ${T_SOURCES})
+  if(VEYRA_PCH)
+    # One precompiled header for every test program: each is compiled with the same options and
+    # definitions as veyra_test_headers (tests/support), whose usage it takes.
+    target_link_libraries(${name} PRIVATE veyra_test_headers_usage)
+    target_precompile_headers(${name} REUSE_FROM veyra_test_headers)
+  endif()
   if(VEYRA_TSAN)
     target_link_libraries(${name} PRIVATE veyra_qt_pool_orders)
   endif()

@@ -1,0 +1,1 @@
+// The unit that carries the test programs' precompiled header (tests/support/CMakeLists.txt).
