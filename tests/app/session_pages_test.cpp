@@ -61,14 +61,36 @@ struct Account {
   const char* code;
   const char* search;
   const char* authPhone;
+  int restartTotal;
+  const char* restartMark;
 };
 
-const Account kFirst{"tok-first",  "13800000001", "甲用户",      "100100100",
-                     "甲的套餐",   "10.1.1.1",    "AA-11-11",    "甲的电脑",
-                     "JIA-CODE-1", "jia-search",  "甲授权的云机"};
-const Account kSecond{"tok-second", "13800000002", "乙用户",      "200200200",
-                      "乙的套餐",   "10.2.2.2",    "BB-22-22",    "乙的电脑",
-                      "YI-CODE-2",  "yi-search",   "乙授权的云机"};
+const Account kFirst{.token = "tok-first",
+                     .mobile = "13800000001",
+                     .nick = "甲用户",
+                     .orderNo = "100100100",
+                     .orderName = "甲的套餐",
+                     .ip = "10.1.1.1",
+                     .mac = "AA-11-11",
+                     .host = "甲的电脑",
+                     .code = "JIA-CODE-1",
+                     .search = "jia-search",
+                     .authPhone = "甲授权的云机",
+                     .restartTotal = 4242,
+                     .restartMark = "共4242次"};
+const Account kSecond{.token = "tok-second",
+                      .mobile = "13800000002",
+                      .nick = "乙用户",
+                      .orderNo = "200200200",
+                      .orderName = "乙的套餐",
+                      .ip = "10.2.2.2",
+                      .mac = "BB-22-22",
+                      .host = "乙的电脑",
+                      .code = "YI-CODE-2",
+                      .search = "yi-search",
+                      .authPhone = "乙授权的云机",
+                      .restartTotal = 5353,
+                      .restartMark = "共5353次"};
 
 // The service's answers to the second account's page requests wait until released, so that a
 // page opened by the second account can only show what it kept or made before they arrive.
@@ -171,6 +193,16 @@ class SessionPages : public testing::Test {
                                                      {"authedMobile", "13812345678"},
                                                      {"status", 1}}})}});
     });
+    routeByAccount("/api/userProduct/custom/restart/list/v2", true, [](const Account& account) {
+      return Reply::envelope(200, Json::array({Json{{"id", "7"},
+                                                    {"totalNum", account.restartTotal},
+                                                    {"circulateNum", 1},
+                                                    {"deviceNum", 2},
+                                                    {"hourDate", 1},
+                                                    {"minuteDate", 0},
+                                                    {"secondDate", 0},
+                                                    {"restartDate", "2025-01-01 00:00:00"}}}));
+    });
     service.start();
     Global::apiBase = QString::fromStdString(service.baseUrl());
     app = std::make_unique<MyApp>(std::make_unique<shell_test::RecordingWindow>(windowCalls),
@@ -266,6 +298,7 @@ class SessionPages : public testing::Test {
   }
   // The texts among `texts` that show `mark`.
   static QStringList leaked(const QStringList& texts, const char* mark) {
+    EXPECT_TRUE(mark != nullptr && *mark != '\0');
     QStringList found;
     for (const QString& text : texts) {
       if (text.contains(QString::fromUtf8(mark))) found << text;
@@ -340,6 +373,15 @@ const OpenPage kPages[] = {
        }(t.app->container().read<DeviceDialogBuilders>().show(QStringLiteral("deviceAuth"),
                                                               std::any{1})));
        ASSERT_TRUE(SessionPages::waitFor([&] { return t.shows(a.authPhone); }));
+     }},
+    {"定时重启列表", "device", &Account::restartMark,
+     [](SessionPages& t, const Account& a) {
+       t.openHomePage("device");
+       startDetached([](QCoro::Task<QVariant> shown) -> QCoro::Task<void> {
+         co_await std::move(shown);
+       }(t.app->container().read<DeviceDialogBuilders>().show(QStringLiteral("deviceRestart"),
+                                                              std::any{1})));
+       ASSERT_TRUE(SessionPages::waitFor([&] { return t.shows(a.restartMark); }));
      }},
     {"设备搜索", "device", &Account::search,
      [](SessionPages& t, const Account& a) {
