@@ -18,6 +18,7 @@
 #include "commons/detached_task.h"
 #include "commons/global.h"
 #include "commons/native/windows_manager_channel.h"
+#include "commons/utils/dialog_service.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/utils/varno_dialog.h"
 #include "commons/widgets/paged_table/varno_paged_table.h"
@@ -31,6 +32,7 @@
 #include "provider/user_data.h"
 #include "run_task.h"
 #include "screen/device/list/devices_left_list.h"
+#include "screen/dialog/confirmation/cashier_confirmation_dialog.h"
 #include "screen/home_pages.h"
 #include "screen/home_screen.h"
 #include "screen/user/user_center_screen.h"
@@ -63,6 +65,7 @@ struct Account {
   const char* authPhone;
   int restartTotal;
   const char* restartMark;
+  const char* unpaidPackage;
 };
 
 const Account kFirst{.token = "tok-first",
@@ -77,7 +80,8 @@ const Account kFirst{.token = "tok-first",
                      .search = "jia-search",
                      .authPhone = "甲授权的云机",
                      .restartTotal = 4242,
-                     .restartMark = "共4242次"};
+                     .restartMark = "共4242次",
+                     .unpaidPackage = "甲待付的套餐"};
 const Account kSecond{.token = "tok-second",
                       .mobile = "13800000002",
                       .nick = "乙用户",
@@ -90,7 +94,8 @@ const Account kSecond{.token = "tok-second",
                       .search = "yi-search",
                       .authPhone = "乙授权的云机",
                       .restartTotal = 5353,
-                      .restartMark = "共5353次"};
+                      .restartMark = "共5353次",
+                      .unpaidPackage = "乙待付的套餐"};
 
 // The service's answers to the second account's page requests wait until released, so that a
 // page opened by the second account can only show what it kept or made before they arrive.
@@ -364,6 +369,19 @@ const OpenPage kPages[] = {
            QStringLiteral("exchange"), false));
        test_support::runTask(exchange.switchActivePage(2));
        ASSERT_TRUE(SessionPages::waitFor([&] { return t.shows(a.code); }));
+     }},
+    {"支付订单", "purchase", &Account::unpaidPackage,
+     [](SessionPages& t, const Account& a) {
+       t.openHomePage("purchase");
+       order_submission::CashierInputs inputs;
+       inputs.packageName = QString::fromUtf8(a.unpaidPackage);
+       inputs.quantity = 1;
+       inputs.payableAmount = 9.9;
+       ProviderContainer* container = &t.app->container();
+       DialogService::instance().show(
+           [container, inputs] { return new CashierConfirmationDialog(*container, inputs); },
+           order_submission::cashierTag);
+       ASSERT_TRUE(SessionPages::waitFor([&] { return t.shows(a.unpaidPackage); }));
      }},
     {"授权中", "device", &Account::authPhone,
      [](SessionPages& t, const Account& a) {
