@@ -66,6 +66,7 @@ struct Account {
   int restartTotal;
   const char* restartMark;
   const char* unpaidPackage;
+  const char* shiftNo;
 };
 
 const Account kFirst{.token = "tok-first",
@@ -81,7 +82,8 @@ const Account kFirst{.token = "tok-first",
                      .authPhone = "甲授权的云机",
                      .restartTotal = 4242,
                      .restartMark = "共4242次",
-                     .unpaidPackage = "甲待付的套餐"};
+                     .unpaidPackage = "甲待付的套餐",
+                     .shiftNo = "JIA-SHIFT-1"};
 const Account kSecond{.token = "tok-second",
                       .mobile = "13800000002",
                       .nick = "乙用户",
@@ -95,7 +97,8 @@ const Account kSecond{.token = "tok-second",
                       .authPhone = "乙授权的云机",
                       .restartTotal = 5353,
                       .restartMark = "共5353次",
-                      .unpaidPackage = "乙待付的套餐"};
+                      .unpaidPackage = "乙待付的套餐",
+                      .shiftNo = "YI-SHIFT-2"};
 
 // The service's answers to the second account's page requests wait until released, so that a
 // page opened by the second account can only show what it kept or made before they arrive.
@@ -207,6 +210,17 @@ class SessionPages : public testing::Test {
                                                     {"minuteDate", 0},
                                                     {"secondDate", 0},
                                                     {"restartDate", "2025-01-01 00:00:00"}}}));
+    });
+    routeByAccount("/api/userProduct/shift/page", true, [](const Account& account) {
+      return Reply::json(
+          {{"code", 200},
+           {"total", 1},
+           {"data", Json::array({Json{{"id", "t1"},
+                                      {"shiftNo", account.shiftNo},
+                                      {"cloudCount", 3},
+                                      {"shiftMobile", "13812345678"},
+                                      {"shiftUserId", "u9"},
+                                      {"createTime", "2025-02-03T04:05:06.000+0800"}}})}});
     });
     service.start();
     Global::apiBase = QString::fromStdString(service.baseUrl());
@@ -391,6 +405,15 @@ const OpenPage kPages[] = {
        }(t.app->container().read<DeviceDialogBuilders>().show(QStringLiteral("deviceAuth"),
                                                               std::any{1})));
        ASSERT_TRUE(SessionPages::waitFor([&] { return t.shows(a.authPhone); }));
+     }},
+    {"转移记录", "device", &Account::shiftNo,
+     [](SessionPages& t, const Account& a) {
+       t.openHomePage("device");
+       startDetached([](QCoro::Task<QVariant> shown) -> QCoro::Task<void> {
+         co_await std::move(shown);
+       }(t.app->container().read<DeviceDialogBuilders>().show(QStringLiteral("deviceTransfer"),
+                                                              std::any{1})));
+       ASSERT_TRUE(SessionPages::waitFor([&] { return t.shows(a.shiftNo); }));
      }},
     {"定时重启列表", "device", &Account::restartMark,
      [](SessionPages& t, const Account& a) {
