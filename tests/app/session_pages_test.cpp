@@ -1,9 +1,9 @@
 // The pages of the home frame that outlive a session, over the application as it ships (the
 // root, its container, the real home frame and dialogs) against the loopback service with two
 // accounts: whichever way a session ends, nothing built for the account that left is held by a
-// page at the moment the session ends, nor shown when the next account opens that page while its
-// own answers are still held by the service; and "订单管理" opened again lists the orders as they
-// are now.
+// page, or by a window a forced logout leaves open, at the moment the session ends, nor shown when
+// the next account opens that page while its own answers are still held by the service; and
+// "订单管理" opened again lists the orders as they are now.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
