@@ -1,6 +1,7 @@
 #include "provider/user_data.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "commons/detached_task.h"
 #include "commons/global.h"
@@ -77,4 +78,14 @@ void UserDataNotifier::expandDeviceList(bool expand) {
   const int status = state().deviceListWidthStatus;
   const int next = expand ? std::min(status + 1, 1) : std::max(status - 1, -1);
   if (next != status) setState(state().copyWith({.deviceListWidthStatus = next}));
+}
+
+Subscription onSessionEnd(UserDataNotifier& session, std::function<void()> ended) {
+  auto token = std::make_shared<QString>(session.state().token.value_or(QString()));
+  return session.listen([token, ended = std::move(ended)](const UserDataState& state) {
+    const QString now = state.token.value_or(QString());
+    const bool endedNow = !token->isEmpty() && now != *token;
+    *token = now;
+    if (endedNow) ended();
+  });
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "commons/network/model/user_info_response.h"
+#include "commons/utils/subscription.h"
 #include "provider/state_notifier.h"
 
 class ProviderContainer;
@@ -80,3 +81,9 @@ class UserDataNotifier : public StateNotifier<UserDataState> {
  private:
   ProviderContainer& _container;
 };
+
+// Calls `ended` each time a session ends, whatever ends it (logout, forced logout, the clearing
+// before a login, a switch of account): the token that the session ran under is cleared or
+// replaced. It runs synchronously with the state change, before the next account's first frame,
+// so whatever holds something built for the account that left can drop it there.
+[[nodiscard]] Subscription onSessionEnd(UserDataNotifier& session, std::function<void()> ended);

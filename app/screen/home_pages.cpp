@@ -2,6 +2,9 @@
 
 #include <QVBoxLayout>
 
+#include "provider/home_page.h"
+#include "provider/provider_container.h"
+#include "provider/user_data.h"
 #include "screen/cloud/cloud_screen.h"
 #include "screen/customer/customer_screen.h"
 #include "screen/device/device_screen.h"
@@ -30,6 +33,17 @@ HomePageSlot::HomePageSlot(int index, ProviderContainer& container, QWidget* par
   setObjectName(QStringLiteral("homePageSlot%1").arg(index));
   _column->setContentsMargins(0, 0, 0, 0);
   _column->setSpacing(0);
+  if (index != homePageIndex(QStringLiteral("device"))) {
+    _sessionEnd = onSessionEnd(container.read<UserDataNotifier>(), [this] { dropPage(); });
+  }
+}
+
+void HomePageSlot::dropPage() {
+  if (_page == nullptr) return;
+  // Hidden at once and deleted later: the end may come from a control of this very page.
+  _page->hide();
+  _page->deleteLater();
+  _page = nullptr;
 }
 
 void HomePageSlot::showEvent(QShowEvent* event) {

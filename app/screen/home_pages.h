@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "commons/utils/subscription.h"
+
 class ProviderContainer;
 class QVBoxLayout;
 
@@ -10,8 +12,12 @@ class QVBoxLayout;
 QWidget* buildHomePage(int index, ProviderContainer& container);
 
 // A place in the home frame's page area that builds its page the first time it is shown and
-// keeps it from then on. Pages load their data when they are built, so a page the user has not
-// opened asks the service for nothing (before a login, nothing that needs a session).
+// keeps it for as long as the session lasts. Pages load their data when they are built, so a
+// page the user has not opened asks the service for nothing (before a login, nothing that needs
+// a session). When a session ends, every page but the device page is dropped at once and built
+// anew the next time it is shown: the pages hold the account's rows, searches and filters, which
+// the next account must never see, not even for the frame before its own answers arrive. The
+// device page, on screen when a session ends, draws the device states, which the end empties.
 class HomePageSlot : public QWidget {
   Q_OBJECT
 
@@ -26,8 +32,11 @@ class HomePageSlot : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void dropPage();
+
   int _index;
   ProviderContainer& _container;
   QVBoxLayout* _column;
   QWidget* _page = nullptr;
+  Subscription _sessionEnd;
 };

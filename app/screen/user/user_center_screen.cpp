@@ -1,9 +1,11 @@
 #include "screen/user/user_center_screen.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "commons/detached_task.h"
 #include "commons/network/app_exception.h"
@@ -102,13 +104,23 @@ void UserCenterScreen::showPage() {
       break;
   }
   _pageSlot->addWidget(_page);
+  // Added while this is being shown, it would only be shown on a later turn.
+  if (isVisible()) _page->show();
 }
 
 void UserCenterScreen::showEvent(QShowEvent* event) {
   PageFrame::showEvent(event);
+  // Opened again (not merely the window restored): the page of a tab other than the settings
+  // starts anew, before its first frame.
+  if (std::exchange(_left, false) && _selectedIndex != 0) showPage();
   if (_refreshed) return;
   _refreshed = true;
   QTimer::singleShot(0, this, [this] { startDetached(_getUserInfo()); });
+}
+
+void UserCenterScreen::hideEvent(QHideEvent* event) {
+  PageFrame::hideEvent(event);
+  if (!event->spontaneous()) _left = true;
 }
 
 QCoro::Task<void> UserCenterScreen::_getUserInfo() {

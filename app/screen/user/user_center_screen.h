@@ -12,9 +12,10 @@ class QVBoxLayout;
 
 // The user centre page of the home frame, titled "我的": a column of tabs ("设置", "订单管理",
 // "登录事件" and, while new-device verification is on, "设备管理") and the page of the selected
-// tab beside it. Pages are made anew each time another tab's entry selects theirs; a tap on the
-// selected tab changes nothing. The first time the page
-// is shown it refreshes the session's user record.
+// tab beside it. Pages are made anew each time another tab's entry selects theirs, and each time
+// the user centre is opened again on their tab, so that they show the account's orders and events
+// as they are now; a tap on the selected tab changes nothing. The first time the page is shown it
+// refreshes the session's user record.
 class UserCenterScreen : public PageFrame {
   Q_OBJECT
 
@@ -31,6 +32,7 @@ class UserCenterScreen : public PageFrame {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void rebuildTabs();
@@ -40,6 +42,7 @@ class UserCenterScreen : public PageFrame {
   int _selectedIndex = 0;
   CustomCanvasTexts _custom;
   bool _refreshed = false;
+  bool _left = false;  // hidden since it was last shown
   QVBoxLayout* _tabs = nullptr;
   QVBoxLayout* _pageSlot = nullptr;
   QWidget* _page = nullptr;

@@ -65,6 +65,12 @@ DevicesLeftList::DevicesLeftList(ProviderContainer& container, QWidget* parent)
   _user = _container.read<UserDataNotifier>().listen(
       [this](const UserDataState& state) { applyWidth(state.deviceListWidthStatus); });
   applyWidth(_container.read<UserDataNotifier>().state().deviceListWidthStatus);
+  // The search is the account's: at the end of its session the text goes, and so does a search
+  // still waiting for its pause, which would filter the next account's phones by it.
+  _sessionEnd = onSessionEnd(_container.read<UserDataNotifier>(), [this] {
+    _search->controller()->clear();
+    Debounce::cancel(QStringLiteral("filterDevices"));
+  });
 }
 
 int DevicesLeftList::currentTab() const { return _pages->currentIndex(); }

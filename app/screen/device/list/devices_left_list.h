@@ -15,7 +15,8 @@ class TextTab;
 
 // The device page's left column: the tabs "全部" and "分组", the search over the phones' names
 // and the page of the current tab. At the widened width the tabs and the search share one row.
-// The device page builds a new one each time it shows the column again.
+// The device page builds a new one each time it shows the column again. The search text is
+// emptied when the session ends.
 class DevicesLeftList : public QWidget {
   Q_OBJECT
 
@@ -48,4 +49,5 @@ class DevicesLeftList : public QWidget {
   DevicesTreeGroup* _group = nullptr;
   bool _wide = false;
   Subscription _user;
+  Subscription _sessionEnd;
 };

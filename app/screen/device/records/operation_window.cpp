@@ -10,6 +10,7 @@
 #include "commons/utils/debounce_throttle.h"
 #include "provider/device_tree.h"
 #include "provider/provider_container.h"
+#include "provider/user_data.h"
 #include "screen/commons/page_left_tab.h"
 #include "screen/user/account/account_flow.h"
 
@@ -57,6 +58,20 @@ OperationWindow::OperationWindow(ProviderContainer& container, Options options)
   tabColumn->setContentsMargins(0, 0, 0, 0);
   row->addWidget(tabs);
   row->addSpacing(16);
+  _sessionEnd = onSessionEnd(container.read<UserDataNotifier>(), [this] { closeForSessionEnd(); });
+}
+
+void OperationWindow::closeForSessionEnd() {
+  _sessionEnd.cancel();
+  Debounce::cancel(_options.debounceKey);
+  // The page holds the account's rows: hidden now, not merely faded out with the window, and
+  // deleted later, as the end may come from one of its own steps.
+  if (_page != nullptr) {
+    _page->hide();
+    _page->deleteLater();
+    _page = nullptr;
+  }
+  account_flow::dismiss(_options.tag, false);
 }
 
 void OperationWindow::start() { showPage(); }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "commons/utils/subscription.h"
 #include "commons/widgets/varno_dialog_box.h"
 
 class PageLeftTab;
@@ -15,7 +16,9 @@ class ProviderContainer;
 // and close icon, the page tabs in a column 120 wide on the left and the active page on the
 // right (built once the window calls start). A tab click is debounced under `debounceKey` (300 ms);
 // a click on the active tab does nothing; otherwise the page is made anew by `buildPage`. The close
-// icon closes the window under `tag` with false and puts the dialog tree back to no mode.
+// icon closes the window under `tag` with false and puts the dialog tree back to no mode. The
+// window belongs to the session it was opened in: when that session ends (a forced logout can
+// end it while the window is open) its page goes at once and the window closes with false.
 class OperationWindow : public VarnoDialogBox {
   Q_OBJECT
 
@@ -45,10 +48,12 @@ class OperationWindow : public VarnoDialogBox {
 
  private:
   void showPage();
+  void closeForSessionEnd();
 
   ProviderContainer& _container;
   Options _options;
   int _activePage;
   QList<PageLeftTab*> _tabs;
   QWidget* _page = nullptr;
+  Subscription _sessionEnd;
 };

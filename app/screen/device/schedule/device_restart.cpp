@@ -6,6 +6,7 @@
 #include "commons/widgets/varno_dialog_box.h"
 #include "provider/device_tree.h"
 #include "provider/provider_container.h"
+#include "provider/user_data.h"
 #include "screen/commons/page_left_tab.h"
 #include "screen/device/schedule/device_restart_clocking_config.h"
 #include "screen/device/schedule/device_restart_clocking_list.h"
@@ -51,6 +52,19 @@ DeviceRestart::DeviceRestart(ProviderContainer& container, int initialPage, QWid
   layout->addWidget(new VarnoDialogBox(1000, 600, body, options));
 
   switchPage(_activePage);
+  _sessionEnd = onSessionEnd(container.read<UserDataNotifier>(), [this] { closeForSessionEnd(); });
+}
+
+void DeviceRestart::closeForSessionEnd() {
+  _sessionEnd.cancel();
+  // The view holds the account's tasks or its choice of phones: hidden now, not merely faded out
+  // with the window, and deleted later, as the end may come from one of its own steps.
+  if (_view != nullptr) {
+    _view->hide();
+    _view->deleteLater();
+    _view = nullptr;
+  }
+  closePage();
 }
 
 void DeviceRestart::switchPage(int page) {

@@ -5,12 +5,16 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "commons/utils/subscription.h"
+
 class ProviderContainer;
 class PageLeftTab;
 
 // The scheduled restart page: the configuration tab and the task list, chosen in a left column;
 // each switch builds the tab's view anew. Shown under `tag`; its close icon resets the
-// configuration values and the dialog tree's mode and closes it.
+// configuration values and the dialog tree's mode and closes it, and so does the end of the
+// session it was opened in (a forced logout can end it while the page is open), whose view goes
+// at once.
 class DeviceRestart : public QWidget {
   Q_OBJECT
 
@@ -26,9 +30,12 @@ class DeviceRestart : public QWidget {
   static const QStringList titles;
 
  private:
+  void closeForSessionEnd();
+
   ProviderContainer& _container;
   int _activePage;
   QList<PageLeftTab*> _tabs;
   QWidget* _content;
   QWidget* _view = nullptr;
+  Subscription _sessionEnd;
 };
