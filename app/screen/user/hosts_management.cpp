@@ -31,9 +31,9 @@ namespace {
 using account_widgets::ElidedLabel;
 using account_widgets::text;
 
-const VarnoTextStyle titleStyle{QColor::fromRgba(VarnoColors::textDark), 16, true};
-const VarnoTextStyle plainStyle{QColor::fromRgba(VarnoColors::textDark), 14, false};
-const VarnoTextStyle greyStyle{QColor::fromRgba(VarnoColors::textGrey), 13, false};
+const VarnoTextStyle hostsTitleStyle{QColor::fromRgba(VarnoColors::textDark), 16, true};
+const VarnoTextStyle hostsPlainStyle{QColor::fromRgba(VarnoColors::textDark), 14, false};
+const VarnoTextStyle hostsGreyStyle{QColor::fromRgba(VarnoColors::textGrey), 13, false};
 constexpr QRgb online = 0xFF00BE32;
 constexpr QRgb offline = 0xFF999999;
 
@@ -109,10 +109,10 @@ QWidget* nameTypeDivider() {
 // A heading on one line: the title, then its note in small grey type beside it, cut with "…"
 // when the page is too narrow for it rather than wrapped under the title.
 QWidget* heading(const QString& title, const QString& note, const QString& name) {
-  QLabel* titleLabel = text(title, titleStyle, name + QStringLiteral("Title"));
+  QLabel* titleLabel = text(title, hostsTitleStyle, name + QStringLiteral("Title"));
   titleLabel->setWordWrap(false);
-  auto* noteLabel = new ElidedLabel(note, greyStyle);
-  noteLabel->setFont(greyStyle.font());
+  auto* noteLabel = new ElidedLabel(note, hostsGreyStyle);
+  noteLabel->setFont(hostsGreyStyle.font());
   noteLabel->setObjectName(name + QStringLiteral("Note"));
   auto* holder = new QWidget;
   holder->setObjectName(name);
@@ -148,7 +148,7 @@ HostsManagement::HostsManagement(QWidget* parent) : QWidget(parent) {
   auto* columns = new QHBoxLayout;
   columns->setSpacing(24);
   auto* left = new QVBoxLayout;
-  left->addWidget(text(QStringLiteral("当前登录设备"), titleStyle));
+  left->addWidget(text(QStringLiteral("当前登录设备"), hostsTitleStyle));
   auto* listHolder = new QWidget;
   _list = new QVBoxLayout(listHolder);
   _list->setContentsMargins(0, 0, 0, 0);
@@ -291,13 +291,13 @@ QWidget* HostsManagement::deviceEntry(int index) {
   auto* lines = new QVBoxLayout;
   lines->addWidget(
       line({new OnlineMark(member(entry, "isOnLine") == 1),
-            text(displayName(entry), plainStyle, QStringLiteral("name")), nameTypeDivider(),
-            text(clientTypeLabel(member(entry, "clientType")), greyStyle,
+            text(displayName(entry), hostsPlainStyle, QStringLiteral("name")), nameTypeDivider(),
+            text(clientTypeLabel(member(entry, "clientType")), hostsGreyStyle,
                  QStringLiteral("clientType"))}));
   lines->addWidget(text(timeText(1, member(entry, "lastTime")) + QLatin1Char(' ') +
                             jsonText(member(entry, "lastProvince")) +
                             jsonText(member(entry, "lastCity")),
-                        greyStyle, QStringLiteral("lastActivity")));
+                        hostsGreyStyle, QStringLiteral("lastActivity")));
   layout->addLayout(lines, 1);
   if (index == 0) {
     layout->addWidget(currentTag());
@@ -326,7 +326,7 @@ QWidget* HostsManagement::detailsColumn() {
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(text(QStringLiteral("设备信息"), titleStyle));
+  column->addWidget(text(QStringLiteral("设备信息"), hostsTitleStyle));
   if (_selectedIndex >= 0 && _selectedIndex < static_cast<int>(_devices.size())) {
     const Json& entry = _devices[_selectedIndex];
     auto* icon = new QLabel;
@@ -334,12 +334,12 @@ QWidget* HostsManagement::detailsColumn() {
         assets::render(QStringLiteral("assets/svg/ic_pc.svg"), {40, 40}, devicePixelRatioF())));
     auto* facts = new QVBoxLayout;
     facts->addWidget(line({new OnlineMark(member(entry, "isOnLine") == 1),
-                           text(displayName(entry), plainStyle, QStringLiteral("selectedName")),
+                           text(displayName(entry), hostsPlainStyle, QStringLiteral("selectedName")),
                            _selectedIndex == 0 ? currentTag() : nullptr}));
     facts->addWidget(text(QStringLiteral("客户端: ") + clientTypeLabel(member(entry, "clientType")),
-                          greyStyle, QStringLiteral("selectedClient")));
+                          hostsGreyStyle, QStringLiteral("selectedClient")));
     facts->addWidget(text(QStringLiteral("首次登录: ") + timeText(1, member(entry, "createTime")),
-                          greyStyle, QStringLiteral("firstLogin")));
+                          hostsGreyStyle, QStringLiteral("firstLogin")));
     auto* block = new QHBoxLayout;
     block->addWidget(icon, 0, Qt::AlignTop);
     block->addLayout(facts, 1);
@@ -360,11 +360,11 @@ QWidget* HostsManagement::detailsColumn() {
     row->setObjectName(QStringLiteral("activity%1").arg(i));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 6);
-    layout->addWidget(text(timeText(2, member(activity, "createTime")), plainStyle,
+    layout->addWidget(text(timeText(2, member(activity, "createTime")), hostsPlainStyle,
                            QStringLiteral("activityTime")));
     layout->addStretch();
     layout->addWidget(
-        text(jsonText(member(activity, "province")) + jsonText(member(activity, "city")), greyStyle,
+        text(jsonText(member(activity, "province")) + jsonText(member(activity, "city")), hostsGreyStyle,
              QStringLiteral("activityPlace")));
     rows->addWidget(row);
   }
