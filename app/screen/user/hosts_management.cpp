@@ -333,9 +333,10 @@ QWidget* HostsManagement::detailsColumn() {
     icon->setPixmap(QPixmap::fromImage(
         assets::render(QStringLiteral("assets/svg/ic_pc.svg"), {40, 40}, devicePixelRatioF())));
     auto* facts = new QVBoxLayout;
-    facts->addWidget(line({new OnlineMark(member(entry, "isOnLine") == 1),
-                           text(displayName(entry), hostsPlainStyle, QStringLiteral("selectedName")),
-                           _selectedIndex == 0 ? currentTag() : nullptr}));
+    facts->addWidget(
+        line({new OnlineMark(member(entry, "isOnLine") == 1),
+              text(displayName(entry), hostsPlainStyle, QStringLiteral("selectedName")),
+              _selectedIndex == 0 ? currentTag() : nullptr}));
     facts->addWidget(text(QStringLiteral("客户端: ") + clientTypeLabel(member(entry, "clientType")),
                           hostsGreyStyle, QStringLiteral("selectedClient")));
     facts->addWidget(text(QStringLiteral("首次登录: ") + timeText(1, member(entry, "createTime")),
@@ -364,8 +365,8 @@ QWidget* HostsManagement::detailsColumn() {
                            QStringLiteral("activityTime")));
     layout->addStretch();
     layout->addWidget(
-        text(jsonText(member(activity, "province")) + jsonText(member(activity, "city")), hostsGreyStyle,
-             QStringLiteral("activityPlace")));
+        text(jsonText(member(activity, "province")) + jsonText(member(activity, "city")),
+             hostsGreyStyle, QStringLiteral("activityPlace")));
     rows->addWidget(row);
   }
   // One line an entry: the rows keep their own height at the top, the space below stays empty.
