@@ -92,10 +92,12 @@ TEST(RealClock, RunsTimersOnTheEventLoopAndHonoursCancel) {
   Clock& clock = Clock::instance();
   std::vector<std::string> ran;
   // Scheduled later-first: they run in the order they fall due, and the cancelled one never.
-  clock.schedule(5ms, [&] { ran.push_back("5 ms"); });
+  // The later one falls due well after the other, however long a loaded machine takes between
+  // the two calls.
+  clock.schedule(500ms, [&] { ran.push_back("500 ms"); });
   const Clock::TimerId cancelled = clock.schedule(0ms, [&] { ran.push_back("cancelled"); });
   clock.schedule(1ms, [&] { ran.push_back("1 ms"); });
   clock.cancel(cancelled);
   EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 2; }, 30000));
-  EXPECT_EQ(ran, (std::vector<std::string>{"1 ms", "5 ms"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"1 ms", "500 ms"}));
 }
