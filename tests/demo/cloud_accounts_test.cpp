@@ -166,15 +166,21 @@ TEST_F(CloudAcrossAccounts, EveryWayOutLeavesTheNextAccountNoneOfTheFirstAccount
         << " " << page->diskText().toStdString();
     cloud().selectFiles({page->findChild<CloudFileList*>()->cards().front()->file()}, true);
 
-    // Everything the cloud-disk state publishes from here on, as the page would draw it.
+    // Everything the cloud-disk state publishes once the session has ended, as the page would
+    // draw it. The page asks for its list more than once, so an answer of the first account may
+    // still land before the end; that one is the first account's to see.
+    bool ended = false;
+    const Subscription endWatch = onSessionEnd(session(), [&] { ended = true; });
     std::set<QString> namesSeen;
     std::set<double> usedSeen;
     const Subscription watching = cloud().listen([&](const DeviceCloudState& state) {
+      if (!ended) return;
       for (const UserFileData& file : state.userCloudFiles) {
         namesSeen.insert(file.appName.value_or(QString()));
       }
       usedSeen.insert(state.useDisk);
     });
+    cloud().getUserCloudFiles();  // a listing still on its way when the session ends
     way.leave(*this);
     logIn(kSecond);
     page = openCloudPage();
