@@ -48,6 +48,27 @@ endif()
 if(VEYRA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang 14 cannot emit coroutines together with its function-type check ("Cannot represent
+    # a difference across sections"); GCC has no such check, so the two compilers check alike.
+    add_compile_options(-fno-sanitize=function)
+    # The sanitiser's runtime as a shared library, as GCC links it: a program that provides
+    # pthread_create itself (the runner) hands the call on to the next definition, which must be
+    # the sanitiser's, or the threads it starts are unknown to the leak check. The library's
+    # folder is not one the loader searches.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+      OUTPUT_VARIABLE VEYRA_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(asan_runtime_folder "${VEYRA_ASAN_RUNTIME}" DIRECTORY)
+    add_link_options(-shared-libsan "LINKER:-rpath,${asan_runtime_folder}")
+  else()
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+      OUTPUT_VARIABLE VEYRA_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # clang's line tables alone (-g1) name no function for the stack reader of the logs
+  # (libbacktrace, platform/stacktrace); with the subprograms' linkage names they do.
+  add_compile_options(-fdebug-info-for-profiling)
 endif()
 if(VEYRA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -69,7 +90,9 @@ if(VEYRA_UNITY)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
   # In a batch every source is an included file, so a class of one that holds a file-local type
   # reads as a header's class doing so: a warning that says nothing here.
-  add_compile_options(-Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
 endif()
 
 if(VEYRA_FUZZ)

@@ -20,7 +20,9 @@ CategoryEntries DeviceRenewState::categories() const {
   CategoryEntries entries;
   for (const Spus& spu : spus()) {
     if (!spu.categories) continue;
-    for (const auto& [id, category] : *spu.categories) {
+    for (const auto& entry : *spu.categories) {
+      const auto& id = entry.first;  // a name, not a binding: lambdas below capture it
+      const auto& category = entry.second;
       if (!category.skuList ||
           std::none_of(category.skuList->begin(), category.skuList->end(), offeredForRenewal)) {
         continue;

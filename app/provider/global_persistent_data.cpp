@@ -71,7 +71,8 @@ std::optional<bool> setFlag(const QString& key, const SettingValue& value, Persi
   };
   const auto flag = flags.find(key);
   if (flag == flags.end()) return std::nullopt;
-  const auto [get, set] = *flag;
+  const auto get = flag->first;
+  const auto set = flag->second;
   return setScalar<bool>(
       key, value, "a boolean", [&] { return (record.*get)(); },
       [&](bool next) { (record.*set)(next); });

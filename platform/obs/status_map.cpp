@@ -1,6 +1,8 @@
 #include "status_map.h"
 
 #include <array>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace obs {
@@ -109,7 +111,11 @@ obs_status statusOfTransport(CURLcode code) {
 }  // namespace obs
 
 extern "C" const char* obs_get_status_name(obs_status status) {
-  const int index = static_cast<int>(status);
+  // The number as the caller passed it: a C caller may pass any, and reading one outside the
+  // enumeration's values through the enumeration type is undefined in C++.
+  std::underlying_type_t<obs_status> raw;
+  std::memcpy(&raw, &status, sizeof raw);
+  const auto index = static_cast<long long>(raw);
   if (index < 0 || index >= OBS_STATUS_COUNT) return "Unknown";
   return obs::kNames[static_cast<size_t>(index)];
 }

@@ -47,24 +47,25 @@ class CDialogLumoForm : public SessionWindow {
   ~CDialogLumoForm() override;
 
   // The size the window takes when it is created, frame included.
-  void SetInitialSize(int width, int height);
+  void SetInitialSize(int width, int height) override;
   // Gives the window this outer size, frame included. The frame is known only once the window
   // system has framed the window, so the size is applied again as soon as it is.
   void ResizeOuter(QSize outer) override;
   // Builds the controls, loads the button skins, places the window at the screen's top-left
   // corner with its initial size and lays the controls out.
-  void Create();
+  void Create() override;
   // Unbinds the window and hides it for good; the registry lets it go afterwards. No close
   // steps, no events.
-  void Destroy();
+  void Destroy() override;
 
-  void SetDeviceInfo(const std::string& id, const std::string& name, const std::string& code);
+  void SetDeviceInfo(const std::string& id, const std::string& name,
+                     const std::string& code) override;
   const std::string& device_id() const { return _deviceId; }
-  void SetTitleText(const std::string& text);
+  void SetTitleText(const std::string& text) override;
 
   // The window's session; none while unbound.
-  void BindSession(brix_item* session) { _session = session; }
-  brix_item* session() const { return _session; }
+  void BindSession(brix_item* session) override { _session = session; }
+  brix_item* session() const override { return _session; }
   PodRegistry* registry() const { return _registry; }
   SessionHost& host() const { return _host; }
 
@@ -75,18 +76,18 @@ class CDialogLumoForm : public SessionWindow {
   // The session's frames go to this window from now on: the session's preview frame, when it is
   // the phone's current picture, is shown at once, and the client streams at the window's
   // quality.
-  void TakeOverFrames();
+  void TakeOverFrames() override;
   // Waits (100 ms ticks) for the session's first preview frame, then takes over.
-  void StartTakeoverTimer();
+  void StartTakeoverTimer() override;
   // The client streams at the quality of the quality box.
-  void ApplyQuality();
-  void ShowLandscape();
-  void ShowPortrait();
+  void ApplyQuality() override;
+  void ShowLandscape() override;
+  void ShowPortrait() override;
   // The phone reported a rotation (display modes 1 and 2).
   void OnRemoteRotation(std::int32_t rotation);
   // A frame of the other orientation began to arrive.
   void OnFrameOrientation(int width, int height);
-  void FocusCanvas();
+  void FocusCanvas() override;
   void BringForward() override;
   // Presses that come now are the rest of a click that began before the window appeared or
   // came forward: they are not taken as input to the phone.
@@ -96,21 +97,21 @@ class CDialogLumoForm : public SessionWindow {
   bool holds_press_at(std::uint64_t timestamp) const { return _input.holds_press_at(timestamp); }
 
   // From the session's frame thread: queued to this window.
-  void PostRemoteRotation(std::int32_t rotation);
-  void PostFrameOrientation(int width, int height);
+  void PostRemoteRotation(std::int32_t rotation) override;
+  void PostFrameOrientation(int width, int height) override;
   // From the session's frame thread: keeps the frame for the picture area and repaints it.
-  void StoreFrame(int width, int height, const std::uint8_t* pixels);
+  void StoreFrame(int width, int height, const std::uint8_t* pixels) override;
 
-  bool IsActive() const;
+  bool IsActive() const override;
   // Keys and characters that the main thread's message hook offers; always reported handled,
   // and the message goes on to its target as usual.
-  bool PreTranslateMessage(const WindowMessage& message);
+  bool PreTranslateMessage(const WindowMessage& message) override;
 
   // Read and cleared by the session's frame thread.
-  bool screenshot_pending() const { return _screenshotPending.load(); }
-  void RequestScreenshot() { _screenshotPending = true; }
-  void ClearScreenshotPending() { _screenshotPending = false; }
-  std::int32_t quality_index() const { return _qualityIndex.load(); }
+  bool screenshot_pending() const override { return _screenshotPending.load(); }
+  void RequestScreenshot() override { _screenshotPending = true; }
+  void ClearScreenshotPending() override { _screenshotPending = false; }
+  std::int32_t quality_index() const override { return _qualityIndex.load(); }
 
   bool rotated() const { return _rotated; }
   bool landscape_frame() const { return _landscapeFrame; }

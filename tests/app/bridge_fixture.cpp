@@ -125,7 +125,7 @@ QStringList ShownMessages::drain(int expected) {
   // What shows may wait both for outside events (a reply) and for the clock: the loop turns
   // while the clock moves on.
   while (_shown.size() < expected && waited.elapsed() < 30000) {
-    QTest::qWaitFor([&] { return _shown.size() >= expected; }, 10);
+    (void)QTest::qWaitFor([&] { return _shown.size() >= expected; }, 10);
     _clock.advance(std::chrono::milliseconds(100));
   }
   for (int step = 0; step < 200; ++step) {

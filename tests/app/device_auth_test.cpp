@@ -388,7 +388,7 @@ TEST_F(DeviceAuthTest, BatchEndUsesTheTickedRowsThenSyncsAndReloads) {
       dialog<ClearAuthTimeConfirmationDialog>(ClearAuthTimeConfirmationDialog::tag);
   EXPECT_EQ(confirmation->options().title, "确认批量取消授权");
   child<VarnoTextButton>(confirmation, "confirm")->click();
-  ASSERT_TRUE(waitUntil([&] { return requestsTo(kRecords).size() == fetched + 1; }));
+  ASSERT_TRUE(waitUntil([&] { return std::size_t(requestsTo(kRecords).size()) == fetched + 1; }));
   EXPECT_EQ(
       requestsTo("/api/userProduct/cancelAuthorizeBatch"),
       QStringList({"POST /api/userProduct/cancelAuthorizeBatch {\"authIds\":[\"1\",\"3\"]}"}));

@@ -736,7 +736,9 @@ struct Walk {
         }
       }
     }
-    for (const auto& [key, marked] : item.atMostOneInList) {
+    for (const auto& rule : item.atMostOneInList) {
+      const auto& key = rule.first;
+      const auto& marked = rule.second;
       const auto count = std::count_if(v.begin(), v.end(), [&](const Json& element) {
         return element.is_object() && element.value(key, Json()) == marked;
       });

@@ -249,7 +249,7 @@ std::vector<Json> World::journal() const {
 std::optional<Json> World::waitForJournal(const std::function<bool(const Json&)>& matches,
                                           std::chrono::milliseconds timeout) const {
   std::optional<Json> found;
-  QTest::qWaitFor(
+  (void)QTest::qWaitFor(
       [&] {
         for (const Json& entry : journal()) {
           if (matches(entry)) {
@@ -293,7 +293,7 @@ std::optional<ManagerMessage> World::waitForManagerMessage(
     const std::function<bool(const ManagerMessage&)>& matches,
     std::chrono::milliseconds timeout) const {
   std::optional<ManagerMessage> found;
-  QTest::qWaitFor(
+  (void)QTest::qWaitFor(
       [&] {
         for (const ManagerMessage& message : _messages) {
           if (matches(message)) {

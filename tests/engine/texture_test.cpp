@@ -36,8 +36,7 @@ bool CalledOnGuiThread() {
 // the texture callback takes and the release callback gives back.
 class FrameSource {
  public:
-  FrameSource(std::size_t width, std::size_t height)
-      : _width(width), _height(height), _pixels(width * height) {
+  FrameSource(std::size_t width, std::size_t height) : _pixels(width * height) {
     _descriptor.width = width;
     _descriptor.height = height;
     _descriptor.buffer = reinterpret_cast<const std::uint8_t*>(_pixels.data());
@@ -68,8 +67,6 @@ class FrameSource {
   std::atomic<std::size_t> requestedHeight{0};
 
  private:
-  std::size_t _width;
-  std::size_t _height;
   std::vector<std::uint32_t> _pixels;
   PixelBuffer _descriptor;
   std::mutex _mutex;

@@ -132,7 +132,7 @@ TEST_F(SlowAnswers, AShortCallIsAnsweredWithinAFewSecondsWhileTwoLongAnswersArri
              (memory.waiting() > 0 && held >= c.pace.burst + c.sentFirst);
     };
     const auto longCallEnded = [&] { return longCalls[0].isReady() || longCalls[1].isReady(); };
-    QTest::qWaitFor([&] { return asFarAsTheyGo() || longCallEnded(); }, kHangGuardMs);
+    (void)QTest::qWaitFor([&] { return asFarAsTheyGo() || longCallEnded(); }, kHangGuardMs);
     const bool underWay = asFarAsTheyGo();
     const double sentByLong[] = {double(slow[0]->bodyBytesWritten()) / kMiB,
                                  double(slow[1]->bodyBytesWritten()) / kMiB};

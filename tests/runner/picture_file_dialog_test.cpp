@@ -111,7 +111,7 @@ TEST_F(PictureFileDialog, AnotherThreadWaitsForTheDialogThatTheGuiThreadShowsOve
   const bool ended = QTest::qWaitFor([&] { return result.load() != -2; }, 20000);
   if (!ended) {
     if (QFileDialog* open = shownDialog()) open->reject();
-    QTest::qWaitFor([&] { return result.load() != -2; }, 20000);
+    (void)QTest::qWaitFor([&] { return result.load() != -2; }, 20000);
   }
   caller.join();
   ASSERT_TRUE(ended);
