@@ -56,13 +56,17 @@ if(VEYRA_SANITIZE)
     # pthread_create itself (the runner) hands the call on to the next definition, which must be
     # the sanitiser's, or the threads it starts are unknown to the leak check. The library's
     # folder is not one the loader searches.
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
-      OUTPUT_VARIABLE VEYRA_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(asan_runtime_name libclang_rt.asan-x86_64.so)
+  else()
+    set(asan_runtime_name libasan.so)
+  endif()
+  # The runtime's path: for the shared link below and for an uninstrumented program that loads
+  # an instrumented library (tests/device_info).
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${asan_runtime_name}
+    OUTPUT_VARIABLE VEYRA_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     get_filename_component(asan_runtime_folder "${VEYRA_ASAN_RUNTIME}" DIRECTORY)
     add_link_options(-shared-libsan "LINKER:-rpath,${asan_runtime_folder}")
-  else()
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
-      OUTPUT_VARIABLE VEYRA_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
   endif()
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
