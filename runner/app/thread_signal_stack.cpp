@@ -43,8 +43,15 @@ void* StartWithSignalStack(void* raw) {
 
 using CreateThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
+// The C library's, or the sanitiser's that stands before it. A sanitiser runtime linked into the
+// program itself (clang's ThreadSanitizer) sits beside this definition, not after it, so it is
+// found by its own name; a thread started past it would be unknown to it.
 CreateThread NextCreateThread() {
-  static const auto next = reinterpret_cast<CreateThread>(::dlsym(RTLD_NEXT, "pthread_create"));
+  static const auto next = [] {
+    void* sanitiser = ::dlsym(RTLD_DEFAULT, "__interceptor_pthread_create");
+    return reinterpret_cast<CreateThread>(
+        sanitiser != nullptr ? sanitiser : ::dlsym(RTLD_NEXT, "pthread_create"));
+  }();
   return next;
 }
 
