@@ -104,12 +104,16 @@ void doubleClick(QWidget* widget, QPoint at) {
   // Through the window, as the window system delivers a user's double click: two presses and
   // releases, the second press made a double click by Qt and given to whatever is under the
   // pointer by then (an overlay opened by the first click takes it). Like a user, it waits until
-  // nothing (a loading box still fading out) covers the widget.
+  // the point lies in the part of the widget the window shows (a list builds rows a little past
+  // its view) and nothing (a loading box still fading out) covers it.
   QWidget* top = widget->window();
-  const QPoint point = widget->mapTo(top, pointIn(widget, at));
+  const QPoint local = pointIn(widget, at);
+  QPoint point = widget->mapTo(top, local);
   waitFor([&] {
+    point = widget->mapTo(top, local);
     QWidget* under = top->childAt(point);
-    return under != nullptr && (under == widget || widget->isAncestorOf(under));
+    return widget->visibleRegion().contains(local) && under != nullptr &&
+           (under == widget || widget->isAncestorOf(under));
   });
   QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, point);
 }
@@ -244,10 +248,23 @@ QWidget* builtPhoneRow(const QString& name) {
   return nullptr;
 }
 
+// The row scrolled wholly into its list's view, as a user brings it before clicking it; the list
+// may build its rows anew as it scrolls, so the row is looked up again.
+QWidget* inView(QWidget* row, const QString& name) {
+  for (QWidget* parent = row->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(parent);
+    if (area == nullptr) continue;
+    area->ensureWidgetVisible(row, 0, 0);
+    QCoreApplication::processEvents();
+    return builtPhoneRow(name);
+  }
+  return row;
+}
+
 }  // namespace
 
 QWidget* phoneRow(const QString& name) {
-  if (QWidget* row = builtPhoneRow(name)) return row;
+  if (QWidget* row = builtPhoneRow(name)) return inView(row, name);
   // The lists build only the rows in view: scroll each one page by page, as a user looks. The
   // events run meanwhile may rebuild a part of the window and delete its scroll areas.
   QList<QPointer<QScrollArea>> areas;
@@ -263,7 +280,7 @@ QWidget* phoneRow(const QString& name) {
     for (int value = bar->minimum();; value += std::max(1, bar->pageStep())) {
       bar->setValue(std::min(value, bar->maximum()));
       QCoreApplication::processEvents();
-      if (QWidget* row = builtPhoneRow(name)) return row;
+      if (QWidget* row = builtPhoneRow(name)) return inView(row, name);
       if (bar.isNull() || value >= bar->maximum()) break;
     }
     if (bar.isNull()) continue;
