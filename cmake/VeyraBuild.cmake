@@ -52,10 +52,9 @@ if(VEYRA_SANITIZE)
     # clang 14 cannot emit coroutines together with its function-type check ("Cannot represent
     # a difference across sections"); GCC has no such check, so the two compilers check alike.
     add_compile_options(-fno-sanitize=function)
-    # The sanitiser's runtime as a shared library, as GCC links it: a program that provides
-    # pthread_create itself (the runner) hands the call on to the next definition, which must be
-    # the sanitiser's, or the threads it starts are unknown to the leak check. The library's
-    # folder is not one the loader searches.
+    # The sanitiser's runtime as a shared library, as GCC links it, so both compilers' trees
+    # load alike (the runner's own pthread_create finds the sanitiser's either way,
+    # runner/app/thread_signal_stack.cpp). The library's folder is not one the loader searches.
     set(asan_runtime_name libclang_rt.asan-x86_64.so)
   else()
     set(asan_runtime_name libasan.so)

@@ -108,7 +108,7 @@ void doubleClick(QWidget* widget, QPoint at) {
   // its view) and nothing (a loading box still fading out) covers it.
   QWidget* top = widget->window();
   const QPoint local = pointIn(widget, at);
-  QPoint point = widget->mapTo(top, local);
+  QPoint point;  // where the widget's point lies in the window by the end of the wait
   waitFor([&] {
     point = widget->mapTo(top, local);
     QWidget* under = top->childAt(point);
