@@ -99,27 +99,26 @@ QString HomeOfTheUser(QString& problem) {
 // user finds from its uid alone. Fixed, not $TMPDIR: a start with another $TMPDIR must find the
 // same folder. It is made (mode 0700) when missing, and used only when it is a folder of this
 // user's own: one that another user made first, or a link, is not, and is left as it is.
-Choice FolderOfTheUid() {
+Choice TemporaryFolderOfTheUid() {
   return OwnFolderMade(QStringLiteral("/tmp/lumo_mobile-%1").arg(::geteuid()));
 }
 
-Choice ChooseFolderOfTheUsersHome() {
+Choice ChooseFolderOfTheUid() {
   QString problem;
   if (const QString home = HomeOfTheUser(problem); !home.isEmpty()) {
     Choice chosen = FolderInCache(home + QStringLiteral("/.cache"));
     if (!chosen.folder.isEmpty()) return chosen;
     problem = chosen.problem;
   }
-  Choice chosen = FolderOfTheUid();
+  Choice chosen = TemporaryFolderOfTheUid();
   if (!chosen.folder.isEmpty()) return chosen;
   return {{}, problem + QStringLiteral(", and ") + chosen.problem};
 }
 
-bool instance_folder_in_home = false;
+bool instance_folder_of_the_uid = false;
 
 const Choice& Chosen() {
-  static const Choice chosen =
-      instance_folder_in_home ? ChooseFolderOfTheUsersHome() : ChooseFolder();
+  static const Choice chosen = instance_folder_of_the_uid ? ChooseFolderOfTheUid() : ChooseFolder();
   return chosen;
 }
 
@@ -129,4 +128,4 @@ QString InstanceFolder() { return Chosen().folder; }
 
 QString InstanceFolderProblem() { return Chosen().problem; }
 
-void UseFolderOfTheUsersHome() { instance_folder_in_home = true; }
+void UseFolderOfTheUid() { instance_folder_of_the_uid = true; }

@@ -12,7 +12,7 @@
 // never the shared temporary folder, where anyone can take a name first. A client without its
 // application folder's lock has nothing else that keeps a second client of its user off that
 // folder, so its folder must be the same for every start of the user, whatever the start's
-// environment says (see UseFolderOfTheUsersHome).
+// environment says (see UseFolderOfTheUid).
 // Decided once per process; empty when none can be had, and InstanceFolderProblem tells why.
 // scripts/client_running finds a client of an application folder it can write to the same way.
 QString InstanceFolder();
@@ -30,4 +30,4 @@ QString InstanceFolderProblem();
 // or a link, leaves no folder: such a start must be refused, as running would let a second
 // client run beside it. Asked before the first InstanceFolder: the instance lock is the first to
 // want the folder.
-void UseFolderOfTheUsersHome();
+void UseFolderOfTheUid();

@@ -88,8 +88,8 @@ Outcome TakeLocks() {
               .running = Running("a client of this application folder", app_lock.record)};
     case LockFile::State::kNoFolderWrites:
       // Only the instance lock then keeps a second client of this user off the folder, so it
-      // must be one that every start of the user finds, whatever its runtime folder.
-      UseFolderOfTheUsersHome();
+      // must be one that every start of the user finds, whatever its environment.
+      UseFolderOfTheUid();
       break;
     case LockFile::State::kHeld:
       break;

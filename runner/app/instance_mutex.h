@@ -13,7 +13,7 @@
 //   instance channel, makes the client run once per user. Without an instance folder the client
 //   still runs, guarded by the first lock alone, and serves no channel. A client that runs
 //   without the first lock (a lock file of another user in a folder this user cannot write to)
-//   keeps this one in a folder found from its uid alone (UseFolderOfTheUsersHome), which every
+//   keeps this one in a folder found from its uid alone (UseFolderOfTheUid), which every
 //   start of the user finds whatever its environment; a start that can have neither is refused.
 // Only the locks say whether a client runs: a held one is never removed or taken over, whoever
 // holds it, and one nobody holds (left by a client that is gone) is simply locked again. The
