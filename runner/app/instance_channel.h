@@ -6,8 +6,9 @@
 // The channel through which a starting runner reaches the one already running: a local socket
 // named "lumo_mobile" in the user's instance folder (app/instance_folder.h), served by the
 // instance that holds the single-instance mutex (app/instance_mutex.h, which also tells the
-// channel of a client that runs on this application folder from another environment). A request
-// is one line, answered by one line:
+// channel of a client that runs on this application folder from another environment). Both
+// sides name it by its full name, or through its folder where that name is too long for a
+// socket's address (app/socket_name_that_fits.h). A request is one line, answered by one line:
 //   "query"          -> "<pid> <1 when it has a visible window, else 0>"
 //   "show"           -> "ok": its window is shown as it is (a minimised one stays minimised)
 //   "restore TITLE"  -> "ok", or "none" without a window of that title: that window is
@@ -38,5 +39,5 @@ bool AskInstanceToShowWindow();
 InstanceReply AskInstanceToRestoreWindow(const QString& title);
 
 // Server side: serves the channel on the GUI thread until the process ends. A socket left by an
-// instance that ended without closing it is replaced. False when the socket cannot be set up.
-bool StartInstanceServer();
+// instance that ended without closing it is replaced. Empty when served, else why it cannot be.
+QString StartInstanceServer();

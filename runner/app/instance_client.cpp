@@ -3,6 +3,7 @@
 #include "app/instance_channel.h"
 #include "app/instance_folder.h"
 #include "app/instance_mutex.h"
+#include "app/socket_name_that_fits.h"
 
 namespace {
 
@@ -19,8 +20,10 @@ QString InFolder(const QString& name) {
 std::optional<QByteArray> Request(const QByteArray& line) {
   const QString channel = RunningInstanceChannel();
   if (channel.isEmpty()) return std::nullopt;
+  const SocketNameThatFits name(channel);
+  if (name.name().isEmpty()) return std::nullopt;
   QLocalSocket socket;
-  socket.connectToServer(channel);
+  socket.connectToServer(name.name());
   if (!socket.waitForConnected(kConnectTimeoutMs)) return std::nullopt;
   socket.write(line + '\n');
   if (!socket.waitForBytesWritten(kConnectTimeoutMs)) return std::nullopt;

@@ -46,13 +46,8 @@ QString MakeFolder(const QString& path) {
   return {};
 }
 
-// "lumo_mobile" in the cache folder `cache`, when both are folders only this user can change.
-Choice FolderInCache(const QString& cache) {
-  if (QString problem = MakeFolder(cache); !problem.isEmpty()) return {{}, problem};
-  if (!OnlyThisUserWrites(cache)) {
-    return {{}, cache + QStringLiteral(" is not a folder that only this user can write to")};
-  }
-  const QString folder = cache + QStringLiteral("/lumo_mobile");
+// `folder`, made when missing, when it is a folder of this user's own.
+Choice OwnFolderMade(const QString& folder) {
   if (QString problem = MakeFolder(folder); !problem.isEmpty()) return {{}, problem};
   if (!IsOwnFolder(folder)) {
     return {{},
@@ -60,6 +55,15 @@ Choice FolderInCache(const QString& cache) {
                                     "this user can write to")};
   }
   return {folder, {}};
+}
+
+// "lumo_mobile" in the cache folder `cache`, when both are folders only this user can change.
+Choice FolderInCache(const QString& cache) {
+  if (QString problem = MakeFolder(cache); !problem.isEmpty()) return {{}, problem};
+  if (!OnlyThisUserWrites(cache)) {
+    return {{}, cache + QStringLiteral(" is not a folder that only this user can write to")};
+  }
+  return OwnFolderMade(cache + QStringLiteral("/lumo_mobile"));
 }
 
 Choice FolderInEnvironmentCache() {
@@ -75,29 +79,46 @@ Choice ChooseFolder() {
 }
 
 // The home folder the user database gives this user, when it is a folder only this user (or root)
-// can change. It is not made: a missing one (as "/nonexistent" of "nobody") is none.
-QString HomeOfTheUser() {
+// can change; else empty, and `problem` tells why. It is not made: a missing one (as
+// "/nonexistent" of "nobody") is none.
+QString HomeOfTheUser(QString& problem) {
   const passwd* entry = ::getpwuid(::geteuid());
-  if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] != '/') return {};
-  const QString home = QFile::decodeName(entry->pw_dir);
-  return OnlyThisUserWrites(home) ? home : QString();
-}
-
-Choice ChooseFolderOfTheUsersHome() {
-  const QString home = HomeOfTheUser();
-  if (!home.isEmpty()) {
-    if (Choice chosen = FolderInCache(home + QStringLiteral("/.cache")); !chosen.folder.isEmpty()) {
-      return chosen;
-    }
+  if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] != '/') {
+    problem = QStringLiteral("the user database gives this user no home");
+    return {};
   }
-  return FolderInEnvironmentCache();
+  const QString home = QFile::decodeName(entry->pw_dir);
+  if (!OnlyThisUserWrites(home)) {
+    problem = home + QStringLiteral(" is not a folder that only this user can write to");
+    return {};
+  }
+  return home;
 }
 
-bool instance_folder_in_home = false;
+// "lumo_mobile-<uid>" in the system's temporary folder: the one place that every start of the
+// user finds from its uid alone. Fixed, not $TMPDIR: a start with another $TMPDIR must find the
+// same folder. It is made (mode 0700) when missing, and used only when it is a folder of this
+// user's own: one that another user made first, or a link, is not, and is left as it is.
+Choice TemporaryFolderOfTheUid() {
+  return OwnFolderMade(QStringLiteral("/tmp/lumo_mobile-%1").arg(::geteuid()));
+}
+
+Choice ChooseFolderOfTheUid() {
+  QString problem;
+  if (const QString home = HomeOfTheUser(problem); !home.isEmpty()) {
+    Choice chosen = FolderInCache(home + QStringLiteral("/.cache"));
+    if (!chosen.folder.isEmpty()) return chosen;
+    problem = chosen.problem;
+  }
+  Choice chosen = TemporaryFolderOfTheUid();
+  if (!chosen.folder.isEmpty()) return chosen;
+  return {{}, problem + QStringLiteral(", and ") + chosen.problem};
+}
+
+bool instance_folder_of_the_uid = false;
 
 const Choice& Chosen() {
-  static const Choice chosen =
-      instance_folder_in_home ? ChooseFolderOfTheUsersHome() : ChooseFolder();
+  static const Choice chosen = instance_folder_of_the_uid ? ChooseFolderOfTheUid() : ChooseFolder();
   return chosen;
 }
 
@@ -107,4 +128,4 @@ QString InstanceFolder() { return Chosen().folder; }
 
 QString InstanceFolderProblem() { return Chosen().problem; }
 
-void UseFolderOfTheUsersHome() { instance_folder_in_home = true; }
+void UseFolderOfTheUid() { instance_folder_of_the_uid = true; }

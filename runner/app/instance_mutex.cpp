@@ -1,5 +1,6 @@
 #include "app/instance_mutex.h"
 
+#include <spdlog/spdlog.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -55,16 +56,15 @@ bool SameFile(const LockFile& a, const LockFile& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
-// What the running client's log says of its application folder: a lock file it runs without,
-// and a folder in which others can change or replace the user's files.
-std::vector<std::string> FolderNotes(const LockFile& app_lock, bool instance_locked) {
+// What the running client's log says of its application folder: a lock file it runs without
+// (and so only its instance lock guards it), and a folder in which others can change or replace
+// the user's files.
+std::vector<std::string> FolderNotes(const LockFile& app_lock) {
   std::vector<std::string> notes;
   if (app_lock.state == LockFile::State::kNoFolderWrites) {
-    notes.push_back(
-        "The application folder's lock file " + app_lock.problem + ": this client runs without it" +
-        (instance_locked
-             ? ", kept the only client of its user by " + InstanceLockPath().toStdString()
-             : std::string()));
+    notes.push_back("The application folder's lock file " + app_lock.problem +
+                    ": this client runs without it, kept the only client of its user by " +
+                    InstanceLockPath().toStdString());
   }
   const std::string folder = AppFolder();
   if (const std::string why = WhyOthersCanWrite(QString::fromStdString(folder)); !why.empty()) {
@@ -88,36 +88,43 @@ Outcome TakeLocks() {
               .running = Running("a client of this application folder", app_lock.record)};
     case LockFile::State::kNoFolderWrites:
       // Only the instance lock then keeps a second client of this user off the folder, so it
-      // must be one that every start of the user finds, whatever its runtime folder.
-      UseFolderOfTheUsersHome();
+      // must be one that every start of the user finds, whatever its environment.
+      UseFolderOfTheUid();
       break;
     case LockFile::State::kHeld:
       break;
   }
 
-  const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+  // Without the application folder's lock, the instance lock is the only guard: a start that
+  // cannot have it either is refused, as it could run beside another client of its user.
+  const bool guarded = app_lock.state == LockFile::State::kHeld;
+  const auto without_instance_lock = [&](const std::string& why) -> Outcome {
+    if (!guarded) {
+      return {.problem = "the application folder's lock file " + app_lock.problem +
+                         "; without it, the instance lock cannot be had either (" + why + ")"};
+    }
+    WriteLockRecord(app_lock, QByteArray::number(::getpid()) + '\n');
+    return {.lock = InstanceLock::kHeld, .channel_problem = why};
+  };
   const QString lock_path = InstanceLockPath();
   if (lock_path.isEmpty()) {
-    WriteLockRecord(app_lock, pid);
-    return {.lock = InstanceLock::kHeld,
-            .channel_problem = "no folder for it: " + InstanceFolderProblem().toStdString()};
+    return without_instance_lock("no folder for it: " + InstanceFolderProblem().toStdString());
   }
   static LockFile instance_lock;
   instance_lock = TakeLockFile(lock_path);
   // One file for both, when the application folder is the instance folder: held already.
-  const bool same = app_lock.state == LockFile::State::kHeld && SameFile(instance_lock, app_lock);
+  const bool same = guarded && SameFile(instance_lock, app_lock);
   if (instance_lock.state == LockFile::State::kHeldByAnother && !same) {
     return {.lock = InstanceLock::kHeldByAnother,
             .reach = InstanceChannelName(),
             .running = Running("a client of this user", instance_lock.record)};
   }
   if (instance_lock.state != LockFile::State::kHeld && !same) {
-    WriteLockRecord(app_lock, pid);
-    return {.lock = InstanceLock::kHeld,
-            .channel_problem = !instance_lock.problem.empty()
-                                   ? instance_lock.problem
-                                   : lock_path.toStdString() + " cannot be made"};
+    return without_instance_lock(!instance_lock.problem.empty()
+                                     ? instance_lock.problem
+                                     : lock_path.toStdString() + " cannot be made");
   }
+  const QByteArray pid = QByteArray::number(::getpid()) + '\n';
   WriteLockRecord(instance_lock, pid);
   WriteLockRecord(app_lock, pid + QFile::encodeName(InstanceChannelName()) + '\n');
   return {.lock = InstanceLock::kHeld, .serves_channel = true, .reach = InstanceChannelName()};
@@ -126,7 +133,7 @@ Outcome TakeLocks() {
 Outcome Take() {
   Outcome outcome = TakeLocks();
   if (outcome.lock == InstanceLock::kHeld) {
-    outcome.notes = FolderNotes(AppLock(), outcome.serves_channel);
+    outcome.notes = FolderNotes(AppLock());
   }
   return outcome;
 }
@@ -162,6 +169,13 @@ InstanceMutex CreateInstanceMutex() {
       break;
   }
   created = true;
-  if (Decided().serves_channel) StartInstanceServer();
+  if (Decided().serves_channel) {
+    if (const QString problem = StartInstanceServer(); !problem.isEmpty()) {
+      spdlog::warn(
+          "The instance channel cannot be served ({}): later starts cannot reach this "
+          "client",
+          problem.toStdString());
+    }
+  }
   return InstanceMutex::kCreated;
 }

@@ -13,8 +13,8 @@
 //   instance channel, makes the client run once per user. Without an instance folder the client
 //   still runs, guarded by the first lock alone, and serves no channel. A client that runs
 //   without the first lock (a lock file of another user in a folder this user cannot write to)
-//   keeps this one in the folder of its user's home (UseFolderOfTheUsersHome), which every start
-//   of the user finds whatever its environment.
+//   keeps this one in a folder found from its uid alone (UseFolderOfTheUid), which every
+//   start of the user finds whatever its environment; a start that can have neither is refused.
 // Only the locks say whether a client runs: a held one is never removed or taken over, whoever
 // holds it, and one nobody holds (left by a client that is gone) is simply locked again. The
 // holder writes its process id on the first line of both, and in the application folder's the
@@ -30,7 +30,8 @@ enum class InstanceMutex {
 enum class InstanceLock {
   kHeld,           // by this process
   kHeldByAnother,  // by another client, of this application folder or of this user
-  kUnavailable,    // the application folder's lock file is refused or cannot be locked
+  kUnavailable,    // the application folder's lock file is refused or cannot be locked, or
+                   // is left alone and the instance lock cannot be had either
 };
 
 // Takes the locks for this process unless another client holds one. Decided on the first call;

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/instance_channel.h"
+#include "app/socket_name_that_fits.h"
 #include "window/top_level_windows.h"
 
 namespace {
@@ -47,23 +48,27 @@ void Serve(QLocalSocket* socket) {
 
 }  // namespace
 
-bool StartInstanceServer() {
+QString StartInstanceServer() {
   static QPointer<QLocalServer> server;
-  if (server) return true;
-  const QString name = InstanceChannelName();
-  if (name.isEmpty()) return false;
+  if (server) return {};
+  const QString path = InstanceChannelName();
+  if (path.isEmpty()) return QStringLiteral("there is no instance folder");
+  // Kept as long as the server may use the name: it removes its socket by that name when closed.
+  static const SocketNameThatFits name(path);
+  if (name.name().isEmpty()) return path + QStringLiteral(": its folder cannot be opened");
   // Only the holder of the single-instance mutex gets here, so a socket still in place was left
   // by an instance that is gone.
-  QLocalServer::removeServer(name);
+  QLocalServer::removeServer(name.name());
   auto* created = new QLocalServer(QCoreApplication::instance());
   created->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!created->listen(name)) {
+  if (!created->listen(name.name())) {
+    const QString problem = path + QStringLiteral(": ") + created->errorString();
     delete created;
-    return false;
+    return problem;
   }
   QObject::connect(created, &QLocalServer::newConnection, created, [created] {
     while (QLocalSocket* socket = created->nextPendingConnection()) Serve(socket);
   });
   server = created;
-  return true;
+  return {};
 }

@@ -3,9 +3,10 @@
 // application as data/app.so), which is also its application folder (holding the application
 // folder's lock) and, below it, its runtime folder for the single-instance lock and channel, its
 // cache folder (where they live without a runtime folder) and, for the starts without a runtime
-// folder, its temporary folder. Every runner a test starts, with what started it (a tracer, a
-// launcher), is killed when the test lets go of it, so a test that ends early leaves nothing
-// running.
+// folder, its temporary folder. Starts as another user see a folder of the install as /tmp (in
+// a mount namespace of their own), so that what they make there never meets the machine's /tmp.
+// Every runner a test starts, with what started it (a tracer, a launcher), is killed when the
+// test lets go of it, so a test that ends early leaves nothing running.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -46,18 +47,28 @@ using test_support::ContainedProcess;
 // Generous for a sanitised build on a busy machine; waits end as soon as the condition holds.
 constexpr int kTimeoutMs = 60000;
 
-// In a process of its own (between fork and exec: system calls only), makes `database` the
-// file the process sees as /etc/passwd, in a mount namespace of its own; false when it cannot.
-bool SeeUserDatabase(const char* database) {
+// What a start as another user sees in place of the system's own files, each when not empty.
+struct SeenInstead {
+  QByteArray users;      // a file in the form of /etc/passwd, as the user database
+  QByteArray temporary;  // a folder, as the system's temporary folder /tmp
+};
+
+// In a process of its own (between fork and exec: system calls only), makes it see `seen` in a
+// mount namespace of its own; false when it cannot.
+bool SeeInstead(const SeenInstead& seen) {
+  const auto bind = [](const QByteArray& source, const char* target) {
+    return source.isEmpty() || ::mount(source.constData(), target, nullptr, MS_BIND, nullptr) == 0;
+  };
   return ::unshare(CLONE_NEWNS) == 0 &&
          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::mount(database, "/etc/passwd", nullptr, MS_BIND, nullptr) == 0;
+         bind(seen.users, "/etc/passwd") && bind(seen.temporary, "/tmp");
 }
 
-// Whether a process of this one can see another user database (root, with mount namespaces).
-bool SeesOtherUserDatabase() {
+// Whether a process of this one can see other files in place of the system's (root, with mount
+// namespaces).
+bool SeesOtherFiles() {
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(SeeUserDatabase("/etc/passwd") ? 0 : 1);
+  if (child == 0) ::_exit(SeeInstead({"/etc/passwd", "/tmp"}) ? 0 : 1);
   int status = 0;
   return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
          WEXITSTATUS(status) == 0;
@@ -65,7 +76,10 @@ bool SeesOtherUserDatabase() {
 
 class RunnerInstall {
  public:
-  explicit RunnerInstall(bool with_application = true) {
+  // In a new folder in `parent`: outside /tmp (as in /var/tmp) for starts that see a folder of
+  // the install as /tmp.
+  explicit RunnerInstall(bool with_application = true, const QString& parent = QDir::tempPath())
+      : _dir(parent + QStringLiteral("/runner-XXXXXX")) {
     if (!_dir.isValid()) throw std::runtime_error("no temporary folder");
     if (!QFile::copy(RUNNER_EXECUTABLE, file("lumo_mobile"))) {
       throw std::runtime_error("cannot copy the runner");
@@ -123,13 +137,12 @@ class RunnerInstall {
     return launch(file("lumo_mobile"), arguments, extra);
   }
 
-  // Starts the runner as the user and group `user` with no other groups, which only root can;
-  // with `users` (a file in the form of /etc/passwd), it sees that file as the user database
-  // (see SeesOtherUserDatabase).
+  // Starts the runner as the user and group `user` with no other groups, which only root can,
+  // seeing `seen` in place of the system's files (see SeesOtherFiles).
   std::unique_ptr<ContainedProcess> startAsUser(uid_t user, const QStringList& arguments,
                                                 const QProcessEnvironment& extra,
-                                                const QString& users = {}) const {
-    return launch(file("lumo_mobile"), arguments, extra, user, users);
+                                                const SeenInstead& seen = {}) const {
+    return launch(file("lumo_mobile"), arguments, extra, user, seen);
   }
 
   // Starts the runner through `name` in its folder (a link to it).
@@ -167,7 +180,7 @@ class RunnerInstall {
   std::unique_ptr<ContainedProcess> launch(const QString& program, const QStringList& arguments,
                                            const QProcessEnvironment& extra,
                                            std::optional<uid_t> user = std::nullopt,
-                                           const QString& users = {}) const {
+                                           const SeenInstead& seen = {}) const {
     QProcessEnvironment prepared = environment(extra);
     prepared.insert("LD_LIBRARY_PATH", RUNNER_LIBRARY_DIR);
     prepared.insert("QT_QPA_PLATFORM", "offscreen");
@@ -177,15 +190,15 @@ class RunnerInstall {
       // Between fork and exec: system calls only. The user is changed first, as a change of
       // user clears the signal that ends the program with the test; a test gone before the
       // signal was asked for would never send it.
-      process->setChildProcessModifier(
-          [id = *user, parent = ::getpid(), database = QFile::encodeName(users)] {
-            if (!database.isEmpty() && !SeeUserDatabase(database.constData())) ::_exit(125);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0)
-              ::_exit(126);
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(127);
-          });
+      process->setChildProcessModifier([id = *user, parent = ::getpid(), seen] {
+        if ((!seen.users.isEmpty() || !seen.temporary.isEmpty()) && !SeeInstead(seen)) {
+          ::_exit(125);
+        }
+        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+      });
     }
     process->setProcessEnvironment(prepared);
     process->setWorkingDirectory(_dir.path());
@@ -911,14 +924,28 @@ TEST(RunnerProcess, AnApplicationFolderOthersCanChangeIsNotedInTheLog) {
   if (!not_tried.empty()) GTEST_SKIP() << not_tried.text();
 }
 
-constexpr uid_t kOther = 65534;  // "nobody"
+constexpr uid_t kOther = 65534;     // "nobody"
+constexpr uid_t kUnlisted = 54321;  // a user without an entry in the user database
+constexpr uid_t kStranger = 54322;  // a third user, whose folders lie in the others' way
+
+// Installs whose starts see a folder of the install as /tmp lie outside it.
+constexpr char kOutsideTheTemporaryFolder[] = "/var/tmp";
+
+// The install's folder that its starts as another user see as /tmp, made as /tmp is (root's,
+// mode 1777).
+QByteArray SystemTemporaryFolderOf(const RunnerInstall& install) {
+  const QByteArray folder = QFile::encodeName(install.file("tmp"));
+  EXPECT_EQ(::mkdir(folder.constData(), 0700), 0);
+  EXPECT_EQ(::chmod(folder.constData(), 01777), 0);
+  return folder;
+}
 
 // A start as root leaves the application folder's lock file (root's, of mode `mode`) in root's
-// folder, readable by all, where the other user cannot make one of its own. The other user may
+// folder, readable by all, where the other user `user` cannot make one of its own. That user may
 // run the program, write its log and events there, and owns the folders `own` made in it.
 // `left` gets the lock file's contents.
 void LeaveRootsLockFile(const RunnerInstall& install, mode_t mode, const QStringList& own,
-                        QByteArray& left) {
+                        QByteArray& left, uid_t user = kOther) {
   auto root_start = install.start({"close"});
   ASSERT_TRUE(root_start->waitForFinished(kTimeoutMs));
   ASSERT_EQ(root_start->exitCode(), 0) << root_start->readAllStandardError().toStdString();
@@ -927,8 +954,8 @@ void LeaveRootsLockFile(const RunnerInstall& install, mode_t mode, const QString
   ASSERT_FALSE(left.isEmpty()) << "the root start left no lock file";
   ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), mode), 0);
 
-  const auto give = [](const QString& path) {
-    return ::chown(QFile::encodeName(path).constData(), kOther, kOther) == 0;
+  const auto give = [user](const QString& path) {
+    return ::chown(QFile::encodeName(path).constData(), user, user) == 0;
   };
   ASSERT_EQ(::chmod(QFile::encodeName(install.file(".")).constData(), 0755), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(install.file("lumo_mobile")).constData(), 0755), 0);
@@ -952,6 +979,9 @@ TEST(RunnerProcess, AnotherUsersLockFileInAFolderTheUserCannotWriteToDoesNotRefu
   // The other user's start runs without that lock and says so in its log (in a log folder that
   // user may write to), leaves root's file as it was, and is still the one client of its user.
   if (::geteuid() != 0) GTEST_SKIP() << "another user's lock file needs root to be made; not tried";
+  if (!SeesOtherFiles()) {
+    GTEST_SKIP() << "a temporary folder of the test's own needs mount namespaces; not tried";
+  }
   const struct {
     const char* name;
     mode_t mode;
@@ -960,16 +990,17 @@ TEST(RunnerProcess, AnotherUsersLockFileInAFolderTheUserCannotWriteToDoesNotRefu
                {"a lock file it can read", 0644, "belongs to another user"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunnerInstall install;
+    RunnerInstall install(true, kOutsideTheTemporaryFolder);
     const QString lock = install.file("lumo_mobile.lock");
     QByteArray left;
     ASSERT_NO_FATAL_FAILURE(LeaveRootsLockFile(install, c.mode, {"home", "other-runtime"}, left));
+    const SeenInstead seen{{}, SystemTemporaryFolderOf(install)};
     QProcessEnvironment other;
     other.insert("HOME", install.file("home"));
     other.insert("XDG_CACHE_HOME", install.file("home/.cache"));
     other.insert("XDG_RUNTIME_DIR", install.file("other-runtime"));
 
-    auto first = install.startAsUser(kOther, {"warn"}, other);
+    auto first = install.startAsUser(kOther, {"warn"}, other, seen);
     ASSERT_TRUE(install.waitForEvent("warned")) << first->readAllStandardError().toStdString();
     ASSERT_TRUE(install.waitForEvent("shown"));
     const QByteArray log = ReadFile(install.file("logs/lumo-running.log"));
@@ -981,11 +1012,11 @@ TEST(RunnerProcess, AnotherUsersLockFileInAFolderTheUserCannotWriteToDoesNotRefu
         << log.toStdString();
     EXPECT_EQ(ReadFile(lock), left) << "root's lock file was changed";
     EXPECT_EQ(LockHolder(lock), 0) << "root's lock file was locked";
-    // "nobody" has no home of its own: the instance lock is in the cache folder it was given.
-    EXPECT_EQ(LockHolder(install.file("home/.cache/lumo_mobile/lumo_mobile.lock")),
+    // "nobody" has no home of its own: the instance lock is in the folder of its uid in /tmp.
+    EXPECT_EQ(LockHolder(install.file("tmp/lumo_mobile-65534/lumo_mobile.lock")),
               first->processId());
 
-    auto second = install.startAsUser(kOther, {}, other);
+    auto second = install.startAsUser(kOther, {}, other, seen);
     ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
     EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
     EXPECT_EQ(install.events().count("started"), 1);
@@ -996,60 +1027,84 @@ TEST(RunnerProcess, AnotherUsersLockFileInAFolderTheUserCannotWriteToDoesNotRefu
 
 TEST(RunnerProcess, TwoStartsOfOneUserBesideAnotherUsersLockFileLeaveOneClient) {
   // Without the application folder's lock, only the instance lock keeps a second client of the
-  // user off the folder: two starts with runtime folders of their own (and, for a user with a
-  // home of its own, cache and home folders of their own too) leave one client, which holds its
-  // instance lock in the cache folder of the home the user database names, or, for a user
-  // without one, in the cache folder it was given, never in a runtime folder.
+  // user off the folder, so it lies where the uid alone leads, whatever the starts' homes, cache
+  // and runtime folders: in the cache folder of the home that the user database names, or, for a
+  // user without a usable one there, in the folder of its uid in /tmp. Two starts with folders of
+  // their own leave one client, whose log names the lock that guards it.
   if (::geteuid() != 0) GTEST_SKIP() << "another user's lock file needs root to be made; not tried";
+  if (!SeesOtherFiles()) {
+    GTEST_SKIP() << "a user database and a temporary folder of the test's own need mount "
+                    "namespaces; not tried";
+  }
+  ASSERT_EQ(::getpwuid(kUnlisted), nullptr) << "uid " << kUnlisted << " is in the user database";
+  enum class Home { kNone, kInDatabase, kCacheLinkedToAnotherUsers };
   const struct {
     const char* name;
-    bool home_in_database;  // else "nobody"'s own, which does not exist
-    const char* lock;       // the folder of the instance lock, in the install
-  } cases[] = {{"a user without a home, two runtime folders", false, "home-1/.cache/lumo_mobile"},
-               {"a user with a home, two runtime, cache and home folders", true,
-                "database-home/.cache/lumo_mobile"}};
-  RowsNotTried not_tried;
+    uid_t user;
+    Home home;
+    const char* lock;  // the folder of the instance lock, in the install
+  } cases[] = {{"nobody, without a home of its own", kOther, Home::kNone, "tmp/lumo_mobile-65534"},
+               {"a uid without an entry in the user database", kUnlisted, Home::kNone,
+                "tmp/lumo_mobile-54321"},
+               {"a home in the user database", kOther, Home::kInDatabase,
+                "database-home/.cache/lumo_mobile"},
+               {"a home in the user database whose .cache links to another user's folder", kOther,
+                Home::kCacheLinkedToAnotherUsers, "tmp/lumo_mobile-65534"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.home_in_database && !SeesOtherUserDatabase()) {
-      not_tried.add(c.name, "a user database of the test's own needs mount namespaces");
-      continue;
-    }
-    RunnerInstall install;
+    RunnerInstall install(true, kOutsideTheTemporaryFolder);
     QByteArray left;
     ASSERT_NO_FATAL_FAILURE(LeaveRootsLockFile(
-        install, 0600, {"home-1", "home-2", "runtime-1", "runtime-2", "database-home"}, left));
-    QString users;
-    if (c.home_in_database) {
+        install, 0600, {"home-1", "home-2", "runtime-1", "runtime-2", "database-home"}, left,
+        c.user));
+    SeenInstead seen{{}, SystemTemporaryFolderOf(install)};
+    if (c.home != Home::kNone) {
       // The system's user database, with "nobody"'s home one of the install's.
       QString text = QString::fromUtf8(ReadFile("/etc/passwd"));
       text.replace(QRegularExpression("(?m)^(nobody:[^:]*:65534:[^:]*:[^:]*:)[^:]*:"),
                    "\\1" + install.file("database-home") + ":");
       ASSERT_TRUE(text.contains(install.file("database-home"))) << text.toStdString();
-      users = install.file("passwd");
-      QFile written(users);
+      QFile written(install.file("passwd"));
       ASSERT_TRUE(written.open(QIODevice::WriteOnly) && written.write(text.toUtf8()) > 0);
+      seen.users = QFile::encodeName(install.file("passwd"));
+    }
+    const QString database_cache = install.file("database-home/.cache");
+    if (c.home == Home::kCacheLinkedToAnotherUsers) {
+      const QByteArray elsewhere = QFile::encodeName(install.file("elsewhere"));
+      ASSERT_EQ(::mkdir(elsewhere.constData(), 0755), 0);
+      ASSERT_EQ(::chown(elsewhere.constData(), kStranger, kStranger), 0);
+      ASSERT_TRUE(QFile::link(install.file("elsewhere"), database_cache));
     }
     const auto environment = [&](int n) {
-      const QString home = install.file(QStringLiteral("home-%1").arg(c.home_in_database ? n : 1));
       QProcessEnvironment other;
-      other.insert("HOME", home);
-      other.insert("XDG_CACHE_HOME", home + "/.cache");
       other.insert("XDG_RUNTIME_DIR", install.file(QStringLiteral("runtime-%1").arg(n)));
+      if (c.home == Home::kCacheLinkedToAnotherUsers) {
+        // The home the user database names, whose cache folder is the other user's.
+        other.insert("HOME", install.file("database-home"));
+        other.insert("XDG_CACHE_HOME", "");
+      } else {
+        const QString home = install.file(QStringLiteral("home-%1").arg(n));
+        other.insert("HOME", home);
+        other.insert("XDG_CACHE_HOME", home + "/.cache");
+      }
       return other;
     };
 
-    auto first = install.startAsUser(kOther, {"warn"}, environment(1), users);
+    auto first = install.startAsUser(c.user, {"warn"}, environment(1), seen);
     ASSERT_TRUE(install.waitForEvent("warned")) << first->readAllStandardError().toStdString();
     ASSERT_TRUE(install.waitForEvent("shown"));
     const QString lock = install.file(QString(c.lock) + "/lumo_mobile.lock");
     EXPECT_EQ(LockHolder(lock), first->processId());
     const QByteArray log = ReadFile(install.file("logs/lumo-running.log"));
+    const QString held = QString(c.lock).startsWith("tmp/")
+                             ? "/tmp/" + QString(c.lock).mid(4) + "/lumo_mobile.lock"
+                             : lock;
     EXPECT_TRUE(log.contains("this client runs without it, kept the only client of its user by " +
-                             QFile::encodeName(lock)))
+                             QFile::encodeName(held)))
         << log.toStdString();
+    EXPECT_FALSE(log.contains("lock alone guards")) << log.toStdString();
 
-    auto second = install.startAsUser(kOther, {}, environment(2), users);
+    auto second = install.startAsUser(c.user, {}, environment(2), seen);
     // Either the second start ends, or it runs as a second client.
     QDeadlineTimer deadline(kTimeoutMs);
     while (second->state() != QProcess::NotRunning && install.events().count("started") < 2 &&
@@ -1057,14 +1112,104 @@ TEST(RunnerProcess, TwoStartsOfOneUserBesideAnotherUsersLockFileLeaveOneClient) 
       second->waitForFinished(50);
     }
     EXPECT_EQ(install.events().count("started"), 1) << "two clients of one user run";
-    ASSERT_EQ(second->state(), QProcess::NotRunning);
+    EXPECT_EQ(second->state(), QProcess::NotRunning);
     EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_EQ(LockHolder(install.file("lumo_mobile.lock")), 0) << "root's lock file was locked";
+    EXPECT_TRUE(QDir(install.file("elsewhere")).isEmpty()) << "the other user's folder was used";
     Stop(*first);
     Stop(*second);
   }
-  if (!not_tried.empty()) GTEST_SKIP() << not_tried.text();
+}
+
+TEST(RunnerProcess, AFolderOfTheUidInTmpThatIsNotTheUsersOwnRefusesAStartWithoutOtherLock) {
+  // Without the application folder's lock and a home of its own, a start whose folder in /tmp
+  // another user made first, or replaced by a link, is refused: there it could run beside
+  // another client of its user, or serve its channel to others. Nothing is made in that folder.
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's lock file needs root to be made; not tried";
+  if (!SeesOtherFiles()) {
+    GTEST_SKIP() << "a temporary folder of the test's own needs mount namespaces; not tried";
+  }
+  enum class Taken { kByAnotherUser, kByALink };
+  const struct {
+    const char* name;
+    Taken form;
+  } cases[] = {{"another user's folder that all may write to", Taken::kByAnotherUser},
+               {"a link to a folder of the user's own", Taken::kByALink}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunnerInstall install(true, kOutsideTheTemporaryFolder);
+    QByteArray left;
+    ASSERT_NO_FATAL_FAILURE(
+        LeaveRootsLockFile(install, 0600, {"home", "other-runtime", "own"}, left));
+    const SeenInstead seen{{}, SystemTemporaryFolderOf(install)};
+    const QString taken = install.file("tmp/lumo_mobile-65534");
+    if (c.form == Taken::kByAnotherUser) {
+      const QByteArray native = QFile::encodeName(taken);
+      ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
+      ASSERT_EQ(::chmod(native.constData(), 0777), 0);
+      ASSERT_EQ(::chown(native.constData(), kStranger, kStranger), 0);
+    } else {
+      ASSERT_TRUE(QFile::link(install.file("own"), taken));
+    }
+    const QByteArray log = ReadFile(install.file("logs/lumo-running.log"));
+    QProcessEnvironment other;
+    other.insert("HOME", install.file("home"));
+    other.insert("XDG_CACHE_HOME", install.file("home/.cache"));
+    other.insert("XDG_RUNTIME_DIR", install.file("other-runtime"));
+
+    auto runner = install.startAsUser(kOther, {}, other, seen);
+    const QByteArray errors = ErrorsUntil(*runner, "初始化错误");
+    EXPECT_TRUE(errors.contains("The single-instance lock cannot be had")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("/tmp/lumo_mobile-65534 is not a folder (not a link) of this user"))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains("初始化错误")) << errors.toStdString();
+    EXPECT_EQ(runner->state(), QProcess::Running) << "no box waited for the user";
+    EXPECT_TRUE(install.events().isEmpty()) << "the application was started";
+    EXPECT_TRUE(ReadFile(install.file("logs/lumo-running.log")) == log) << "the log was set up";
+    EXPECT_TRUE(QDir(taken).isEmpty()) << "a lock or channel was made in the taken folder";
+    EXPECT_FALSE(QFile::exists(install.file("home/.cache"))) << "the given cache folder was used";
+    Stop(*runner);
+  }
+}
+
+TEST(RunnerProcess, AChannelInAFolderWithALongNameIsServedAndReached) {
+  // A socket's address holds a name of about 108 bytes, fewer than the channel's full name in a
+  // folder of 120 characters: the channel is served there all the same, and a second start
+  // reaches it and has the first one bring its hidden window back.
+  const struct {
+    const char* name;
+    const char* variable;  // the folder's
+  } cases[] = {{"a home of 120 characters", "HOME"},
+               {"a runtime folder of 120 characters", "XDG_RUNTIME_DIR"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunnerInstall install;
+    QString deep = install.file("deep-");
+    ASSERT_LT(deep.size(), 120) << deep.toStdString();
+    deep += QString(120 - deep.size(), QLatin1Char('x'));
+    ASSERT_EQ(::mkdir(QFile::encodeName(deep).constData(), 0700), 0);
+    QProcessEnvironment folders;
+    folders.insert(c.variable, deep);
+    if (QString(c.variable) == "HOME") {
+      ASSERT_TRUE(QDir().mkdir(install.file("tmp")));
+      install.withoutRuntimeFolder(install.file("tmp"));
+      folders.insert("XDG_CACHE_HOME", "");
+    }
+
+    auto first = install.start({"hidden"}, folders);
+    ASSERT_TRUE(install.waitForEvent("started")) << first->readAllStandardError().toStdString();
+    const QString folder = QString(c.variable) == "HOME" ? deep + "/.cache/lumo_mobile" : deep;
+    EXPECT_EQ(LockHolder(folder + "/lumo_mobile.lock"), first->processId());
+
+    auto second = install.start({}, folders);
+    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    EXPECT_TRUE(install.waitForEvent("shown"));
+    EXPECT_EQ(install.events().count("started"), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    Stop(*first);
+  }
 }
 
 TEST(RunnerProcess, ALogFolderThatCannotBeWrittenSendsTheLogToStandardError) {
