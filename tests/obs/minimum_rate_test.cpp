@@ -222,6 +222,14 @@ class SlowStore : public ObsFixture {
     return seconds;
   }
 
+  // Downloads the object into `target` as runUntilResult runs a transfer.
+  std::optional<double> downloadUntilResult(const std::string& key, const std::string& target,
+                                            TransferProbe& probe) {
+    int pause = 0;
+    const obs_download_file_configuration config = downloadConfig(target, &pause);
+    return runUntilResult([&] { download(key, target, probe, &config); }, probe, pause);
+  }
+
  private:
   obs::MinimumRate _shipped;
   std::chrono::milliseconds _shippedWait{};
@@ -230,11 +238,8 @@ class SlowStore : public ObsFixture {
 TEST_F(SlowStore, ADownloadFedAByteASecondFailsWithinTheRateWindow) {
   const std::string key = trickledObject("slow.bin", 51);
   const std::string target = folder.file("slow.bin");
-  int pause = 0;
-  const obs_download_file_configuration config = downloadConfig(target, &pause);
   TransferProbe probe;
-  const std::optional<double> took =
-      runUntilResult([&] { download(key, target, probe, &config); }, probe, pause);
+  const std::optional<double> took = downloadUntilResult(key, target, probe);
 
   ASSERT_TRUE(took.has_value()) << "the download went on for " << kHangGuardMs << " ms";
   std::printf("[ timing   ] a download fed a byte a second ended after %.1f s (window %lld s)\n",
@@ -335,12 +340,9 @@ TEST_F(SlowStore, AReadAnsweredOnlyWithInterimRepliesEndsAsTimedOut) {
     options.request_options.stall_timeout_seconds = c.stallSeconds;
     obs::longestAnswerWait() = c.longestWait;
     const size_t before = server->journal().size();
-    const std::string target = folder.file("unanswered.bin");
-    int pause = 0;
-    const obs_download_file_configuration config = downloadConfig(target, &pause);
     TransferProbe probe;
     const std::optional<double> took =
-        runUntilResult([&] { download(key, target, probe, &config); }, probe, pause);
+        downloadUntilResult(key, folder.file("unanswered.bin"), probe);
 
     ASSERT_TRUE(took.has_value()) << "the download went on for " << kHangGuardMs << " ms";
     const auto reads = server->journal(before);
