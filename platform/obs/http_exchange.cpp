@@ -42,15 +42,25 @@ struct Exchange {
   int writeErrno = 0;
   bool sinkOverflow = false;
   RequestPace::Verdict ended = RequestPace::Verdict::goesOn;  // what the pace ended it for
-  uint64_t headerBytes = 0;  // of every reply, interim ones included
-  bool inHead = false;       // a status line has come, and not yet the blank line after it
+  uint64_t headerBytes = 0;  // of the final reply's head: an interim reply shows no progress
+  bool interimHead = false;  // the head coming is an interim reply's (1xx)
   bool answerBegun = false;  // the final reply's content has begun
+  // The last bytes of the request's head that libcurl has sent, to tell when all of it has gone.
+  std::string headTail{};
+  bool headSent = false;
 
   // The bytes the request's body has when all of it has gone.
   uint64_t bodyBytes() const {
     if (request->method == "POST") return request->body.size();
     if (request->method == "PUT" && request->bodyFd >= 0) return request->bodyLength;
     return 0;
+  }
+
+  // Whether the whole request has gone: its body, which follows its head, or, without one, its
+  // head.
+  bool requestGone(uint64_t uploaded) const {
+    const uint64_t body = bodyBytes();
+    return body > 0 ? uploaded >= body : headSent;
   }
 };
 
@@ -76,17 +86,22 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// Whether a status line ("HTTP/1.1 102 Processing") is an interim reply's.
+bool isInterimStatus(std::string_view line) {
+  const size_t space = line.find(' ');
+  return space != std::string_view::npos && space + 1 < line.size() && line[space + 1] == '1';
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   const std::string_view line(data, size * count);
   HttpReply& reply = *exchange->reply;
-  exchange->headerBytes += line.size();
-  if (trimmed(line).empty()) {  // the blank line that ends a head
-    exchange->inHead = false;
-    return line.size();
-  }
-  if (startsWithNoCase(line, "HTTP/")) {  // a new status line: an interim reply came first
-    exchange->inHead = true;
+  if (startsWithNoCase(line, "HTTP/")) exchange->interimHead = isInterimStatus(line);
+  // An interim reply tells nothing of the work, however often it comes: it keeps no request
+  // going that stalled, nor ends the wait for the answer.
+  if (!exchange->interimHead) exchange->headerBytes += line.size();
+  if (trimmed(line).empty()) return line.size();  // the blank line that ends a head
+  if (startsWithNoCase(line, "HTTP/")) {          // a new status line: an interim reply came first
     reply.etag.clear();
     reply.requestId.clear();
     reply.contentRange.clear();
@@ -196,6 +211,21 @@ int onSeek(void* user, curl_off_t offset, int origin) {
   return CURL_SEEKFUNC_OK;
 }
 
+// libcurl's account of what it sent: the request's head comes as header data (its rest, when
+// the first write took only part of it, may come as data); a head has gone once what was sent
+// ends with the blank line that ends it. Only bodyless requests are asked this.
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  if (type != CURLINFO_HEADER_OUT && type != CURLINFO_DATA_OUT) return 0;
+  auto* exchange = static_cast<Exchange*>(user);
+  constexpr std::string_view kHeadEnd = "\r\n\r\n";
+  exchange->headTail.append(data, size);
+  if (exchange->headTail.size() > kHeadEnd.size()) {
+    exchange->headTail.erase(0, exchange->headTail.size() - kHeadEnd.size());
+  }
+  exchange->headSent = exchange->headSent || exchange->headTail == kHeadEnd;
+  return 0;
+}
+
 int onTransferInfo(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
   auto* exchange = static_cast<Exchange*>(user);
   const HttpRequest& request = *exchange->request;
@@ -210,8 +240,7 @@ int onTransferInfo(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, cu
   // A request its caller stops (a pause) has ended above, as stopped: only one that goes on is
   // held to its pace.
   const uint64_t moved = bytes(downloaded) + bytes(uploaded);
-  const bool bodyGone = bytes(uploaded) >= exchange->bodyBytes();
-  const bool waiting = bodyGone && !exchange->inHead && !exchange->answerBegun;
+  const bool waiting = exchange->requestGone(bytes(uploaded)) && !exchange->answerBegun;
   exchange->ended =
       exchange->pace.turn(moved, moved + exchange->headerBytes, waiting, minimumRate().now());
   return exchange->ended == RequestPace::Verdict::goesOn ? 0 : 1;
@@ -246,7 +275,7 @@ HttpReply HttpSession::perform(const S3Target& target, const HttpRequest& reques
   HttpReply reply;
   Exchange exchange{_curl, &request, &reply,
                     RequestPace(minimumRate(), std::chrono::seconds(target.stallTimeoutSeconds),
-                                minimumRate().now())};
+                                longestAnswerWait(), minimumRate().now())};
   curl_easy_reset(_curl);
 
   const std::string date = sigv4::amzDate(std::chrono::system_clock::now());
@@ -287,6 +316,11 @@ HttpReply HttpSession::perform(const S3Target& target, const HttpRequest& reques
   curl_easy_setopt(_curl, CURLOPT_XFERINFOFUNCTION, onTransferInfo);
   curl_easy_setopt(_curl, CURLOPT_XFERINFODATA, &exchange);
   curl_easy_setopt(_curl, CURLOPT_NOPROGRESS, 0L);
+  if (exchange.bodyBytes() == 0) {  // nothing else tells when a bodyless request has gone
+    curl_easy_setopt(_curl, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(_curl, CURLOPT_DEBUGDATA, &exchange);
+    curl_easy_setopt(_curl, CURLOPT_VERBOSE, 1L);
+  }
 
   if (request.method == "HEAD") {
     curl_easy_setopt(_curl, CURLOPT_NOBODY, 1L);

@@ -30,12 +30,14 @@ bool RateFloor::keepsUp(uint64_t moved, Clock::time_point now) {
   return _moved - windowAgo >= _minimum;
 }
 
+std::string spanText(std::chrono::milliseconds span) {
+  if (span.count() % 1000 == 0) return std::to_string(span.count() / 1000) + " seconds";
+  return std::to_string(span.count()) + " milliseconds";
+}
+
 std::string RateFloor::failureText() const {
-  const bool seconds = _window.count() % 1000 == 0;
   return "Operation too slow. Less than " + std::to_string(_minimum) +
-         " bytes transferred the last " +
-         std::to_string(seconds ? _window.count() / 1000 : _window.count()) +
-         (seconds ? " seconds" : " milliseconds");
+         " bytes transferred the last " + spanText(_window);
 }
 
 }  // namespace obs

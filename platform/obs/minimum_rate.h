@@ -19,6 +19,9 @@ struct MinimumRate {
   Clock::time_point (*now)() = &Clock::now;  // the clock the windows are measured by
 };
 
+// "N seconds", or "N milliseconds" for a span of no whole number of seconds (a test's).
+std::string spanText(std::chrono::milliseconds span);
+
 // The rate every request of a transfer keeps to. Tests shorten its window or set its clock, only
 // while no transfer runs.
 MinimumRate& minimumRate();

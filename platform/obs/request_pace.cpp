@@ -1,10 +1,21 @@
 #include "request_pace.h"
 
+#include "transfer_limits.h"
+
 namespace obs {
 
+std::chrono::milliseconds& longestAnswerWait() {
+  static std::chrono::milliseconds wait = kLongestAnswerWait;
+  return wait;
+}
+
 RequestPace::RequestPace(const MinimumRate& rate, std::chrono::milliseconds stall,
-                         Clock::time_point start)
-    : _rate(rate), _stall(stall), _floor(rate, start), _lastByte(start) {}
+                         std::chrono::milliseconds longestWait, Clock::time_point start)
+    : _rate(rate),
+      _stall(stall),
+      _longestWait(longestWait),
+      _floor(rate, start),
+      _lastByte(start) {}
 
 RequestPace::Verdict RequestPace::turn(uint64_t moved, uint64_t seen, bool waiting,
                                        Clock::time_point now) {
@@ -15,7 +26,10 @@ RequestPace::Verdict RequestPace::turn(uint64_t moved, uint64_t seen, bool waiti
   if (_stall.count() > 0 && now - _lastByte >= _stall) return Verdict::stalled;
   if (waiting) {
     _waiting = true;
-    return Verdict::goesOn;
+    // Counted from the first turn that saw it: a connection tried again does not begin it anew.
+    if (!_waitingSince) _waitingSince = now;
+    const bool tooLong = _longestWait.count() > 0 && now - *_waitingSince >= _longestWait;
+    return tooLong ? Verdict::unanswered : Verdict::goesOn;
   }
   if (_waiting) {  // the answer has begun: the rate counts from here
     _waiting = false;
@@ -28,6 +42,9 @@ RequestPace::Verdict RequestPace::turn(uint64_t moved, uint64_t seen, bool waiti
 
 std::string RequestPace::failureText(Verdict verdict) const {
   if (verdict == Verdict::tooSlow) return _floor.failureText();
+  if (verdict == Verdict::unanswered) {
+    return "Operation timed out after " + spanText(_longestWait) + " waiting for the answer";
+  }
   return "Operation too slow. Less than 1 bytes/sec transferred the last " +
          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(_stall).count()) +
          " seconds";

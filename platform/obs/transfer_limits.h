@@ -1,8 +1,9 @@
 #pragma once
 
-// Sizes and counts that every transfer keeps to.
+// Sizes, counts and times that every transfer keeps to.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,10 @@ inline constexpr uint64_t kMaxUploadPartSize = 5ull << 30;
 inline constexpr uint64_t kMaxParts = 10000;
 inline constexpr int kMaxTasks = 64;
 inline constexpr size_t kHashBufferBytes = 256 << 10;
+// The longest a request waits for its answer once it has gone whole (RequestPace): a store
+// assembling a large upload's parts may take minutes over the completion, keeping the connection
+// open with blanks all the while, but none takes hours.
+inline constexpr std::chrono::minutes kLongestAnswerWait{5};
 
 // The part size of an upload: the requested one (5 MiB when 0) kept within the protocol's
 // bounds, and grown when the file would need more than 10,000 parts.

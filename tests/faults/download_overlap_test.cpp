@@ -1,6 +1,7 @@
 // Clipboard files downloaded against servers that misbehave: the same file asked for twice while
 // its answer is held part-way, by a server that would answer a second request with other bytes;
-// and files longer than the download's bound, with their length announced or not. The second
+// files longer than the download's bound, with their length announced or not; and a file whose
+// name a folder holds. The second
 // request joins the download that runs: one request, one part, one file whole with the bytes of
 // the download the user is told of, no failure told, and an edit the user makes once told the
 // file is saved stays. An oversized file leaves nothing.
@@ -160,6 +161,8 @@ class ClipboardDownloads : public testing::Test {
   const QString folder = executableFolder() + "downloads";
   // Made once the application folder is set.
   const QString savedToast = "已下载到[" + executableFolder() + "downloads\\notes.txt]";
+  // The toast of a download saved beside the file of its name.
+  const QString besideToast = "已下载到[" + executableFolder() + "downloads\\notes (1).txt]";
 };
 
 // The part files in the folder.
@@ -344,13 +347,53 @@ TEST_F(ClipboardDownloads, AnEditMadeAfterTheSavedToastIsKeptWhenAnotherAddressO
     EXPECT_EQ(readAll(beside), QByteArray::fromStdString(firstBytes));
     EXPECT_EQ(server.requestCount(), 2);
     EXPECT_TRUE(told);
-    const QString besideToast = "已下载到[" + executableFolder() + "downloads\\notes (1).txt]";
     EXPECT_EQ(toasts.texts, QStringList({savedToast, besideToast}))
         << toasts.texts.join(" | ").toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               QStringList({"notes (1).txt", "notes.txt"}));
   }
   figures.report();
+}
+
+// A folder stands under the file's name when the download begins (a folder the user made, or a
+// file name the server gave twice, once for a folder of the phone's). It stays, and the file is
+// saved beside it under the first free name, which the toast names, as when the folder is made
+// while the file downloads.
+TEST_F(ClipboardDownloads, AFolderOfTheFilesNameStaysAndTheFileIsSavedBesideIt) {
+  fault_test::Figures figures{"a folder under a clipboard file's name", 0, 0, 0,
+                              fault_test::kBytesMissing};
+  fault_test::HeldAnswerServer server({firstBytes}, firstBytes.size());
+  server.release(0);
+  const QString kept = folder + "/notes.txt/kept.txt";
+  ASSERT_TRUE(QDir().mkpath(folder + "/notes.txt"));
+  {
+    QFile inside(kept);
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+  }
+  ClipboardDialog dialog(QStringLiteral("D1"));
+  ShownToasts toasts;
+  test_support::runTask(dialog._downloadFile(urlOf(server), "notes.txt"));
+  const DownloadEnd end(dialog.currentDownload());
+  ++figures.injected;
+  const bool ended = end.wait();
+  const bool told = QTest::qWaitFor([&] { return !toasts.texts.isEmpty(); }, 60000);
+
+  // Lost: the file's bytes that no file beside the folder holds, and the folder's own file.
+  const QString beside = folder + "/notes (1).txt";
+  figures.lost = differingBytes(readAll(beside), firstBytes);
+  figures.lostIn("user files") = QFileInfo(kept).isFile() ? 0 : 1;
+  if (ended && end.get() == DownloadStatus::complete && figures.lost == 0 &&
+      QFileInfo(kept).isFile() && toasts.texts == QStringList{besideToast}) {
+    ++figures.survived;
+  }
+  figures.report();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(end.get(), DownloadStatus::complete);
+  EXPECT_EQ(readAll(beside), QByteArray::fromStdString(firstBytes));
+  EXPECT_TRUE(QFileInfo(kept).isFile()) << "the folder was touched";
+  ASSERT_TRUE(told);
+  EXPECT_EQ(toasts.texts, QStringList({besideToast})) << toasts.texts.join(" | ").toStdString();
+  EXPECT_TRUE(partsIn(folder).isEmpty()) << partsIn(folder).join(' ').toStdString();
 }
 
 // A file longer than the bound fails without a retry as soon as its length says so, or, with

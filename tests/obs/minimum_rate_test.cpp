@@ -2,8 +2,9 @@
 // request that moves fewer than 16 KiB (both ways together) within a minute ends as timed out,
 // however steadily the store sends a byte now and then; one its caller pauses ends paused. The
 // rate holds while a request's body goes and while its answer comes, not while the store works
-// on it in between (a completion answered after minutes of blanks): then only the stall time-out
-// ends it, when no byte at all has come for that long. The transfers run against a loopback S3
+// on it in between (a completion answered after minutes of blanks): then the stall time-out ends
+// it, when no byte at all has come for that long, and so does a wait longer than the longest a
+// store is given. The transfers run against a loopback S3
 // server that trickles chosen reads, holds chosen parts or answers completions late, with the
 // window shortened to a few seconds.
 
@@ -20,6 +21,7 @@
 #include "minimum_rate.h"
 #include "obs_test_support.h"
 #include "request_pace.h"
+#include "transfer_limits.h"
 
 namespace obs_test {
 namespace {
@@ -78,9 +80,11 @@ TEST(RateFloor, EndsARequestThatMovesLessThanTheMinimumWithinAWindow) {
             "Operation too slow. Less than 16384 bytes transferred the last 60 seconds");
 }
 
-TEST(RequestPace, HoldsTheRateWhileBytesAreMeantToFlowAndTheStallTimeOutAlways) {
-  // A rate of 1000 bytes in eight seconds and a stall time-out of five seconds.
+TEST(RequestPace, HoldsTheRateWhileBytesAreMeantToFlowTheStallTimeOutAlwaysAndTheWaitItsLimit) {
+  // A rate of 1000 bytes in eight seconds, a stall time-out of five seconds and a wait for the
+  // answer of forty at most.
   const obs::MinimumRate eightSeconds{.window = 8s, .bytes = 1000};
+  constexpr auto kLongestWait = 40s;
   using Verdict = obs::RequestPace::Verdict;
   struct Turn {
     int second;
@@ -120,8 +124,15 @@ TEST(RequestPace, HoldsTheRateWhileBytesAreMeantToFlowAndTheStallTimeOutAlways) 
     std::vector<Turn> turns;
     std::optional<std::pair<int, Verdict>> ends;  // the turn that ends the request, and why
   } cases[] = {
-      {"the store works for a long while, sending a blank a second", working(120, 1), {}},
-      {"the store works, sending a blank every four seconds", working(120, 4), {}},
+      {"the store works for a while, sending a blank a second", working(39, 1), {}},
+      {"the store works, sending a blank every four seconds", working(39, 4), {}},
+      // The wait began at the turn of the first second.
+      {"the store works on, sending a blank a second",
+       working(120, 1),
+       {{41, Verdict::unanswered}}},
+      {"the store works on, sending a blank every four seconds",
+       working(120, 4),
+       {{41, Verdict::unanswered}}},
       {"the store works and sends nothing", working(120, 0), {{6, Verdict::stalled}}},
       {"the answer begins after long work and then stops", answered, {{47, Verdict::tooSlow}}},
       {"the answer comes a byte a second", trickledAnswer, {{19, Verdict::tooSlow}}},
@@ -131,7 +142,7 @@ TEST(RequestPace, HoldsTheRateWhileBytesAreMeantToFlowAndTheStallTimeOutAlways) 
   const obs::RequestPace::Clock::time_point start{};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    obs::RequestPace pace(eightSeconds, 5s, start);
+    obs::RequestPace pace(eightSeconds, 5s, kLongestWait, start);
     std::optional<std::pair<int, Verdict>> ended;
     for (const Turn& turn : c.turns) {
       const Verdict verdict =
@@ -143,11 +154,13 @@ TEST(RequestPace, HoldsTheRateWhileBytesAreMeantToFlowAndTheStallTimeOutAlways) 
     }
     EXPECT_EQ(ended, c.ends);
   }
-  const obs::RequestPace pace(obs::MinimumRate{}, 60s, start);
+  const obs::RequestPace pace(obs::MinimumRate{}, 60s, obs::kLongestAnswerWait, start);
   EXPECT_EQ(pace.failureText(Verdict::stalled),
             "Operation too slow. Less than 1 bytes/sec transferred the last 60 seconds");
   EXPECT_EQ(pace.failureText(Verdict::tooSlow),
             "Operation too slow. Less than 16384 bytes transferred the last 60 seconds");
+  EXPECT_EQ(pace.failureText(Verdict::unanswered),
+            "Operation timed out after 300 seconds waiting for the answer");
 }
 
 // The clock of the rate, which a case may put ahead of the steady clock.
@@ -164,6 +177,7 @@ class SlowStore : public ObsFixture {
 
   void SetUp() override {
     _shipped = obs::minimumRate();
+    _shippedWait = obs::longestAnswerWait();
     obs::minimumRate().window = kWindow;
     gAheadMs = 0;
     ObsFixture::SetUp();
@@ -171,6 +185,7 @@ class SlowStore : public ObsFixture {
   void TearDown() override {
     ObsFixture::TearDown();
     obs::minimumRate() = _shipped;
+    obs::longestAnswerWait() = _shippedWait;
   }
 
   // Stores a 64 KiB object under "files/<name>", whose reads from then on come a byte a second;
@@ -207,18 +222,24 @@ class SlowStore : public ObsFixture {
     return seconds;
   }
 
+  // Downloads the object into `target` as runUntilResult runs a transfer.
+  std::optional<double> downloadUntilResult(const std::string& key, const std::string& target,
+                                            TransferProbe& probe) {
+    int pause = 0;
+    const obs_download_file_configuration config = downloadConfig(target, &pause);
+    return runUntilResult([&] { download(key, target, probe, &config); }, probe, pause);
+  }
+
  private:
   obs::MinimumRate _shipped;
+  std::chrono::milliseconds _shippedWait{};
 };
 
 TEST_F(SlowStore, ADownloadFedAByteASecondFailsWithinTheRateWindow) {
   const std::string key = trickledObject("slow.bin", 51);
   const std::string target = folder.file("slow.bin");
-  int pause = 0;
-  const obs_download_file_configuration config = downloadConfig(target, &pause);
   TransferProbe probe;
-  const std::optional<double> took =
-      runUntilResult([&] { download(key, target, probe, &config); }, probe, pause);
+  const std::optional<double> took = downloadUntilResult(key, target, probe);
 
   ASSERT_TRUE(took.has_value()) << "the download went on for " << kHangGuardMs << " ms";
   std::printf("[ timing   ] a download fed a byte a second ended after %.1f s (window %lld s)\n",
@@ -246,8 +267,9 @@ TEST_F(SlowStore, AnUploadWhoseStoreStopsReadingFailsWithinTheRateWindow) {
 }
 
 // The store answers an upload's completion late. While it works on it, blanks now and then keep
-// the upload going however long it works (90 s of them against the shipped minute are a window
-// and a half here); silence ends it on the stall time-out.
+// the upload going for as long as the longest wait allows, far longer than the rate's window (90
+// s of them against the shipped minute are a window and a half here); silence ends it on the
+// stall time-out.
 TEST_F(SlowStore, ACompletionAnsweredLateEndsOnlyOnTheStallTimeOut) {
   using std::chrono::milliseconds;
   const milliseconds window = kWindow;
@@ -292,6 +314,50 @@ TEST_F(SlowStore, ACompletionAnsweredLateEndsOnlyOnTheStallTimeOut) {
                 "transferred the last " +
                     std::to_string(c.stallSeconds) + " seconds");
     }
+  }
+}
+
+// The store never answers a part's read: it sends an interim "102 Processing" every fifth of a
+// second instead. An interim reply shows no work, so the read ends as timed out on the stall
+// time-out, or on the longest wait for an answer when that comes first; either way at once.
+TEST_F(SlowStore, AReadAnsweredOnlyWithInterimRepliesEndsAsTimedOut) {
+  const struct {
+    const char* name;
+    int stallSeconds;
+    std::chrono::milliseconds longestWait;
+    const char* failure;
+  } cases[] = {
+      {"the longest wait first", 30, 3s,
+       "Operation timed out after 3 seconds waiting for the answer"},
+      {"the stall time-out first", 3, 30s,
+       "Operation too slow. Less than 1 bytes/sec transferred the last 3 seconds"},
+  };
+  const std::string key = "files/unanswered.bin";
+  ASSERT_TRUE(store(key, randomBytes(64u << 10, 54)));
+  server->answerRangesEndlessly({0}, test_support::S3Server::EndlessAnswer::processing, 200ms);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    options.request_options.stall_timeout_seconds = c.stallSeconds;
+    obs::longestAnswerWait() = c.longestWait;
+    const size_t before = server->journal().size();
+    TransferProbe probe;
+    const std::optional<double> took =
+        downloadUntilResult(key, folder.file("unanswered.bin"), probe);
+
+    ASSERT_TRUE(took.has_value()) << "the download went on for " << kHangGuardMs << " ms";
+    const auto reads = server->journal(before);
+    std::printf(
+        "[ timing   ] a read answered only \"102 Processing\", %s: ended after %.1f s, "
+        "%zu requests\n",
+        c.name, *took, reads.size());
+    ASSERT_EQ(probe.results().size(), 1u);
+    const Result result = probe.results()[0];
+    EXPECT_EQ(result.status, OBS_STATUS_TIMEOUT) << obs_get_status_name(result.status);
+    EXPECT_EQ(result.message, std::string("Part 1 could not be downloaded: ") + c.failure);
+    // The object's size, then its one read: nothing is tried again.
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].method, "HEAD");
+    EXPECT_EQ(reads[1].method, "GET");
   }
 }
 

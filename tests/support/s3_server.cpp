@@ -219,6 +219,31 @@ void S3Server::answerCompletionsLate(std::chrono::milliseconds duration,
                       "&blankEvery=" + std::to_string(blankEvery.count()));
 }
 
+namespace {
+
+std::string endlessQuery(const std::string& method, S3Server::EndlessAnswer answer,
+                         std::chrono::milliseconds every) {
+  return "/__fixture/endless?method=" + method +
+         "&answer=" + (answer == S3Server::EndlessAnswer::blanks ? "blanks" : "processing") +
+         "&every=" + std::to_string(every.count());
+}
+
+}  // namespace
+
+void S3Server::answerPartsEndlessly(const std::vector<int>& partNumbers, EndlessAnswer answer,
+                                    std::chrono::milliseconds every) {
+  std::string query = endlessQuery("PUT", answer, every);
+  for (int number : partNumbers) query += "&partNumber=" + std::to_string(number);
+  control("POST", query);
+}
+
+void S3Server::answerRangesEndlessly(const std::vector<uint64_t>& firstBytes, EndlessAnswer answer,
+                                     std::chrono::milliseconds every) {
+  std::string query = endlessQuery("GET", answer, every);
+  for (uint64_t first : firstBytes) query += "&rangeFrom=" + std::to_string(first);
+  control("POST", query);
+}
+
 std::string S3Server::objectUrl(const std::string& bucket, const std::string& key) const {
   char* escaped = curl_easy_escape(nullptr, key.c_str(), static_cast<int>(key.size()));
   const std::string path = escaped;

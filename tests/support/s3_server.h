@@ -63,6 +63,16 @@ class S3Server {
   void answerCompletionsLate(std::chrono::milliseconds duration,
                              std::chrono::milliseconds blankEvery);
 
+  // Never answers part uploads with these numbers, or ranged reads starting at these bytes, as a
+  // store that works on them for ever: once it has read the request, it keeps the connection
+  // open with an interim "102 Processing" (processing), or with a "200" head and a blank
+  // (blanks), at once and then every `every`; for as long as the server runs.
+  enum class EndlessAnswer { processing, blanks };
+  void answerPartsEndlessly(const std::vector<int>& partNumbers, EndlessAnswer answer,
+                            std::chrono::milliseconds every);
+  void answerRangesEndlessly(const std::vector<uint64_t>& firstBytes, EndlessAnswer answer,
+                             std::chrono::milliseconds every);
+
   // Aborts a multipart upload as S3's AbortMultipartUpload does: its parts are gone and the
   // server answers NoSuchUpload for it from then on. False when the server did not know it.
   bool abortUpload(const std::string& bucket, const std::string& key,

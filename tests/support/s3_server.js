@@ -5,6 +5,9 @@
 // a byte at a time, as a store or a path that keeps a connection alive without ever finishing.
 // A third makes the completions of multipart uploads late, as a store assembling large uploads
 // does: it sends nothing for a while, or blanks now and then before the answer, as S3 does.
+// A fourth never answers chosen requests, as a store that works on them for ever, keeping the
+// connection open with an interim "102 Processing" now and then, or with a "200" head and then a
+// blank now and then.
 // It also aborts multipart uploads as S3 does
 // (DELETE ?uploadId=), which s3rver lacks: the upload's parts go, and later parts or a
 // completion of that upload are answered NoSuchUpload.
@@ -14,6 +17,8 @@
 //          POST /__fixture/hold?method=PUT&partNumber=2 (or &rangeFrom=5242880),
 //          POST /__fixture/trickle?method=GET&rangeFrom=0&interval=1000 (milliseconds a byte)
 //          POST /__fixture/late?duration=4500&blankEvery=100 (milliseconds; no blanks when 0)
+//          POST /__fixture/endless?method=PUT&partNumber=1&answer=blanks&every=500
+//            (or method=GET&rangeFrom=0, answer=processing; milliseconds)
 
 const fs = require('fs');
 const path = require('path');
@@ -33,6 +38,7 @@ const journal = [];
 let holdRule = null;
 let trickleRule = null;
 let lateRule = null;
+let endlessRule = null;
 let held = [];
 const aborted = new Set();
 
@@ -111,6 +117,26 @@ function keptAlive(body, every, duration) {
   return Readable.from(bytes(), {objectMode: false});
 }
 
+// Never answers: once the request is read whole, sends an interim "102 Processing", or a "200"
+// head and a blank, at once and then every `every` milliseconds until the client goes.
+async function answerEndlessly(ctx, answer, every) {
+  await drain(ctx.req);
+  ctx.respond = false;
+  const response = ctx.res;
+  if (answer === 'blanks') response.writeHead(200, {'Content-Type': 'application/xml'});
+  const keepOpen = () => {
+    if (answer === 'blanks') {
+      response.write(' ');
+    } else {
+      response.writeProcessing();
+    }
+  };
+  keepOpen();
+  const timer = setInterval(keepOpen, every);
+  await new Promise(resolve => response.on('close', resolve));
+  clearInterval(timer);
+}
+
 // Reads and drops a request's body, so that a reply to it is not lost to a reset connection.
 function drain(request) {
   return new Promise(resolve => {
@@ -147,6 +173,15 @@ function control(ctx) {
   } else if (action === 'late') {
     lateRule = {duration: Number(ctx.query.duration), blankEvery: Number(ctx.query.blankEvery)};
     ctx.body = '{}';
+  } else if (action === 'endless') {
+    endlessRule = {
+      method: ctx.query.method,
+      partNumbers: asList(ctx.query.partNumber),
+      rangeFrom: asList(ctx.query.rangeFrom),
+      answer: ctx.query.answer,
+      every: Number(ctx.query.every),
+    };
+    ctx.body = '{}';
   } else if (action === 'release') {
     holdRule = null;
     const waiting = held;
@@ -179,6 +214,7 @@ server.middleware.unshift(async (ctx, next) => {
       return replyError(ctx, 404, 'NoSuchUpload', 'The specified upload does not exist.');
     }
   }
+  if (matches(endlessRule, ctx)) return answerEndlessly(ctx, endlessRule.answer, endlessRule.every);
   // CompleteMultipartUpload: stored at once, answered late.
   if (lateRule && ctx.method === 'POST' && typeof uploadId === 'string') {
     const {duration, blankEvery} = lateRule;

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cerrno>
 
 #include "commons/download/download_parts.h"
@@ -26,17 +28,35 @@ void syncFolder(const QString& folder) {
   ::close(fd);
 }
 
+// Whether a call failed because the file system cannot make that kind of call at all, as it
+// says in one of these ways, rather than because of this one.
+bool notSupportedHere(int error) {
+  return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
+}
+
 // Renames `from` to `to` unless a file of that name exists: false then, with errno EEXIST.
 bool renameUnlessTaken(const QByteArray& from, const QByteArray& to) {
   if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
     return true;
   }
-  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (!notSupportedHere(errno)) return false;
   // A file system without that kind of rename: a second name, made only where none is, then
   // the first one removed.
-  if (::link(from.constData(), to.constData()) != 0) return false;
-  ::unlink(from.constData());
-  return true;
+  if (::link(from.constData(), to.constData()) == 0) {
+    ::unlink(from.constData());
+    return true;
+  }
+  if (!notSupportedHere(errno)) return false;
+  // Nor with links (FAT and exFAT, some network and FUSE file systems): a plain rename once the
+  // name is seen free. A file put under the name between that look and the rename, a few system
+  // calls later, is replaced: only another program writing that very name in that moment loses.
+  struct stat info {};
+  if (::lstat(to.constData(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (errno != ENOENT) return false;
+  return ::rename(from.constData(), to.constData()) == 0;
 }
 
 // "<name> (<n>).<extension>" beside `target`, its name cut to the longest a file system takes.
@@ -48,7 +68,12 @@ QString besideName(const QString& target, int n) {
   const bool extension = dot > 0;
   QString base = extension ? name.left(dot) : name;
   const QString tail = QStringLiteral(" (%1)").arg(n) + (extension ? name.mid(dot) : QString());
-  while (!base.isEmpty() && QFile::encodeName(base + tail).size() > NAME_MAX) base.chop(1);
+  // Cut a whole character at a time: half of one would be written as U+FFFD.
+  QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, base);
+  characters.toEnd();
+  while (!base.isEmpty() && QFile::encodeName(base + tail).size() > NAME_MAX) {
+    base.truncate(std::max<qsizetype>(characters.toPreviousBoundary(), 0));
+  }
   return info.dir().filePath(base + tail);
 }
 
@@ -63,6 +88,7 @@ FileState FileState::of(const QString& path) {
   FileState state;
   if (::lstat(native(path).constData(), &info) != 0) return state;
   state.exists = true;
+  state.folder = S_ISDIR(info.st_mode);
   state.device = info.st_dev;
   state.inode = info.st_ino;
   state.size = info.st_size;
@@ -150,9 +176,11 @@ QString ReplacingFile::commitUnlessChanged(const FileState& before) {
       } else {
         beside = errno == EEXIST;
       }
-    } else if (now == before) {
+    } else if (now == before && !now.folder) {
+      // Still the file it was: replaced, as the download was asked to. A change made between
+      // that look and the rename, a few system calls later, is replaced all the same.
       if (::rename(part.constData(), native(_target).constData()) == 0) saved = _target;
-    } else {
+    } else {  // changed, or a folder, which a file cannot replace
       beside = true;
     }
     for (int n = 1; beside && n < 1000; ++n) {

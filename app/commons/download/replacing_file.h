@@ -14,10 +14,11 @@
 // beside the target (say "<target>.part") is never touched.
 //
 // What stood under a file's name at one moment, to tell later whether anyone put another file
-// there or changed it: nothing, or a file (a link taken as itself) of that identity, size and
-// times.
+// there or changed it: nothing, or a file (a link taken as itself, a folder told as one) of that
+// identity, size and times.
 struct FileState {
   bool exists = false;
+  bool folder = false;
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
@@ -46,9 +47,9 @@ class ReplacingFile {
   bool commit();
   // As commit, except that a target that is no longer as it was (`before`) stays as it is, and
   // the part is then saved beside it under the first free name of "<name> (<n>).<extension>":
-  // whoever put or changed that file (the user, another download) keeps it. A target gone since
-  // is no longer there to keep. Returns the path the file was saved under; empty when a step
-  // failed, and the part is gone then.
+  // whoever put or changed that file (the user, another download) keeps it. So does a folder of
+  // the target's name, whenever it came. A target gone since is no longer there to keep. Returns
+  // the path the file was saved under; empty when a step failed, and the part is gone then.
   QString commitUnlessChanged(const FileState& before);
   // Removes the part; the target stays as it was.
   void discard();
