@@ -153,6 +153,8 @@ void collectTexts(QWidget* widget, QStringList& texts) {
   }
 }
 
+struct WayBack;
+
 class SessionPages : public testing::Test {
  protected:
   void SetUp() override {
@@ -314,6 +316,7 @@ class SessionPages : public testing::Test {
   UserOrderPage* orders() const {
     return userCentre() ? qobject_cast<UserOrderPage*>(userCentre()->currentPage()) : nullptr;
   }
+  void ordersKeepTheirFilterAndPlace(const WayBack& way);
   // Another home page, then "我的" again, as a user leaves it and comes back.
   void leaveAndComeBack() {
     openHomePage("device");
@@ -570,8 +573,32 @@ TEST_F(SessionPages, OrdersReopenedWhileTheServiceHoldsThemLeaveTheWindowFreeToU
       [this] { return pages().state().activePage == 1 && home->pageView()->currentIndex() == 1; }));
 }
 
+// The ways back to "我的" within a session.
+struct WayBack {
+  const char* name;
+  std::function<void(SessionPages&)> leaveAndComeBack;
+};
+const WayBack kWaysBack[] = {
+    {"another home page", [](SessionPages& t) { t.leaveAndComeBack(); }},
+    {"the tray",
+     [](SessionPages& t) {
+       // What the tray's "最小化到托盘" and "打开" do to the window.
+       t.app->hide();
+       t.app->show();
+       ASSERT_TRUE(QTest::qWaitForWindowExposed(t.app.get()));
+     }},
+};
+
 TEST_F(SessionPages, OrdersReopenedKeepTheirFilterAndPlace) {
   firstOrderCount = 30;
+  for (const WayBack& way : kWaysBack) {
+    SCOPED_TRACE(way.name);
+    firstOrderStatus = 0;
+    ordersKeepTheirFilterAndPlace(way);
+  }
+}
+
+void SessionPages::ordersKeepTheirFilterAndPlace(const WayBack& way) {
   logIn(kFirst);
   openUserTab(*this, 1);
   ASSERT_TRUE(waitFor([this] { return orders() && orders()->rows().size() == 30 && !loading(); }));
@@ -586,7 +613,7 @@ TEST_F(SessionPages, OrdersReopenedKeepTheirFilterAndPlace) {
   const int place = scroll->value();
 
   firstOrderStatus = 1;  // the first order was paid elsewhere meanwhile
-  leaveAndComeBack();
+  way.leaveAndComeBack(*this);
   ASSERT_EQ(userCentre()->selectedIndex(), 1);
   // Until the orders as they are now are in.
   ASSERT_TRUE(waitFor([this] {
