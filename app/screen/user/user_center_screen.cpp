@@ -110,8 +110,8 @@ void UserCenterScreen::showPage() {
 }
 
 void UserCenterScreen::reloadPage() {
-  // Each loads as it does for the user's own moves: the orders and the login events without
-  // blocking the window; the devices under their loading overlay.
+  // The orders and the login events load under their list's own spinner, leaving the window
+  // free; the trusted devices load as they always do, under their loading overlay.
   if (auto* orders = qobject_cast<UserOrderPage*>(_page)) {
     orders->reloadInPlace();
   } else if (auto* events = qobject_cast<LogEventsPage*>(_page)) {
