@@ -3,12 +3,16 @@
 // accounts: whichever way a session ends, nothing built for the account that left is held by a
 // page, or by a window a forced logout leaves open, at the moment the session ends, nor shown when
 // the next account opens that page while its own answers are still held by the service; and
-// "订单管理" opened again lists the orders as they are now.
+// "我的" opened again within a session keeps its tab's page, whose rows load again in place: the
+// orders as they are now, in the filter and at the place the user left, the login events on the
+// page and under the filters the user chose, with the window free to use while they load.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <condition_variable>
@@ -35,8 +39,11 @@
 #include "screen/dialog/confirmation/cashier_confirmation_dialog.h"
 #include "screen/home_pages.h"
 #include "screen/home_screen.h"
+#include "screen/left_bar.h"
+#include "screen/user/log_events_page.h"
 #include "screen/user/user_center_screen.h"
 #include "screen/user/user_order_page.h"
+#include "screen/user/widget/wait_order_item.h"
 #include "settings_fixture.h"
 #include "shell/my_app.h"
 #include "shell_fakes.h"
@@ -124,7 +131,9 @@ struct Gate {
 struct Shared {
   std::mutex mutex;
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();
-  std::atomic<int> firstOrderStatus{0};
+  std::atomic<int> firstOrderStatus{0};  // of the first account's first order
+  std::atomic<int> firstOrderCount{1};
+  std::atomic<int> firstEventTotal{1};
 
   std::shared_ptr<Gate> currentGate() {
     std::lock_guard lock(mutex);
@@ -144,6 +153,8 @@ void collectTexts(QWidget* widget, QStringList& texts) {
   }
 }
 
+struct WayBack;
+
 class SessionPages : public testing::Test {
  protected:
   void SetUp() override {
@@ -157,19 +168,26 @@ class SessionPages : public testing::Test {
           Json{{"mobile", account.mobile}, {"userNick", account.nick}, {"secondVerifyStatus", 0}});
     });
     routeByAccount("/api/order/list", true, [shared = _shared](const Account& account) {
-      const int status = &account == &kFirst ? shared->firstOrderStatus.load() : 0;
-      return Reply::envelope(200, Json::array({Json{{"id", "1"},
-                                                    {"orderNo", account.orderNo},
-                                                    {"orderStatus", status},
-                                                    {"orderType", "new"},
-                                                    {"name", account.orderName},
-                                                    {"goodsCount", 1},
-                                                    {"totalPrice", 9.9},
-                                                    {"createTime", "2024-03-01 10:00:00"}}}));
+      const bool first = &account == &kFirst;
+      const int count = first ? shared->firstOrderCount.load() : 1;
+      Json orders = Json::array();
+      for (int n = 1; n <= count; ++n) {
+        const std::string number =
+            n == 1 ? std::string(account.orderNo) : account.orderNo + ("-" + std::to_string(n));
+        orders.push_back({{"id", std::to_string(n)},
+                          {"orderNo", number},
+                          {"orderStatus", first && n == 1 ? shared->firstOrderStatus.load() : 0},
+                          {"orderType", "new"},
+                          {"name", account.orderName},
+                          {"goodsCount", 1},
+                          {"totalPrice", 9.9},
+                          {"createTime", "2024-03-01 10:00:00"}});
+      }
+      return Reply::envelope(200, orders);
     });
-    routeByAccount("/api/user/login/info/page", true, [](const Account& account) {
+    routeByAccount("/api/user/login/info/page", true, [shared = _shared](const Account& account) {
       return Reply::json({{"code", 200},
-                          {"total", 1},
+                          {"total", &account == &kFirst ? shared->firstEventTotal.load() : 1},
                           {"data", Json::array({Json{{"loginType", 1},
                                                      {"ipAddr", account.ip},
                                                      {"mac", account.mac},
@@ -295,6 +313,32 @@ class SessionPages : public testing::Test {
     }));
   }
   UserCenterScreen* userCentre() const { return qobject_cast<UserCenterScreen*>(home->page(4)); }
+  UserOrderPage* orders() const {
+    return userCentre() ? qobject_cast<UserOrderPage*>(userCentre()->currentPage()) : nullptr;
+  }
+  void ordersKeepTheirFilterAndPlace(const WayBack& way);
+  // Another home page, then "我的" again, as a user leaves it and comes back.
+  void leaveAndComeBack() {
+    openHomePage("device");
+    openHomePage("user");
+  }
+  bool loading() const { return OverlayHost::instance().loadingContent() != nullptr; }
+  // The requests that reached `path` so far.
+  std::vector<RecordedRequest> requestsTo(const std::string& path) const {
+    std::vector<RecordedRequest> found;
+    for (RecordedRequest& request : service.requests()) {
+      if (request.path == path) found.push_back(std::move(request));
+    }
+    return found;
+  }
+  // A press and release where the window shows `target`, as a user's click: whatever lies on
+  // top of it there (an overlay's mask) takes it.
+  void clickAsUser(QWidget* target) {
+    const QPoint at = target->mapTo(app.get(), target->rect().center());
+    QWidget* top = app->childAt(at);
+    ASSERT_NE(top, nullptr);
+    QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(app.get(), at));
+  }
 
   // The texts every page and dialog holds ready to show: each widget shown within its page,
   // whether that page is on screen or not, and within each open dialog; with `onScreen` only
@@ -342,6 +386,8 @@ class SessionPages : public testing::Test {
 
  public:
   std::atomic<int>& firstOrderStatus = _shared->firstOrderStatus;
+  std::atomic<int>& firstOrderCount = _shared->firstOrderCount;
+  std::atomic<int>& firstEventTotal = _shared->firstEventTotal;
 };
 
 // A page that outlives a session (or a window left open when a forced logout ends it), opened by
@@ -498,6 +544,127 @@ TEST_F(SessionPages, OrdersOpenedAgainListAnOrderPaidMeanwhileAsPaid) {
   EXPECT_TRUE(waitFor([this] { return shows(kFirst.orderNo) && shows("已支付"); }))
       << pageTexts(true).join(" | ").toStdString();
   EXPECT_FALSE(shows("未支付"));
+}
+
+TEST_F(SessionPages, OrdersReopenedWhileTheServiceHoldsThemLeaveTheWindowFreeToUse) {
+  const std::string path = "/api/order/list";
+  newGate();
+  logIn(kSecond);
+  openUserTab(*this, 1);
+  gate()->release();
+  ASSERT_TRUE(waitFor([this] { return shows(kSecond.orderNo) && !loading(); }));
+
+  newGate();  // the service holds the orders from now on
+  const std::size_t asked = requestsTo(path).size();
+  leaveAndComeBack();
+  ASSERT_TRUE(waitFor([&] { return requestsTo(path).size() > asked; }));
+  // The page waits for them under its own spinner, still listing what it had, and nothing
+  // covers the window.
+  EXPECT_FALSE(loading());
+  EXPECT_TRUE(shows(kSecond.orderNo));
+  ASSERT_NE(orders(), nullptr);
+  EXPECT_TRUE(orders()->loadingIndicator()->isVisible());
+
+  // "购买" takes the user there while the answer is still held.
+  LeftBarTabItem* purchase = home->leftBar()->items()[1];
+  ASSERT_EQ(purchase->name(), "购买");
+  clickAsUser(purchase);
+  EXPECT_TRUE(waitFor(
+      [this] { return pages().state().activePage == 1 && home->pageView()->currentIndex() == 1; }));
+}
+
+// The ways back to "我的" within a session.
+struct WayBack {
+  const char* name;
+  std::function<void(SessionPages&)> leaveAndComeBack;
+};
+const WayBack kWaysBack[] = {
+    {"another home page", [](SessionPages& t) { t.leaveAndComeBack(); }},
+    {"the tray",
+     [](SessionPages& t) {
+       // What the tray's "最小化到托盘" and "打开" do to the window.
+       t.app->hide();
+       t.app->show();
+       ASSERT_TRUE(QTest::qWaitForWindowExposed(t.app.get()));
+     }},
+};
+
+TEST_F(SessionPages, OrdersReopenedKeepTheirFilterAndPlace) {
+  firstOrderCount = 30;
+  for (const WayBack& way : kWaysBack) {
+    SCOPED_TRACE(way.name);
+    firstOrderStatus = 0;
+    ordersKeepTheirFilterAndPlace(way);
+  }
+}
+
+void SessionPages::ordersKeepTheirFilterAndPlace(const WayBack& way) {
+  logIn(kFirst);
+  openUserTab(*this, 1);
+  ASSERT_TRUE(waitFor([this] { return orders() && orders()->rows().size() == 30 && !loading(); }));
+  clickAsUser(orders()->filterButton(1));  // "待支付"
+  ASSERT_TRUE(waitFor([&] {
+    return orders()->filter() == 1 && !loading() && orders()->rows().size() == 30 &&
+           qobject_cast<WaitOrderItem*>(orders()->rows().first()) != nullptr;
+  }));
+  QScrollBar* scroll = orders()->listScroll()->verticalScrollBar();
+  ASSERT_TRUE(waitFor([&] { return scroll->maximum() > 200; }));
+  scroll->setValue(scroll->maximum() / 2);
+  const int place = scroll->value();
+
+  firstOrderStatus = 1;  // the first order was paid elsewhere meanwhile
+  way.leaveAndComeBack(*this);
+  ASSERT_EQ(userCentre()->selectedIndex(), 1);
+  // Until the orders as they are now are in.
+  ASSERT_TRUE(waitFor([this] {
+    const UserOrderPage* page = orders();
+    return page && page->lastAnswer() && page->lastAnswer()->data &&
+           page->lastAnswer()->data->front().orderStatus == JsonNumber(1) &&
+           !page->loadingIndicator()->isVisible() && !loading();
+  }));
+  QCoreApplication::processEvents();
+  UserOrderPage* page = orders();
+  EXPECT_EQ(page->filter(), 1);
+  EXPECT_EQ(page->listScroll()->verticalScrollBar()->value(), place);
+  // The paid order no longer waits for payment; the rest still do.
+  EXPECT_EQ(page->rows().size(), 29);
+  for (QWidget* row : page->rows()) {
+    auto* waiting = qobject_cast<WaitOrderItem*>(row);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_NE(waiting->cellTexts().first(), QString::fromLatin1(kFirst.orderNo));
+  }
+}
+
+TEST_F(SessionPages, LoginEventsReopenedKeepTheirPageAndFilters) {
+  const std::string path = "/api/user/login/info/page";
+  firstEventTotal = 25;
+  logIn(kFirst);
+  openUserTab(*this, 2);
+  const auto events = [this] { return qobject_cast<LogEventsPage*>(userCentre()->currentPage()); };
+  ASSERT_NE(events(), nullptr);
+  ASSERT_TRUE(waitFor([&] { return events()->table()->rowCount() == 25; }));
+  auto* ip = events()->findChild<NormalVarnoTextField*>(QStringLiteral("ipAddr"));
+  ASSERT_NE(ip, nullptr);
+  QTest::keyClicks(ip->input(), QStringLiteral("10.1"));
+  auto* next = events()->findChild<QWidget*>(QStringLiteral("nextPage"));
+  ASSERT_NE(next, nullptr);
+  clickAsUser(next);
+  ASSERT_TRUE(waitFor([&] {
+    return events()->table()->currentRowIndex() == 10 && !events()->table()->isLoading();
+  }));
+
+  const std::size_t asked = requestsTo(path).size();
+  leaveAndComeBack();
+  ASSERT_TRUE(waitFor([&] { return requestsTo(path).size() > asked; }));
+  const std::string query = requestsTo(path).back().query;
+  EXPECT_NE(query.find("pageNum=2"), std::string::npos) << query;
+  EXPECT_NE(query.find("ipAddr=10.1"), std::string::npos) << query;
+  ASSERT_TRUE(waitFor([&] { return events() && !events()->table()->isLoading(); }));
+  EXPECT_EQ(events()->table()->currentRowIndex(), 10);
+  ip = events()->findChild<NormalVarnoTextField*>(QStringLiteral("ipAddr"));
+  EXPECT_EQ(ip->input()->text(), "10.1");
+  EXPECT_TRUE(shows(kFirst.ip));
+  EXPECT_FALSE(loading());
 }
 
 }  // namespace

@@ -26,11 +26,19 @@ VarnoDialogBox::VarnoDialogBox(int width, int height, QWidget* child, VarnoDialo
 QSize VarnoDialogBox::sizeHint() const {
   int width = _width;
   int height = _height;
-  if (const QWidget* window = parentWidget()) {
-    width = std::min(width, std::max(0, window->width() - kWindowMarginX));
-    height = std::min(height, std::max(0, window->height() - kWindowMarginY));
+  if (const QWidget* area = placementArea()) {
+    width = std::min(width, std::max(0, area->width() - kWindowMarginX));
+    height = std::min(height, std::max(0, area->height() - kWindowMarginY));
   }
   return {std::max(0, width), std::max(0, height)};
+}
+
+const QWidget* VarnoDialogBox::placementArea() const {
+  // A dialog whose own widget holds the box in a layout takes its size from the box: its
+  // size is no bound, only the area that widget is placed in is (the overlay over the window).
+  const QWidget* area = parentWidget();
+  while (area != nullptr && area->layout() != nullptr) area = area->parentWidget();
+  return area;
 }
 
 QRect VarnoDialogBox::titleBarRect() const {

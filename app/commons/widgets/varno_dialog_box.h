@@ -33,7 +33,8 @@ class VarnoDialogBox : public QWidget {
 
  public:
   // `child` (owned) is the body. The box asks for `width` × `height`, but never more than the
-  // window less 80 in width and less 40 in height (the window being its overlay's area).
+  // window less 80 in width and less 40 in height (the window being its overlay's area: the
+  // nearest widget above the box that does not lay it out; none while that is not placed yet).
   VarnoDialogBox(int width, int height, QWidget* child, VarnoDialogBoxOptions options = {});
 
   QWidget* child() const { return _child; }
@@ -50,6 +51,8 @@ class VarnoDialogBox : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  const QWidget* placementArea() const;
+
   int _width;
   int _height;
   QWidget* _child;

@@ -12,6 +12,7 @@
 #include "commons/network/request/utils/user_module.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/widgets/layout_content.h"
+#include "commons/widgets/paged_table/varno_paged_table.h"
 #include "provider/provider_container.h"
 #include "provider/user_data.h"
 #include "screen/commons/page_left_tab.h"
@@ -108,11 +109,22 @@ void UserCenterScreen::showPage() {
   if (isVisible()) _page->show();
 }
 
+void UserCenterScreen::reloadPage() {
+  // The orders and the login events load under their list's own spinner, leaving the window
+  // free; the trusted devices load as they always do, under their loading overlay.
+  if (auto* orders = qobject_cast<UserOrderPage*>(_page)) {
+    orders->reloadInPlace();
+  } else if (auto* events = qobject_cast<LogEventsPage*>(_page)) {
+    events->table()->reload();
+  } else if (auto* hosts = qobject_cast<HostsManagement*>(_page)) {
+    startDetached(hosts->_getUserClientList());
+  }
+}
+
 void UserCenterScreen::showEvent(QShowEvent* event) {
   PageFrame::showEvent(event);
-  // Opened again (not merely the window restored): the page of a tab other than the settings
-  // starts anew, before its first frame.
-  if (std::exchange(_left, false) && _selectedIndex != 0) showPage();
+  // Opened again (not merely the window restored from a minimise): the tab's page reloads.
+  if (std::exchange(_left, false)) reloadPage();
   if (_refreshed) return;
   _refreshed = true;
   QTimer::singleShot(0, this, [this] { startDetached(_getUserInfo()); });

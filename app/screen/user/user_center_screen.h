@@ -12,9 +12,11 @@ class QVBoxLayout;
 
 // The user centre page of the home frame, titled "我的": a column of tabs ("设置", "订单管理",
 // "登录事件" and, while new-device verification is on, "设备管理") and the page of the selected
-// tab beside it. Pages are made anew each time another tab's entry selects theirs, and each time
-// the user centre is opened again on their tab, so that they show the account's orders and events
-// as they are now; a tap on the selected tab changes nothing. The first time the page is shown it
+// tab beside it. Pages are made anew each time another tab's entry selects theirs; a tap on the
+// selected tab changes nothing. Opened again (another home page left, the window back from the
+// tray), the user centre keeps its tab's page, with its filters and its place, and has it load
+// its rows again in place, so that it shows the account's orders and events as they are now. The
+// whole page goes with the session (the home frame drops it). The first time the page is shown it
 // refreshes the session's user record.
 class UserCenterScreen : public PageFrame {
   Q_OBJECT
@@ -37,6 +39,7 @@ class UserCenterScreen : public PageFrame {
  private:
   void rebuildTabs();
   void showPage();
+  void reloadPage();
 
   ProviderContainer& _container;
   int _selectedIndex = 0;

@@ -12,12 +12,16 @@
 #include "commons/network/request/utils/payment_module.h"
 #include "commons/utils/overlay_actions.h"
 #include "commons/widgets/tappable_widget.h"
+#include "commons/widgets/varno_circular_progress.h"
 #include "commons/widgets/varno_style.h"
 #include "screen/payment/user_order_qr_code_page.h"
 #include "screen/user/widget/order_item.h"
 #include "screen/user/widget/wait_order_item.h"
 
 namespace {
+
+constexpr int kOrdersSpinnerSize = 36;
+constexpr qreal kOrdersSpinnerStroke = 4;
 
 // One half of the filter bar: the brand colour with white text when chosen, white with black
 // text otherwise.
@@ -88,30 +92,47 @@ UserOrderPage::UserOrderPage(QWidget* parent) : QWidget(parent) {
   column->addWidget(_filterBar);
 
   auto* card = new QWidget(_listView);
+  _card = card;
   card->setObjectName(QStringLiteral("orderCard"));
   card->setStyleSheet(QStringLiteral("#orderCard { background: white; border-radius: 10px; }"));
+  card->installEventFilter(this);
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(16, 12, 16, 12);
   cardColumn->setSpacing(0);
   _headerHolder = new QVBoxLayout();
   cardColumn->addLayout(_headerHolder);
   _header = nullptr;
-  auto* scroll = new QScrollArea(card);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
+  _scroll = new QScrollArea(card);
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
   auto* list = new QWidget();
   _rowsColumn = new QVBoxLayout(list);
   _rowsColumn->setContentsMargins(0, 0, 0, 0);
   _rowsColumn->setSpacing(1);  // the thin transparent separator
   _rowsColumn->addStretch(1);
-  scroll->setWidget(list);
-  cardColumn->addWidget(scroll, 1);
+  _scroll->setWidget(list);
+  cardColumn->addWidget(_scroll, 1);
   column->addWidget(card, 1);
+  _spinner = new VarnoCircularProgress(kOrdersSpinnerSize, QColor::fromRgba(VarnoColors::accent),
+                                       kOrdersSpinnerStroke, card);
+  _spinner->setObjectName(QStringLiteral("ordersLoading"));
+  _spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _spinner->hide();
   _stack->addWidget(_listView);
   rebuildRows();
 }
 
 UserOrderPage::~UserOrderPage() = default;
+
+bool UserOrderPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _card && event->type() == QEvent::Resize) placeSpinner();
+  return QWidget::eventFilter(watched, event);
+}
+
+void UserOrderPage::placeSpinner() {
+  _spinner->move(_card->rect().center() - _spinner->rect().center());
+  _spinner->raise();
+}
 
 void UserOrderPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -159,6 +180,7 @@ void UserOrderPage::rebuildRows() {
   }
   addOrderCells(headerRow, orderColumns(_filter), headerCells);
   _headerHolder->addWidget(_header);
+  _header->show();
 
   for (QWidget* row : _rows) {
     row->hide();
@@ -185,6 +207,9 @@ void UserOrderPage::rebuildRows() {
     }
     if (row == nullptr) continue;
     _rowsColumn->insertWidget(position++, row);
+    // Shown now, as the header is, rather than on a later turn: the list's height never drops
+    // between the old rows and the new ones, so its place stays where the user left it.
+    row->show();
     _rows.append(row);
   }
 }
@@ -238,9 +263,20 @@ void UserOrderPage::showList() {
   _stack->setCurrentWidget(_paymentPage);
 }
 
-QCoro::Task<void> UserOrderPage::_getOrder() {
+QCoro::Task<void> UserOrderPage::_getOrder() { return loadOrders(false); }
+
+void UserOrderPage::reloadInPlace() { startDetached(loadOrders(true)); }
+
+QCoro::Task<void> UserOrderPage::loadOrders(bool inPlace) {
   const QPointer<UserOrderPage> self = this;
-  overlay_actions::showLoading(QStringLiteral("正在加载订单数据..."));
+  if (inPlace) {
+    if (_inPlaceLoads++ == 0) {
+      placeSpinner();
+      _spinner->show();
+    }
+  } else {
+    overlay_actions::showLoading(QStringLiteral("正在加载订单数据..."));
+  }
   try {
     auto call = payment_module::orderList();
     const ApiResponse<UserOrderResponse> answer = co_await std::move(call);
@@ -257,7 +293,11 @@ QCoro::Task<void> UserOrderPage::_getOrder() {
   } catch (const std::exception& error) {
     overlay_actions::toast(errorText(QStringLiteral("加载失败"), error), false);
   }
-  overlay_actions::closeLoading();
+  if (!inPlace) {
+    overlay_actions::closeLoading();
+  } else if (self && --self->_inPlaceLoads == 0) {
+    self->_spinner->hide();
+  }
 }
 
 QCoro::Task<void> UserOrderPage::_cancelOrder(QString id) {
