@@ -423,11 +423,10 @@ TEST_F(SlowPictures, PicturesOnScreenAreShownBesideHundredsOfTrickledIconsOfMany
   constexpr qint64 kIcon = 60'000;
   static_assert(kOrigins * kIconsPerOrigin * kIcon > PictureDecodeQueue::sharedBudget);
   static_assert(kIcon <= PictureFetch::readAhead);
-  fault_test::Figures figures{"two pictures on screen beside " +
-                                  std::to_string(kOrigins * kIconsPerOrigin) +
-                                  " trickled off-screen icons of " + std::to_string(kOrigins) +
-                                  " origins",
-                              0, 0, 0, "pictures not shown"};
+  fault_test::Figures figures{
+      "two pictures on screen beside " + std::to_string(kOrigins * kIconsPerOrigin) +
+          " trickled off-screen icons of " + std::to_string(kOrigins) + " origins",
+      0, 0, 0, "pictures not shown"};
   PictureDecodeQueue& queue = PictureDecodeQueue::shared();
   LongAnswerServer goods(LongAnswerServer::Body{{noisePng(120).toStdString(), 1}},
                          LongAnswerServer::Framing::announced, LongAnswerServer::Pace{},
@@ -444,8 +443,8 @@ TEST_F(SlowPictures, PicturesOnScreenAreShownBesideHundredsOfTrickledIconsOfMany
       shown->move(70 * i, 300);
       shown->show();
       QObject::connect(shown.get(), &NetworkImage::loadFinished, [&ended] { ++ended; });
-      shown->setUrl(QString::fromStdString(goods.baseUrl() + "/goods/" + std::to_string(path++) +
-                                           ".png"));
+      shown->setUrl(
+          QString::fromStdString(goods.baseUrl() + "/goods/" + std::to_string(path++) + ".png"));
       pictures.push_back(std::move(shown));
     }
     const bool allEnded = QTest::qWaitFor([&] { return ended == 2; }, kShowBoundMs);
@@ -577,8 +576,7 @@ TEST_P(FailedPicture, APictureWhoseFetchFailedOnTheWayIsFetchedAgainAfterAPause)
   }
   const bool askedInThePause = avatar.loading() || asked.load() != askedAtFailure;
   if (row.again != Again::leftInSight) avatar.hide();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !PictureRetries::shared().paused(url); },
-                              kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !PictureRetries::shared().paused(url); }, kHangGuardMs));
   switch (row.again) {
     case Again::shownAgain:
       avatar.show();

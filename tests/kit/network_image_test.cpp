@@ -411,8 +411,8 @@ TEST_F(NetworkImageTest, AHostInTroubleIsAskedAgainOnlyAfterAPauseThatGrows) {
     status = 200;
     const std::size_t askedBefore = asked();
     advance(retries.pauseLeft(url));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banner.showsPicture() && avatar.showsPicture(); },
-                                kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return banner.showsPicture() && avatar.showsPicture(); }, kWaitMs));
     EXPECT_LE(asked(), askedBefore + 2);
     EXPECT_EQ(retries.failures(url), 0) << "the success did not end the pauses";
     EXPECT_TRUE(finished.last().first().toBool());

@@ -123,11 +123,13 @@ class NetworkImage : public QWidget {
   bool _reported = false;     // loadFinished was emitted for the address
   qreal _radius = 0;
   PictureFetch* _fetch = nullptr;       // the fetch under way, a child
-  std::chrono::milliseconds _fetchBegunAt{0};  // on the process's clock
-  PictureRetries::Trial _trial;                // held while the fetch tries a paused address
   PictureDecodeQueue::Claim _decoding;  // the decoding under way (see _decodingFor)
   PictureDecodeQueue::Claim _waiting;   // the wait for room to decode
   PictureDecodeQueue::Claim _room;      // room kept for bytes at hand or for the next step
   ClockTimer _resized;
+  // When the fetch under way began (on the process's clock), and its address's trial when it
+  // tries the address after a pause.
+  std::chrono::milliseconds _fetchBegunAt{0};
+  PictureRetries::Trial _trial;
   ClockTimer _retry;  // tries again once the address's pause is over
 };

@@ -38,41 +38,42 @@ bool PictureDecodeQueue::fitsBeside(qint64 more, qint64 own, Priority priority) 
 }
 
 bool PictureDecodeQueue::everyRoomCanEnd(qint64 bytes, qint64 most, Priority priority) const {
-  struct Growing {
+  struct Held {
     qint64 bytes;
     qint64 most;
     Priority priority;
   };
   // What the decodings hold comes back whatever happens: they end. A room at its most needs no
   // more, but holds what it has until its peer has sent the rest.
-  std::vector<Growing> growing;
+  std::vector<Held> rooms;
   qint64 heldLeft = 0;
   for (const auto& [id, entry] : _entries) {
     if (entry.state == State::room) {
-      growing.push_back({entry.bytes, std::max(entry.most, entry.bytes), entry.priority});
+      rooms.push_back({entry.bytes, std::max(entry.most, entry.bytes), entry.priority});
       heldLeft += entry.bytes;
     }
   }
   if (bytes > 0 || most > 0) {
-    growing.push_back({bytes, std::max(most, bytes), priority});
+    rooms.push_back({bytes, std::max(most, bytes), priority});
     heldLeft += bytes;
   }
-  // Each that can grow to its most with what the others hold left ends, and gives its room back:
-  // those on screen first, with no room of the others given back, so that a picture on screen
-  // never waits for an off-screen one to end; then the others, within what they may hold.
+  // Each that is at its most, or can grow to it with what the others hold left, ends and gives
+  // its room back: those on screen first, with no room of the others given back, so that a
+  // picture on screen never waits for an off-screen one to end; then the others, within what
+  // they may hold.
   for (const Priority first : {Priority::onScreen, Priority::queued}) {
     const qint64 limit = first == Priority::onScreen ? _budget : offScreenBudget();
     for (;;) {
-      const auto next = std::find_if(growing.begin(), growing.end(), [&](const Growing& room) {
-        return room.priority == first &&
-               (heldLeft == room.bytes || heldLeft - room.bytes + room.most <= limit);
+      const auto next = std::find_if(rooms.begin(), rooms.end(), [&](const Held& room) {
+        return room.priority == first && (room.most == room.bytes || heldLeft == room.bytes ||
+                                          heldLeft - room.bytes + room.most <= limit);
       });
-      if (next == growing.end()) break;
+      if (next == rooms.end()) break;
       heldLeft -= next->bytes;
-      growing.erase(next);
+      rooms.erase(next);
     }
   }
-  return growing.empty();
+  return rooms.empty();
 }
 
 PictureDecodeQueue::Claim PictureDecodeQueue::takeRoom(qint64 bytes, qint64 most,
