@@ -2,10 +2,12 @@
 // picture widget: a banner far larger than any screen is refused from its header and never kept,
 // a large one is decoded at the size it is shown, a vector picture (a small one, or a compressed
 // one that unpacks to millions of elements) is refused before it is parsed whatever its address
-// and content type say, and so is a JPEG of tens of thousands of scans; the picture cache stays
-// within its bytes, the least recently used picture going first; and hundreds of row icons as
-// costly as the checks let through hold neither the process's memory nor the workers on which
-// the service's answers are decoded.
+// and content type say, and so is a JPEG of tens of thousands of scans; a PNG's colour chunks are
+// taken once, however many copies it holds, and refused when longer than their kind can be, and
+// its decoder writes out no warning for each few bytes of it; the picture cache stays within its
+// bytes, the least recently used picture going first; and hundreds of row icons as costly as the
+// checks let through hold neither the process's memory nor the workers on which the service's
+// answers are decoded.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
