@@ -775,9 +775,11 @@ TEST(HostilePicture, HundredsOfCostlyRowIconsHoldNeitherTheMemoryNorTheAnswersWo
   // bytes waiting to be decoded hold no more than eight icons at once (the room is made for eight
   // of the largest pictures) and the read-ahead of the fetches of their origin; the process grows
   // by no more than that, a decoding's cost for each worker (what one icon alone cost), the bytes
-  // kept in the picture cache, and, where the address sanitiser runs, what its quarantine keeps
-  // of the memory let go (at most 256 MiB). All the icons' bytes held at once took a gigabyte.
+  // kept in the picture cache, what the allocator keeps of the memory the workers let go (a few
+  // MiB in an optimised build) and, where the address sanitiser runs, what its quarantine keeps
+  // of it (at most 256 MiB). All the icons' bytes held at once took a gigabyte.
   constexpr int kIconsAtOnce = 8;
+  constexpr double kAllocatorKeepsMiB = 16;
   constexpr double kQuarantineMiB = kUnderAddressSanitiser ? 256 : 0;
   qint64 oneHeld = 0;
   double oneGrowth = 0;
@@ -830,9 +832,9 @@ TEST(HostilePicture, HundredsOfCostlyRowIconsHoldNeitherTheMemoryNorTheAnswersWo
     const int startedAfter = queue.started();
     const bool idle = QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kWaitMs);
 
-    const double growthBound = double(held) / kBytesPerMiB +
-                               PictureDecodeQueue::sharedThreads * oneGrowth +
-                               double(PictureCache::sharedCapacity) / kBytesPerMiB + kQuarantineMiB;
+    const double growthBound =
+        double(held) / kBytesPerMiB + PictureDecodeQueue::sharedThreads * oneGrowth +
+        double(PictureCache::sharedCapacity) / kBytesPerMiB + kAllocatorKeepsMiB + kQuarantineMiB;
     const double beyond =
         std::max({double(held - heldBound) / kBytesPerMiB, grown - growthBound, 0.0});
     ++large.injected;
