@@ -2,10 +2,12 @@
 // picture widget: a banner far larger than any screen is refused from its header and never kept,
 // a large one is decoded at the size it is shown, a vector picture (a small one, or a compressed
 // one that unpacks to millions of elements) is refused before it is parsed whatever its address
-// and content type say, and so is a JPEG of tens of thousands of scans; the picture cache stays
-// within its bytes, the least recently used picture going first; and hundreds of row icons as
-// costly as the checks let through hold neither the process's memory nor the workers on which
-// the service's answers are decoded.
+// and content type say, and so is a JPEG of tens of thousands of scans; a PNG's colour chunks are
+// taken once, however many copies it holds, and refused when longer than their kind can be, and
+// its decoder writes out no warning for each few bytes of it; the picture cache stays within its
+// bytes, the least recently used picture going first; and hundreds of row icons as costly as the
+// checks let through hold neither the process's memory nor the workers on which the service's
+// answers are decoded.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -16,6 +18,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,10 +48,25 @@
 #include "run_task.h"
 #include "temp_app_dir.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HOSTILE_PICTURE_ADDRESS_SANITISED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOSTILE_PICTURE_ADDRESS_SANITISED 1
+#endif
+#endif
+
 namespace {
 
 using fake_service::FakeService;
 using fake_service::Reply;
+
+// Whether the address sanitiser runs: its quarantine keeps memory let go for a while.
+#ifdef HOSTILE_PICTURE_ADDRESS_SANITISED
+constexpr bool kUnderAddressSanitiser = true;
+#else
+constexpr bool kUnderAddressSanitiser = false;
+#endif
 
 // Generous: a sanitised build on a busy machine. Only a hang guard.
 constexpr int kWaitMs = 60000;
@@ -371,6 +389,48 @@ QByteArray pngClaiming2GiB(const char* type) {
   return png;
 }
 
+// A PNG of 36 × 36 pixels whose header is followed by `copies` chunks of `type` holding `data`.
+QByteArray pngWithChunksOf(const char* type, const QByteArray& data, qint64 copies) {
+  constexpr qsizetype kHeaderEnd = 8 + 25;  // the signature and the header chunk
+  const QByteArray pixels = oneColourPng(36, 36);
+  QByteArray one;
+  appendChunk(one, type, data);
+  return pixels.first(kHeaderEnd) + one.repeated(copies) + pixels.sliced(kHeaderEnd);
+}
+
+// A PNG whose chunk of `type`, one the decoder is given, holds 1 MiB where its kind holds a few
+// bytes.
+QByteArray pngWithOverlongChunk(const char* type) {
+  return pngWithChunksOf(type, QByteArray(1024 * 1024, '\x01'), 1);
+}
+
+// Counts the decoder's warnings (each written out as a line of its own) while it lives, from
+// any thread, and keeps them from the output; other messages pass on to the handler before it.
+class DecoderWarnings {
+ public:
+  DecoderWarnings() {
+    count() = 0;
+    _previous = qInstallMessageHandler(&DecoderWarnings::record);
+  }
+  ~DecoderWarnings() { qInstallMessageHandler(_previous); }
+  DecoderWarnings(const DecoderWarnings&) = delete;
+  DecoderWarnings& operator=(const DecoderWarnings&) = delete;
+  static std::atomic<qint64>& count() {
+    static std::atomic<qint64> warnings{0};
+    return warnings;
+  }
+
+ private:
+  static void record(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("libpng"))) {
+      ++count();
+      return;
+    }
+    if (_previous != nullptr) _previous(type, context, message);
+  }
+  static inline QtMessageHandler _previous = nullptr;
+};
+
 // The 35-byte GIF of one pixel, with `screen` as its logical screen (the area its frames are
 // placed on, which a decoder fills whatever size the frames are).
 QByteArray onePixelGifOnScreen(QSize screen) {
@@ -401,6 +461,8 @@ struct HostileRow {
   bool throws = false;         // its decoding throws as one out of memory does
   std::optional<QSize> shown;  // the picture the row icon shows; none: the placeholder stays
   double boundMiB = 0;         // the most the process may grow while it loads; 0: not bounded
+  // The most warnings its decoder may write out, each a line of the program's output.
+  qint64 mostWarnings = 16;
 };
 
 void PrintTo(const HostileRow& row, std::ostream* out) { *out << row.name; }
@@ -421,7 +483,9 @@ TEST_P(HostilePictureTable, APictureCostsWhatItShowsAndNoDecodingEndsTheProcess)
                               "MiB of memory beyond the bound"};
   long long& keptBeyond = figures.lostIn("bytes kept beyond the shown size");
   std::optional<ThrowingDecodes> throwing;
+  long long& warnedBeyond = figures.lostIn("decoder warnings beyond the bound");
   if (row.throws) throwing.emplace(body);
+  std::optional<DecoderWarnings> warnings(std::in_place);
 
   FakeService pictures;
   pictures.start();
@@ -439,26 +503,30 @@ TEST_P(HostilePictureTable, APictureCostsWhatItShowsAndNoDecodingEndsTheProcess)
   const qint64 elapsedMs = clock.elapsed();
   const std::optional<qint64> peak = statusKiB("VmHWM");
   const double grownMiB = before && peak ? double(std::max<qint64>(*peak - *before, 0)) / 1024 : -1;
+  const qint64 warned = DecoderWarnings::count();
+  warnings.reset();
+  warnedBeyond += std::max<qint64>(warned - row.mostWarnings, 0);
   const QSize picture = icon->pictureSize();
   keptBeyond += std::max<qint64>(
       qint64(picture.width()) * picture.height() * 4 - qint64(kIcon.width()) * kIcon.height() * 4,
       0);
   if (row.boundMiB > 0)
     figures.lost += static_cast<long long>(std::max(grownMiB - row.boundMiB, 0.0));
-  std::printf("%s, %lld bytes: ended in %lld ms with %s, peak memory +%.1f MiB\n", row.name,
-              static_cast<long long>(body.size()), static_cast<long long>(elapsedMs),
+  std::printf("%s, %lld bytes: ended in %lld ms with %s, peak memory +%.1f MiB, %lld warnings\n",
+              row.name, static_cast<long long>(body.size()), static_cast<long long>(elapsedMs),
               picture.isEmpty() ? "the placeholder"
                                 : QStringLiteral("a picture of %1 × %2")
                                       .arg(picture.width())
                                       .arg(picture.height())
                                       .toUtf8()
                                       .constData(),
-              grownMiB);
+              grownMiB, static_cast<long long>(warned));
   // Nothing of the picture stays held once it ended, whatever its decoding did.
   const bool idle =
       QTest::qWaitFor([] { return PictureDecodeQueue::shared().heldBytes() == 0; }, kWaitMs);
   const bool asExpected = ended && (row.shown ? picture == *row.shown : picture.isEmpty()) &&
-                          (row.boundMiB == 0 || grownMiB < row.boundMiB) && idle;
+                          (row.boundMiB == 0 || grownMiB < row.boundMiB) &&
+                          warned <= row.mostWarnings && idle;
   if (asExpected) ++(control ? figures.controlsPassed : figures.survived);
   figures.report();
 
@@ -471,6 +539,7 @@ TEST_P(HostilePictureTable, APictureCostsWhatItShowsAndNoDecodingEndsTheProcess)
   if (row.boundMiB > 0) {
     EXPECT_LT(grownMiB, row.boundMiB);
   }
+  EXPECT_LE(warned, row.mostWarnings) << "the decoder wrote out a warning for each few bytes";
   EXPECT_TRUE(idle) << "bytes of the picture are still held";
   const std::optional<QImage> cached = PictureCache::shared().find(icon->cacheKey(icon->url()));
   EXPECT_EQ(cached.has_value(), row.shown.has_value());
@@ -480,8 +549,10 @@ TEST_P(HostilePictureTable, APictureCostsWhatItShowsAndNoDecodingEndsTheProcess)
 }
 
 // The texts, its profile and any chunk a decoder does not know shape no pixel of a PNG: its
-// picture is decoded from its pixel chunks alone, whatever they would have cost; and a chunk that
-// claims more bytes than the file holds ends the file there, however much it claims.
+// picture is decoded from its pixel chunks alone, whatever they would have cost, the first of
+// each kind; a chunk that claims more bytes than the file holds ends the file there, however much
+// it claims; and a file whose transparency or colour chunk is longer than its kind can be is
+// refused.
 INSTANTIATE_TEST_SUITE_P(
     Rows, HostilePictureTable,
     testing::Values(
@@ -515,6 +586,31 @@ INSTANTIATE_TEST_SUITE_P(
                    .bytes = [] { return pngClaiming2GiB("sPLT"); },
                    .shown = std::nullopt,
                    .boundMiB = 32},
+        // A decoder takes the first gamma and warns of each other one.
+        HostileRow{.id = "GammaChunksOf2MB",
+                   .name = "PNG of 2 MB of 4-byte gAMA chunks",
+                   .bytes = [] { return pngWithChunksOf("gAMA", QByteArray(4, '\1'), 125'000); },
+                   .shown = QSize(18, 18)},
+        HostileRow{.id = "tRNSOf1MiB",
+                   .name = "PNG whose tRNS chunk holds 1 MiB",
+                   .bytes = [] { return pngWithOverlongChunk("tRNS"); },
+                   .shown = std::nullopt},
+        HostileRow{.id = "gAMAOf1MiB",
+                   .name = "PNG whose gAMA chunk holds 1 MiB",
+                   .bytes = [] { return pngWithOverlongChunk("gAMA"); },
+                   .shown = std::nullopt},
+        HostileRow{.id = "cHRMOf1MiB",
+                   .name = "PNG whose cHRM chunk holds 1 MiB",
+                   .bytes = [] { return pngWithOverlongChunk("cHRM"); },
+                   .shown = std::nullopt},
+        HostileRow{.id = "sRGBOf1MiB",
+                   .name = "PNG whose sRGB chunk holds 1 MiB",
+                   .bytes = [] { return pngWithOverlongChunk("sRGB"); },
+                   .shown = std::nullopt},
+        HostileRow{.id = "sBITOf1MiB",
+                   .name = "PNG whose sBIT chunk holds 1 MiB",
+                   .bytes = [] { return pngWithOverlongChunk("sBIT"); },
+                   .shown = std::nullopt},
         HostileRow{.id = "GifOnAScreenBeyondTheBound",
                    .name = "GIF of one pixel on a screen of 8192 x 4096, beyond the size bound",
                    .bytes = [] { return onePixelGifOnScreen(QSize(8192, 4096)); },
@@ -679,10 +775,12 @@ TEST(HostilePicture, HundredsOfCostlyRowIconsHoldNeitherTheMemoryNorTheAnswersWo
   // bytes waiting to be decoded hold no more than eight icons at once (the room is made for eight
   // of the largest pictures) and the read-ahead of the fetches of their origin; the process grows
   // by no more than that, a decoding's cost for each worker (what one icon alone cost), the bytes
-  // kept in the picture cache, and what the address sanitiser's quarantine keeps of the memory
-  // let go (at most 256 MiB). All the icons' bytes held at once took a gigabyte.
+  // kept in the picture cache, what the allocator keeps of the memory the workers let go (a few
+  // MiB in an optimised build) and, where the address sanitiser runs, what its quarantine keeps
+  // of it (at most 256 MiB). All the icons' bytes held at once took a gigabyte.
   constexpr int kIconsAtOnce = 8;
-  constexpr double kQuarantineMiB = 256;
+  constexpr double kAllocatorKeepsMiB = 16;
+  constexpr double kQuarantineMiB = kUnderAddressSanitiser ? 256 : 0;
   qint64 oneHeld = 0;
   double oneGrowth = 0;
   {
@@ -734,9 +832,9 @@ TEST(HostilePicture, HundredsOfCostlyRowIconsHoldNeitherTheMemoryNorTheAnswersWo
     const int startedAfter = queue.started();
     const bool idle = QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kWaitMs);
 
-    const double growthBound = double(held) / kBytesPerMiB +
-                               PictureDecodeQueue::sharedThreads * oneGrowth +
-                               double(PictureCache::sharedCapacity) / kBytesPerMiB + kQuarantineMiB;
+    const double growthBound =
+        double(held) / kBytesPerMiB + PictureDecodeQueue::sharedThreads * oneGrowth +
+        double(PictureCache::sharedCapacity) / kBytesPerMiB + kAllocatorKeepsMiB + kQuarantineMiB;
     const double beyond =
         std::max({double(held - heldBound) / kBytesPerMiB, grown - growthBound, 0.0});
     ++large.injected;

@@ -6,8 +6,11 @@
 // meanwhile, and shows in its turn. A fetch that never ends is ended by its deadline, its room
 // given back. Twelve pictures of 1.9 MB from two origins, at full speed or trickled, are all shown,
 // a few at a time; pictures on screen are shown while another origin's off-screen icons hold most
-// of their bytes and trickle the rest; and a picture whose fetch failed on the way is fetched again
-// when it is next shown, laid out or given its address again, while one not found is not.
+// of their bytes and trickle the rest, and while hundreds of off-screen icons of fifty origins
+// trickle the few bytes they announced; and a picture whose fetch failed on the way is not asked
+// for again within its address's pause, and is fetched again when it is next shown or given its
+// address again, or by itself when it stayed in sight, once the pause is over, while one not
+// found is not.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -28,6 +31,7 @@
 #include "commons/widgets/network_image.h"
 #include "commons/widgets/picture_decode_queue.h"
 #include "commons/widgets/picture_fetch_slots.h"
+#include "commons/widgets/picture_retries.h"
 #include "fake_service.h"
 #include "figures.h"
 #include "long_answer_server.h"
@@ -407,9 +411,109 @@ TEST_F(SlowPictures, PicturesOnScreenAreShownWhileAnotherOriginsIconsHoldTheirRo
       QTest::qWaitFor([] { return PictureDecodeQueue::shared().heldBytes() == 0; }, kHangGuardMs));
 }
 
+// Three hundred icons of rows not shown, six from each of fifty origins, each announcing a few
+// bytes and trickling them, take all the room the off-screen pictures may hold until their peers
+// end (the minimum rate, after a minute); two ordinary pictures on screen of another origin are
+// shown about as soon as they are alone, from the share of the room kept for pictures on screen.
+TEST_F(SlowPictures, PicturesOnScreenAreShownBesideHundredsOfTrickledIconsOfManyOrigins) {
+  constexpr int kOrigins = 50;
+  constexpr int kIconsPerOrigin = PictureFetchSlots::sharedPerOrigin;
+  // Together more than the whole room; each within one read-ahead, so its room is at its most
+  // once its length is announced.
+  constexpr qint64 kIcon = 60'000;
+  static_assert(kOrigins * kIconsPerOrigin * kIcon > PictureDecodeQueue::sharedBudget);
+  static_assert(kIcon <= PictureFetch::readAhead);
+  fault_test::Figures figures{
+      "two pictures on screen beside " + std::to_string(kOrigins * kIconsPerOrigin) +
+          " trickled off-screen icons of " + std::to_string(kOrigins) + " origins",
+      0, 0, 0, "pictures not shown"};
+  PictureDecodeQueue& queue = PictureDecodeQueue::shared();
+  LongAnswerServer goods(LongAnswerServer::Body{{noisePng(120).toStdString(), 1}},
+                         LongAnswerServer::Framing::announced, LongAnswerServer::Pace{},
+                         LongAnswerServer::Connections::allAtOnce);
+  int path = 0;
+  // Two ordinary pictures on screen, asked for at once: how long until both are shown, if they
+  // are within the bound.
+  const auto showTwo = [&](std::vector<std::unique_ptr<NetworkImage>>& pictures) {
+    int ended = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 2; ++i) {
+      auto shown = std::make_unique<NetworkImage>(QString(), QSize(60, 60), window.get());
+      shown->move(70 * i, 300);
+      shown->show();
+      QObject::connect(shown.get(), &NetworkImage::loadFinished, [&ended] { ++ended; });
+      shown->setUrl(
+          QString::fromStdString(goods.baseUrl() + "/goods/" + std::to_string(path++) + ".png"));
+      pictures.push_back(std::move(shown));
+    }
+    const bool allEnded = QTest::qWaitFor([&] { return ended == 2; }, kShowBoundMs);
+    const bool allShown = std::all_of(pictures.begin(), pictures.end(),
+                                      [](const auto& one) { return one->showsPicture(); });
+    return allEnded && allShown ? std::optional<qint64>(clock.elapsed()) : std::nullopt;
+  };
+
+  // Control: the two pictures alone.
+  std::vector<std::unique_ptr<NetworkImage>> alone;
+  const std::optional<qint64> aloneTook = showTwo(alone);
+  ++figures.controls;
+  if (aloneTook) ++figures.controlsPassed;
+  alone.clear();
+
+  // A byte every 50 ms from each icon's peer, after its headers.
+  std::vector<std::unique_ptr<LongAnswerServer>> origins;
+  std::vector<std::unique_ptr<NetworkImage>> icons;
+  for (int i = 0; i < kOrigins; ++i) {
+    origins.push_back(std::make_unique<LongAnswerServer>(
+        LongAnswerServer::Body{{paddedJpeg(kIcon), 1}}, LongAnswerServer::Framing::announced,
+        LongAnswerServer::Pace{.burst = 0, .piece = 1, .pause = 50ms},
+        LongAnswerServer::Connections::allAtOnce));
+    for (int j = 0; j < kIconsPerOrigin; ++j) {
+      icons.push_back(
+          offScreenIcon(origins.back()->baseUrl() + "/phones/" + std::to_string(j) + ".jpg"));
+    }
+  }
+  // The icons hold all the room they may: the others wait for it.
+  const bool filled = QTest::qWaitFor(
+      [&] {
+        return queue.waiting() > 0 &&
+               queue.heldOffScreen() + PictureFetch::readAhead > queue.offScreenBudget();
+      },
+      kHangGuardMs);
+  const qint64 heldByIcons = queue.heldBytes();
+
+  std::vector<std::unique_ptr<NetworkImage>> beside;
+  const std::optional<qint64> besideTook = showTwo(beside);
+  const auto stillTrickling =
+      std::count_if(icons.begin(), icons.end(), [](const auto& icon) { return icon->loading(); });
+  const long long shown = std::count_if(beside.begin(), beside.end(),
+                                        [](const auto& one) { return one->showsPicture(); });
+  figures.injected += 2;
+  figures.survived += int(shown);
+  figures.lost += 2 - shown;
+  const auto took = [](const std::optional<qint64>& ms) {
+    return ms ? seconds(*ms).toStdString() : "more than " + seconds(kShowBoundMs).toStdString();
+  };
+  figures.fault += " (shown after " + took(besideTook) + ", " + took(aloneTook) + " alone; " +
+                   std::to_string(heldByIcons / 1024) + " KiB held by the icons)";
+  figures.report();
+
+  EXPECT_TRUE(aloneTook) << "the pictures alone were not shown";
+  EXPECT_TRUE(filled) << "the icons did not take their room";
+  EXPECT_TRUE(besideTook) << "the pictures on screen waited for the icons' room";
+  EXPECT_EQ(shown, 2);
+  // The icons were not ended to make room: they still trickle.
+  EXPECT_EQ(stillTrickling, std::ssize(icons));
+  icons.clear();
+  beside.clear();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kHangGuardMs));
+}
+
 // A fetch that failed, and what brings the picture back.
-enum class Failure { linkDropped, hostSilent, notFound };
-enum class Again { shownAgain, laidOutAgain, sameAddressAgain };
+enum class Failure { linkDropped, hostSilent, serverError, notFound };
+// What brings it back once the address's pause is over: shown again or given the address again
+// after the pause out of sight, or left in sight all along.
+enum class Again { shownAgain, sameAddressAgain, leftInSight };
 
 struct FailedRow {
   const char* id;
@@ -423,27 +527,29 @@ void PrintTo(const FailedRow& row, std::ostream* out) { *out << row.name; }
 
 class FailedPicture : public SlowPictures, public testing::WithParamInterface<FailedRow> {};
 
-TEST_P(FailedPicture, APictureWhoseFetchFailedOnTheWayIsFetchedAgain) {
+TEST_P(FailedPicture, APictureWhoseFetchFailedOnTheWayIsFetchedAgainAfterAPause) {
   const FailedRow& row = GetParam();
   fault_test::Figures figures{std::string("a picture whose fetch failed: ") + row.name, 0, 0, 0,
                               "pictures not shown"};
   // A silent host fails the fetch within a second or two.
   NetworkImage::fetchMinimumRate() = {.window = 1s, .minimumBytes = 1};
   const QByteArray picture = noisePng(24);
+  std::atomic<int> asked{0};
   FakeService service;
   service.start();
-  std::atomic<int> asked{0};
   service.route("GET", "/avatars/a.png", [&](const fake_service::RecordedRequest&) {
     const int turn = ++asked;
     if (row.failure == Failure::notFound) return Reply{.status = 404, .body = "{}"};
     if (row.failure == Failure::hostSilent && turn == 1) return Reply::hang();
+    if (row.failure == Failure::serverError && turn == 1) return Reply{.status = 500, .body = "{}"};
     return Reply{.body = picture.toStdString(), .contentType = "image/png", .headers = {}};
   });
   fault_test::OutageProxy proxy(std::uint16_t(service.port()));
   if (row.failure == Failure::linkDropped) proxy.cutOn("/avatars/a.png");
   const QString url = QString::fromStdString(proxy.baseUrl() + "/avatars/a.png");
 
-  NetworkImage avatar(QString(), QSize(24, 24), window.get());
+  NetworkImage avatar(QString(), QSize(), window.get());
+  avatar.setGeometry(0, 0, 24, 24);
   avatar.show();
   QSignalSpy finished(&avatar, &NetworkImage::loadFinished);
   avatar.setUrl(url);
@@ -454,34 +560,55 @@ TEST_P(FailedPicture, APictureWhoseFetchFailedOnTheWayIsFetchedAgain) {
   // The host answers again.
   if (row.failure == Failure::linkDropped) proxy.restore();
 
+  // Within the address's pause the picture asks nothing, whatever brings it back.
+  const int askedAtFailure = asked.load();
   switch (row.again) {
     case Again::shownAgain:
       avatar.hide();
       avatar.show();
       break;
-    case Again::laidOutAgain:
-      avatar.setFixedSize(28, 28);
+    case Again::sameAddressAgain:
+      avatar.setUrl(url);
+      break;
+    case Again::leftInSight:
+      avatar.resize(28, 28);
+      break;
+  }
+  const bool askedInThePause = avatar.loading() || asked.load() != askedAtFailure;
+  if (row.again != Again::leftInSight) avatar.hide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !PictureRetries::shared().paused(url); }, kHangGuardMs));
+  switch (row.again) {
+    case Again::shownAgain:
+      avatar.show();
       break;
     case Again::sameAddressAgain:
       avatar.setUrl(url);
       break;
+    case Again::leftInSight:
+      break;
   }
-  const bool fetching = avatar.loading();
+  // Left in sight, it tries by itself as the pause ends.
+  const bool fetching = row.again == Again::leftInSight
+                            ? QTest::qWaitFor([&] { return finished.size() == 2; }, kShowBoundMs)
+                            : avatar.loading();
   const bool endedAgain =
       fetching && QTest::qWaitFor([&] { return finished.size() == 2; }, kShowBoundMs);
   const bool shown = endedAgain && finished.last().first().toBool() && avatar.showsPicture();
+  figures.lostIn("requests within the pause") += askedInThePause ? 1 : 0;
   if (row.fetchedAgain) {
     figures.lost += shown ? 0 : 1;
-    if (shown) ++figures.survived;
-  } else if (!fetching) {
+    if (shown && !askedInThePause) ++figures.survived;
+  } else if (!fetching && !askedInThePause) {
     // Not found is the host's answer: told, and not asked for again.
     ++figures.survived;
     ++figures.toldAndKept;
   }
   figures.report();
 
+  EXPECT_FALSE(askedInThePause) << "the picture asked for its address within its pause";
   if (row.fetchedAgain) {
     EXPECT_TRUE(fetching) << "the failed picture was not fetched again";
+    EXPECT_EQ(asked.load(), askedAtFailure + 1);
     EXPECT_TRUE(shown) << "the picture was not shown once its host answered";
   } else {
     EXPECT_FALSE(fetching) << "a picture not found was asked for again";
@@ -497,15 +624,15 @@ INSTANTIATE_TEST_SUITE_P(
                               .failure = Failure::linkDropped,
                               .again = Again::shownAgain,
                               .fetchedAgain = true},
-                    FailedRow{.id = "SilentHostLaidOutAgain",
-                              .name = "a silent host, the picture laid out again",
+                    FailedRow{.id = "SilentHostSameAddressAgain",
+                              .name = "a silent host, the same address given again",
                               .failure = Failure::hostSilent,
-                              .again = Again::laidOutAgain,
-                              .fetchedAgain = true},
-                    FailedRow{.id = "LinkDroppedSameAddressAgain",
-                              .name = "a dropped link, the same address given again",
-                              .failure = Failure::linkDropped,
                               .again = Again::sameAddressAgain,
+                              .fetchedAgain = true},
+                    FailedRow{.id = "ServerErrorLeftInSight",
+                              .name = "a server error, the picture left in sight",
+                              .failure = Failure::serverError,
+                              .again = Again::leftInSight,
                               .fetchedAgain = true},
                     FailedRow{.id = "NotFoundShownAgain",
                               .name = "an address not found, the picture shown again",

@@ -1,8 +1,10 @@
 // The network picture without a size of its own: built quietly, sized by its parent, as the
 // promotion strip builds it, decoded only once it has a size and again when it grows beyond the
 // picture it decoded; pictures that find no room for their bytes among those waiting to be
-// decoded, which wait their turn holding none, a picture on screen before a row icon; and a fetch
-// that reads no further than the room it has. Against a loopback server serving real PNG bytes.
+// decoded, which wait their turn holding none, a picture on screen before a row icon; a fetch
+// that reads no further than the room it has; and a host in trouble, asked again only after a
+// pause that grows, shared by the pictures of its address. Against a loopback server serving real
+// PNG bytes.
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QString>
@@ -10,6 +12,9 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +22,7 @@
 
 #include "commons/widgets/network_image.h"
 #include "commons/widgets/picture_decode_queue.h"
+#include "commons/widgets/picture_retries.h"
 #include "fake_service.h"
 #include "kit_test_support.h"
 #include "png_bytes.h"
@@ -264,7 +270,9 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
   const auto url = [&pictures](const char* path) { return addressOf(pictures, path); };
   PictureDecodeQueue& queue = PictureDecodeQueue::shared();
   ASSERT_EQ(queue.heldBytes(), 0);
-  std::optional<PictureDecodeQueue::Claim> others = queue.takeRoom(queue.budget());
+  // Other pictures on screen take all the room there is.
+  constexpr auto kOnScreen = PictureDecodeQueue::Priority::onScreen;
+  std::optional<PictureDecodeQueue::Claim> others = queue.takeRoom(queue.budget(), 0, kOnScreen);
   ASSERT_TRUE(*others);
 
   // The icon of a row not shown asks first, a banner on screen after it.
@@ -289,7 +297,7 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
   EXPECT_TRUE(rowIcon.showsPicture());
 
   // Room for two read-aheads: the large picture reads that far, then waits for more.
-  others = queue.takeRoom(queue.budget() - 2 * PictureFetch::readAhead);
+  others = queue.takeRoom(queue.budget() - 2 * PictureFetch::readAhead, 0, kOnScreen);
   ASSERT_TRUE(*others);
   NetworkImage shown(QString(), QSize(100, 100), host.get());
   shown.show();
@@ -305,6 +313,111 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
   EXPECT_EQ(shown.pictureSize(), QSize(100, 100));
   EXPECT_EQ(fetches("/banners/large.png"), 1u);
   EXPECT_TRUE(QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kWaitMs));
+}
+
+// A host in trouble (500) while the window is dragged: the picture's address pauses for every
+// picture that shows it, longer after each failure, and the drag asks the host only when a pause
+// ends; the pictures in sight come back by themselves once it answers again. An address not
+// found is the host's answer: asked for once.
+TEST_F(NetworkImageTest, AHostInTroubleIsAskedAgainOnlyAfterAPauseThatGrows) {
+  const QByteArray picture = pngOf(QSize(40, 40));
+  const struct {
+    const char* name;
+    int status;
+    bool triedAgain;
+  } cases[] = {
+      {"a server in trouble", 500, true},
+      {"an address not found", 404, false},
+  };
+  constexpr int kResizes = 200;
+  constexpr auto kResizeEvery = 10ms;
+  PictureRetries& retries = PictureRetries::shared();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> status{c.status};
+    FakeService pictures;
+    pictures.start();
+    pictures.route("GET", "/avatars/a.png", [&](const fake_service::RecordedRequest&) {
+      const int now = status.load();
+      if (now != 200) return Reply{.status = now, .body = "{}"};
+      return Reply{.body = picture.toStdString(), .contentType = "image/png", .headers = {}};
+    });
+    const QString url = addressOf(pictures, "/avatars/a.png");
+    const auto asked = [&pictures] { return requestsOf(pictures, "/avatars/a.png"); };
+    // The fake times at which the host was asked.
+    std::vector<std::chrono::milliseconds> askedAt;
+    const auto runToItsEnd = [&](NetworkImage& one) {
+      settle();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !one.loading(); }, kWaitMs));
+      while (askedAt.size() < asked()) askedAt.push_back(clock.now());
+    };
+
+    NetworkImage banner(QString(), QSize(), host.get());
+    banner.setGeometry(0, 0, 40, 20);
+    banner.show();
+    QSignalSpy finished(&banner, &NetworkImage::loadFinished);
+    banner.setUrl(url);
+    runToItsEnd(banner);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(finished.first().first().toBool());
+
+    // Dragged for two seconds, each resize run to its end.
+    for (int i = 1; i <= kResizes; ++i) {
+      banner.resize(40 + i % 2, 20);
+      advance(kResizeEvery);
+      runToItsEnd(banner);
+    }
+    const std::size_t askedByTheDrag = asked();
+    std::printf("[ resizes  ] %s: %d resizes %lld ms apart asked the host %zu times\n", c.name,
+                kResizes, static_cast<long long>(kResizeEvery.count()), askedByTheDrag);
+    if (!c.triedAgain) {
+      EXPECT_EQ(askedByTheDrag, 1u);
+      EXPECT_EQ(retries.failures(url), 0);
+      EXPECT_FALSE(banner.showsPicture());
+      continue;
+    }
+    // Asked at its first showing and at the end of the first pause.
+    EXPECT_GE(askedByTheDrag, 2u);
+    EXPECT_LE(askedByTheDrag, 3u) << "the drag asked the host in trouble at its resizes";
+
+    // Another picture of the address, shown during a pause, asks nothing and shows what a failed
+    // picture shows; at the pause's end one of the two tries for both.
+    NetworkImage avatar(QString(), QSize(20, 20), host.get());
+    avatar.show();
+    QSignalSpy avatarFinished(&avatar, &NetworkImage::loadFinished);
+    avatar.setUrl(url);
+    EXPECT_EQ(avatarFinished.count(), 1);
+    EXPECT_FALSE(avatar.loading());
+    EXPECT_EQ(asked(), askedByTheDrag);
+    // Left alone in sight, the pictures ask at the end of each pause, each pause longer.
+    for (int step = 0; step < 300; ++step) {
+      advance(100ms);
+      runToItsEnd(banner);
+      runToItsEnd(avatar);
+    }
+    ASSERT_GE(askedAt.size(), 4u);
+    for (std::size_t i = 1; i < askedAt.size(); ++i) {
+      const std::chrono::milliseconds pause = askedAt[i] - askedAt[i - 1];
+      EXPECT_GE(pause, PictureRetries::pauseAfter(int(i))) << "try " << i + 1;
+      EXPECT_LE(pause, PictureRetries::longestPause);
+      if (i >= 2) {
+        EXPECT_GT(pause, askedAt[i - 1] - askedAt[i - 2]) << "the pause did not grow";
+      }
+    }
+    EXPECT_EQ(retries.failures(url), int(askedAt.size()));
+
+    // The host answers again: at the end of the pause one of them tries, and once it has the
+    // picture the other asks for it too (before the first has decoded it).
+    status = 200;
+    const std::size_t askedBefore = asked();
+    advance(retries.pauseLeft(url));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return banner.showsPicture() && avatar.showsPicture(); }, kWaitMs));
+    EXPECT_LE(asked(), askedBefore + 2);
+    EXPECT_EQ(retries.failures(url), 0) << "the success did not end the pauses";
+    EXPECT_TRUE(finished.last().first().toBool());
+    EXPECT_TRUE(avatarFinished.last().first().toBool());
+  }
 }
 
 }  // namespace

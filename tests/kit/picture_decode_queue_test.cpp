@@ -3,7 +3,8 @@
 // it as decodings end, a decoding whose owner let go of it before it started never starts, room
 // kept for bytes on their way grows only within the budget and only while every room could still
 // grow to its most and end, one after the other, those on screen first (a growth that cannot be
-// given lets the next one go first), and a decoding that throws gives a null picture.
+// given lets the next one go first) while the others hold theirs, off-screen pictures leave a
+// share of the budget to those on screen, and a decoding that throws gives a null picture.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -198,6 +199,52 @@ TEST(PictureDecodeQueue, RoomGrowsOnlyWhileEveryRoomCouldStillEnd) {
   EXPECT_FALSE(queue.resize(icon, 5 * kKiB, 6 * kKiB));
   EXPECT_TRUE(queue.resize(banner, 5 * kKiB, 6 * kKiB));
   EXPECT_EQ(queue.heldBytes(), 9 * kKiB);
+}
+
+// Row icons of rows not shown, whose peers trickle the few bytes they announced, hold their room
+// for as long as their peers like: a picture on screen is let in only where it could grow to its
+// most while they hold it, and the off-screen pictures never take the share kept for those on
+// screen, be it as room or as decodings.
+TEST(PictureDecodeQueue, OffScreenRoomsLeaveTheShareOfPicturesOnScreen) {
+  test_support::offscreenApplication();
+  using Priority = PictureDecodeQueue::Priority;
+  const struct {
+    const char* name;
+    qint64 share;
+    std::vector<qint64> icons;  // off-screen rooms at their most, each as taken
+    int iconsGiven;             // of them
+    qint64 pictureMost;         // a picture on screen asks for 1 KiB that may grow to this
+    bool pictureGiven;
+  } cases[] = {
+      // The icons take what they may, 6 KiB, and no more; the picture grows to 4 KiB beside them.
+      {"with a share of 4 KiB", 4 * kKiB, {2 * kKiB, 2 * kKiB, 2 * kKiB, kKiB}, 3, 4 * kKiB, true},
+      // Without a share, a picture that could not grow to its most beside the icons is not let
+      // in; one that could is.
+      {"without a share, a picture too large beside them", 0, {8 * kKiB}, 1, 4 * kKiB, false},
+      {"without a share, a picture that fits beside them", 0, {8 * kKiB}, 1, 2 * kKiB, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureDecodeQueue queue(10 * kKiB, 1, c.share);
+    EXPECT_EQ(queue.offScreenBudget(), 10 * kKiB - c.share);
+    std::vector<PictureDecodeQueue::Claim> icons;
+    for (const qint64 bytes : c.icons) {
+      if (PictureDecodeQueue::Claim icon = queue.takeRoom(bytes)) icons.push_back(std::move(icon));
+    }
+    EXPECT_EQ(std::ssize(icons), c.iconsGiven);
+    EXPECT_LE(queue.heldOffScreen(), queue.offScreenBudget());
+    // Nor does an off-screen decoding take the share.
+    if (c.share > 0) {
+      EXPECT_FALSE(queue.decode(QByteArray(kKiB, 'x'), QSize(20, 20), [](const QImage&) {}));
+    }
+
+    PictureDecodeQueue::Claim picture = queue.takeRoom(kKiB, c.pictureMost, Priority::onScreen);
+    EXPECT_EQ(bool(picture), c.pictureGiven);
+    if (picture) {
+      EXPECT_TRUE(queue.resize(picture, c.pictureMost, c.pictureMost)) << "it could not grow";
+      EXPECT_LE(queue.heldBytes(), queue.budget());
+    }
+  }
 }
 
 TEST(PictureDecodeQueue, ADecodingThatThrowsGivesANullPictureAndItsBytesBack) {

@@ -2,7 +2,8 @@
 // service may send comes out at the size it is shown, and anything else (vector pictures, icons,
 // text) is refused whatever it calls itself; a JPEG file of more scans or segments than any real
 // picture has is refused from its structure, told as its decoder would walk it; a PNG file is
-// decoded from the chunks that shape its pixels, its texts, profile and chunks of its own left out.
+// decoded from the chunks that shape its pixels, the first of each kind, its texts, profile and
+// chunks of its own left out.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -185,6 +186,10 @@ TEST(PictureDecoding, APngIsDecodedFromTheChunksThatShapeItsPixels) {
        std::nullopt},
       {"a text after its end", signature + ihdr + plte + metadata + trns + idat + iend + "tail",
        pixelChunks},
+      // A decoder takes the first of each and warns of every other.
+      {"its colour chunks and transparency twice",
+       signature + ihdr + colours + colours + plte + trns + trns + idat + colours + iend,
+       std::vector<std::string>{"IHDR", "gAMA", "sRGB", "sBIT", "PLTE", "tRNS", "IDAT", "IEND"}},
   };
   using Kind = png_chunks::PixelChunks::Kind;
   for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "commons/utils/assets.h"
+#include "commons/utils/clock.h"
 #include "commons/widgets/picture_cache.h"
 
 namespace {
@@ -23,11 +24,19 @@ NetworkImage::NetworkImage(const QString& placeholderAsset, QSize size, QWidget*
   setAttribute(Qt::WA_TranslucentBackground);
   // Without a size of its own the picture takes the geometry its parent gives it.
   if (size.isValid()) setFixedSize(size);
+  // Another picture of the address failed, gave its trial back or succeeded.
+  connect(&PictureRetries::shared(), &PictureRetries::changed, this,
+          [this](const QString& address) {
+            if (address == _url && isVisible()) tryAgain();
+          });
 }
 
 NetworkImage::~NetworkImage() { dropFetch(); }
 
-void NetworkImage::dropFetch() { delete std::exchange(_fetch, nullptr); }
+void NetworkImage::dropFetch() {
+  delete std::exchange(_fetch, nullptr);
+  _trial.reset();
+}
 
 PictureDecodeQueue::Priority NetworkImage::priority() const {
   // Shown and not scrolled or covered out of sight.
@@ -83,6 +92,7 @@ void NetworkImage::setUrl(const QString& url) {
   _mayTryAgain = false;
   _reported = false;
   _resized.stop();
+  _retry.stop();
   dropFetch();
   update();
   const QUrl address(url);
@@ -128,6 +138,12 @@ void NetworkImage::load() {
 }
 
 void NetworkImage::fetch() {
+  if (!PictureRetries::shared().begin(_url, _trial)) {
+    _room.reset();
+    failedOnTheWay();
+    return;
+  }
+  _fetchBegunAt = Clock::instance().now();
   _fetch = new PictureFetch(
       QUrl(_url), priority(), std::move(_room),
       [this](std::optional<PictureFetch::Fetched> fetched) { this->fetched(std::move(fetched)); },
@@ -143,12 +159,21 @@ void NetworkImage::fetched(std::optional<PictureFetch::Fetched> fetched) {
   PictureFetch* const fetch = std::exchange(_fetch, nullptr);
   fetch->deleteLater();
   if (!fetched) {
+    if (fetch->mayTryAgain()) {
+      PictureRetries::shared().failed(_url, _fetchBegunAt);
+      _trial.reset();
+      failedOnTheWay();
+      return;
+    }
+    _trial.reset();
     // A picture already shown (fetched again for a larger size) stays.
     _failed = true;
-    _mayTryAgain = fetch->mayTryAgain();
+    _mayTryAgain = false;
     reportLoad(false);
     return;
   }
+  PictureRetries::shared().succeeded(_url);
+  _trial.reset();
   _fetched = std::move(fetched->bytes);
   _room = std::move(fetched->room);
   if (!_resized.isActive()) load();
@@ -205,8 +230,30 @@ void NetworkImage::decoded(const QByteArray& bytes, QSize shown, const QImage& p
   if (!_resized.isActive()) load();
 }
 
+void NetworkImage::failedOnTheWay() {
+  // A picture already shown (fetched again for a larger size) stays.
+  _failed = true;
+  _mayTryAgain = true;
+  reportLoad(false);
+  tryAgain();
+}
+
 void NetworkImage::tryAgain() {
   if (!_failed || !_mayTryAgain) return;
+  const PictureRetries& retries = PictureRetries::shared();
+  if (retries.paused(_url)) {
+    // A picture in sight comes back by itself once the pause is over, so that it shows again as
+    // soon as its host answers; the others when they are next shown. A trial under way tells its
+    // outcome (PictureRetries::changed).
+    const std::chrono::milliseconds left = retries.pauseLeft(_url);
+    if (isVisible() && left > std::chrono::milliseconds(0)) {
+      _retry.start(left, [this] {
+        if (isVisible()) tryAgain();
+      });
+    }
+    return;
+  }
+  _retry.stop();
   _failed = false;
   _mayTryAgain = false;
   // The new attempt's end is reported as the first one's was.

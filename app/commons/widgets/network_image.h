@@ -12,6 +12,7 @@
 #include "commons/utils/clock_timer.h"
 #include "commons/widgets/picture_decode_queue.h"
 #include "commons/widgets/picture_fetch.h"
+#include "commons/widgets/picture_retries.h"
 
 // A picture from a web address, scaled to fit the widget; the placeholder asset is shown while
 // it loads and when it cannot be loaded. Only http and https addresses are fetched, and only
@@ -31,8 +32,13 @@
 // turn. A picture on screen goes before the others (row icons of rows not shown) wherever it waits.
 // A fetch ends below a minimum rate and at a deadline. A decoding it no longer needs (another
 // address, the widget gone) is dropped. A fetch that failed on the way (the link, a time-out, the
-// server's own trouble) is tried again when the widget is next shown, laid out or given the same
-// address; a picture refused, or an address that is not found, is not.
+// server's own trouble) pauses its address for all the widgets that show it (PictureRetries::
+// shared(): a few seconds, longer after each failure, until one succeeds); meanwhile they show
+// what a failed picture shows and ask nothing. Once the pause is over, a widget that is shown
+// tries again by itself, so that a picture in sight comes back when its host does, and one that
+// is not tries when it is next shown, laid out or given the same address; one widget tries for
+// all, the others waiting for its outcome. A picture refused, or an address that is not found, is
+// not tried again.
 class NetworkImage : public QWidget {
   Q_OBJECT
 
@@ -41,7 +47,7 @@ class NetworkImage : public QWidget {
   ~NetworkImage() override;
 
   // Shows the picture at `url` ("" shows the placeholder); the same address again tries again a
-  // fetch that failed on the way.
+  // fetch that failed on the way, once its address's pause is over.
   void setUrl(const QString& url);
   QString url() const { return _url; }
   // Whether the loaded picture (not the placeholder) is shown.
@@ -84,6 +90,9 @@ class NetworkImage : public QWidget {
   void load();
   void fetch();
   void fetched(std::optional<PictureFetch::Fetched> fetched);
+  // The fetch failed on the way, or its address is paused: the widget shows what a failed
+  // picture shows until it may try again.
+  void failedOnTheWay();
   // Ends the fetch under way, if any.
   void dropFetch();
   // Queues the bytes' decoding, or waits for room for them (its turn calls roomMade).
@@ -94,7 +103,7 @@ class NetworkImage : public QWidget {
   // On screen, the widget's fetches, waits and decodings go before those of the others.
   PictureDecodeQueue::Priority priority() const;
   void reportLoad(bool loaded);
-  // Loads again after a fetch that failed on the way.
+  // Loads again after a fetch that failed on the way, unless its address is paused.
   void tryAgain();
   // Whether the widget was given a size: before it is laid out it only has Qt's default one.
   bool hasSize() const;
@@ -118,4 +127,9 @@ class NetworkImage : public QWidget {
   PictureDecodeQueue::Claim _waiting;   // the wait for room to decode
   PictureDecodeQueue::Claim _room;      // room kept for bytes at hand or for the next step
   ClockTimer _resized;
+  // When the fetch under way began (on the process's clock), and its address's trial when it
+  // tries the address after a pause.
+  std::chrono::milliseconds _fetchBegunAt{0};
+  PictureRetries::Trial _trial;
+  ClockTimer _retry;  // tries again once the address's pause is over
 };

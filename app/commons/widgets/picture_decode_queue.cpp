@@ -8,9 +8,11 @@
 #include "commons/widgets/picture_decoding.h"
 #include "thread_handoff/queued_call.h"
 
-PictureDecodeQueue::PictureDecodeQueue(qint64 budgetBytes, int threads, QObject* parent)
+PictureDecodeQueue::PictureDecodeQueue(qint64 budgetBytes, int threads, qint64 onScreenShare,
+                                       QObject* parent)
     : QObject(parent),
       _budget(budgetBytes),
+      _onScreenShare(std::clamp<qint64>(onScreenShare, 0, budgetBytes)),
       _threads(std::max(threads, 1)),
       _wake(this, [this] { wake(); }) {
   _pool.setMaxThreadCount(_threads);
@@ -20,65 +22,70 @@ PictureDecodeQueue::~PictureDecodeQueue() { _pool.waitForDone(); }
 
 PictureDecodeQueue::Claim PictureDecodeQueue::decode(const QByteArray& bytes, QSize shown,
                                                      Decoded decoded, Priority priority) {
-  if (!fits(bytes.size())) return {};
+  if (!fits(bytes.size(), priority)) return {};
   return enqueue(bytes, shown, std::move(decoded), priority);
 }
 
-bool PictureDecodeQueue::fits(qint64 bytes) const {
+bool PictureDecodeQueue::fits(qint64 bytes, Priority priority) const {
   // Those who wait for room go first; bytes that arrive meanwhile wait behind them.
-  return _waiting.empty() && fitsBeside(bytes, 0);
+  return _waiting.empty() && fitsBeside(bytes, 0, priority);
 }
 
-bool PictureDecodeQueue::fitsBeside(qint64 more, qint64 own) const {
-  return _held == own || _held + more <= _budget;
+bool PictureDecodeQueue::fitsBeside(qint64 more, qint64 own, Priority priority) const {
+  if (_held == own) return true;
+  if (_held + more > _budget) return false;
+  return priority == Priority::onScreen || _heldOffScreen + more <= offScreenBudget();
 }
 
 bool PictureDecodeQueue::everyRoomCanEnd(qint64 bytes, qint64 most, Priority priority) const {
-  struct Growing {
+  struct Held {
     qint64 bytes;
     qint64 most;
     Priority priority;
   };
-  // What the decodings and the rooms at their most hold comes back whatever happens: they end.
-  std::vector<Growing> growing;
+  // What the decodings hold comes back whatever happens: they end. A room at its most needs no
+  // more, but holds what it has until its peer has sent the rest.
+  std::vector<Held> rooms;
   qint64 heldLeft = 0;
   for (const auto& [id, entry] : _entries) {
-    if (entry.state == State::room && entry.most > entry.bytes) {
-      growing.push_back({entry.bytes, entry.most, entry.priority});
+    if (entry.state == State::room) {
+      rooms.push_back({entry.bytes, std::max(entry.most, entry.bytes), entry.priority});
       heldLeft += entry.bytes;
     }
   }
-  if (most > bytes) {
-    growing.push_back({bytes, most, priority});
+  if (bytes > 0 || most > 0) {
+    rooms.push_back({bytes, std::max(most, bytes), priority});
     heldLeft += bytes;
   }
-  // Each that can grow to its most with what the others hold left ends, and gives its room back:
-  // those on screen first, with no room of the others given back, so that a picture on screen
-  // never waits for an off-screen one to end.
+  // Each that is at its most, or can grow to it with what the others hold left, ends and gives
+  // its room back: those on screen first, with no room of the others given back, so that a
+  // picture on screen never waits for an off-screen one to end; then the others, within what
+  // they may hold.
   for (const Priority first : {Priority::onScreen, Priority::queued}) {
+    const qint64 limit = first == Priority::onScreen ? _budget : offScreenBudget();
     for (;;) {
-      const auto next = std::find_if(growing.begin(), growing.end(), [&](const Growing& room) {
-        return room.priority == first &&
-               (heldLeft == room.bytes || heldLeft - room.bytes + room.most <= _budget);
+      const auto next = std::find_if(rooms.begin(), rooms.end(), [&](const Held& room) {
+        return room.priority == first && (room.most == room.bytes || heldLeft == room.bytes ||
+                                          heldLeft - room.bytes + room.most <= limit);
       });
-      if (next == growing.end()) break;
+      if (next == rooms.end()) break;
       heldLeft -= next->bytes;
-      growing.erase(next);
+      rooms.erase(next);
     }
   }
-  return growing.empty();
+  return rooms.empty();
 }
 
 PictureDecodeQueue::Claim PictureDecodeQueue::takeRoom(qint64 bytes, qint64 most,
                                                        Priority priority) {
   most = std::max(most, bytes);
-  if (!fits(bytes) || !everyRoomCanEnd(bytes, most, priority)) return {};
+  if (!fits(bytes, priority) || !everyRoomCanEnd(bytes, most, priority)) return {};
   return keepRoom(bytes, most, priority);
 }
 
 PictureDecodeQueue::Claim PictureDecodeQueue::keepRoom(qint64 bytes, qint64 most,
                                                        Priority priority) {
-  hold(bytes);
+  hold(bytes, priority);
   return Claim(
       this, add(Entry{.state = State::room, .bytes = bytes, .most = most, .priority = priority}));
 }
@@ -121,7 +128,7 @@ PictureDecodeQueue::Claim PictureDecodeQueue::enqueue(const QByteArray& bytes, Q
                                .shown = shown,
                                .decoded = std::move(decoded),
                                .priority = priority});
-  hold(bytes.size());
+  hold(bytes.size(), priority);
   line(_queue, id);
   startNext();
   return Claim(this, id);
@@ -148,7 +155,7 @@ bool PictureDecodeQueue::grow(Entry& kept, qint64 bytes, qint64 most) {
   const qint64 more = bytes - kept.bytes;
   // Less room, for a most no higher, leaves every room as able to end as before.
   const bool mayGrow = more > 0 || most > kept.most;
-  if (more > 0 && !fitsBeside(more, kept.bytes)) return false;
+  if (more > 0 && !fitsBeside(more, kept.bytes, kept.priority)) return false;
   const qint64 oldBytes = std::exchange(kept.bytes, bytes);
   const qint64 oldMost = std::exchange(kept.most, most);
   if (mayGrow && !everyRoomCanEnd()) {
@@ -156,7 +163,7 @@ bool PictureDecodeQueue::grow(Entry& kept, qint64 bytes, qint64 most) {
     kept.most = oldMost;
     return false;
   }
-  hold(more);
+  hold(more, kept.priority);
   if (more < 0 || most < oldMost) wakeLater();
   return true;
 }
@@ -196,7 +203,7 @@ void PictureDecodeQueue::end(quint64 id) {
       std::erase(_queue, id);
       [[fallthrough]];
     case State::room:
-      hold(-entry.bytes);
+      hold(-entry.bytes, entry.priority);
       _entries.erase(found);
       wakeLater();
       return;
@@ -235,7 +242,7 @@ void PictureDecodeQueue::finished(quint64 id, const QImage& picture) {
   const auto found = _entries.find(id);
   if (found == _entries.end()) return;
   Decoded decoded = std::move(found->second.decoded);
-  hold(-found->second.bytes);
+  hold(-found->second.bytes, found->second.priority);
   _entries.erase(found);
   --_running;
   startNext();
@@ -244,8 +251,9 @@ void PictureDecodeQueue::finished(quint64 id, const QImage& picture) {
   if (decoded) decoded(picture);
 }
 
-void PictureDecodeQueue::hold(qint64 bytes) {
+void PictureDecodeQueue::hold(qint64 bytes, Priority priority) {
   _held += bytes;
+  if (priority != Priority::onScreen) _heldOffScreen += bytes;
   _mostHeld = std::max(_mostHeld, _held);
 }
 
@@ -266,7 +274,8 @@ std::deque<quint64>::iterator PictureDecodeQueue::nextGiven() {
     }
     // New rooms in the order of the line: one that is refused keeps the later ones waiting.
     if (newRoomRefused) continue;
-    if (fitsBeside(asked.bytes, 0) && everyRoomCanEnd(asked.bytes, asked.most, asked.priority)) {
+    if (fitsBeside(asked.bytes, 0, asked.priority) &&
+        everyRoomCanEnd(asked.bytes, asked.most, asked.priority)) {
       return next;
     }
     newRoomRefused = true;
@@ -301,7 +310,7 @@ void PictureDecodeQueue::wake() {
 
 PictureDecodeQueue& PictureDecodeQueue::shared() {
   static PictureDecodeQueue* const queue = [] {
-    auto* made = new PictureDecodeQueue(sharedBudget, sharedThreads);
+    auto* made = new PictureDecodeQueue(sharedBudget, sharedThreads, sharedOnScreenShare);
     // Its workers end with the application, before the image readers they use go.
     qAddPostRoutine([] { shared()._pool.waitForDone(); });
     return made;

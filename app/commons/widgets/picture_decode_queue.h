@@ -24,13 +24,16 @@
 // be). Room is given, or grown, only while every room could still grow to its most and end, one
 // after the other, once the decodings have ended (they end whatever peers do), those of pictures
 // on screen before any other: rooms grow side by side while there is room, and when it runs short
-// the ones that can end go on while the others wait, instead of all waiting on one another, and a
-// picture on screen never waits for room that only an off-screen one, however slow, could give
-// back. A growth that cannot be given lets the next one in line go before it; new rooms are given
-// in the order of the line. A decoding still queued when
-// its owner lets go of it is dropped before it starts, and whatever a decoding throws (running out
-// of memory, say) ends as a null picture. One thread (the one it lives on): results and room are
-// handed back there from the event loop.
+// the ones that can end go on while the others wait, instead of all waiting on one another. A
+// room that has reached its most holds its bytes until its peer has sent them all, however
+// slowly: it counts as held until its own turn to end. A share of the budget is kept for pictures
+// on screen, which the others (row icons of rows not shown) never take, be it as room or as
+// decodings: a picture on screen never waits for room that only an off-screen one, however slow,
+// could give back. A growth that cannot be given lets the next one in line go before it; new
+// rooms are given in the order of the line. A decoding still queued when its owner lets go of it
+// is dropped before it starts, and whatever a decoding throws (running out of memory, say) ends
+// as a null picture. One thread (the one it lives on): results and room are handed back there
+// from the event loop.
 class PictureDecodeQueue : public QObject {
   Q_OBJECT
 
@@ -48,7 +51,10 @@ class PictureDecodeQueue : public QObject {
   // order asked.
   enum class Priority { queued, onScreen };
 
-  PictureDecodeQueue(qint64 budgetBytes, int threads, QObject* parent = nullptr);
+  // `onScreenShare` of the budget is kept for pictures on screen (see above); the rest must hold
+  // the largest room an off-screen picture may take.
+  PictureDecodeQueue(qint64 budgetBytes, int threads, qint64 onScreenShare = 0,
+                     QObject* parent = nullptr);
   ~PictureDecodeQueue() override;
 
   // Queues `bytes` to be decoded to fit `shown` (picture_decoding::decodeToFit); `decoded` gets
@@ -86,6 +92,10 @@ class PictureDecodeQueue : public QObject {
   // The bytes queued, being decoded or kept as room, and the most they may be.
   qint64 heldBytes() const { return _held; }
   qint64 budget() const { return _budget; }
+  // Of those, the bytes of pictures off screen, and the most they may be (the budget less the
+  // share kept for pictures on screen).
+  qint64 heldOffScreen() const { return _heldOffScreen; }
+  qint64 offScreenBudget() const { return _budget - _onScreenShare; }
   // The most held at once since the start or the last reset.
   qint64 mostHeld() const { return _mostHeld; }
   void resetMostHeld() { _mostHeld = _held; }
@@ -95,10 +105,12 @@ class PictureDecodeQueue : public QObject {
   int started() const { return _started; }
 
   // The queue of the network pictures (UI thread): 16 MiB, eight of the largest pictures
-  // fetched, where the icons and banners of a page take a small part of it; and two threads, so
-  // that one slow picture does not hold up the others.
+  // fetched, where the icons and banners of a page take a small part of it; of which one of the
+  // largest fetches (2 MiB and its read-ahead of 64 KiB, see PictureFetch) is kept for pictures
+  // on screen; and two threads, so that one slow picture does not hold up the others.
   static PictureDecodeQueue& shared();
   static constexpr qint64 sharedBudget = 16 * 1024 * 1024;
+  static constexpr qint64 sharedOnScreenShare = 2 * 1024 * 1024 + 64 * 1024;
   static constexpr int sharedThreads = 2;
 
  private:
@@ -125,12 +137,15 @@ class PictureDecodeQueue : public QObject {
   void line(std::deque<quint64>& line, quint64 id);
   Claim enqueue(const QByteArray& bytes, QSize shown, Decoded decoded, Priority priority);
   Claim keepRoom(qint64 bytes, qint64 most, Priority priority);
-  bool fits(qint64 bytes) const;
-  // Whether `more` bytes fit beside those held, of which `own` are the asker's own.
-  bool fitsBeside(qint64 more, qint64 own) const;
+  bool fits(qint64 bytes, Priority priority) const;
+  // Whether `more` bytes of `priority` fit beside those held, of which `own` are the asker's own:
+  // within the budget, and within the budget less the share for pictures on screen when they
+  // are an off-screen picture's. What is all that is held always fits.
+  bool fitsBeside(qint64 more, qint64 own, Priority priority) const;
   // Whether every room, and a new one of `bytes` that may grow to `most` when asked for, could
   // grow to its most and end, one after the other, once the decodings have given their bytes
-  // back: those on screen first, then the others. A room alone may grow beyond the budget.
+  // back: those on screen first, with every off-screen room still held, then the others within
+  // the budget less the share for pictures on screen. A room alone may grow beyond the budget.
   bool everyRoomCanEnd(qint64 bytes = 0, qint64 most = 0,
                        Priority priority = Priority::queued) const;
   // Makes `kept` `bytes` large with `most`, when it fits and leaves every room able to end.
@@ -144,16 +159,18 @@ class PictureDecodeQueue : public QObject {
   void finished(quint64 id, const QImage& picture);
   void wakeLater();
   void wake();
-  // Adds `bytes` (less than none when given back) to those held.
-  void hold(qint64 bytes);
+  // Adds `bytes` (less than none when given back) of a picture of `priority` to those held.
+  void hold(qint64 bytes, Priority priority);
 
   qint64 _budget;
+  qint64 _onScreenShare;
   int _threads;
   QThreadPool _pool;
   std::map<quint64, Entry> _entries;
   std::deque<quint64> _queue;    // queued, first in first out
   std::deque<quint64> _waiting;  // waiting for room, in the order asked
   qint64 _held = 0;
+  qint64 _heldOffScreen = 0;
   qint64 _mostHeld = 0;
   int _running = 0;
   int _started = 0;

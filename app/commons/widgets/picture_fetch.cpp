@@ -7,6 +7,10 @@
 #include <limits>
 #include <utility>
 
+// The room the pictures' queue keeps for pictures on screen holds one fetch at its most.
+static_assert(PictureDecodeQueue::sharedOnScreenShare ==
+              PictureFetch::maxBytes + PictureFetch::readAhead);
+
 namespace {
 
 QNetworkAccessManager& pictureNetwork() {

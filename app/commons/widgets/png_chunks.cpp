@@ -37,10 +37,23 @@ constexpr std::array<KeptAncillary, 5> kKeptAncillary{{
 // What is done with a chunk of `type` and `length` bytes of data.
 enum class Fate { keep, leaveOut, refuse };
 
-Fate fateOf(QByteArrayView type, qint64 length) {
+// The kinds of kept ancillary chunk met so far, a bit each (by their place in kKeptAncillary).
+using Met = unsigned;
+static_assert(kKeptAncillary.size() <= sizeof(Met) * 8);
+
+// A kept ancillary chunk is kept once: the decoder warns of every copy after the first (and
+// writes each warning out), so that a file of nothing but copies costs a line of text for each
+// few bytes of it.
+Fate fateOf(QByteArrayView type, qint64 length, Met& met) {
   if (isCritical(type)) return Fate::keep;
-  for (const KeptAncillary& kept : kKeptAncillary) {
-    if (type == kept.type) return length <= kept.maxLength ? Fate::keep : Fate::refuse;
+  for (std::size_t kind = 0; kind < kKeptAncillary.size(); ++kind) {
+    const KeptAncillary& kept = kKeptAncillary[kind];
+    if (type != kept.type) continue;
+    if (length > kept.maxLength) return Fate::refuse;
+    const Met bit = Met(1) << kind;
+    if ((met & bit) != 0) return Fate::leaveOut;
+    met |= bit;
+    return Fate::keep;
   }
   return Fate::leaveOut;
 }
@@ -68,6 +81,7 @@ PixelChunks pixelChunksOnly(QByteArrayView bytes) {
     copiedTo = to;
   };
   const auto copy = [&] { return PixelChunks{PixelChunks::Kind::copy, std::move(kept)}; };
+  Met met = 0;
   while (at + kChunkHeadBytes <= bytes.size()) {
     const qint64 length = qFromBigEndian<quint32>(bytes.data() + at);
     const QByteArrayView type = bytes.sliced(at + 4, 4);
@@ -77,7 +91,7 @@ PixelChunks pixelChunksOnly(QByteArrayView bytes) {
       leaveOut(bytes.size());
       return copy();
     }
-    switch (fateOf(type, length)) {
+    switch (fateOf(type, length, met)) {
       case Fate::keep:
         keepUpTo(qsizetype(end));
         break;

@@ -25,9 +25,10 @@ struct PixelChunks {
 // The PNG file `bytes` (which begin with its signature) with only the chunks that shape its
 // pixels: every critical chunk (header, palette, image data, end, and any other a decoder must
 // understand), its transparency, and the few fixed-size chunks that say how its colours are meant
-// (gamma, chromaticities, the standard colour space, significant bits). Every other chunk (texts,
-// profile, time, background, physical size, unknown ancillary chunks...) is left out; nothing
-// after the end chunk is kept. A chunk that claims more bytes than are left ends the file: the
+// (gamma, chromaticities, the standard colour space, significant bits), the first of each kind
+// (a decoder takes no other, and warns of each). Every other chunk (texts, profile, time,
+// background, physical size, unknown ancillary chunks...) is left out; nothing after the end
+// chunk is kept. A chunk that claims more bytes than are left ends the file: the
 // copy stops before it, so that the decoder meets a file cut short, which fails at once (a
 // decoder that met the chunk's length made room for all of it first, gigabytes for a few bytes).
 // A file whose transparency or colour chunks are longer than their kind can be is refused.
