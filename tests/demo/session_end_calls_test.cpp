@@ -3,8 +3,8 @@
 // in on another computer, which ends this computer's session; the next call this computer makes
 // meets the answer that says so. Whichever call meets it (the sync of the phones, the order list,
 // the login events, a push from the cloud disk), the offline notice "下线通知" opens above the
-// login dialog and nothing else shows: no toast, no notice, no other dialog. A call whose answer
-// comes only after the user logged out shows nothing at all.
+// login dialog and nothing else shows: no toast, no notice, no other dialog, and the log has no
+// uncaught error. A call whose answer comes only after the user logged out shows nothing at all.
 // The runner is a fake that records the manager channel's calls: this program hosts no runner.
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -24,6 +25,7 @@
 #include "bridge_fixture.h"
 #include "commons/detached_task.h"
 #include "commons/global.h"
+#include "commons/log/brix_logs.h"
 #include "commons/native/windows_manager_channel.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/utils/overlay/overlay_host.h"
@@ -247,6 +249,13 @@ class SessionEndCalls : public testing::Test {
     return nullptr;
   }
 
+  // The text of the application log once every entry is written.
+  QString appLog() const {
+    BrixLogs::flush();
+    QFile file(folder.app.file("logs/rendering.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
   // The title and texts of the open dialog under `tag`.
   static QStringList dialogTexts(const char* tag) {
     QStringList texts;
@@ -311,17 +320,21 @@ TEST_F(SessionEndCalls, AForcedLogoutMetByACallShowsItsNoticeAndNothingElse) {
     EXPECT_TRUE(waitFor([] { return !loading(); }));
     EXPECT_FALSE(session().state().isLoggedIn());
   }
+  // The calls the session's end cut short are no errors nobody caught.
+  EXPECT_FALSE(appLog().contains(QStringLiteral("DuVodora report error.")))
+      << appLog().toStdString();
 }
 
 // The sync of the phones, as the refresh button starts it; the service holds its answer for the
-// phone list until the user has logged out, and then refuses the call or says that a login
-// elsewhere ended the session.
+// phone list until the user has logged out, and then sends a list the sync cannot read, or says
+// that a login elsewhere ended the session.
 TEST_F(SessionEndCalls, AnAnswerThatComesAfterTheLogoutShowsNothing) {
   const struct {
     const char* name;
     Json answer;
   } answers[] = {
-      {"a refusal", Json{{"code", 500}, {"msg", "服务繁忙"}, {"data", nullptr}}},
+      {"an answer the sync cannot read",
+       Json{{"code", 200}, {"msg", "ok"}, {"data", {{"rows", 1}}}}},
       {"the session ended elsewhere",
        Json{{"code", 401},
             {"msg", "登录已失效，请重新登录"},
