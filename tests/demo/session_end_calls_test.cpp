@@ -17,10 +17,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
-#include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 #include "bridge_fixture.h"
 #include "commons/detached_task.h"
@@ -35,6 +32,7 @@
 #include "commons/widgets/varno_text_button.h"
 #include "demo_data.h"
 #include "demo_service.h"
+#include "gate.h"
 #include "provider/device_data.h"
 #include "provider/device_manager.h"
 #include "provider/home_page.h"
@@ -46,8 +44,7 @@
 #include "screen/home_screen.h"
 #include "screen/user/user_center_screen.h"
 #include "settings_fixture.h"
-#include "shell/my_app.h"
-#include "shell_fakes.h"
+#include "shipped_app.h"
 
 namespace session_end_calls_test {
 namespace {
@@ -109,27 +106,6 @@ demo_service::State withACloudFile() {
   return state;
 }
 
-// Holds the answers of one route until released, counting the requests that arrived.
-struct Hold {
-  std::mutex mutex;
-  std::condition_variable opened;
-  bool open = false;
-  std::atomic<int> arrived{0};
-
-  void wait() {
-    ++arrived;
-    std::unique_lock lock(mutex);
-    opened.wait(lock, [&] { return open; });
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex);
-      open = true;
-    }
-    opened.notify_all();
-  }
-};
-
 class SessionEndCalls : public testing::Test {
  protected:
   void SetUp() override {
@@ -139,13 +115,9 @@ class SessionEndCalls : public testing::Test {
     WindowsManagerChannel::initialize();
     service.start();
     Global::apiBase = QString::fromStdString(service.baseUrl());
-    app = std::make_unique<MyApp>(std::make_unique<shell_test::RecordingWindow>(windowCalls),
-                                  std::make_unique<shell_test::FakeTray>(tray));
-    app->resize(1400, 900);
-    app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app = shell_test::showShippedApp(windowCalls, tray);
+    ASSERT_NE(app, nullptr);
     home = qobject_cast<HomeScreen*>(app->home());
-    ASSERT_NE(home, nullptr);
     ASSERT_TRUE(waitFor([] { return dialogOpen(login_dialog::tag); }));
   }
   void TearDown() override {
@@ -274,7 +246,8 @@ class SessionEndCalls : public testing::Test {
   fixtures::SettingsFolder folder;
   bridge_test::FakeRunner runner{bridge_test::kManagerChannel};
   DemoService service{withACloudFile()};
-  std::shared_ptr<Hold> hold = std::make_shared<Hold>();
+  // Holds the answers of one route until released.
+  std::shared_ptr<test_support::Gate> hold = std::make_shared<test_support::Gate>();
   QStringList windowCalls;
   std::shared_ptr<shell_test::FakeTray::Seen> tray = std::make_shared<shell_test::FakeTray::Seen>();
   std::unique_ptr<MyApp> app;
@@ -342,7 +315,7 @@ TEST_F(SessionEndCalls, AnAnswerThatComesAfterTheLogoutShowsNothing) {
   };
   for (const auto& late : answers) {
     SCOPED_TRACE(late.name);
-    hold = std::make_shared<Hold>();
+    hold = std::make_shared<test_support::Gate>();
     service.add(
         "GET", "/api/userProduct/rewShiftList", DemoService::Access::open,
         [held = hold, answer = late.answer](demo_service::State&, const demo_service::Call&) {
@@ -353,7 +326,7 @@ TEST_F(SessionEndCalls, AnAnswerThatComesAfterTheLogoutShowsNothing) {
     (void)shown.drain();
 
     auto syncing = app->container().read<DeviceDataNotifier>().syncDevicesData();
-    ASSERT_TRUE(waitFor([this] { return hold->arrived > 0; }));
+    ASSERT_TRUE(waitFor([this] { return hold->arrived() > 0; }));
     session().logoutAndClean();
     hold->release();
     try {
