@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "commons/log/brix_logs.h"
+#include "commons/network/http/call_session.h"
 
 QString describeError(const std::exception_ptr& error) {
   if (!error) return QStringLiteral("unknown error");
@@ -35,6 +36,8 @@ QCoro::Task<void> guarded(QCoro::Task<void> task) {
 }  // namespace
 
 void reportUncaughtError(std::exception_ptr error, std::optional<stacktrace::StackTrace> stack) {
+  // A step whose session ended while it ran ends with it: nothing failed.
+  if (isCallOfEndedSession(error)) return;
   BrixLogs::log(QStringLiteral("DuVodora report error."), describeError(error),
                 stack ? std::move(stack) : stacktrace::StackTrace::current(1));
 }

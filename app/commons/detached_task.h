@@ -13,7 +13,8 @@ QString describeError(const std::exception_ptr& error);
 
 // Writes an error that nothing caught to the application log: "DuVodora report error." with the
 // error's text and the stack (the caller's own when none is given). The guarded zone's handler
-// (DuVodora::_reportError), the toolkit's error hook and every detached step end here.
+// (DuVodora::_reportError), the toolkit's error hook and every detached step end here. A call
+// whose session ended (CallOfEndedSession) is no error and is not written.
 void reportUncaughtError(std::exception_ptr error,
                          std::optional<stacktrace::StackTrace> stack = std::nullopt);
 

@@ -109,7 +109,8 @@ class DeviceDataNotifier : public StateNotifier<DeviceDataState> {
   QCoro::Task<void> cleanCaches();
   // Replaces the tables by the server's, refreshes the panel list from them and takes out the
   // phones that vanished or changed their rights; placed phones that come back under a new name
-  // are renamed in the runner's sessions too. Never fails to its caller.
+  // are renamed in the runner's sessions too. Never fails to its caller; a sync whose session
+  // ends meanwhile ends the caller's step silently (CallOfEndedSession).
   QCoro::Task<void> syncDevicesData(SyncDevicesArgs args = {});
   // Places phones in the control area (true) or takes them out (false). A phone whose placing
   // is already under way is not asked for again: the call waits for that placing instead.

@@ -16,7 +16,8 @@ class DeviceDataSync {
   // devices and deselects those that are gone, frozen or whose authorisation changed (dropping
   // their connection tokens), and publishes the new selection. Never fails: a failure shows a
   // failure toast (an AppException's message, or "云机数据同步失败: " and the error); the
-  // loading overlay is always closed.
+  // loading overlay is always closed. A sync whose session ends meanwhile shows nothing and ends
+  // its caller's step with it (CallOfEndedSession).
   virtual QCoro::Task<void> syncDevicesData(
       std::optional<QString> groupId = std::nullopt, bool withDetail = true,
       std::optional<int> withScheduledTaskStatus = std::nullopt) = 0;

@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 
+#include "commons/network/http/call_session.h"
 #include "commons/network/request/api_outcome.h"
 #include "commons/network/request/utils/cloud_module.h"
 #include "commons/utils/file_utils.h"
@@ -266,6 +267,8 @@ QCoro::Task<void> TransferDataNotifier::saveRecord(FileChannel task) {
           api_outcome::withMessage(task.appName + QStringLiteral(" 上传失败"), saved),
           NotifyKind::failure);
     }
+  } catch (const CallOfEndedSession&) {
+    // The session ended meanwhile: its end is all the user is told.
   } catch (...) {
     VarnoDialog::showNotify(task.appName + QStringLiteral(" 上传失败"), NotifyKind::failure);
   }

@@ -5,6 +5,7 @@
 #include "commons/detached_task.h"
 #include "commons/global.h"
 #include "commons/network/app_exception.h"
+#include "commons/network/http/call_session.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/utils/varno_dialog.h"
@@ -70,6 +71,8 @@ QCoro::Task<void> autoLogin(ProviderContainer* container, QPointer<QWidget> scre
   try {
     auto steps = logInAgain(container, screen, loading);
     co_await std::move(steps);
+  } catch (const CallOfEndedSession&) {
+    // The remembered session was ended by the service: its notice and the login dialog show.
   } catch (const AppException& error) {
     failureToast(error.msg().value_or(error.toString()));
   } catch (const std::exception& error) {

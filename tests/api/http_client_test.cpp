@@ -1,18 +1,21 @@
 // The application's HTTP client against the loopback fake service: client headers, query
-// encoding on the wire, failures as application errors, the result forms, and the envelope
-// codes that end the session.
+// encoding on the wire, failures as application errors, the result forms, the envelope codes
+// that end the session and the calls whose session ended.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTcpServer>
+#include <future>
 #include <memory>
 #include <string_view>
 
 #include "commons/global.h"
 #include "commons/log/brix_logs.h"
+#include "commons/network/http/call_session.h"
 #include "commons/network/http/http.h"
+#include "commons/network/http/session_token.h"
 #include "commons/network/model/base_response.h"
 #include "commons/network/request/api_result.h"
 #include "commons/utils/dialog_service.h"
@@ -222,6 +225,63 @@ TEST_F(HttpClient, HttpStatus401AndAPutAnswerNeverEndTheSession) {
   EXPECT_EQ(causeOf(HttpUtils::get(apiUrl("/api/x"))), "(401)没有权限");
   test_support::runTask(HttpUtils::put(Json::object()));
   EXPECT_TRUE(dialogs.calls.isEmpty()) << dialogs.calls.join(", ").toStdString();
+}
+
+// A call sent in a session whose answer ends that session, or whose outcome arrives after the
+// session ended (a logout), gives its caller nothing to decode or show: it ends with
+// CallOfEndedSession. Only the answer that ends the session runs the forced logout and opens the
+// notice; one arriving after the session ended is not looked at.
+TEST_F(HttpClient, ACallOfAnEndedSessionGivesItsCallerNothing) {
+  const std::string offline = R"({"code":401,"data":{"outType":1,"clientType":5}})";
+  const struct {
+    const char* name;
+    std::string method;
+    Reply answer;
+    bool loggedOutMeanwhile;  // the user logs out while the answer is on its way
+    bool notice;              // the offline notice opens
+  } cases[] = {
+      {"its answer ends the session", "POST", Reply{.body = offline}, false, true},
+      {"an answer after the logout", "GET", Reply::envelope(200, Json::array()), true, false},
+      {"an answer that ends the session, after the logout", "GET", Reply{.body = offline}, true,
+       false},
+      {"a failure after the logout", "GET", Reply::json({}, 500), true, false},
+      {"a PUT's answer after the logout", "PUT", Reply::envelope(200, nullptr), true, false},
+  };
+  QString token;
+  session_token::install([&token] { return token; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.calls.clear();
+    service.clearRequests();
+    token = QStringLiteral("tok-1");
+    // The answer waits until the test lets it go.
+    std::promise<void> gate;
+    const QString path = c.method == "PUT" ? QStringLiteral("/api/userProduct") : "/api/x";
+    service.route(c.method, path.toStdString(),
+                  [opened = gate.get_future().share(), answer = c.answer](const auto&) {
+                    opened.wait();
+                    return answer;
+                  });
+    auto call = c.method == "PUT"    ? HttpUtils::put(Json::object())
+                : c.method == "POST" ? HttpUtils::post(apiUrl(path))
+                                     : HttpUtils::get(apiUrl(path));
+    EXPECT_TRUE(service.waitForRequests(1, 30s));
+    if (c.loggedOutMeanwhile) token.clear();
+    gate.set_value();
+    bool ended = false;
+    try {
+      test_support::runTask(std::move(call));
+    } catch (const CallOfEndedSession&) {
+      ended = true;
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << error.what();
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(dialogs.calls.contains(QStringLiteral("show ") + OfflineConfirmationDialog::tag),
+              c.notice)
+        << dialogs.calls.join(", ").toStdString();
+  }
+  session_token::install({});
 }
 
 TEST_F(HttpClient, OfflineNoticeEscapesTheServersDeviceName) {

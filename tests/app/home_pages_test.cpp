@@ -36,8 +36,7 @@
 #include "screen/home_screen.h"
 #include "screen/left_bar.h"
 #include "settings_fixture.h"
-#include "shell/my_app.h"
-#include "shell_fakes.h"
+#include "shipped_app.h"
 
 namespace {
 
@@ -58,9 +57,8 @@ class HomePages : public testing::Test {
     for (const std::string& path : {kCloudFiles, kGoods, kUserInfo}) {
       // The user record is the logged-in account's own: a record without its mobile would end
       // the session when the user centre refreshes it.
-      const Json answer = path == kUserInfo
-                              ? Json{{"mobile", "13800000001"}, {"userNick", "nick"}}
-                              : Json::array();
+      const Json answer =
+          path == kUserInfo ? Json{{"mobile", "13800000001"}, {"userNick", "nick"}} : Json::array();
       service.route("GET", path, [answer](const RecordedRequest& request) {
         if (request.header("Authorization").empty()) return Reply::envelope(401, nullptr, "未登录");
         return Reply::envelope(200, answer);
@@ -68,13 +66,9 @@ class HomePages : public testing::Test {
     }
     service.start();
     Global::apiBase = QString::fromStdString(service.baseUrl());
-    app = std::make_unique<MyApp>(std::make_unique<shell_test::RecordingWindow>(windowCalls),
-                                  std::make_unique<shell_test::FakeTray>(tray));
-    app->resize(1400, 900);
-    app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app = shell_test::showShippedApp(windowCalls, tray);
+    ASSERT_NE(app, nullptr);
     home = qobject_cast<HomeScreen*>(app->home());
-    ASSERT_NE(home, nullptr);
   }
   void TearDown() override {
     app.reset();

@@ -15,7 +15,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
-#include <condition_variable>
 #include <mutex>
 
 #include "bridge_fixture.h"
@@ -28,6 +27,7 @@
 #include "commons/widgets/paged_table/varno_paged_table.h"
 #include "commons/widgets/varno_text_field/normal_varno_text_field.h"
 #include "fake_service.h"
+#include "gate.h"
 #include "provider/device_dialog_builders.h"
 #include "provider/device_exchange.h"
 #include "provider/device_purchase_pages.h"
@@ -45,8 +45,7 @@
 #include "screen/user/user_order_page.h"
 #include "screen/user/widget/wait_order_item.h"
 #include "settings_fixture.h"
-#include "shell/my_app.h"
-#include "shell_fakes.h"
+#include "shipped_app.h"
 
 namespace session_pages_test {
 namespace {
@@ -109,23 +108,7 @@ const Account kSecond{.token = "tok-second",
 
 // The service's answers to the second account's page requests wait until released, so that a
 // page opened by the second account can only show what it kept or made before they arrive.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable opened;
-  bool open = false;
-
-  void wait() {
-    std::unique_lock lock(mutex);
-    opened.wait(lock, [&] { return open; });
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex);
-      open = true;
-    }
-    opened.notify_all();
-  }
-};
+using Gate = test_support::Gate;
 
 // What the fixture shares with the service's threads, which may still run while it goes.
 struct Shared {
@@ -242,13 +225,9 @@ class SessionPages : public testing::Test {
     });
     service.start();
     Global::apiBase = QString::fromStdString(service.baseUrl());
-    app = std::make_unique<MyApp>(std::make_unique<shell_test::RecordingWindow>(windowCalls),
-                                  std::make_unique<shell_test::FakeTray>(tray));
-    app->resize(1400, 900);
-    app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app = shell_test::showShippedApp(windowCalls, tray);
+    ASSERT_NE(app, nullptr);
     home = qobject_cast<HomeScreen*>(app->home());
-    ASSERT_NE(home, nullptr);
     ASSERT_TRUE(waitFor([this] { return loginDialogOpen(); }));
   }
   void TearDown() override {

@@ -3,7 +3,8 @@
 // text and never sees the request; a redirect to another origin carries no session token, one
 // that would resend a body elsewhere or leave HTTPS is not followed at all; an endless answer
 // is cut off; an answer that ended in an error (cut short by a closed connection, or a compressed
-// body Qt refused to unpack) is a failed call, whatever its status said.
+// body Qt refused to unpack) is a failed call, with its status's own failure from 400 on, and a
+// redirect it names is not followed.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -303,10 +304,19 @@ std::string answerOf(const std::string& body, const char* encoding = nullptr,
   return head + body;
 }
 
-// Answers whose status was 200 but which did not arrive as their head said: a body cut by a
-// closed connection, and compressed bodies that unpack to hundreds of times their size, which Qt
-// refuses to unpack. Each is a failed call with the network failure text, never an answer made of
-// what came (the part before the cut, or nothing at all). The same answers whole are taken.
+// An answer of `status` ("500 Internal Server Error") with the head lines `extra`, whose body of
+// `body` bytes stops halfway through the length its head announces.
+std::string cutAnswerOf(const std::string& status, std::size_t body,
+                        const std::string& extra = "") {
+  return "HTTP/1.1 " + status + "\r\nContent-Type: application/json;charset=UTF-8\r\n" + extra +
+         "Content-Length: " + std::to_string(2 * body) + "\r\n\r\n" + envelopeOf(body);
+}
+
+// Answers which did not arrive as their head said: a body cut by a closed connection, and
+// compressed bodies that unpack to hundreds of times their size, which Qt refuses to unpack. Each
+// is a failed call, never an answer made of what came (the part before the cut, or nothing at
+// all): with the network failure text, or from a status of 400 on with that status's own text.
+// A redirect whose body was cut is not followed. The same answers whole are taken.
 TEST_F(HostileEnds, AnAnswerThatEndedInAnErrorIsAFailedCall) {
   fault_test::Figures figures{"answer that ended in an error", 0, 0, 0, "answers taken as whole"};
   constexpr std::size_t kCutAt = 50'000;
@@ -314,19 +324,33 @@ TEST_F(HostileEnds, AnAnswerThatEndedInAnErrorIsAFailedCall) {
   constexpr std::size_t kUnpacked = 40 * 1024 * 1024;
   const std::string whole = envelopeOf(kCutAt);
   const std::string bomb = envelopeOf(kUnpacked);
+  // Where the cut redirect points: an answer taken from here was a redirect followed.
+  service.reply("GET", "/api/landing", Reply{.body = whole});
+  const std::string landing = "Location: " + service.baseUrl() + "/api/landing\r\n";
   const struct {
     const char* name;
     std::string answer;
-    bool fault;  // else a control, answered whole
+    const char* failure;  // how the failure's text begins; none for a control, answered whole
   } cases[] = {
-      {"cut by a closed connection", answerOf(whole, nullptr, 100'000), true},
-      {"gzip body that unpacks a thousandfold", answerOf(packedBy(bomb, 31), "gzip"), true},
-      {"deflate body that unpacks a thousandfold", answerOf(packedBy(bomb, 15), "deflate"), true},
-      {"whole", answerOf(whole), false},
-      {"gzip body of a small answer", answerOf(packedBy(whole, 31), "gzip"), false},
+      {"cut by a closed connection", answerOf(whole, nullptr, 100'000), "(7)网络异常"},
+      {"gzip body that unpacks a thousandfold", answerOf(packedBy(bomb, 31), "gzip"),
+       "(7)网络异常"},
+      {"deflate body that unpacks a thousandfold", answerOf(packedBy(bomb, 15), "deflate"),
+       "(7)网络异常"},
+      {"500 cut by a closed connection", cutAnswerOf("500 Internal Server Error", kCutAt),
+       "(500)服务器内部错误"},
+      {"404 cut by a closed connection", cutAnswerOf("404 Not Found", kCutAt),
+       "(404)无法连接服务器"},
+      {"418 cut by a closed connection", cutAnswerOf("418 I'm a teapot", kCutAt),
+       "(418)I'm a teapot"},
+      {"redirect cut by a closed connection", cutAnswerOf("302 Found", kCutAt, landing),
+       "(7)网络异常"},
+      {"whole", answerOf(whole), nullptr},
+      {"gzip body of a small answer", answerOf(packedBy(whole, 31), "gzip"), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    service.clearRequests();
     fault_test::RawAnswerServer server(c.answer);
     Global::apiBase = QString::fromStdString(server.baseUrl());
     std::optional<Json> answer;
@@ -337,14 +361,15 @@ TEST_F(HostileEnds, AnAnswerThatEndedInAnErrorIsAFailedCall) {
       text = failure.cause() ? failure.cause()->toString() : QStringLiteral("<no cause>");
     }
     const bool answered = answer.has_value();
-    const bool networkFailure = text.startsWith(QStringLiteral("(7)网络异常"));
     std::printf("%s: %s\n", c.name, answered ? "answered" : text.toUtf8().constData());
-    if (c.fault) {
+    EXPECT_EQ(service.requestCount(), 0u) << "a redirect was followed";
+    if (c.failure) {
+      const bool told = text.startsWith(QString::fromUtf8(c.failure));
       ++figures.injected;
       figures.lost += answered ? 1 : 0;
       EXPECT_FALSE(answered) << "taken as an answer: " << answer->dump().substr(0, 80);
-      EXPECT_TRUE(networkFailure) << text.toStdString();
-      if (!answered && networkFailure) {
+      EXPECT_TRUE(told) << text.toStdString();
+      if (!answered && told) {
         ++figures.survived;
         ++figures.toldAndKept;
       }

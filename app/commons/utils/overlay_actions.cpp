@@ -4,6 +4,7 @@
 
 #include "commons/detached_task.h"
 #include "commons/network/app_exception.h"
+#include "commons/network/http/call_session.h"
 
 namespace overlay_actions {
 
@@ -37,6 +38,8 @@ QString failureText(const QString& base, const std::optional<QString>& message,
 QCoro::Task<void> reportingFailures(QCoro::Task<void> step) {
   try {
     co_await std::move(step);
+  } catch (const CallOfEndedSession&) {
+    // The session ended under the step: the notice of its end says all there is to say.
   } catch (const AppException& failure) {
     toast(failure.msg().value_or(QString()), false);
   } catch (const std::exception& error) {

@@ -24,7 +24,8 @@ QString failureText(const QString& base, const std::optional<QString>& message,
                     const QString& separator, bool trimmed);
 
 // Runs a step and reports how it failed: an AppException's message as a failure toast, any
-// other error as "内部错误: " and its text. Never throws.
+// other error as "内部错误: " and its text; a step whose session ended meanwhile ends silently.
+// Never throws.
 QCoro::Task<void> reportingFailures(QCoro::Task<void> step);
 
 // "：", the full-width separator of the failure toasts.

@@ -7,6 +7,7 @@
 
 #include "commons/detached_task.h"
 #include "commons/global.h"
+#include "commons/network/http/call_session.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/utils/assets.h"
 #include "commons/utils/dialog_service.h"
@@ -118,6 +119,10 @@ QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
                               false);
     }
   } catch (...) {
+    // The service ended the remembered session: its token opens nothing any more.
+    if (isCallOfEndedSession(std::current_exception())) {
+      account_flow::forgetToken(*container, account);
+    }
     account_flow::showFailure(std::current_exception());
   }
   DialogService::instance().closeLoading();

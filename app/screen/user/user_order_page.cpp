@@ -4,12 +4,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <exception>
+#include <optional>
 
 #include "commons/detached_task.h"
 #include "commons/network/request/utils/payment_module.h"
+#include "commons/utils/dialog_service.h"
 #include "commons/utils/overlay_actions.h"
 #include "commons/widgets/tappable_widget.h"
 #include "commons/widgets/varno_circular_progress.h"
@@ -269,14 +272,19 @@ void UserOrderPage::reloadInPlace() { startDetached(loadOrders(true)); }
 
 QCoro::Task<void> UserOrderPage::loadOrders(bool inPlace) {
   const QPointer<UserOrderPage> self = this;
+  std::optional<LoadingScope> loading;
   if (inPlace) {
     if (_inPlaceLoads++ == 0) {
       placeSpinner();
       _spinner->show();
     }
   } else {
-    overlay_actions::showLoading(QStringLiteral("正在加载订单数据..."));
+    loading.emplace(QStringLiteral("正在加载订单数据..."));
   }
+  // However the load ends, a call whose session ended included.
+  const auto ended = qScopeGuard([self, inPlace] {
+    if (inPlace && self && --self->_inPlaceLoads == 0) self->_spinner->hide();
+  });
   try {
     auto call = payment_module::orderList();
     const ApiResponse<UserOrderResponse> answer = co_await std::move(call);
@@ -293,16 +301,11 @@ QCoro::Task<void> UserOrderPage::loadOrders(bool inPlace) {
   } catch (const std::exception& error) {
     overlay_actions::toast(errorText(QStringLiteral("加载失败"), error), false);
   }
-  if (!inPlace) {
-    overlay_actions::closeLoading();
-  } else if (self && --self->_inPlaceLoads == 0) {
-    self->_spinner->hide();
-  }
 }
 
 QCoro::Task<void> UserOrderPage::_cancelOrder(QString id) {
   const QPointer<UserOrderPage> self = this;
-  overlay_actions::showLoading(QStringLiteral("取消中..."));
+  const LoadingScope loading(QStringLiteral("取消中..."));
   try {
     auto call = payment_module::orderCancel(id);
     const ApiResponse<BaseResponse> answer = co_await std::move(call);
@@ -317,12 +320,11 @@ QCoro::Task<void> UserOrderPage::_cancelOrder(QString id) {
   } catch (const std::exception& error) {
     overlay_actions::toast(errorText(QStringLiteral("取消失败"), error), false);
   }
-  overlay_actions::closeLoading();
 }
 
 QCoro::Task<void> UserOrderPage::_getOrderState(std::int64_t orderNo) {
   const QPointer<UserOrderPage> self = this;
-  overlay_actions::showLoading(QStringLiteral("获取订单状态..."));
+  const LoadingScope loading(QStringLiteral("获取订单状态..."));
   try {
     RequestOrderState request;
     request.orderNo = orderNo;
@@ -339,5 +341,4 @@ QCoro::Task<void> UserOrderPage::_getOrderState(std::int64_t orderNo) {
   } catch (const std::exception& error) {
     overlay_actions::toast(errorText(QStringLiteral("获取订单状态失败"), error), false);
   }
-  overlay_actions::closeLoading();
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "commons/global.h"
+#include "commons/network/http/call_session.h"
 #include "commons/network/http/client_headers.h"
 #include "commons/network/http/session_end.h"
 #include "commons/network/http/session_identity.h"
@@ -47,6 +48,7 @@ QCoro::Task<Json> Http::put(Json params) {
 
 QCoro::Task<Json> Http::send(HttpRequest request, bool checkEnvelope) {
   request.headers = getAuthorizationHeader();
+  const CallSession session = CallSession::now();
   for (const auto& stage : _interceptors) stage->onRequest(request);
 
   std::optional<TransportError> failure;
@@ -57,14 +59,21 @@ QCoro::Task<Json> Http::send(HttpRequest request, bool checkEnvelope) {
   } catch (const HttpTransportException& error) {
     failure = error.error();
   }
+  // Whatever came back, it came too late for the session it was asked in.
+  if (session.ended()) throw CallOfEndedSession{};
   if (failure) {
     for (const auto& stage : _interceptors) stage->onError(*failure);
     throw HttpTransportException(std::move(*failure));
   }
   for (const auto& stage : _interceptors) stage->onResponse(response);
   if (checkEnvelope) {
-    auto checking = handleSessionEnd(response.data);
-    co_await std::move(checking);
+    if (std::optional<SessionEnd> end = sessionEndOf(response.data)) {
+      auto ending = endSession(std::move(*end));
+      co_await std::move(ending);
+      // The notice says why; the answer is the session's end, not the caller's. A request made
+      // with no session (a login) still gets it, as there is no session of its own to end.
+      if (session.held()) throw CallOfEndedSession{};
+    }
   }
   co_return std::move(response.data);
 }

@@ -15,7 +15,9 @@
 // The one HTTP client of the application. Every request carries the client headers, built
 // afresh for it, and runs through the interceptor chain; a transport failure leaves as an
 // HttpTransportException whose cause is the AppException to show. GET and POST answers are
-// checked for the envelope codes by which the server ends a session (113 and 401).
+// checked for the envelope codes by which the server ends a session (113 and 401). A call sent
+// in a session that its answer ended, or that ended before its outcome came, throws
+// CallOfEndedSession in place of that outcome (call_session.h).
 class Http {
  public:
   static Http& instance();
@@ -26,7 +28,7 @@ class Http {
                         std::shared_ptr<BodyReader> reader = nullptr);
   QCoro::Task<Json> post(QString url, Json data = nullptr, Json params = nullptr);
   // PUT of the API base + "/api/userProduct" with `params` as the query and no body; its
-  // answer is not checked for an ended session.
+  // answer's envelope is not checked for the codes that end the session.
   QCoro::Task<Json> put(Json params);
 
   // The client headers of a request made now.

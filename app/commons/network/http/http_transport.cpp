@@ -65,30 +65,6 @@ TransportError::Kind kindOf(QNetworkReply::NetworkError error) {
   }
 }
 
-// Whether `error` is the one Qt gives an answer for its status alone (400 and above), which the
-// status's own failure reports.
-bool errorOfStatus(QNetworkReply::NetworkError error, int status) {
-  if (status < 400) return false;
-  switch (error) {
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::AuthenticationRequiredError:
-    case QNetworkReply::ContentAccessDenied:
-    case QNetworkReply::ContentOperationNotPermittedError:
-    case QNetworkReply::ContentNotFoundError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::ContentConflictError:
-    case QNetworkReply::ContentGoneError:
-    case QNetworkReply::InternalServerError:
-    case QNetworkReply::OperationNotImplementedError:
-    case QNetworkReply::ServiceUnavailableError:
-    case QNetworkReply::UnknownServerError:
-    case QNetworkReply::UnknownContentError:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool isRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -263,11 +239,12 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     }
 
     const int status = statusAttribute.toInt();
-    // An answer whose reply ended in an error other than its status's own failed on its way,
-    // whatever its status: its body was cut short (the connection closed before the length it
-    // announced) or could not be unpacked (Qt refuses a compressed body that unpacks to far more
-    // than its size). What came of it is not the answer.
-    if (reply->error() != QNetworkReply::NoError && !errorOfStatus(reply->error(), status)) {
+    // Below 400, an answer whose reply ended in an error failed on its way: its body was cut
+    // short (the connection closed before the length it announced) or could not be unpacked (Qt
+    // refuses a compressed body that unpacks to far more than its size). What came of it is not
+    // the answer, nor is a redirect it names followed. From 400 on the status alone is the
+    // failure, whatever became of a body that is never read.
+    if (reply->error() != QNetworkReply::NoError && status < 400) {
       throw refusal(failure, stripAddresses(reply->errorString()));
     }
     const QByteArray location = reply->rawHeader("Location");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "commons/methods.h"
+#include "commons/network/http/call_session.h"
 #include "commons/network/http/session_end_actions.h"
 
 namespace {
@@ -76,9 +77,8 @@ std::optional<SessionEnd> sessionEndOf(const Json& body) {
   return end;
 }
 
-namespace {
-
 QCoro::Task<void> endSession(SessionEnd end) {
+  CallSession::endCurrent();
   // Copied: the actions may be installed again while the logout runs.
   const SessionEndActions actions = SessionEndActions::installed();
   if (actions.forceLogout) {
@@ -88,13 +88,4 @@ QCoro::Task<void> endSession(SessionEnd end) {
   // The forced logout ends by opening the login dialog; the notice opens above it.
   const auto& notice = end.banned ? actions.showBanNotice : actions.showOfflineNotice;
   if (notice) notice(end);
-}
-
-}  // namespace
-
-// The answer is only looked at here, never copied: a device list's answer is megabytes.
-QCoro::Task<void> handleSessionEnd(const Json& body) {
-  std::optional<SessionEnd> end = sessionEndOf(body);
-  if (!end) return []() -> QCoro::Task<void> { co_return; }();
-  return endSession(std::move(*end));
 }

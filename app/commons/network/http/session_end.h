@@ -25,7 +25,7 @@ std::optional<SessionEnd> sessionEndOf(const Json& body);
 // The client kind of the offline notice: 1 "iOS客户端" … 5 "PC客户端", else "未知客户端".
 QString clientNameOf(const Json& clientType);
 
-// Runs the forced logout and then opens the ban or offline notice above the login dialog,
-// when the answer ends the session. The answer is read before this returns; it need not outlive
-// the task.
-QCoro::Task<void> handleSessionEnd(const Json& body);
+// Ends the session as the answer said: the session of every request in flight ends at once
+// (CallSession), then the forced logout runs and the ban or offline notice opens above the login
+// dialog.
+QCoro::Task<void> endSession(SessionEnd end);

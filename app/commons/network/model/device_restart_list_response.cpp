@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr auto eachRecordField = [](auto& r, auto&& field) {
+constexpr auto eachRestartRecordField = [](auto& r, auto&& field) {
   field("id", r.id);
   field("userId", r.userId);
   field("status", r.status);
@@ -28,11 +28,11 @@ constexpr auto eachDeviceRestartListResponseField = [](auto& r, auto&& field) {
 }  // namespace
 
 RestartRecordData RestartRecordData::fromJson(const Json& json) {
-  return record_fields::readRecord<RestartRecordData>(json, eachRecordField);
+  return record_fields::readRecord<RestartRecordData>(json, eachRestartRecordField);
 }
 
 Json RestartRecordData::toJson() const {
-  return record_fields::writeRecord(*this, eachRecordField);
+  return record_fields::writeRecord(*this, eachRestartRecordField);
 }
 
 DeviceRestartListResponse DeviceRestartListResponse::fromJson(const Json& json) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "commons/detached_task.h"
+#include "commons/network/http/call_session.h"
 #include "commons/utils/assets.h"
 #include "commons/widgets/paged_table/paged_table_model.h"
 #include "commons/widgets/scroll_style.h"
@@ -183,6 +184,7 @@ QCoro::Task<> VarnoPagedTable::load() {
   placeStateViews();
   QPointer<VarnoPagedTable> self(this);
   std::optional<PagedTablePage> page;
+  bool sessionEnded = false;
   try {
     if (_options.loader) {
       PagedTablePage loaded = co_await _options.loader(_firstRowIndex, _rowsPerPage);
@@ -190,12 +192,17 @@ QCoro::Task<> VarnoPagedTable::load() {
     } else {
       page = PagedTablePage{};
     }
+  } catch (const CallOfEndedSession&) {
+    sessionEnded = true;
   } catch (...) {
     page.reset();
   }
   if (self == nullptr || generation != _generation) co_return;  // gone, or overtaken
   _loading = false;
-  if (page) {
+  if (sessionEnded) {
+    // Nothing failed that the user could try again: the notice of the session's end says why.
+    placeStateViews();
+  } else if (page) {
     showPage(*page);
   } else {
     showFailure();

@@ -37,7 +37,8 @@ struct VarnoPagedTableOptions {
 // page when first shown and again on every page move, rows-per-page change and reload; a load
 // that a newer one overtakes is dropped. While a load runs a violet spinner lies over the rows;
 // no rows show the empty view ("这里空空如也~"); a failed load shows the error view
-// ("请求出错，您可尝试重新加载数据") whose "点击重试" loads the page again. A change of the rows
+// ("请求出错，您可尝试重新加载数据") whose "点击重试" loads the page again; a load whose session
+// ended meanwhile (CallOfEndedSession) only stops the spinner. A change of the rows
 // per page goes back to the first page, and so does a load whose page lies beyond the rows.
 class VarnoPagedTable : public QWidget {
   Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "commons/detached_task.h"
 #include "commons/network/app_exception.h"
+#include "commons/network/http/call_session.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/utils/varno_dialog.h"
 
@@ -66,6 +67,8 @@ QCoro::Task<bool> run(Step step) {
     failure = std::current_exception();
   }
   DialogService::instance().closeLoading();
+  // A step whose session ended meanwhile failed at nothing the user can act on.
+  if (isCallOfEndedSession(failure)) co_return false;
   if (failure) {
     showFailure(step.failureText ? prefixedFailure(*step.failureText, failure)
                                  : failureMessage(failure));

@@ -11,7 +11,8 @@
 
 // The confirming step of the device operation dialogs: the loading overlay, one request, the
 // envelope's code 200 as success, the step's follow-up, and a toast for the outcome. The loading
-// overlay is closed in every case; on failure the dialog stays open for another try.
+// overlay is closed in every case; on failure the dialog stays open for another try. A step whose
+// session ended meanwhile (CallOfEndedSession) shows no toast.
 namespace operation_step {
 
 struct Step {

@@ -3,6 +3,7 @@
 #include "commons/detached_task.h"
 #include "commons/global.h"
 #include "commons/network/app_exception.h"
+#include "commons/network/http/call_session.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/utils/varno_dialog.h"
@@ -41,7 +42,11 @@ QString failureText(std::exception_ptr error) {
   }
 }
 
-void showFailure(std::exception_ptr error) { showToast(failureText(std::move(error)), false); }
+void showFailure(std::exception_ptr error) {
+  // A call whose session ended is no failure of the flow: the notice of the end tells the user.
+  if (isCallOfEndedSession(error)) return;
+  showToast(failureText(std::move(error)), false);
+}
 
 void showToast(const QString& text, std::optional<bool> success) {
   startDetached(VarnoDialog::showToast(text, success));

@@ -33,7 +33,8 @@ BaseResponse requireEnvelope(const ApiResponse<BaseResponse>& response);
 // What the failure toast says about an error: an AppException's message (noMessageText when it
 // has none), anything else "内部错误: " and the error's text.
 QString failureText(std::exception_ptr error);
-// Shows failureText as a failure toast; does not wait for it.
+// Shows failureText as a failure toast, nothing for a call whose session ended
+// (CallOfEndedSession); does not wait for it.
 void showFailure(std::exception_ptr error);
 // A toast (success mark, failure mark, or none) or a notice; neither is waited for.
 void showToast(const QString& text, std::optional<bool> success);
