@@ -229,6 +229,12 @@ void OverlayHost::reset() {
 
 void OverlayHost::beginSession() { _session = ++_lastSession; }
 
+void OverlayHost::takeOutOfSession(const QWidget* inside) {
+  for (Dialog& dialog : _dialogs) {
+    if (dialog.layer != nullptr && dialog.layer->isAncestorOf(inside)) dialog.session = 0;
+  }
+}
+
 void OverlayHost::endSession() {
   const std::uint64_t ended = std::exchange(_session, 0);
   // Taken out first: completing resumes waiting code, which may open new overlays.

@@ -61,6 +61,10 @@ class OverlayHost : public QObject {
   // opens after the end (the login dialog, the notice of a forced logout) stays.
   void beginSession();
   void endSession();
+  // Takes the dialog holding `inside` out of the running session. A dialog that ends the session
+  // itself, to log another account in (the login form, the switch-user dialog), belongs to that
+  // login: it stays through the end and closes as the login decides.
+  void takeOutOfSession(const QWidget* inside);
 
   // What is open now; overlays that are fading out no longer count.
   QStringList dialogTags() const;  // in the order shown, "" for an untagged dialog
