@@ -401,6 +401,13 @@ class SessionWindows : public testing::TestWithParam<WayOut> {
     return at < 0 ? nullptr : OverlayHost::instance().dialogContents().at(at);
   }
 
+  // The dialog the user ends the session with, when it is one.
+  QPointer<QWidget> instrument;
+  bool instrumentClosed() const {
+    return instrument == nullptr ||
+           !OverlayHost::instance().dialogContents().contains(instrument.data());
+  }
+
   fixtures::SettingsFolder folder;
   bridge_test::FakeRunner runner{bridge_test::kManagerChannel};
   demo_service::DemoService service{twoAccounts()};
@@ -756,8 +763,9 @@ TEST_P(SessionWindows, EveryWindowOfTheSessionEndsWithIt) {
     SCOPED_TRACE(row.window->name);
     EXPECT_FALSE(rowOpenAtTheEnd[i]) << row.window->name << " stayed open";
     for (const auto& result : row.opened.results) {
-      ASSERT_TRUE(result->has_value()) << row.window->name << ": its opener still waits";
-      EXPECT_FALSE((*result)->isValid()) << row.window->name << ": its opener got a result";
+      EXPECT_TRUE(result->has_value() && !(*result)->isValid())
+          << row.window->name << ": its opener "
+          << (result->has_value() ? "got a result" : "still waits");
     }
     for (const QPointer<QWidget>& dialog : row.opened.dialogs) {
       EXPECT_FALSE(OverlayHost::instance().dialogContents().contains(dialog.data()));
@@ -801,13 +809,12 @@ const WayOut kWaysOut[] = {
              return !SessionWindows::tags().isEmpty() &&
                     SessionWindows::tags().last() == QString::fromLatin1(SwitchUserDialog::tag);
            }));
-           auto* row = SessionWindows::newest(QString::fromLatin1(SwitchUserDialog::tag))
-                           ->findChild<SwitchUserItem*>(kSecond);
+           t.instrument = SessionWindows::newest(QString::fromLatin1(SwitchUserDialog::tag));
+           auto* row = t.instrument->findChild<SwitchUserItem*>(kSecond);
            ASSERT_NE(row, nullptr);
            QTest::mouseClick(row, Qt::LeftButton);
          },
-     .done =
-         [](SessionWindows& t) { return loggedInAsSecond(t) && SessionWindows::tags().isEmpty(); },
+     .done = [](SessionWindows& t) { return loggedInAsSecond(t) && t.instrumentClosed(); },
      .openAtTheEnd = {QString::fromLatin1(SwitchUserDialog::tag)},
      .openAfter = {},
      .nextAccountLoggedIn = true},
@@ -822,8 +829,12 @@ const WayOut kWaysOut[] = {
            }());
          },
      .done =
-         [](SessionWindows&) {
-           return SessionWindows::tags().size() == 2 && !SessionWindows::loading();
+         [](SessionWindows& t) {
+           const QStringList open = SessionWindows::tags();
+           return !t.session().state().isLoggedIn() && !SessionWindows::loading() &&
+                  open.size() >= 2 &&
+                  open.mid(open.size() - 2) ==
+                      QStringList({login_dialog::tag, QStringLiteral("OfflineConfirmationDialog")});
          },
      .openAtTheEnd = {},
      .openAfter = {login_dialog::tag, QStringLiteral("OfflineConfirmationDialog")},
@@ -833,7 +844,8 @@ const WayOut kWaysOut[] = {
      .leave =
          [](SessionWindows& t) {
            openLoginFromSwitch(t);
-           auto* form = SessionWindows::newest(login_dialog::tag)->findChild<AccountLogin*>();
+           t.instrument = SessionWindows::newest(login_dialog::tag);
+           auto* form = t.instrument->findChild<AccountLogin*>();
            ASSERT_NE(form, nullptr);
            auto* account = form->findChild<VarnoComboBox*>(QStringLiteral("account"));
            ASSERT_NE(account, nullptr);
@@ -849,8 +861,7 @@ const WayOut kWaysOut[] = {
            ASSERT_NE(login, nullptr);
            QTest::mouseClick(login, Qt::LeftButton);
          },
-     .done =
-         [](SessionWindows& t) { return loggedInAsSecond(t) && SessionWindows::tags().isEmpty(); },
+     .done = [](SessionWindows& t) { return loggedInAsSecond(t) && t.instrumentClosed(); },
      .openAtTheEnd = {login_dialog::tag},
      .openAfter = {},
      .nextAccountLoggedIn = true},
