@@ -15,20 +15,17 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <optional>
-#include <set>
 
 #include "bridge_fixture.h"
 #include "commons/detached_task.h"
 #include "commons/global.h"
 #include "commons/native/windows_manager_channel.h"
 #include "commons/network/request/utils/user_module.h"
-#include "commons/utils/dialog_service.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/utils/varno_dialog.h"
 #include "commons/widgets/paged_table/varno_paged_table.h"
@@ -243,7 +240,7 @@ struct Window {
   // A window of its own over the application's (a menu, the file picker): the user can end the
   // session under it only by way of a forced logout, as a click elsewhere closes a menu and a
   // modal window takes every click.
-  bool onlyForcedLogout = false;
+  bool ownWindow = false;
 };
 
 // How the user ends the session.
@@ -713,7 +710,7 @@ TEST_P(SessionWindows, EveryWindowOfTheSessionEndsWithIt) {
   };
   std::vector<Row> rows;
   for (const Window& window : kWindows) {
-    if (window.onlyForcedLogout && !way.underOwnWindows) continue;
+    if (window.ownWindow && !way.underOwnWindows) continue;
     SCOPED_TRACE(window.name);
     const QList<QWidget*> before = OverlayHost::instance().dialogContents();
     Row row{&window, {}};
