@@ -10,6 +10,7 @@
 #include "provider/login_dialog.h"
 #include "provider/neighbour_defaults.h"
 #include "provider/provider_container.h"
+#include "provider/user_data.h"
 #include "screen/cloud/cloud_device_dialogs.h"
 #include "screen/device/device_cloud_link.h"
 #include "screen/device/device_purchase_link.h"
@@ -22,6 +23,7 @@
 #include "shell/app_window.h"
 #include "shell/custom_scroll_behavior.h"
 #include "shell/session_end_install.h"
+#include "shell/session_overlays.h"
 #include "shell/system_tray.h"
 
 MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray,
@@ -55,6 +57,8 @@ MyApp::MyApp(std::unique_ptr<AppWindow> window, std::unique_ptr<SystemTray> tray
   // The settings notifier makes the container the one that code outside the screens reads
   // (the request headers' token among it), so it exists from the start.
   _container->read<GlobalDataNotifier>();
+  // Before any screen listens to the session: what a session opened is closed first when it ends.
+  _sessionOverlays = tieOverlaysToSession(_container->read<UserDataNotifier>());
   _buildTheme();
 
   auto* layout = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "commons/utils/subscription.h"
 #include "routes/routes.h"
 
 class AppLocalizations;
@@ -16,8 +17,9 @@ class SystemTray;
 
 // The root of the application's interface: the provider container with every app-wide
 // notifier, the theme, the routes (whose only screen is the home frame), the localisation, the
-// mouse-drag scrolling and the overlay host of the dialog service above all of it. It owns the
-// main window's handle and the tray icon, which goes with it.
+// mouse-drag scrolling and the overlay host of the dialog service above all of it, whose
+// overlays end with the session that opened them. It owns the main window's handle and the tray
+// icon, which goes with it.
 class MyApp : public QWidget {
   Q_OBJECT
 
@@ -48,4 +50,5 @@ class MyApp : public QWidget {
   std::unique_ptr<AppLocalizations> _localizations;
   CustomScrollBehavior* _scrollBehavior;
   QPointer<QWidget> _home;
+  Subscription _sessionOverlays;
 };

@@ -461,6 +461,53 @@ TEST_F(VarnoDialogTest, DialogBoxIsClampedToTheWindowAndHasATitleBarOnlyWithHeig
   EXPECT_EQ(bare->child()->geometry(), QRect(0, 0, 400, 300));
 }
 
+TEST_F(VarnoDialogTest, TheEndOfASessionTakesWhatItOpenedAtOnceAndLeavesTheRest) {
+  auto before = kit_test::watch(VarnoDialog::show(label("之前"), "before"));
+  overlays().beginSession();
+  auto first = kit_test::watch(VarnoDialog::show(label("甲"), "first"));
+  auto second = kit_test::watch(VarnoDialog::show(label("乙"), "second", true));
+  auto kept = kit_test::watch(VarnoDialog::show(label("登录"), "loginDialog"));
+  // The login form ends the session itself: it stays through the end.
+  overlays().takeOutOfSession(overlays().dialogContents().back());
+  auto fading = kit_test::watch(VarnoDialog::show(label("淡出"), "fading"));
+  advance(300ms);
+  QWidget* fadingContent = overlays().dialogContents().back();
+  VarnoDialog::dismiss("fading");
+  advance(100ms);
+  ASSERT_TRUE(fadingContent->isVisible());  // halfway out
+  const QList<QWidget*> opened = overlays().dialogContents();
+  VarnoDialog::showLoading("正在清理数据...");
+  VarnoDialog::showNotify("通知", NotifyKind::error);
+  auto shownToast = kit_test::watchDone(VarnoDialog::showToast("一"));
+  auto queuedToast = kit_test::watchDone(VarnoDialog::showToast("二"));
+  advance(300ms);
+
+  overlays().endSession();
+  // At once: nothing the session opened is drawn any more, and its openers got no result.
+  EXPECT_EQ(overlays().dialogTags(), (QStringList{"before", "loginDialog"}));
+  for (QWidget* content : {opened[1], opened[2], fadingContent}) EXPECT_FALSE(content->isVisible());
+  EXPECT_TRUE(opened[0]->isVisible());
+  EXPECT_TRUE(opened[3]->isVisible());
+  ASSERT_TRUE(first->done() && second->done());
+  EXPECT_FALSE(first->value->isValid());
+  EXPECT_FALSE(second->value->isValid());
+  EXPECT_FALSE(before->done());
+  EXPECT_FALSE(kept->done());
+  EXPECT_EQ(overlays().noticeContent(), nullptr);
+  EXPECT_EQ(overlays().toastContent(), nullptr);
+  EXPECT_EQ(overlays().queuedToasts(), 0);
+  EXPECT_TRUE(shownToast->done() && queuedToast->done());
+  EXPECT_NE(overlays().loadingContent(), nullptr);  // the clean-up's own
+
+  // What opens after the end shows as ever, and the next session's end leaves it too.
+  VarnoDialog::showToast("三");
+  EXPECT_EQ(visibleToast(), "三");
+  overlays().beginSession();
+  overlays().endSession();
+  EXPECT_EQ(overlays().dialogTags(), (QStringList{"before", "loginDialog"}));
+  EXPECT_EQ(visibleToast(), "");
+}
+
 TEST_F(VarnoDialogTest, WithoutAHostNothingShowsAndFuturesCompleteEmpty) {
   host.reset();
   auto shown = kit_test::watch(VarnoDialog::show(label("x"), "x"));

@@ -11,6 +11,7 @@
 #include "commons/network/request/utils/user_module.h"
 #include "commons/utils/assets.h"
 #include "commons/utils/dialog_service.h"
+#include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/scroll_style.h"
 #include "commons/widgets/varno_style.h"
 #include "provider/device_data_sync.h"
@@ -93,6 +94,9 @@ QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
   const QPointer<SwitchUserDialog> self(this);
   DialogService::instance().showLoading(QStringLiteral("正在切换用户..."));
   try {
+    // The dialog is the switch's: the session it clears does not take it along, and it stays
+    // open when the switch fails.
+    OverlayHost::instance().takeOutOfSession(this);
     auto clearing = container->read<UserDataNotifier>().switchUser();
     co_await std::move(clearing);
     const SettingValue stored = Global::getPersistentData(QStringLiteral("userToken"), account);

@@ -1,5 +1,7 @@
 #include "commons/utils/overlay/overlay_host.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QWidget>
 
 #include "commons/utils/overlay/overlay_layer.h"
@@ -25,6 +27,25 @@ Completion<> done() {
   Completion<> completion;
   completion.complete();
   return completion;
+}
+
+// The windows over the application's that are not overlays: popup menus (a phone's context
+// menu acts on the phone it was opened for) and the modal dialogs parented to its window (the
+// file picker, whose files would go to the cloud disk of whoever is logged in next).
+void closeWindowsOver(QWidget* host) {
+  const QWidget* window = host != nullptr ? host->window() : nullptr;
+  QList<QPointer<QWidget>> tops;
+  for (QWidget* top : QApplication::topLevelWidgets()) tops.append(top);
+  for (QWidget* top : tops) {
+    if (top == nullptr || !top->isVisible()) continue;  // closed with one before it
+    if (top->windowType() == Qt::Popup) {
+      top->close();
+    } else if (auto* dialog = qobject_cast<QDialog*>(top);
+               dialog != nullptr && dialog->isModal() && window != nullptr &&
+               dialog->parentWidget() != nullptr && dialog->parentWidget()->window() == window) {
+      dialog->reject();
+    }
+  }
 }
 
 }  // namespace
@@ -73,7 +94,7 @@ Completion<QVariant> OverlayHost::showDialog(QWidget* content, const QString& ta
       }
     };
   }
-  _dialogs.push_back({id, layer, tag, result});
+  _dialogs.push_back({id, layer, tag, result, _session});
   restack();
   return result;
 }
@@ -202,6 +223,49 @@ void OverlayHost::reset() {
   for (const Dialog& dialog : dialogs) dialog.result.complete(QVariant());
   for (const QueuedToast& toast : toasts) toast.closed.complete();
   _loadingClosed.complete();
+  _noticeClosed.complete();
+  _toastClosed.complete();
+}
+
+void OverlayHost::beginSession() { _session = ++_lastSession; }
+
+void OverlayHost::takeOutOfSession(const QWidget* inside) {
+  for (Dialog& dialog : _dialogs) {
+    if (dialog.layer != nullptr && dialog.layer->isAncestorOf(inside)) dialog.session = 0;
+  }
+}
+
+void OverlayHost::endSession() {
+  const std::uint64_t ended = std::exchange(_session, 0);
+  // Taken out first: completing resumes waiting code, which may open new overlays.
+  std::vector<Dialog> closing;
+  std::vector<Dialog> staying;
+  for (Dialog& dialog : _dialogs) {
+    (ended != 0 && dialog.session == ended ? closing : staying).push_back(std::move(dialog));
+  }
+  _dialogs = std::move(staying);
+  std::deque<QueuedToast> toasts = std::exchange(_toasts, {});
+  const QList<QPointer<OverlayLayer>> passing{std::exchange(_notice, nullptr),
+                                              std::exchange(_toast, nullptr)};
+  _noticeTimer.stop();
+  _toastTimer.stop();
+  _toastTurn = false;
+
+  for (const Dialog& dialog : closing) {
+    if (dialog.layer != nullptr) dialog.layer->vanish();
+  }
+  for (const QPointer<OverlayLayer>& layer : passing) {
+    if (layer != nullptr) layer->vanish();
+  }
+  if (_host != nullptr) {
+    for (auto* layer : _host->findChildren<OverlayLayer*>(Qt::FindDirectChildrenOnly)) {
+      if (layer->isClosing()) layer->vanish();
+    }
+  }
+  closeWindowsOver(_host);
+
+  for (const Dialog& dialog : closing) dialog.result.complete(QVariant());
+  for (const QueuedToast& toast : toasts) toast.closed.complete();
   _noticeClosed.complete();
   _toastClosed.complete();
 }

@@ -52,6 +52,20 @@ class OverlayHost : public QObject {
   // closed overlay has faded out, at once when nothing closed.
   Completion<> dismiss(const QString& tag, const QVariant& result);
 
+  // The session of the account logged in. Each dialog belongs to the session running when it
+  // opened. When that session ends, before anything of the next account is drawn, every dialog
+  // it opened closes at once, whatever its tag, empty-handed as on a tap on the mask (so no
+  // "确认" of it runs later); the notice and the toasts, shown or queued, go with it, and so do
+  // the popup menus and the modal windows (a file picker) over the host's window. Overlays
+  // fading out are cut short. The loading overlay stays: the end's own clean-up shows it. What
+  // opens after the end (the login dialog, the notice of a forced logout) stays.
+  void beginSession();
+  void endSession();
+  // Takes the dialog holding `inside` out of the running session. A dialog that ends the session
+  // itself, to log another account in (the login form, the switch-user dialog), belongs to that
+  // login: it stays through the end and closes as the login decides.
+  void takeOutOfSession(const QWidget* inside);
+
   // What is open now; overlays that are fading out no longer count.
   QStringList dialogTags() const;  // in the order shown, "" for an untagged dialog
   QList<QWidget*> dialogContents() const;
@@ -70,6 +84,7 @@ class OverlayHost : public QObject {
     QPointer<OverlayLayer> layer;
     QString tag;
     Completion<QVariant> result;
+    std::uint64_t session;  // 0: opened while no session ran
   };
   struct QueuedToast {
     std::function<QWidget*()> build;
@@ -87,6 +102,8 @@ class OverlayHost : public QObject {
   QMetaObject::Connection _hostGone;
   std::uint64_t _nextDialogId = 1;
   std::vector<Dialog> _dialogs;
+  std::uint64_t _session = 0;  // 0 while no session runs
+  std::uint64_t _lastSession = 0;
 
   QPointer<OverlayLayer> _loading;
   Completion<> _loadingClosed;

@@ -55,6 +55,16 @@ void OverlayLayer::fadeOut(std::function<void()> closed) {
       });
 }
 
+void OverlayLayer::vanish() {
+  _fade.stop();
+  _closing = true;
+  _pressedOnMask = false;
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  hide();
+  if (auto closed = std::exchange(_closed, {})) closed();
+  deleteLater();
+}
+
 void OverlayLayer::setOpacity(double opacity) {
   _opacity = opacity;
   // Fully opaque layers draw without an effect, so text and edges stay crisp.

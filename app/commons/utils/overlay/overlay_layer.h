@@ -31,6 +31,9 @@ class OverlayLayer : public QWidget {
   // Fades out; then the layer hides, runs `closed` and deletes itself. `closed` also runs when
   // the layer is destroyed before the fade ends (with its host).
   void fadeOut(std::function<void()> closed);
+  // Hides at once, without a fade (cutting short one under way, whose `closed` runs now), and
+  // deletes itself later: no frame drawn after this shows it.
+  void vanish();
   bool isClosing() const { return _closing; }
   // The current opacity, 0 … 1.
   double opacity() const { return _opacity; }

@@ -58,20 +58,8 @@ OperationWindow::OperationWindow(ProviderContainer& container, Options options)
   tabColumn->setContentsMargins(0, 0, 0, 0);
   row->addWidget(tabs);
   row->addSpacing(16);
-  _sessionEnd = onSessionEnd(container.read<UserDataNotifier>(), [this] { closeForSessionEnd(); });
-}
-
-void OperationWindow::closeForSessionEnd() {
-  _sessionEnd.cancel();
-  Debounce::cancel(_options.debounceKey);
-  // The page holds the account's rows: hidden now, not merely faded out with the window, and
-  // deleted later, as the end may come from one of its own steps.
-  if (_page != nullptr) {
-    _page->hide();
-    _page->deleteLater();
-    _page = nullptr;
-  }
-  account_flow::dismiss(_options.tag, false);
+  _sessionEnd = onSessionEnd(container.read<UserDataNotifier>(),
+                             [key = _options.debounceKey] { Debounce::cancel(key); });
 }
 
 void OperationWindow::start() { showPage(); }

@@ -18,7 +18,8 @@ class ProviderContainer;
 // a click on the active tab does nothing; otherwise the page is made anew by `buildPage`. The close
 // icon closes the window under `tag` with false and puts the dialog tree back to no mode. The
 // window belongs to the session it was opened in: when that session ends (a forced logout can
-// end it while the window is open) its page goes at once and the window closes with false.
+// end it while the window is open) the overlays close it, and a tab click still waiting for its
+// pause is dropped.
 class OperationWindow : public VarnoDialogBox {
   Q_OBJECT
 
@@ -48,7 +49,6 @@ class OperationWindow : public VarnoDialogBox {
 
  private:
   void showPage();
-  void closeForSessionEnd();
 
   ProviderContainer& _container;
   Options _options;

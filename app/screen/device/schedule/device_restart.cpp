@@ -52,19 +52,12 @@ DeviceRestart::DeviceRestart(ProviderContainer& container, int initialPage, QWid
   layout->addWidget(new VarnoDialogBox(1000, 600, body, options));
 
   switchPage(_activePage);
-  _sessionEnd = onSessionEnd(container.read<UserDataNotifier>(), [this] { closeForSessionEnd(); });
+  _sessionEnd = onSessionEnd(container.read<UserDataNotifier>(), [this] { resetValues(); });
 }
 
-void DeviceRestart::closeForSessionEnd() {
-  _sessionEnd.cancel();
-  // The view holds the account's tasks or its choice of phones: hidden now, not merely faded out
-  // with the window, and deleted later, as the end may come from one of its own steps.
-  if (_view != nullptr) {
-    _view->hide();
-    _view->deleteLater();
-    _view = nullptr;
-  }
-  closePage();
+void DeviceRestart::resetValues() {
+  restart_config::reset();
+  _container.read<DeviceTreeNotifier>().setDeviceTreeType(DeviceTreeType::unset);
 }
 
 void DeviceRestart::switchPage(int page) {
@@ -77,7 +70,6 @@ void DeviceRestart::switchPage(int page) {
 }
 
 void DeviceRestart::closePage() {
-  restart_config::reset();
-  _container.read<DeviceTreeNotifier>().setDeviceTreeType(DeviceTreeType::unset);
+  resetValues();
   account_flow::dismiss(tag);
 }

@@ -12,9 +12,9 @@ class PageLeftTab;
 
 // The scheduled restart page: the configuration tab and the task list, chosen in a left column;
 // each switch builds the tab's view anew. Shown under `tag`; its close icon resets the
-// configuration values and the dialog tree's mode and closes it, and so does the end of the
-// session it was opened in (a forced logout can end it while the page is open), whose view goes
-// at once.
+// configuration values and the dialog tree's mode and closes it. The end of the session it was
+// opened in (a forced logout can end it while the page is open) resets them too; the overlays
+// close the page then.
 class DeviceRestart : public QWidget {
   Q_OBJECT
 
@@ -30,7 +30,7 @@ class DeviceRestart : public QWidget {
   static const QStringList titles;
 
  private:
-  void closeForSessionEnd();
+  void resetValues();
 
   ProviderContainer& _container;
   int _activePage;

@@ -15,7 +15,6 @@
 #include "commons/widgets/varno_text_button.h"
 #include "provider/provider_container.h"
 #include "provider/purchase_services.h"
-#include "provider/user_data.h"
 #include "screen/purchase/widget/amount_text.h"
 
 namespace {
@@ -135,16 +134,6 @@ CashierConfirmationDialog::CashierConfirmationDialog(ProviderContainer& containe
   showRemaining();
   _timer.start(
       std::chrono::seconds(1), [this] { tick(); }, true);
-  _sessionEnd = onSessionEnd(container.read<UserDataNotifier>(), [this] { closeForSessionEnd(); });
-}
-
-void CashierConfirmationDialog::closeForSessionEnd() {
-  _sessionEnd.cancel();
-  _timer.stop();
-  // The order and its payment code are the account's: hidden now, not merely faded out with the
-  // dialog, so that the next account can neither see nor pay them.
-  child()->hide();
-  overlay_actions::dismiss(order_submission::cashierTag);
 }
 
 QString CashierConfirmationDialog::titleImage() const {

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include "commons/utils/clock_timer.h"
-#include "commons/utils/subscription.h"
 #include "commons/widgets/varno_dialog_box.h"
 #include "screen/purchase/order_submission.h"
 
@@ -18,8 +17,7 @@ class VarnoTextButton;
 // The cashier after an order was submitted ("支付订单", 700 × 460): the order's summary, the QR
 // code of its payment address and the time left to pay, counted down once a second. It makes
 // no request itself; "支付完成" refreshes the device data (and after a renewal resets the device
-// tree) and closes it, the close icon only closes it. The end of the session it was opened in (a
-// forced logout can end it while the dialog is open) closes it too, its content hidden at once.
+// tree) and closes it, the close icon only closes it.
 class CashierConfirmationDialog : public VarnoDialogBox {
   Q_OBJECT
 
@@ -48,7 +46,6 @@ class CashierConfirmationDialog : public VarnoDialogBox {
 
  private:
   void tick();
-  void closeForSessionEnd();
   void showRemaining();
 
   ProviderContainer& _container;
@@ -62,5 +59,4 @@ class CashierConfirmationDialog : public VarnoDialogBox {
   QLabel* _type = nullptr;
   QLabel* _package = nullptr;
   QLabel* _quantity = nullptr;
-  Subscription _sessionEnd;
 };

@@ -10,6 +10,7 @@
 #include "commons/network/request/utils/user_module.h"
 #include "commons/utils/assets.h"
 #include "commons/utils/dialog_service.h"
+#include "commons/utils/overlay/overlay_host.h"
 #include "commons/utils/regexp_utils.h"
 #include "commons/utils/varno_dialog.h"
 #include "commons/widgets/varno_checkbox.h"
@@ -325,6 +326,8 @@ QCoro::Task<void> AccountLogin::_userLogin() {
     co_return;
   }
   try {
+    // The login dialog is this login's: the session it clears does not take it along.
+    OverlayHost::instance().takeOutOfSession(this);
     auto clearing = container->read<UserDataNotifier>().switchUser();
     co_await std::move(clearing);
     DialogService::instance().showLoading(QStringLiteral("正在登录..."));
@@ -383,6 +386,7 @@ QCoro::Task<void> AccountLogin::_codeLogin() {
   const QString code = _code;
   const int channel = _codeChannel;
   try {
+    OverlayHost::instance().takeOutOfSession(this);
     auto clearing = container->read<UserDataNotifier>().switchUser();
     co_await std::move(clearing);
     DialogService::instance().showLoading(QStringLiteral("正在登录..."));
