@@ -396,6 +396,50 @@ TEST_F(ClipboardDownloads, AFolderOfTheFilesNameStaysAndTheFileIsSavedBesideIt) 
   EXPECT_TRUE(partsIn(folder).isEmpty()) << partsIn(folder).join(' ').toStdString();
 }
 
+// The session ends (a logout, a forced one, a switch of account) while a clipboard file
+// downloads. The file is still saved, as the user asked; but its ring and its toast, which name the
+// last account's file, are not shown to the account logged in next.
+TEST_F(ClipboardDownloads, ADownloadWhoseSessionEndsOnItsWayIsSavedAndToldToNobodyAfter) {
+  fault_test::Figures figures{"a session ended while a clipboard file downloads", 0, 0, 0,
+                              fault_test::kBytesMissing};
+  OverlayHost& overlays = OverlayHost::instance();
+  struct Sessions {
+    explicit Sessions(OverlayHost& host) : host(host) { host.beginSession(); }
+    ~Sessions() { host.endSession(); }
+    OverlayHost& host;
+  } sessions(overlays);
+  fault_test::HeldAnswerServer server({firstBytes}, kHold);
+  ClipboardDialog dialog(QStringLiteral("D1"));
+  ShownToasts toasts;
+  test_support::runTask(dialog._downloadFile(urlOf(server), "notes.txt"));
+  const DownloadEnd end(dialog.currentDownload());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bytesIn(folder) >= qint64(kHold); }, 60000))
+      << "the download wrote nothing";
+
+  ++figures.injected;
+  overlays.endSession();
+  overlays.beginSession();  // the next account's
+  server.release(0);
+  const bool ended = end.wait();
+  // The end has been reported: whatever it shows is asked for by now.
+  QCoreApplication::processEvents();
+  const bool toldNothing = toasts.texts.isEmpty() && overlays.queuedToasts() == 0 &&
+                           overlays.toastContent() == nullptr &&
+                           overlays.dialogContents().isEmpty();
+
+  figures.lost = differingBytes(readAll(folder + "/notes.txt"), firstBytes);
+  if (ended && end.get() == DownloadStatus::complete && figures.lost == 0 && toldNothing) {
+    ++figures.survived;
+  }
+  figures.report();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(end.get(), DownloadStatus::complete);
+  EXPECT_EQ(figures.lost, 0) << "the file was not saved whole";
+  EXPECT_TRUE(toasts.texts.isEmpty()) << toasts.texts.join(" | ").toStdString();
+  EXPECT_EQ(overlays.queuedToasts(), 0);
+  EXPECT_EQ(overlays.dialogContents().size(), 0) << "a ring opened after the end";
+}
+
 // A file longer than the bound fails without a retry as soon as its length says so, or, with
 // no length, as soon as that many bytes have come: the client hangs up long before the end,
 // and nothing of the file is kept.

@@ -65,6 +65,9 @@ class OverlayHost : public QObject {
   // itself, to log another account in (the login form, the switch-user dialog), belongs to that
   // login: it stays through the end and closes as the login decides.
   void takeOutOfSession(const QWidget* inside);
+  // The running session's number, 0 while none runs: work that outlives its dialog (a download)
+  // compares it with the one it began in, and tells nothing of itself once that one has ended.
+  std::uint64_t session() const { return _session; }
 
   // What is open now; overlays that are fading out no longer count.
   QStringList dialogTags() const;  // in the order shown, "" for an untagged dialog

@@ -290,29 +290,40 @@ QCoro::Task<void> ClipboardDialog::_downloadFile(QString url, QString fileName) 
       new FileDownload(encoded, folder, local, downloadOptions(), QCoreApplication::instance());
   _download = task;
 
-  // The download outlives the dialog: its reports reach the window's overlays directly.
+  // The download outlives the dialog: its reports reach the window's overlays directly, while
+  // the session it began in runs. After that the file is still saved, but nothing of it (its
+  // name, its ring) is shown to whoever logs in next.
+  const std::uint64_t session = OverlayHost::instance().session();
+  const auto sessionRuns = [session] { return OverlayHost::instance().session() == session; };
   auto progress = std::make_shared<QPointer<DownloadProgress>>();
   auto opened = std::make_shared<bool>(false);
-  connect(task, &FileDownload::progress, task, [progress, opened, progressTag](double fraction) {
-    if (fraction < 0) return;
-    if (!*opened) {
-      *opened = true;
-      VarnoDialog::Builder build = [progress, fraction] {
-        auto* view = new DownloadProgress;
-        view->setValue(fraction);
-        *progress = view;
-        return view;
-      };
-      startDetached([](VarnoDialog::Builder builder, QString name) -> QCoro::Task<void> {
-        auto shown = VarnoDialog::show(std::move(builder), std::move(name), true);
-        co_await std::move(shown);
-      }(std::move(build), progressTag));
-    } else if (*progress) {
-      (*progress)->setValue(fraction);
-    }
-  });
+  connect(task, &FileDownload::progress, task,
+          [progress, opened, progressTag, sessionRuns](double fraction) {
+            if (fraction < 0 || !sessionRuns()) return;
+            if (!*opened) {
+              *opened = true;
+              VarnoDialog::Builder build = [progress, fraction] {
+                auto* view = new DownloadProgress;
+                view->setValue(fraction);
+                *progress = view;
+                return view;
+              };
+              startDetached([](VarnoDialog::Builder builder, QString name) -> QCoro::Task<void> {
+                auto shown = VarnoDialog::show(std::move(builder), std::move(name), true);
+                co_await std::move(shown);
+              }(std::move(build), progressTag));
+            } else if (*progress) {
+              (*progress)->setValue(fraction);
+            }
+          });
   connect(task, &FileDownload::statusChanged, task,
-          [task, local, progressTag, opened](DownloadStatus status) {
+          [task, local, progressTag, opened, sessionRuns](DownloadStatus status) {
+            if (!sessionRuns()) {
+              if (status != DownloadStatus::enqueued && status != DownloadStatus::running) {
+                task->deleteLater();
+              }
+              return;
+            }
             switch (status) {
               case DownloadStatus::complete:
                 // The name it was saved under: beside the file, when that had changed.
