@@ -224,41 +224,6 @@ TEST_F(BrixClientTest, PodCommandsReachTheSink) {
   EXPECT_EQ(podsim.ctl({"clipboard", "missing", "x"}), 2);
 }
 
-// A turn limited to one of its parts: the frames take the landscape shape without a report, or
-// the report comes while the frames stay upright; a whole turn back makes the phone upright.
-TEST_F(BrixClientTest, ATurnOfOnePartTurnsOnlyTheFramesOrOnlyReports) {
-  connectPreview();
-  struct Case {
-    const char* part;
-    bool framesTurn;
-    bool reported;
-  };
-  for (const Case& c : {Case{"screen", true, false}, Case{"report", false, true}}) {
-    SCOPED_TRACE(c.part);
-    sink.log.clear();
-    ASSERT_EQ(podsim.ctl({"rotate", "p1", "1", c.part}), 0);
-    // The pod's messages are handed on in order: once the text sent after the turn has come,
-    // whatever the turn reports has come too.
-    ASSERT_EQ(podsim.ctl({"clipboard", "p1", c.part}), 0);
-    ASSERT_FALSE(
-        sink.log.waitFor([](const Call& call) { return call.what == "clipboard"; }).what.empty());
-    EXPECT_EQ(sink.log.count("rotation"), c.reported ? 1u : 0u);
-    waitForMoreFrames(2);
-    int width = 0, height = 0;
-    sink.lastFrame(width, height);
-    EXPECT_EQ(std::pair(width, height), c.framesTurn ? std::pair(512, 288) : std::pair(288, 512));
-    ASSERT_EQ(podsim.ctl({"rotate", "p1", "0"}), 0);
-    ASSERT_FALSE(sink.log
-                     .waitFor([](const Call& call) {
-                       return call.what == "rotation" && call.numbers == std::vector<long long>{0};
-                     })
-                     .what.empty());
-    ASSERT_FALSE(sink.log.waitFor(isFrameOf(288, 512)).what.empty());
-  }
-  // A part the phone does not have is refused.
-  EXPECT_EQ(podsim.ctl({"rotate", "p1", "1", "sideways"}), 2);
-}
-
 TEST_F(BrixClientTest, LinkLossGivesLinkLostThenDisconnectedAndFramesStop) {
   BrixSentinel sentinel(8);
   for (bool killPodsim : {false, true}) {

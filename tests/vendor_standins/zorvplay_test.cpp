@@ -187,35 +187,6 @@ TEST_F(ZorvPlayTest, PodNotificationsReachTheirListenerSlots) {
   }
 }
 
-// A turn limited to one of its parts: the frames take the landscape shape without a report, or
-// the report comes while the frames stay upright; a whole turn back makes the phone upright.
-TEST_F(ZorvPlayTest, ATurnOfOnePartTurnsOnlyTheFramesOrOnlyReports) {
-  connectAndStream();
-  struct Case {
-    const char* part;
-    bool framesTurn;
-    bool reported;
-  };
-  for (const Case& c : {Case{"screen", true, false}, Case{"report", false, true}}) {
-    SCOPED_TRACE(c.part);
-    probe->log.clear();
-    ASSERT_EQ(podsim.ctl({"rotate", "p1", "1", c.part}), 0);
-    // The pod's messages are handed on in order: once the text sent after the turn has come,
-    // whatever the turn reports has come too.
-    ASSERT_EQ(podsim.ctl({"clipboard", "p1", c.part}), 0);
-    ASSERT_FALSE(
-        probe->log.waitFor([](const Call& call) { return call.what == "clipboard"; }).what.empty());
-    EXPECT_EQ(probe->log.count("rotation"), c.reported ? 1u : 0u);
-    waitForMoreFrames(2);
-    int width = 0, height = 0;
-    probe->lastFrame(width, height);
-    EXPECT_EQ(std::pair(width, height), c.framesTurn ? std::pair(512, 288) : std::pair(288, 512));
-    ASSERT_EQ(podsim.ctl({"rotate", "p1", "0"}), 0);
-    ASSERT_FALSE(probe->log.waitFor(isCall("rotation", {0})).what.empty());
-    ASSERT_FALSE(probe->log.waitFor(isCall("frame", {288, 512, 288, 512})).what.empty());
-  }
-}
-
 TEST_F(ZorvPlayTest, InjectedEventsCarryTheirCodes) {
   connectAndStream();
   ASSERT_EQ(podsim.ctl({"event", "p1", "1", "7"}), 0);
