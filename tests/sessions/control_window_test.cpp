@@ -537,6 +537,12 @@ TEST(ControlWindow, ATurnedPhoneGivesItsWindowLandscapeProportionsWhicheverNewsC
     SetCanvasSize(app, 300, 400);
     CDialogLumoForm* window = OpenControlled(app, podsim, kOne);
     ASSERT_NE(window, nullptr);
+    // Shown once the phone's first frame has come, and framed by the window system a while
+    // after, at the outer size asked for.
+    ASSERT_TRUE(WaitUntil([&] {
+      return window->isVisible() && window->frameGeometry() != window->geometry() &&
+             window->frameGeometry().size() == QSize(300, 400);
+    }));
     // The client area: the size asked for less the frame. Turned, the picture area keeps its
     // size with width and height exchanged.
     const QSize upright = window->size();
