@@ -42,7 +42,7 @@ struct SqlWrite {
   QString sql;
   std::vector<SqlValue> params;
   QString table;
-  std::shared_ptr<const RowParameters> rows;
+  std::shared_ptr<const RowParameters> rows = nullptr;
   std::size_t row = 0;
 };
 

@@ -188,8 +188,9 @@ void BrixClient::onLinkCommand(const podsim::Json& command) {
     if (value && sink) sink->onClipboardText(value->c_str());
   } else if (type == podsim::wire::kRotation) {
     if (auto value = podsim::int32Member(command, "value")) {
-      _screen.setRotation(*value);
-      if (sink) sink->onRotation(*value);
+      const podsim::RotationParts parts = podsim::rotationParts(command);
+      if (parts.turnsScreen) _screen.setRotation(*value);
+      if (parts.reported && sink) sink->onRotation(*value);
     }
   } else if (type == podsim::wire::kEvent) {
     auto kind = podsim::int32Member(command, "kind");

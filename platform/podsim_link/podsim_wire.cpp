@@ -51,6 +51,11 @@ std::optional<WelcomePod> welcomePod(const Json& welcome) {
   return WelcomePod{*id, *name, int32Member(*pod, "displayMode").value_or(2)};
 }
 
+RotationParts rotationParts(const Json& rotation) {
+  const std::optional<std::string> part = stringMember(rotation, "part");
+  return {part != wire::kRotationReport, part != wire::kRotationScreen};
+}
+
 std::string base64Encode(std::span<const std::uint8_t> bytes) {
   std::string text(4 * ((bytes.size() + 2) / 3), '\0');
   if (bytes.empty()) return text;

@@ -17,7 +17,8 @@
 //                      or {"type":"refused","reason":..} and the connection closes
 //   client -> podsim   {"type":"call","op":..,"args":{..}[,"picture":"<base64>"]}
 //   podsim -> client   {"type":"clipboard","text":..} | {"type":"clipboard","payload":..}
-//                      | {"type":"rotation","value":..} | {"type":"event","kind":..,"code":..}
+//                      | {"type":"rotation","value":..[,"part":"screen"|"report"]}
+//                      | {"type":"event","kind":..,"code":..}
 //   ctl -> podsim      {"type":"ctl","command":..,"pod":..,...}
 //   podsim -> ctl      {"type":"ok","delivered":n} | {"type":"error","message":..}
 namespace podsim {
@@ -36,6 +37,9 @@ inline constexpr const char* kCall = "call";
 inline constexpr const char* kClipboard = "clipboard";
 inline constexpr const char* kRotation = "rotation";
 inline constexpr const char* kEvent = "event";
+// The one part of a turn a rotation may be limited to.
+inline constexpr const char* kRotationScreen = "screen";
+inline constexpr const char* kRotationReport = "report";
 inline constexpr const char* kCtl = "ctl";
 inline constexpr const char* kOk = "ok";
 inline constexpr const char* kError = "error";
@@ -58,6 +62,15 @@ struct WelcomePod {
   std::int32_t displayMode = 2;
 };
 std::optional<WelcomePod> welcomePod(const Json& welcome);
+
+// What a rotation asks of the phone: its screen turns (the frames take the new shape) and it
+// reports the rotation. "part" limits it to one of the two, so that a test can have the frames
+// and the report arrive in either order.
+struct RotationParts {
+  bool turnsScreen = true;
+  bool reported = true;
+};
+RotationParts rotationParts(const Json& rotation);
 
 std::string base64Encode(std::span<const std::uint8_t> bytes);
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);

@@ -198,9 +198,11 @@ std::optional<std::string> wmiDateTime(std::int64_t seconds) {
   const int year = utc.tm_year + 1900;
   if (year < 0 || year > 9999) return std::nullopt;
   std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%04d%02d%02d%02d%02d%02d.000000+000", year,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-  return std::string(text.data());
+  const int length =
+      std::snprintf(text.data(), text.size(), "%04d%02d%02d%02d%02d%02d.000000+000", year,
+                    utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  if (length < 0 || static_cast<std::size_t>(length) >= text.size()) return std::nullopt;
+  return std::string(text.data(), static_cast<std::size_t>(length));
 }
 
 std::optional<WbemClassObject> operatingSystem(const Machine& machine) {

@@ -195,8 +195,9 @@ void StreamEngine::onLinkCommand(const podsim::Json& command) {
     }
   } else if (type == podsim::wire::kRotation) {
     if (auto value = podsim::int32Member(command, "value")) {
-      _screen.setRotation(*value);
-      _listener->onScreenRotation(*value);
+      const podsim::RotationParts parts = podsim::rotationParts(command);
+      if (parts.turnsScreen) _screen.setRotation(*value);
+      if (parts.reported) _listener->onScreenRotation(*value);
     }
   } else if (type == podsim::wire::kEvent) {
     auto kind = podsim::int32Member(command, "kind");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 #include "client_fixture.h"
 
@@ -172,6 +173,52 @@ TEST_P(ClientDeleteTest, DeleteDuringFrameDeliveryReturnsAndNoSinkCallFollows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStacks, ClientDeleteTest, ::testing::Values("lumoyun", "baiduyun"));
+
+class ClientTurnTest : public ::testing::TestWithParam<const char*> {};
+
+// A turn of the phone limited to one of its parts reaches the sink as that part alone: the
+// frames take the landscape shape without a report, or the report comes while the frames stay
+// upright.
+TEST_P(ClientTurnTest, ATurnOfOnePartTurnsOnlyTheFramesOrOnlyReports) {
+  PodsimProcess podsim{testPods()};
+  RecordingSink sink;
+  ClientPtr client = makeClient(GetParam());
+  client->setSink(&sink);
+  client->connect("secret-1", "127.0.0.1", std::to_string(podsim.port()).c_str(), "p1", 288, 512,
+                  128000, 8, 0);
+  ASSERT_FALSE(sink.log.waitFor(isEvent(0, 0)).what.empty()) << "never connected";
+  struct Case {
+    const char* part;
+    bool framesTurn;
+    bool reported;
+  };
+  for (const Case& c : {Case{"screen", true, false}, Case{"report", false, true}}) {
+    SCOPED_TRACE(c.part);
+    sink.log.clear();
+    ASSERT_EQ(podsim.ctl({"rotate", "p1", "1", c.part}), 0);
+    // The pod's messages are handled in order: once the text sent after the turn has come,
+    // whatever the turn reports has come too, and the frames drawn from then on show its shape.
+    ASSERT_EQ(podsim.ctl({"clipboard", "p1", c.part}), 0);
+    ASSERT_FALSE(
+        sink.log.waitFor([](const Call& call) { return call.what == "clipboard"; }).what.empty());
+    EXPECT_EQ(sink.log.count("rotation"), c.reported ? 1u : 0u);
+    ASSERT_TRUE(sink.waitForMoreFrames(2));
+    int width = 0, height = 0;
+    sink.lastFrame(width, height);
+    EXPECT_EQ(std::pair(width, height), c.framesTurn ? std::pair(512, 288) : std::pair(288, 512));
+    // A whole turn back, its report last: the phone is upright for the next case.
+    ASSERT_EQ(podsim.ctl({"rotate", "p1", "0"}), 0);
+    ASSERT_FALSE(sink.log
+                     .waitFor([](const Call& call) {
+                       return call.what == "rotation" && call.numbers == std::vector<long long>{0};
+                     })
+                     .what.empty());
+  }
+  // A part the phone does not have is refused.
+  EXPECT_EQ(podsim.ctl({"rotate", "p1", "1", "sideways"}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStacks, ClientTurnTest, ::testing::Values("lumoyun", "baiduyun"));
 
 }  // namespace
 }  // namespace client_test

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -100,22 +101,44 @@ void click(QWidget* widget, QPoint at) {
   QTest::mouseClick(widget, Qt::LeftButton, {}, pointIn(widget, at));
 }
 
-void doubleClick(QWidget* widget, QPoint at) {
+::testing::AssertionResult doubleClick(const std::function<QWidget*()>& find,
+                                       const std::string& what, QPoint at) {
   // Through the window, as the window system delivers a user's double click: two presses and
   // releases, the second press made a double click by Qt and given to whatever is under the
   // pointer by then (an overlay opened by the first click takes it). Like a user, it waits until
-  // the point lies in the part of the widget the window shows (a list builds rows a little past
-  // its view) and nothing (a loading box still fading out) covers it.
-  QWidget* top = widget->window();
-  const QPoint local = pointIn(widget, at);
-  QPoint point;  // where the widget's point lies in the window by the end of the wait
-  waitFor([&] {
-    point = widget->mapTo(top, local);
+  // the window shows the whole widget (a list builds rows a little past its view) and nothing (a
+  // loading box still fading out) covers the point. Events handled between two checks may
+  // delete the widget, so none is kept from one check to the next.
+  std::string seen = "nothing checked";
+  const bool clicked = waitFor([&] {
+    QWidget* widget = find();
+    if (widget == nullptr) {
+      seen = "not found";
+      return false;
+    }
+    if (!isShown(widget)) {
+      seen = "not shown";
+      return false;
+    }
+    if (!QRegion(widget->rect()).subtracted(widget->visibleRegion()).isEmpty()) {
+      seen = "only partly in the window's view";
+      return false;
+    }
+    QWidget* top = widget->window();
+    const QPoint point = widget->mapTo(top, pointIn(widget, at));
     QWidget* under = top->childAt(point);
-    return widget->visibleRegion().contains(local) && under != nullptr &&
-           (under == widget || widget->isAncestorOf(under));
+    if (under == nullptr || (under != widget && !widget->isAncestorOf(under))) {
+      seen = under != nullptr ? std::string("covered by ") + under->metaObject()->className()
+                              : std::string("outside the window's widgets");
+      return false;
+    }
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, point);
+    return true;
   });
-  QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, point);
+  if (clicked) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "no double click on " << what << " before the wait ran out: it was " << seen
+         << " at the last check";
 }
 
 void typeInto(QWidget* field, const QString& text) {
@@ -288,6 +311,10 @@ QWidget* phoneRow(const QString& name) {
     QCoreApplication::processEvents();
   }
   return nullptr;
+}
+
+::testing::AssertionResult doubleClickRow(const QString& name) {
+  return doubleClick([&name] { return phoneRow(name); }, "the row of " + name.toStdString());
 }
 
 QStringList phoneNames() {

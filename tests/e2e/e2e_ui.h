@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -38,7 +40,15 @@ QWidget* waitForShown(const char* className, const QString& objectName = {},
 
 // A left click at the point (the widget's centre by default), as press and release.
 void click(QWidget* widget, QPoint at = QPoint(-1, -1));
-void doubleClick(QWidget* widget, QPoint at = QPoint(-1, -1));
+// A double click through the window on the widget `find` gives (`what` names it in a failure),
+// at the point (its centre by default), once a check finds the widget wholly shown in its window
+// and nothing over the point. The widget is asked of `find` again at every check, as the window
+// may rebuild it meanwhile, and the double click comes in the check that found it shown, with
+// no event handled in between. Fails when the wait runs out first, saying what the last check
+// saw.
+[[nodiscard]] ::testing::AssertionResult doubleClick(const std::function<QWidget*()>& find,
+                                                     const std::string& what,
+                                                     QPoint at = QPoint(-1, -1));
 // Empties the text field inside `field` (or `field` itself) and types the text key by key;
 // characters beyond Latin-1 arrive as an input method delivers them.
 void typeInto(QWidget* field, const QString& text);
@@ -70,6 +80,9 @@ QStringList phonesOfGroup(const QString& name);
 // it when it is out of view).
 QList<QWidget*> phoneRows();
 QWidget* phoneRow(const QString& name);
+// A double click on the phone's row of the left list (see doubleClick), the row looked up by its
+// name and scrolled wholly into view at every check.
+[[nodiscard]] ::testing::AssertionResult doubleClickRow(const QString& name);
 // The names of the phone rows shown, sorted.
 QStringList phoneNames();
 // The tick box of a group header or a phone row.

@@ -36,7 +36,7 @@ TEST_F(LogoutSwitchRoad,
   ui::click(ui::tickBoxOf(ui::groupItem("直播")));
   ASSERT_TRUE(world.waitForStreaming(kLivePhones)) << "the group's previews never streamed";
   ASSERT_FALSE(ui::phonesOfGroup("直播").isEmpty());
-  ui::doubleClick(ui::phoneRow(kLivePhones.front()));
+  ASSERT_TRUE(ui::doubleClickRow(kLivePhones.front()));
   ASSERT_TRUE(ui::waitFor([] { return !ui::controlWindows().isEmpty(); }))
       << "no control window opened";
   const std::size_t before = world.journal().size();

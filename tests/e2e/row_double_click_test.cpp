@@ -31,15 +31,10 @@ class RowDoubleClickRoads : public ::testing::Test {
 
   // Double-clicks the phone's row in the all-devices list while the control area is empty.
   static ::testing::AssertionResult doubleClickRowOf(const QString& phone) {
-    QWidget* row = nullptr;
-    if (!ui::waitFor([&] { return (row = ui::phoneRow(phone)) != nullptr; })) {
-      return ::testing::AssertionFailure() << "no row for " << phone.toStdString();
-    }
     if (!ui::tiles().isEmpty()) {
       return ::testing::AssertionFailure() << "the control area is not empty";
     }
-    ui::doubleClick(row);
-    return ::testing::AssertionSuccess();
+    return ui::doubleClickRow(phone);
   }
 
   // How often the application asked the runner to open a control window.

@@ -92,7 +92,7 @@ TEST_F(SwitchUserRoad, SwitchingAccountsLeavesNothingOfTheFirstAndNoSecretInTheC
   ui::click(ui::tickBoxOf(ui::groupItem(kFirstGroup)));
   ASSERT_TRUE(world.waitForStreaming(kFirstPhones)) << "the first account's previews never came";
   ASSERT_EQ(ui::joined(ui::sorted(ui::phonesOfGroup(kFirstGroup))), ui::joined(kFirstPhones));
-  ui::doubleClick(ui::phoneRow(kFirstPhones.front()));
+  ASSERT_TRUE(ui::doubleClickRow(kFirstPhones.front()));
   ASSERT_TRUE(ui::waitFor([] { return !ui::controlWindows().isEmpty(); }))
       << "no control window opened";
   const std::size_t journalBefore = world.journal().size();

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <string_view>
 
 #include "control/dialog_lumo_form.h"
 #include "control/image_button.h"
@@ -16,6 +17,7 @@
 #include "engine/textures/texture_registrar.h"
 #include "i_uni_brix_client.h"
 #include "phone_screen.h"
+#include "posted_events.h"
 #include "sessions/brix_item.h"
 #include "sessions/pod_registry.h"
 #include "sessions_fixture.h"
@@ -519,23 +521,55 @@ TEST(ControlWindow, FollowsTheOrientationOfTheFramesAndOfThePhone) {
   }
 }
 
-TEST(ControlWindow, ATurnedPhoneGivesItsWindowLandscapeProportions) {
-  PodsimProcess podsim(PodsOf({kOne}));
-  AppSide app;
-  SetCanvasSize(app, 300, 400);
-  CDialogLumoForm* window = OpenControlled(app, podsim, kOne);
-  ASSERT_NE(window, nullptr);
-  // The client area: the size asked for less the frame. Turned, the picture area keeps its
-  // size with width and height exchanged.
-  const QSize upright = window->size();
-  const QSize turned(upright.height() + 10, upright.width() - 10);
-  ASSERT_EQ(podsim.ctl({"rotate", "p1", "1"}), 0);
-  // The window takes its new size from the window system a while after the landscape frame
-  // was reported.
-  EXPECT_TRUE(WaitUntil([&] { return window->landscape_frame(); }));
-  EXPECT_TRUE(WaitUntil([&] { return window->size() == turned; }))
-      << window->size().width() << "x" << window->size().height();
-  EXPECT_TRUE(WaitUntil([&] { return window->stored_frame().size() == QSize(768, 432); }));
+// The phone's rotation and its first landscape frame come on different threads, in either
+// order: either way the view turns and the window has landscape proportions.
+TEST(ControlWindow, ATurnedPhoneGivesItsWindowLandscapeProportionsWhicheverNewsComesFirst) {
+  struct Order {
+    const char* name;
+    const char* first;  // the part of the phone's turn the pod sends first
+    const char* then;
+  };
+  for (const Order& order : {Order{"the rotation first", "report", "screen"},
+                             Order{"the frame first", "screen", "report"}}) {
+    SCOPED_TRACE(order.name);
+    PodsimProcess podsim(PodsOf({kOne}));
+    AppSide app;
+    SetCanvasSize(app, 300, 400);
+    CDialogLumoForm* window = OpenControlled(app, podsim, kOne);
+    ASSERT_NE(window, nullptr);
+    // Shown once the phone's first frame has come, and framed by the window system a while
+    // after, at the outer size asked for.
+    ASSERT_TRUE(WaitUntil([&] {
+      return window->isVisible() && window->frameGeometry() != window->geometry() &&
+             window->frameGeometry().size() == QSize(300, 400);
+    }));
+    // The client area: the size asked for less the frame. Turned, the picture area keeps its
+    // size with width and height exchanged.
+    const QSize upright = window->size();
+    const QSize turned(upright.height() + 10, upright.width() - 10);
+    const auto framesLandscape = [&] { return window->stored_frame().size() == QSize(768, 432); };
+
+    // The window has followed the first news before the other comes: a rotation turns the
+    // view; a landscape frame gives the window landscape proportions, which it takes from the
+    // window system a while after the frame was reported.
+    ASSERT_EQ(podsim.ctl({"rotate", "p1", "1", order.first}), 0);
+    if (std::string_view(order.first) == "report") {
+      ASSERT_TRUE(WaitUntil([&] { return window->rotated(); }));
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return framesLandscape() && window->landscape_frame(); }));
+      ASSERT_TRUE(WaitUntil([&] { return window->size() == turned; }))
+          << window->size().width() << "x" << window->size().height();
+    }
+    ASSERT_EQ(podsim.ctl({"rotate", "p1", "1", order.then}), 0);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return framesLandscape() && window->rotated() && window->landscape_frame(); }));
+    EXPECT_TRUE(WaitUntil([&] { return window->size() == turned; }))
+        << window->size().width() << "x" << window->size().height();
+    // Nothing still on its way turns it back.
+    ASSERT_TRUE(test_support::postedEventsHandled());
+    EXPECT_EQ(window->size(), turned) << window->size().width() << "x" << window->size().height();
+    EXPECT_TRUE(window->rotated());
+  }
 }
 
 TEST(ControlWindow, TheKeyboardButtonSendsNothing) {

@@ -24,8 +24,8 @@ struct DeviceSeed {
   const char* groupId = nullptr;
   const char* supplierCode = "lumoyun";
   const char* endTime = nullptr;
-  std::optional<qint64> freezeStatus;
-  std::optional<qint64> sort;
+  std::optional<qint64> freezeStatus = std::nullopt;
+  std::optional<qint64> sort = std::nullopt;
 };
 
 struct GroupSeed {
@@ -33,7 +33,7 @@ struct GroupSeed {
   const char* name;
   qint64 isDefault = 0;
   const char* createTime = nullptr;
-  std::optional<qint64> sort;
+  std::optional<qint64> sort = std::nullopt;
   const char* supplierCode = "lumoyun";
 };
 

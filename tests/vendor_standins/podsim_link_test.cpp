@@ -215,6 +215,16 @@ TEST(CtlRequest, MapsWordsToRequestsAndChecksThem) {
   auto unnamed = podsim::ctlRequest({"add-pod", "p4", "tok4"}, error);
   ASSERT_TRUE(unnamed) << error;
   EXPECT_FALSE(unnamed->contains("name"));
+  auto turned = podsim::ctlRequest({"rotate", "p1", "1", "screen"}, error);
+  ASSERT_TRUE(turned) << error;
+  EXPECT_EQ(*turned, (Json{{"type", "ctl"},
+                           {"command", "rotate"},
+                           {"pod", "p1"},
+                           {"value", 1},
+                           {"part", "screen"}}));
+  auto whole = podsim::ctlRequest({"rotate", "p1", "1"}, error);
+  ASSERT_TRUE(whole) << error;
+  EXPECT_FALSE(whole->contains("part"));
 
   for (std::vector<std::string> bad :
        std::vector<std::vector<std::string>>{{},
@@ -222,6 +232,7 @@ TEST(CtlRequest, MapsWordsToRequestsAndChecksThem) {
                                              {"event", "p1", "5"},
                                              {"event", "p1", "5x", "0"},
                                              {"rotate", "p1", "99999999999"},
+                                             {"rotate", "p1", "1", "screen", "extra"},
                                              {"launch", "p1"},
                                              {"drop", "p1", "extra"},
                                              {"restart", "p1"},

@@ -1,6 +1,5 @@
 #include "demo_call.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iomanip>
@@ -142,12 +141,11 @@ std::string isoTime(Clock::time_point at) {
   std::tm local{};
   localtime_r(&seconds, &local);
   const long offset = local.tm_gmtoff / 60;  // minutes east of UTC
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
-                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                local.tm_sec, static_cast<int>((milliseconds + 1000) % 1000),
-                offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
-  return text;
+  std::ostringstream out;
+  out << std::put_time(&local, "%Y-%m-%dT%H:%M:%S") << '.' << std::setfill('0') << std::setw(3)
+      << (milliseconds + 1000) % 1000 << (offset < 0 ? '-' : '+') << std::setw(2)
+      << std::labs(offset) / 60 << ':' << std::setw(2) << std::labs(offset) % 60;
+  return out.str();
 }
 
 void noteRecorded(const Json& entry) {

@@ -28,7 +28,7 @@ std::optional<Json> ctlRequest(const std::vector<std::string>& words, std::strin
   static const std::map<std::string, std::vector<std::string>> kArguments = {
       {"clipboard", {"text"}},
       {"clipboard-raw", {"payload"}},
-      {"rotate", {"value"}},
+      {"rotate", {"value", "part"}},
       {"event", {"kind", "code"}},
       {"drop", {}},
       {"restart", {"ms"}},
@@ -40,9 +40,11 @@ std::optional<Json> ctlRequest(const std::vector<std::string>& words, std::strin
     return std::nullopt;
   }
   const auto& names = kArguments.at(words[0]);
-  // A new pod's name may be left out: the pod is then named by its id.
-  const bool optionalName = words[0] == "add-pod" && words.size() == names.size() + 1;
-  if (words.size() != names.size() + 2 && !optionalName) {
+  // A new pod's name may be left out (the pod is then named by its id), and a rotation's part
+  // (the phone's screen turns and it reports the rotation).
+  const bool lastLeftOut =
+      (words[0] == "add-pod" || words[0] == "rotate") && words.size() == names.size() + 1;
+  if (words.size() != names.size() + 2 && !lastLeftOut) {
     error = words[0] + " takes POD";
     for (const auto& name : names) error += " " + name;
     return std::nullopt;
@@ -50,7 +52,8 @@ std::optional<Json> ctlRequest(const std::vector<std::string>& words, std::strin
   Json request = {{"type", wire::kCtl}, {"command", words[0]}, {"pod", words[1]}};
   for (std::size_t i = 0; i < names.size() && i + 2 < words.size(); ++i) {
     const std::string& word = words[i + 2];
-    if (names[i] == "text" || names[i] == "payload" || names[i] == "token" || names[i] == "name") {
+    if (names[i] == "text" || names[i] == "payload" || names[i] == "token" || names[i] == "name" ||
+        names[i] == "part") {
       request[names[i]] = word;
       continue;
     }

@@ -10,7 +10,7 @@
 namespace podsim {
 
 // "podsim ctl": phone-side commands for a running simulator.
-//   clipboard POD TEXT | clipboard-raw POD PAYLOAD | rotate POD VALUE
+//   clipboard POD TEXT | clipboard-raw POD PAYLOAD | rotate POD VALUE [screen|report]
 //   event POD KIND CODE | drop POD | restart POD MS | add-pod POD TOKEN [NAME]
 // Gives the request, or nothing with the reason in error.
 std::optional<Json> ctlRequest(const std::vector<std::string>& words, std::string& error);

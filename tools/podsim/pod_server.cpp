@@ -201,6 +201,13 @@ void PodServer::serveCtl(Connection& connection, const Json& request) {
     auto value = int32Member(request, "value");
     if (!value) return fail("rotate needs an integer value");
     message = {{"type", wire::kRotation}, {"value", *value}};
+    if (request.contains("part")) {
+      const std::optional<std::string> part = stringMember(request, "part");
+      if (part != wire::kRotationScreen && part != wire::kRotationReport) {
+        return fail("rotate's part is screen or report");
+      }
+      message["part"] = *part;
+    }
   } else if (command == "event") {
     auto kind = int32Member(request, "kind");
     auto code = int32Member(request, "code");

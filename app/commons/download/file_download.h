@@ -45,7 +45,7 @@ class FileDownload : public QObject {
     // The longest file taken: a few times the largest upgrade package, by default.
     qint64 maxBytes = qint64(1) << 30;
     // Less than this within the window ends the attempt and the download.
-    TransferRateGuard::Limits minimumRate;
+    TransferRateGuard::Limits minimumRate{};
     // A file that anyone put under the target's name or changed there since the download began
     // (the user editing the file another download saved, another download of another address)
     // stays, and the download is saved beside it under a new name (savedPath).

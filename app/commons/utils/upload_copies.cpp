@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <optional>
@@ -241,8 +242,9 @@ QString folder() { return QFile::decodeName(uploadsPath(cacheRoot()).c_str()); }
 
 NewCopy create(const QString& name) {
   const std::string encoded = QFile::encodeName(name).toStdString();
+  // (Searched as a range: GCC 12 takes std::string::find here for a read past the string's end.)
   if (encoded.empty() || encoded == "." || encoded == ".." ||
-      encoded.find('/') != std::string::npos || encoded.ends_with(kLockSuffix)) {
+      std::ranges::find(encoded, '/') != encoded.end() || encoded.ends_with(kLockSuffix)) {
     throw std::invalid_argument("not a name for an upload copy: " + encoded);
   }
   State& shared = state();

@@ -20,7 +20,7 @@ struct HttpRequest {
   nlohmann::ordered_json body;
   HttpHeaders headers;  // in the order they are sent
   // Reads a long answer's body instead of the JSON parse (see BodyReader); none parses it.
-  std::shared_ptr<BodyReader> reader;
+  std::shared_ptr<BodyReader> reader = nullptr;
 
   // Replaces the header of that name (compared case-insensitively) or appends it.
   void setHeader(const QString& name, const QString& value);

@@ -120,7 +120,9 @@ Json writeRecord(const Record& record, EachField eachField) {
   Json json = Json::object();
   auto& entries = json.get_ref<Json::object_t&>();
   eachField(record, [&](std::string_view key, const auto& field) {
-    entries.emplace_back(std::string(key), record_fields::value(field));
+    // The key is made in place: GCC 12 takes the move of a short temporary for a copy past its
+    // end.
+    entries.emplace_back(key, record_fields::value(field));
   });
   return json;
 }
