@@ -122,6 +122,9 @@ class SessionEndCalls : public testing::Test {
   }
   void TearDown() override {
     hold->release();
+    // The runner's answers to what a logout sent (its clearing of the previews) reach the
+    // application while it still lives: the steps awaiting them belong to its notifiers.
+    bridge_test::messengerRoundTrip();
     app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     bridge_test::messengerRoundTrip();

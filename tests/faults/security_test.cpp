@@ -8,15 +8,20 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTest>
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "commons/global.h"
+#include "commons/network/answer_length.h"
 #include "commons/network/app_exception.h"
 #include "commons/network/http/http.h"
 #include "commons/network/http/session_token.h"
@@ -383,6 +388,40 @@ TEST_F(HostileEnds, AnAnswerThatEndedInAnErrorIsAFailedCall) {
   }
   Global::apiBase = QString::fromStdString(service.baseUrl());
   figures.report();
+}
+
+// Qt may finish a reply cut by its closed connection as if it were whole, without an error, when
+// it meets the closed socket before the read that would report the cut (seen with a few requests
+// in a thousand at once). The announced length tells such a cut, and only an uncompressed one:
+// Qt drops a packed answer's length as it unpacks it. Each reply here is read as Qt hands it over.
+TEST_F(HostileEnds, ABodyShortOfItsAnnouncedLengthIsToldByTheLength) {
+  const std::string whole = envelopeOf(50'000);
+  const std::string closeDelimited =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + whole;
+  const struct {
+    const char* name;
+    std::string answer;
+    bool cut;
+  } cases[] = {
+      {"a 200 cut by a closed connection", answerOf(whole, nullptr, 100'000), true},
+      {"a redirect cut by a closed connection", cutAnswerOf("302 Found", 50'000), true},
+      {"whole", answerOf(whole), false},
+      {"whole, packed by gzip", answerOf(packedBy(whole, 31), "gzip"), false},
+      {"whole, with no length, until the connection closes", closeDelimited, false},
+  };
+  QNetworkAccessManager network;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fault_test::RawAnswerServer server(c.answer);
+    QNetworkRequest request(QUrl(QString::fromStdString(server.baseUrl() + "/answer")));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 60000));
+    const QByteArray body = reply->readAll();
+    EXPECT_EQ(endedShortOfItsLength(*reply, body.size()), c.cut)
+        << body.size() << " bytes, " << reply->errorString().toStdString();
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QSslConfiguration>
 
 #include "commons/download/download_parts.h"
+#include "commons/network/answer_length.h"
 
 namespace {
 
@@ -173,9 +174,11 @@ void FileDownload::finished() {
   reply->deleteLater();
   const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (beyondBound(*reply)) _tooLarge = true;
-  // A redirect left unfollowed (to a less safe address) is a failure too.
+  // A redirect left unfollowed (to a less safe address) is a failure too, and so is a body cut
+  // short that the reply took for whole.
   const bool ok = reply->error() == QNetworkReply::NoError && httpStatus >= 200 &&
-                  httpStatus < 300 && !_tooLarge;
+                  httpStatus < 300 && !_tooLarge &&
+                  !endedShortOfItsLength(*reply, _received + reply->bytesAvailable());
   if (ok && _part) {
     if (writePart(reply->readAll())) {
       if (_options.keepChangedTarget) {

@@ -7,6 +7,8 @@
 #include <limits>
 #include <utility>
 
+#include "commons/network/answer_length.h"
+
 // The room the pictures' queue keeps for pictures on screen holds one fetch at its most.
 static_assert(PictureDecodeQueue::sharedOnScreenShare ==
               PictureFetch::maxBytes + PictureFetch::readAhead);
@@ -79,6 +81,11 @@ void PictureFetch::start() {
     if (const QNetworkReply::NetworkError error = _reply->error();
         error != QNetworkReply::NoError) {
       fail(passing(error));
+      return;
+    }
+    // Cut on its way, though the reply took it for whole: the link's trouble, which may pass.
+    if (endedShortOfItsLength(*_reply, _fetched.size() + _reply->bytesAvailable())) {
+      fail(passing(QNetworkReply::RemoteHostClosedError));
       return;
     }
     take();

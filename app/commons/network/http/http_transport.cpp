@@ -1,5 +1,6 @@
 #include "commons/network/http/http_transport.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QDeadlineTimer>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <variant>
 
+#include "commons/network/answer_length.h"
 #include "commons/network/http/answer_budget.h"
 #include "commons/network/http/answer_intake.h"
 #include "commons/network/http/answer_memory.h"
@@ -121,6 +123,9 @@ QString tooLargeText() {
 }
 
 QString crowdedText() { return QStringLiteral("answer refused: too many long answers at once"); }
+
+// A body cut short that Qt finished as whole: told in Qt's own words for a cut.
+QString cutText() { return QCoreApplication::translate("QHttp", "Connection closed"); }
 
 // A wait for room that did not end with the room: the failure it ends the call with.
 HttpTransportException roomless(TransportError failure, RoomWait wait) {
@@ -244,8 +249,11 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     // refuses a compressed body that unpacks to far more than its size). What came of it is not
     // the answer, nor is a redirect it names followed. From 400 on the status alone is the
     // failure, whatever became of a body that is never read.
-    if (reply->error() != QNetworkReply::NoError && status < 400) {
-      throw refusal(failure, stripAddresses(reply->errorString()));
+    if (status < 400) {
+      if (reply->error() != QNetworkReply::NoError) {
+        throw refusal(failure, stripAddresses(reply->errorString()));
+      }
+      if (endedShortOfItsLength(*reply, intake.size())) throw refusal(failure, cutText());
     }
     const QByteArray location = reply->rawHeader("Location");
     if (isRedirect(status) && !location.isEmpty()) {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QNetworkReply;
+
+// Whether a finished reply's body, `bodyBytes` long, came short of the length its head announced.
+// Qt may finish a reply whose connection closed before that length as if it were whole (when it
+// meets the closed socket before the read that would report the cut), so its error alone does
+// not tell a cut answer. A compressed answer announces its packed length, which Qt drops as it
+// unpacks: no length is compared then, and Qt's own check of the packed stream stands.
+bool endedShortOfItsLength(const QNetworkReply& reply, qint64 bodyBytes);
