@@ -8,9 +8,6 @@
 // page and under the filters the user chose, with the window free to use while they load.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QLabel>
-#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -46,6 +43,7 @@
 #include "screen/user/widget/wait_order_item.h"
 #include "settings_fixture.h"
 #include "shipped_app.h"
+#include "widget_texts.h"
 
 namespace session_pages_test {
 namespace {
@@ -123,18 +121,6 @@ struct Shared {
     return gate;
   }
 };
-
-// The texts a widget shows: labels, buttons, fields and the cells of paged tables.
-void collectTexts(QWidget* widget, QStringList& texts) {
-  if (auto* label = qobject_cast<QLabel*>(widget)) texts << label->text();
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts << button->text();
-  if (auto* field = qobject_cast<QLineEdit*>(widget)) texts << field->text();
-  if (auto* table = qobject_cast<VarnoPagedTable*>(widget)) {
-    for (const PagedTableRow& row : table->rows()) {
-      for (const PagedTableCell& cell : row.cells) texts << cell.text;
-    }
-  }
-}
 
 struct WayBack;
 
@@ -326,14 +312,14 @@ class SessionPages : public testing::Test {
     QStringList texts;
     for (QWidget* dialog : OverlayHost::instance().dialogContents()) {
       for (QWidget* widget : dialog->findChildren<QWidget*>()) {
-        if (widget->isVisibleTo(dialog)) collectTexts(widget, texts);
+        if (widget->isVisibleTo(dialog)) shell_test::collectTexts(widget, texts);
       }
     }
     for (int index = 0; index < home->pageView()->count(); ++index) {
       QWidget* slot = home->pageView()->widget(index);
       if (onScreen && !slot->isVisible()) continue;
       for (QWidget* widget : slot->findChildren<QWidget*>()) {
-        if (widget->isVisibleTo(slot)) collectTexts(widget, texts);
+        if (widget->isVisibleTo(slot)) shell_test::collectTexts(widget, texts);
       }
     }
     return texts;

@@ -13,11 +13,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QTest>
 #include <optional>
 
@@ -68,7 +65,9 @@
 #include "settings_fixture.h"
 #include "shell/my_app.h"
 #include "shell_fakes.h"
+#include "shipped_app.h"
 #include "type_text.h"
+#include "widget_texts.h"
 
 namespace session_windows_test {
 namespace {
@@ -117,29 +116,6 @@ demo_service::State twoAccounts() {
   return state;
 }
 
-// The texts a widget shows: labels, buttons, fields, table items and cells, the cloud disk's file
-// rows, toasts and notices.
-void collectTexts(QWidget* widget, QStringList& texts) {
-  if (auto* label = qobject_cast<QLabel*>(widget)) texts << label->text();
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts << button->text();
-  if (auto* field = qobject_cast<QLineEdit*>(widget)) texts << field->text();
-  if (auto* file = qobject_cast<FileItem*>(widget)) texts << file->lines();
-  if (auto* toast = qobject_cast<VarnoToastWidget*>(widget)) texts << toast->message();
-  if (auto* notice = qobject_cast<VarnoNotifyWidget*>(widget)) texts << notice->message();
-  if (auto* table = qobject_cast<QTableWidget*>(widget)) {
-    for (int row = 0; row < table->rowCount(); ++row) {
-      for (int column = 0; column < table->columnCount(); ++column) {
-        if (const QTableWidgetItem* item = table->item(row, column)) texts << item->text();
-      }
-    }
-  }
-  if (auto* table = qobject_cast<VarnoPagedTable*>(widget)) {
-    for (const PagedTableRow& row : table->rows()) {
-      for (const PagedTableCell& cell : row.cells) texts << cell.text;
-    }
-  }
-}
-
 const QStringList& allMarks() {
   static const QStringList marks = [] {
     QStringList made;
@@ -170,9 +146,9 @@ QStringList shownTexts() {
   QStringList texts;
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (!window->isVisible()) continue;
-    collectTexts(window, texts);
+    shell_test::collectTexts(window, texts);
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-      if (widget->isVisible()) collectTexts(widget, texts);
+      if (widget->isVisible()) shell_test::collectTexts(widget, texts);
     }
   }
   return texts;
@@ -190,10 +166,10 @@ class PaintWatch : public QObject {
     if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     QStringList texts;
-    collectTexts(widget, texts);
+    shell_test::collectTexts(widget, texts);
     // A table draws its cells on a child.
     for (QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
-      if (qobject_cast<VarnoPagedTable*>(up) != nullptr) collectTexts(up, texts);
+      if (qobject_cast<VarnoPagedTable*>(up) != nullptr) shell_test::collectTexts(up, texts);
     }
     for (const QString& found : marksIn(texts)) {
       if (!seen.contains(found)) seen << found;
@@ -267,15 +243,11 @@ class SessionWindows : public testing::TestWithParam<WayOut> {
     WindowsManagerChannel::initialize();
     service.start();
     Global::apiBase = QString::fromStdString(service.baseUrl());
-    app = std::make_unique<MyApp>(std::make_unique<shell_test::RecordingWindow>(windowCalls),
-                                  std::make_unique<shell_test::FakeTray>(tray));
-    app->resize(1400, 900);
-    app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app = shell_test::showShippedApp(windowCalls, tray);
+    ASSERT_NE(app, nullptr);
     app->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
     home = qobject_cast<HomeScreen*>(app->home());
-    ASSERT_NE(home, nullptr);
     ASSERT_TRUE(waitFor([] { return tags().contains(login_dialog::tag); }));
   }
   void TearDown() override {

@@ -99,8 +99,7 @@ void NetworkImage::setUrl(const QString& url) {
   const QString scheme = address.scheme().toLower();
   if (url.isEmpty() || !address.isValid() || address.host().isEmpty() ||
       (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-    _failed = true;
-    reportLoad(false);
+    fail(false);
     return;
   }
   load();
@@ -140,7 +139,7 @@ void NetworkImage::load() {
 void NetworkImage::fetch() {
   if (!PictureRetries::shared().begin(_url, _trial)) {
     _room.reset();
-    failedOnTheWay();
+    fail(true);
     return;
   }
   _fetchBegunAt = Clock::instance().now();
@@ -159,17 +158,12 @@ void NetworkImage::fetched(std::optional<PictureFetch::Fetched> fetched) {
   PictureFetch* const fetch = std::exchange(_fetch, nullptr);
   fetch->deleteLater();
   if (!fetched) {
-    if (fetch->mayTryAgain()) {
-      PictureRetries::shared().failed(_url, _fetchBegunAt);
-      _trial.reset();
-      failedOnTheWay();
-      return;
-    }
+    // A failure on the way pauses the address before the trial goes, so that the trial's end
+    // announces nothing of its own.
+    const bool mayTryAgain = fetch->mayTryAgain();
+    if (mayTryAgain) PictureRetries::shared().failed(_url, _fetchBegunAt);
     _trial.reset();
-    // A picture already shown (fetched again for a larger size) stays.
-    _failed = true;
-    _mayTryAgain = false;
-    reportLoad(false);
+    fail(mayTryAgain);
     return;
   }
   PictureRetries::shared().succeeded(_url);
@@ -211,9 +205,7 @@ void NetworkImage::roomMade(PictureDecodeQueue::Claim room) {
 
 void NetworkImage::decoded(const QByteArray& bytes, QSize shown, const QImage& picture) {
   if (picture.isNull()) {
-    _failed = true;
-    _mayTryAgain = false;
-    reportLoad(false);
+    fail(false);
     return;
   }
   PictureCache::shared().insert(keyFor(shown, _url), picture);
@@ -230,12 +222,12 @@ void NetworkImage::decoded(const QByteArray& bytes, QSize shown, const QImage& p
   if (!_resized.isActive()) load();
 }
 
-void NetworkImage::failedOnTheWay() {
+void NetworkImage::fail(bool mayTryAgain) {
   // A picture already shown (fetched again for a larger size) stays.
   _failed = true;
-  _mayTryAgain = true;
+  _mayTryAgain = mayTryAgain;
   reportLoad(false);
-  tryAgain();
+  if (mayTryAgain) tryAgain();
 }
 
 void NetworkImage::tryAgain() {

@@ -90,9 +90,9 @@ class NetworkImage : public QWidget {
   void load();
   void fetch();
   void fetched(std::optional<PictureFetch::Fetched> fetched);
-  // The fetch failed on the way, or its address is paused: the widget shows what a failed
-  // picture shows until it may try again.
-  void failedOnTheWay();
+  // The picture cannot be shown: the widget shows what a failed picture shows, until it may try
+  // again when `mayTryAgain` (the fetch failed on the way, or its address is paused).
+  void fail(bool mayTryAgain);
   // Ends the fetch under way, if any.
   void dropFetch();
   // Queues the bytes' decoding, or waits for room for them (its turn calls roomMade).
