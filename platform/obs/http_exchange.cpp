@@ -13,12 +13,11 @@
 #include "request_pace.h"
 #include "s3_xml.h"
 #include "status_map.h"
+#include "transfer_limits.h"
 
 namespace obs {
 
 namespace {
-
-constexpr size_t kReplyBodyCap = 1 << 20;
 
 struct CurlList {
   curl_slist* head = nullptr;
@@ -41,10 +40,12 @@ struct Exchange {
   bool sourceShrank = false;
   int writeErrno = 0;
   bool sinkOverflow = false;
+  bool answerTooLong = false;                                 // longer than kLargestAnswerBytes
   RequestPace::Verdict ended = RequestPace::Verdict::goesOn;  // what the pace ended it for
   uint64_t headerBytes = 0;  // of the final reply's head: an interim reply shows no progress
   bool interimHead = false;  // the head coming is an interim reply's (1xx)
   bool answerBegun = false;  // the final reply's content has begun
+  bool downloading = false;  // and it is a download's body, sunk into the file
   // The last bytes of the request's head that libcurl has sent, to tell when all of it has gone.
   std::string headTail{};
   bool headSent = false;
@@ -61,6 +62,12 @@ struct Exchange {
   bool requestGone(uint64_t uploaded) const {
     const uint64_t body = bodyBytes();
     return body > 0 ? uploaded >= body : headSent;
+  }
+
+  RequestPace::Stage stage(uint64_t uploaded) const {
+    using Stage = RequestPace::Stage;
+    if (answerBegun) return downloading ? Stage::downloading : Stage::answering;
+    return requestGone(uploaded) ? Stage::waiting : Stage::sending;
   }
 };
 
@@ -152,6 +159,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   if (!exchange->answerBegun) {
     exchange->answerBegun =
         sunk || std::any_of(data, data + bytes, [](char c) { return !isKeepAliveBlank(c); });
+    exchange->downloading = sunk;
   }
   if (sunk) {
     if (reply.bytesWritten + bytes > request.sinkLength) {
@@ -172,9 +180,13 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     reply.bytesWritten += bytes;
     return bytes;
   }
-  if (reply.body.size() < kReplyBodyCap) {
-    reply.body.append(data, std::min(bytes, kReplyBodyCap - reply.body.size()));
+  // A document, or an error in place of a download's body: a store that sends more than any of
+  // them takes is not answering.
+  if (bytes > kLargestAnswerBytes - reply.body.size()) {
+    exchange->answerTooLong = true;
+    return 0;
   }
+  reply.body.append(data, bytes);
   return bytes;
 }
 
@@ -240,9 +252,8 @@ int onTransferInfo(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, cu
   // A request its caller stops (a pause) has ended above, as stopped: only one that goes on is
   // held to its pace.
   const uint64_t moved = bytes(downloaded) + bytes(uploaded);
-  const bool waiting = exchange->requestGone(bytes(uploaded)) && !exchange->answerBegun;
-  exchange->ended =
-      exchange->pace.turn(moved, moved + exchange->headerBytes, waiting, minimumRate().now());
+  exchange->ended = exchange->pace.turn(moved, moved + exchange->headerBytes,
+                                        exchange->stage(bytes(uploaded)), minimumRate().now());
   return exchange->ended == RequestPace::Verdict::goesOn ? 0 : 1;
 }
 
@@ -367,6 +378,10 @@ HttpReply HttpSession::perform(const S3Target& target, const HttpRequest& reques
   } else if (exchange.sinkOverflow) {
     reply.status = OBS_STATUS_BAD_RESPONSE;
     reply.errorMessage = "The reply is longer than the requested range";
+  } else if (exchange.answerTooLong) {
+    reply.status = OBS_STATUS_BAD_RESPONSE;
+    reply.errorMessage =
+        "The answer is longer than " + std::to_string(kLargestAnswerBytes) + " bytes";
   } else if (result != CURLE_OK) {
     reply.status = statusOfTransport(result);
     reply.errorMessage = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);

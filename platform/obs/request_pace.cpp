@@ -17,19 +17,24 @@ RequestPace::RequestPace(const MinimumRate& rate, std::chrono::milliseconds stal
       _floor(rate, start),
       _lastByte(start) {}
 
-RequestPace::Verdict RequestPace::turn(uint64_t moved, uint64_t seen, bool waiting,
+RequestPace::Verdict RequestPace::turn(uint64_t moved, uint64_t seen, Stage stage,
                                        Clock::time_point now) {
   if (seen > _seen) {
     _seen = seen;
     _lastByte = now;
   }
   if (_stall.count() > 0 && now - _lastByte >= _stall) return Verdict::stalled;
-  if (waiting) {
-    _waiting = true;
-    // Counted from the first turn that saw it: a connection tried again does not begin it anew.
+  if (stage == Stage::waiting || stage == Stage::answering) {
+    // Counted from the first turn that saw the request whole, or its answer begun when that came
+    // first: a connection tried again does not begin it anew, nor does the answer's beginning.
     if (!_waitingSince) _waitingSince = now;
-    const bool tooLong = _longestWait.count() > 0 && now - *_waitingSince >= _longestWait;
-    return tooLong ? Verdict::unanswered : Verdict::goesOn;
+    if (_longestWait.count() > 0 && now - *_waitingSince >= _longestWait) {
+      return Verdict::unanswered;
+    }
+  }
+  if (stage == Stage::waiting) {
+    _waiting = true;
+    return Verdict::goesOn;
   }
   if (_waiting) {  // the answer has begun: the rate counts from here
     _waiting = false;

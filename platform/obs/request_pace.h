@@ -6,7 +6,11 @@
 // once the whole request has gone and before its answer has begun, the store is working on it (a
 // multipart upload's completion may take it minutes, with nothing but blanks sent to keep the
 // connection open): the rate does not apply then, and the rate's windows start afresh when the
-// answer begins, but that wait has a limit of its own, however many bytes keep it company.
+// answer begins. That wait has a limit of its own, however many bytes keep it company, and it
+// runs on until the whole answer has come: a store's document (an error, an upload's id, a
+// completion's result) is a few KiB, and one that keeps it coming at the rate would otherwise
+// hold the request for ever. Only a download's body, which may rightly take hours, is held to
+// the rate alone.
 
 #include <chrono>
 #include <cstdint>
@@ -25,15 +29,19 @@ class RequestPace {
  public:
   using Clock = MinimumRate::Clock;
   enum class Verdict { goesOn, tooSlow, stalled, unanswered };
+  // Where the request is: its answer has not begun while it is sent and while the store works
+  // on it; once begun, the answer is a document, read whole within the wait, or a download's
+  // body.
+  enum class Stage { sending, waiting, answering, downloading };
 
   // `stall`: 0 or less never ends anything; so does a `longestWait` of 0 or less.
   RequestPace(const MinimumRate& rate, std::chrono::milliseconds stall,
               std::chrono::milliseconds longestWait, Clock::time_point start);
 
   // One turn of the request. `moved`: the body bytes moved so far, both ways together, which the
-  // rate counts; `seen`: every byte so far that shows the store at work, both ways; `waiting`:
-  // whether the store is working on the request (all of it has gone, its answer has not begun).
-  Verdict turn(uint64_t moved, uint64_t seen, bool waiting, Clock::time_point now);
+  // rate counts; `seen`: every byte so far that shows the store at work, both ways; `stage`:
+  // where the request is (waiting: all of it has gone, its answer has not begun).
+  Verdict turn(uint64_t moved, uint64_t seen, Stage stage, Clock::time_point now);
   // What a request ended for the verdict failed with, in libcurl's words for its own limits.
   std::string failureText(Verdict verdict) const;
 

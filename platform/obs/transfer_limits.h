@@ -15,10 +15,13 @@ inline constexpr uint64_t kMaxUploadPartSize = 5ull << 30;
 inline constexpr uint64_t kMaxParts = 10000;
 inline constexpr int kMaxTasks = 64;
 inline constexpr size_t kHashBufferBytes = 256 << 10;
-// The longest a request waits for its answer once it has gone whole (RequestPace): a store
-// assembling a large upload's parts may take minutes over the completion, keeping the connection
-// open with blanks all the while, but none takes hours.
+// The longest a request waits for its whole answer once it has gone whole (RequestPace), a
+// download's body aside: a store assembling a large upload's parts may take minutes over the
+// completion, keeping the connection open with blanks all the while, but none takes hours.
 inline constexpr std::chrono::minutes kLongestAnswerWait{5};
+// The most an answer other than a download's body may have, blanks included: the store's
+// documents (an error, an upload's id, a completion's result) take a few KiB.
+inline constexpr size_t kLargestAnswerBytes = 1 << 20;
 
 // The part size of an upload: the requested one (5 MiB when 0) kept within the protocol's
 // bounds, and grown when the file would need more than 10,000 parts.

@@ -1,10 +1,12 @@
 // An object store that takes an upload's request whole and then never answers it, keeping the
 // connection open with a "200" head and a blank now and then, as a store assembling a large
-// upload does while it works: a part's PUT, or the upload's completion. The upload is made
-// through the runner's channel, as the page makes it; each one ends as timed out once it has
-// waited the longest a store is given (shortened for the test), and the page hears of it as a
-// failed result. A completion answered after blanks for a third of that wait, as a store that
-// takes 90 s over it under the shipped wait, is stored.
+// upload does while it works, or with a "200" head and then an answer that never ends, a few
+// bytes now and then above the least rate: a part's PUT, or the upload's completion. The upload
+// is made through the runner's channel, as the page makes it; each one ends as timed out once it
+// has waited the longest a store is given (shortened for the test) for the whole answer, and the
+// page hears of it as a failed result. An answer that never ends and comes fast ends as a bad
+// answer once it is longer than any the store sends. A completion answered after blanks for a
+// third of that wait, as a store that takes 90 s over it under the shipped wait, is stored.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -48,6 +50,10 @@ constexpr char kStoreBucket[] = "test-bucket";
 // minute), which the blanks keep from running out.
 constexpr auto kLongestWait = 6s;
 constexpr auto kBlankEvery = 500ms;
+// An answer that never ends: 400 bytes a second, above the least rate (16 KiB a minute).
+constexpr S3Server::Endless kTrickledAnswer{S3Server::EndlessAnswer::document, 100ms, 200, 40};
+// One that never ends and comes as fast as it goes.
+constexpr S3Server::Endless kFloodedAnswer{S3Server::EndlessAnswer::document, 1ms, 200, 64 << 10};
 // Only bounds a hang: each wait ends on the result.
 constexpr auto kHangGuard = 90s;
 
@@ -140,14 +146,19 @@ class EndlessStore : public testing::Test {
   std::chrono::milliseconds _shipped{};
 };
 
-TEST_F(EndlessStore, AnUploadTheStoreNeverAnswersFailsAsTimedOutOnceItHasWaitedTheLongest) {
+TEST_F(EndlessStore, AnUploadTheStoreNeverAnswersWholeFailsOnceItHasWaitedTheLongestOrReadTheMost) {
   const auto waitText =
       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLongestWait).count());
+  const std::string waitedTooLong =
+      "Operation timed out after " + waitText + " seconds waiting for the answer";
+  const std::string tooLong = "The answer is longer than 1048576 bytes";
   const struct {
     const char* name;
     void (*neverAnswer)(S3Server& store);
     bool control;         // a store that answers in time: the upload is stored
     const char* failure;  // what the failed result says of the request that ended it
+    obs_status status = OBS_STATUS_TIMEOUT;
+    const std::string* reason = nullptr;  // why it ended it
   } cases[] = {
       {"a part's PUT answered \"200\" and then a blank every 500 ms",
        [](S3Server& store) {
@@ -157,6 +168,15 @@ TEST_F(EndlessStore, AnUploadTheStoreNeverAnswersFailsAsTimedOutOnceItHasWaitedT
       {"the completion answered \"200\" and then a blank every 500 ms",
        [](S3Server& store) { store.answerCompletionsLate(1h, kBlankEvery); }, false,
        "The upload could not be completed"},
+      {"a part's PUT answered \"200\" and then 400 bytes a second without end",
+       [](S3Server& store) { store.answerPartsEndlessly({1}, kTrickledAnswer); }, false,
+       "Part 1 could not be uploaded", OBS_STATUS_TIMEOUT, &waitedTooLong},
+      {"the completion answered \"200\" and then 400 bytes a second without end",
+       [](S3Server& store) { store.answerCompletionsEndlessly(kTrickledAnswer); }, false,
+       "The upload could not be completed", OBS_STATUS_TIMEOUT, &waitedTooLong},
+      {"the completion answered \"200\" and then an answer without end, as fast as it goes",
+       [](S3Server& store) { store.answerCompletionsEndlessly(kFloodedAnswer); }, false,
+       "The upload could not be completed", OBS_STATUS_BAD_RESPONSE, &tooLong},
       {"the completion answered after blanks for a third of the longest wait",
        [](S3Server& store) { store.answerCompletionsLate(kLongestWait / 3, kBlankEvery); }, true,
        nullptr},
@@ -191,12 +211,12 @@ TEST_F(EndlessStore, AnUploadTheStoreNeverAnswersFailsAsTimedOutOnceItHasWaitedT
     const bool toldStored = !outcomes.empty() && outcomes.front().first == 0;
     figures.lost = (stored && *stored != bytes) || (toldStored && !stored) ? 1 : 0;
     const std::string expectedFailure =
-        c.failure == nullptr ? std::string()
-                             : std::string(c.failure) + ": Operation timed out after " + waitText +
-                                   " seconds waiting for the answer";
+        c.failure == nullptr
+            ? std::string()
+            : std::string(c.failure) + ": " + (c.reason != nullptr ? *c.reason : waitedTooLong);
     const bool asExpected = ended && outcomes.size() == 1 &&
                             (c.control ? outcomes.front().first == 0 && stored == bytes
-                                       : outcomes.front().first == OBS_STATUS_TIMEOUT &&
+                                       : outcomes.front().first == c.status &&
                                              outcomes.front().second == expectedFailure);
     if (asExpected && c.control) ++figures.controlsPassed;
     if (asExpected && !c.control) {
@@ -216,10 +236,12 @@ TEST_F(EndlessStore, AnUploadTheStoreNeverAnswersFailsAsTimedOutOnceItHasWaitedT
       EXPECT_EQ(outcomes.front().first, 0) << outcomes.front().second;
       EXPECT_EQ(stored, bytes);
     } else {
-      EXPECT_EQ(outcomes.front().first, OBS_STATUS_TIMEOUT) << outcomes.front().second;
+      EXPECT_EQ(outcomes.front().first, c.status) << outcomes.front().second;
       EXPECT_EQ(outcomes.front().second, expectedFailure);
       // The wait begins once the request has gone whole: it cannot end before the longest.
-      EXPECT_GE(took, std::chrono::duration<double>(kLongestWait).count());
+      if (c.status == OBS_STATUS_TIMEOUT) {
+        EXPECT_GE(took, std::chrono::duration<double>(kLongestWait).count());
+      }
     }
   }
 }

@@ -4,9 +4,10 @@
 // rate holds while a request's body goes and while its answer comes, not while the store works
 // on it in between (a completion answered after minutes of blanks): then the stall time-out ends
 // it, when no byte at all has come for that long, and so does a wait longer than the longest a
-// store is given. The transfers run against a loopback S3
-// server that trickles chosen reads, holds chosen parts or answers completions late, with the
-// window shortened to a few seconds.
+// store is given, which lasts until the whole answer has come unless that is a download's body.
+// The transfers run against a loopback S3 server that trickles chosen reads, holds chosen parts,
+// answers completions late or never ends chosen answers, with the window shortened to a few
+// seconds.
 
 #include <gtest/gtest.h>
 
@@ -82,43 +83,59 @@ TEST(RateFloor, EndsARequestThatMovesLessThanTheMinimumWithinAWindow) {
 
 TEST(RequestPace, HoldsTheRateWhileBytesAreMeantToFlowTheStallTimeOutAlwaysAndTheWaitItsLimit) {
   // A rate of 1000 bytes in eight seconds, a stall time-out of five seconds and a wait for the
-  // answer of forty at most.
+  // whole answer of forty at most.
   const obs::MinimumRate eightSeconds{.window = 8s, .bytes = 1000};
   constexpr auto kLongestWait = 40s;
   using Verdict = obs::RequestPace::Verdict;
+  using Stage = obs::RequestPace::Stage;
   struct Turn {
     int second;
     uint64_t moved;  // body bytes, both ways
     uint64_t seen;   // every byte
-    bool waiting;    // the body has gone, the answer has not begun
+    Stage stage;
   };
   // The body (500 bytes) goes in the first second, then the store works on it.
   const auto working = [](int until, int blankEvery) {
-    std::vector<Turn> turns = {{0, 0, 0, false}, {1, 500, 700, true}};
+    std::vector<Turn> turns = {{0, 0, 0, Stage::sending}, {1, 500, 700, Stage::waiting}};
     for (int second = 2; second <= until; ++second) {
       const uint64_t blanks = blankEvery > 0 ? static_cast<uint64_t>(second / blankEvery) : 0;
-      turns.push_back({second, 500 + blanks, 700 + blanks, true});
+      turns.push_back({second, 500 + blanks, 700 + blanks, Stage::waiting});
     }
     return turns;
   };
-  std::vector<Turn> answered = working(30, 1);
-  // The answer begins at 31 s and comes at the rate, then stops.
-  for (int second = 31; second <= 60; ++second) {
-    const uint64_t moved = 530 + 125 * static_cast<uint64_t>(std::min(second, 45) - 30);
-    answered.push_back({second, moved, moved + 200, false});
-  }
-  std::vector<Turn> trickledAnswer = working(10, 1);
-  for (int second = 11; second <= 40; ++second) {
-    const auto bytes = static_cast<uint64_t>(second);
-    trickledAnswer.push_back({second, 500 + bytes, 700 + bytes, false});
+  // The answer begins at 31 s and comes at the rate until `stops`.
+  const auto answered = [&](Stage stage, int stops) {
+    std::vector<Turn> turns = working(30, 1);
+    for (int second = 31; second <= 60; ++second) {
+      const uint64_t moved = 530 + 125 * static_cast<uint64_t>(std::min(second, stops) - 30);
+      turns.push_back({second, moved, moved + 200, stage});
+    }
+    return turns;
+  };
+  // The answer comes a byte a second from 11 s on.
+  const auto trickledAnswer = [&](Stage stage) {
+    std::vector<Turn> turns = working(10, 1);
+    for (int second = 11; second <= 40; ++second) {
+      const auto bytes = static_cast<uint64_t>(second);
+      turns.push_back({second, 500 + bytes, 700 + bytes, stage});
+    }
+    return turns;
+  };
+  // The store answers at 3 s, while the body still goes, and its answer comes at the rate.
+  std::vector<Turn> earlyAnswer = {{0, 0, 0, Stage::sending}};
+  for (int second = 1; second <= 60; ++second) {
+    const auto bytes = 250 * static_cast<uint64_t>(second);
+    earlyAnswer.push_back({second, bytes, bytes, second < 3 ? Stage::sending : Stage::answering});
   }
   std::vector<Turn> slowBody;
   for (int second = 0; second <= 20; ++second) {
     const auto bytes = static_cast<uint64_t>(second);
-    slowBody.push_back({second, bytes, bytes, false});
+    slowBody.push_back({second, bytes, bytes, Stage::sending});
   }
-  std::vector<Turn> stoppedReading = {{0, 0, 0, false}, {1, 500, 500, false}};
-  for (int second = 2; second <= 20; ++second) stoppedReading.push_back({second, 500, 500, false});
+  std::vector<Turn> stoppedReading = {{0, 0, 0, Stage::sending}, {1, 500, 500, Stage::sending}};
+  for (int second = 2; second <= 20; ++second) {
+    stoppedReading.push_back({second, 500, 500, Stage::sending});
+  }
   const struct {
     const char* name;
     std::vector<Turn> turns;
@@ -134,8 +151,25 @@ TEST(RequestPace, HoldsTheRateWhileBytesAreMeantToFlowTheStallTimeOutAlwaysAndTh
        working(120, 4),
        {{41, Verdict::unanswered}}},
       {"the store works and sends nothing", working(120, 0), {{6, Verdict::stalled}}},
-      {"the answer begins after long work and then stops", answered, {{47, Verdict::tooSlow}}},
-      {"the answer comes a byte a second", trickledAnswer, {{19, Verdict::tooSlow}}},
+      {"a download's body begins after long work and then stops",
+       answered(Stage::downloading, 45),
+       {{47, Verdict::tooSlow}}},
+      {"a download's body begins after long work and comes at the rate",
+       answered(Stage::downloading, 60),
+       {}},
+      {"a download's body comes a byte a second",
+       trickledAnswer(Stage::downloading),
+       {{19, Verdict::tooSlow}}},
+      // A document is read whole within the wait, which began at the turn of the first second.
+      {"a document begins after long work and comes at the rate",
+       answered(Stage::answering, 60),
+       {{41, Verdict::unanswered}}},
+      {"a document comes a byte a second",
+       trickledAnswer(Stage::answering),
+       {{19, Verdict::tooSlow}}},
+      {"a document begins while the body goes, and comes at the rate",
+       earlyAnswer,
+       {{43, Verdict::unanswered}}},
       {"the body goes a byte a second", slowBody, {{8, Verdict::tooSlow}}},
       {"the store stops reading the body", stoppedReading, {{6, Verdict::stalled}}},
   };
@@ -146,7 +180,7 @@ TEST(RequestPace, HoldsTheRateWhileBytesAreMeantToFlowTheStallTimeOutAlwaysAndTh
     std::optional<std::pair<int, Verdict>> ended;
     for (const Turn& turn : c.turns) {
       const Verdict verdict =
-          pace.turn(turn.moved, turn.seen, turn.waiting, start + std::chrono::seconds(turn.second));
+          pace.turn(turn.moved, turn.seen, turn.stage, start + std::chrono::seconds(turn.second));
       if (verdict != Verdict::goesOn) {
         ended = {turn.second, verdict};
         break;
@@ -358,6 +392,66 @@ TEST_F(SlowStore, AReadAnsweredOnlyWithInterimRepliesEndsAsTimedOut) {
     ASSERT_EQ(reads.size(), 2u);
     EXPECT_EQ(reads[0].method, "HEAD");
     EXPECT_EQ(reads[1].method, "GET");
+  }
+}
+
+// A read whose answer never ends, though it comes above the rate: an error in place of the part
+// (a 503 with a document that goes on for ever) ends as timed out once the longest wait for the
+// whole answer has passed, counted from the read having gone, or as a bad answer once it is
+// longer than any the store sends; the part's own body, which the rate alone holds, goes on
+// past that wait for as long as it keeps to the rate.
+TEST_F(SlowStore, ARangedReadsAnswerIsReadWholeWithinTheLongestWaitUnlessItIsThePartsBody) {
+  using test_support::S3Server;
+  constexpr auto kLongestWait = 3s;
+  // 10 KiB a second, above the rate (16 KiB in the window of three seconds).
+  static constexpr S3Server::Endless kTrickledError{S3Server::EndlessAnswer::document, 100ms, 503,
+                                                    1024};
+  static constexpr S3Server::Endless kFloodedError{S3Server::EndlessAnswer::document, 1ms, 503,
+                                                   64 << 10};
+  const struct {
+    const char* name;
+    void (*answer)(S3Server& server);
+    obs_status status;
+    const char* failure;  // what ended the read; none for the body, which is stored
+  } cases[] = {
+      // 20 KiB a second for 128 KiB: twice the longest wait. First, as the server's endless
+      // answers, once asked for, come before its trickles.
+      {"whose body comes at 20 KiB a second for twice the longest wait",
+       [](S3Server& server) { server.trickleRangesFrom({0}, 100ms, 2048); }, OBS_STATUS_OK,
+       nullptr},
+      {"answered 503 and then 10 KiB a second without end",
+       [](S3Server& server) { server.answerRangesEndlessly({0}, kTrickledError); },
+       OBS_STATUS_TIMEOUT, "Operation timed out after 3 seconds waiting for the answer"},
+      {"answered 503 and then an answer without end, as fast as it goes",
+       [](S3Server& server) { server.answerRangesEndlessly({0}, kFloodedError); },
+       OBS_STATUS_BAD_RESPONSE, "The answer is longer than 1048576 bytes"},
+  };
+  obs::longestAnswerWait() = kLongestWait;
+  const std::string key = "files/answered.bin";
+  const std::string bytes = randomBytes(128u << 10, 55);
+  ASSERT_TRUE(store(key, bytes));
+  int read = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.answer(*server);
+    const std::string target = folder.file("answered-" + std::to_string(++read) + ".bin");
+    TransferProbe probe;
+    const std::optional<double> took = downloadUntilResult(key, target, probe);
+
+    ASSERT_TRUE(took.has_value()) << "the download went on for " << kHangGuardMs << " ms";
+    std::printf("[ timing   ] a read %s: ended after %.1f s (longest wait %lld s)\n", c.name, *took,
+                static_cast<long long>(kLongestWait.count()));
+    ASSERT_EQ(probe.results().size(), 1u);
+    const Result result = probe.results()[0];
+    EXPECT_EQ(result.status, c.status) << result.message;
+    if (c.failure != nullptr) {
+      EXPECT_EQ(result.message, std::string("Part 1 could not be downloaded: ") + c.failure);
+      EXPECT_FALSE(fileExists(target));
+    } else {
+      EXPECT_EQ(readFile(target), bytes);
+      // Not ended by the wait, which it outlasted.
+      EXPECT_GT(*took, std::chrono::duration<double>(kLongestWait).count());
+    }
   }
 }
 

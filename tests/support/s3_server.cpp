@@ -207,8 +207,9 @@ int S3Server::heldCount() const {
 void S3Server::release() { control("POST", "/__fixture/release"); }
 
 void S3Server::trickleRangesFrom(const std::vector<uint64_t>& firstBytes,
-                                 std::chrono::milliseconds perByte) {
-  std::string query = "/__fixture/trickle?method=GET&interval=" + std::to_string(perByte.count());
+                                 std::chrono::milliseconds every, size_t bytesEach) {
+  std::string query = "/__fixture/trickle?method=GET&interval=" + std::to_string(every.count()) +
+                      "&bytes=" + std::to_string(bytesEach);
   for (uint64_t first : firstBytes) query += "&rangeFrom=" + std::to_string(first);
   control("POST", query);
 }
@@ -221,27 +222,34 @@ void S3Server::answerCompletionsLate(std::chrono::milliseconds duration,
 
 namespace {
 
-std::string endlessQuery(const std::string& method, S3Server::EndlessAnswer answer,
-                         std::chrono::milliseconds every) {
-  return "/__fixture/endless?method=" + method +
-         "&answer=" + (answer == S3Server::EndlessAnswer::blanks ? "blanks" : "processing") +
-         "&every=" + std::to_string(every.count());
+std::string endlessQuery(const std::string& method, const S3Server::Endless& endless) {
+  using EndlessAnswer = S3Server::EndlessAnswer;
+  const char* answer = endless.answer == EndlessAnswer::blanks     ? "blanks"
+                       : endless.answer == EndlessAnswer::document ? "document"
+                                                                   : "processing";
+  return "/__fixture/endless?method=" + method + "&answer=" + answer +
+         "&every=" + std::to_string(endless.every.count()) +
+         "&status=" + std::to_string(endless.status) +
+         "&bytes=" + std::to_string(endless.bytesEach);
 }
 
 }  // namespace
 
-void S3Server::answerPartsEndlessly(const std::vector<int>& partNumbers, EndlessAnswer answer,
-                                    std::chrono::milliseconds every) {
-  std::string query = endlessQuery("PUT", answer, every);
+void S3Server::answerPartsEndlessly(const std::vector<int>& partNumbers, const Endless& endless) {
+  std::string query = endlessQuery("PUT", endless);
   for (int number : partNumbers) query += "&partNumber=" + std::to_string(number);
   control("POST", query);
 }
 
-void S3Server::answerRangesEndlessly(const std::vector<uint64_t>& firstBytes, EndlessAnswer answer,
-                                     std::chrono::milliseconds every) {
-  std::string query = endlessQuery("GET", answer, every);
+void S3Server::answerRangesEndlessly(const std::vector<uint64_t>& firstBytes,
+                                     const Endless& endless) {
+  std::string query = endlessQuery("GET", endless);
   for (uint64_t first : firstBytes) query += "&rangeFrom=" + std::to_string(first);
   control("POST", query);
+}
+
+void S3Server::answerCompletionsEndlessly(const Endless& endless) {
+  control("POST", endlessQuery("POST", endless) + "&completion=1");
 }
 
 std::string S3Server::objectUrl(const std::string& bucket, const std::string& key) const {

@@ -51,10 +51,11 @@ class S3Server {
   void holdRangesFrom(const std::vector<uint64_t>& firstBytes);
   int heldCount() const;
   void release();
-  // Sends the bodies of ranged reads starting at these bytes a byte at a time, `perByte` apart,
-  // as a store or a path that never lets a read end; for as long as the server runs.
-  void trickleRangesFrom(const std::vector<uint64_t>& firstBytes,
-                         std::chrono::milliseconds perByte);
+  // Sends the bodies of ranged reads starting at these bytes `bytesEach` bytes at a time (a byte
+  // unless told), `every` apart, as a store or a path that never lets a read end, or one that is
+  // merely slow; for as long as the server runs.
+  void trickleRangesFrom(const std::vector<uint64_t>& firstBytes, std::chrono::milliseconds every,
+                         size_t bytesEach = 1);
 
   // Answers the completions of multipart uploads `duration` late: the upload is stored at once,
   // but the answer comes after `duration` of nothing at all, or (`blankEvery` above 0) after a
@@ -63,15 +64,30 @@ class S3Server {
   void answerCompletionsLate(std::chrono::milliseconds duration,
                              std::chrono::milliseconds blankEvery);
 
-  // Never answers part uploads with these numbers, or ranged reads starting at these bytes, as a
-  // store that works on them for ever: once it has read the request, it keeps the connection
-  // open with an interim "102 Processing" (processing), or with a "200" head and a blank
-  // (blanks), at once and then every `every`; for as long as the server runs.
-  enum class EndlessAnswer { processing, blanks };
+  // Never answers part uploads with these numbers, ranged reads starting at these bytes, or the
+  // completions of multipart uploads, as a store that works on them for ever: once it has read
+  // the request, it keeps the connection open with an interim "102 Processing" (processing), or
+  // with a "200" head and a blank (blanks), or it sends a head of the status asked for and then
+  // `bytesEach` bytes of a document that never ends (document), at once and then every `every`;
+  // for as long as the server runs. The last call's requests are the only ones so answered.
+  enum class EndlessAnswer { processing, blanks, document };
+  struct Endless {
+    EndlessAnswer answer;
+    std::chrono::milliseconds every;
+    int status = 200;      // a document's
+    size_t bytesEach = 1;  // of a document
+  };
+  void answerPartsEndlessly(const std::vector<int>& partNumbers, const Endless& endless);
+  void answerRangesEndlessly(const std::vector<uint64_t>& firstBytes, const Endless& endless);
+  void answerCompletionsEndlessly(const Endless& endless);
   void answerPartsEndlessly(const std::vector<int>& partNumbers, EndlessAnswer answer,
-                            std::chrono::milliseconds every);
+                            std::chrono::milliseconds every) {
+    answerPartsEndlessly(partNumbers, Endless{answer, every});
+  }
   void answerRangesEndlessly(const std::vector<uint64_t>& firstBytes, EndlessAnswer answer,
-                             std::chrono::milliseconds every);
+                             std::chrono::milliseconds every) {
+    answerRangesEndlessly(firstBytes, Endless{answer, every});
+  }
 
   // Aborts a multipart upload as S3's AbortMultipartUpload does: its parts are gone and the
   // server answers NoSuchUpload for it from then on. False when the server did not know it.

@@ -7,7 +7,8 @@
 // does: it sends nothing for a while, or blanks now and then before the answer, as S3 does.
 // A fourth never answers chosen requests, as a store that works on them for ever, keeping the
 // connection open with an interim "102 Processing" now and then, or with a "200" head and then a
-// blank now and then.
+// blank now and then, or never ends its answer: a head of the status asked for and then a
+// document that goes on for ever, a few bytes now and then.
 // It also aborts multipart uploads as S3 does
 // (DELETE ?uploadId=), which s3rver lacks: the upload's parts go, and later parts or a
 // completion of that upload are answered NoSuchUpload.
@@ -15,10 +16,13 @@
 // Prints "listening <port>" once it accepts connections.
 // Control: GET /__fixture/journal, GET /__fixture/held, POST /__fixture/release,
 //          POST /__fixture/hold?method=PUT&partNumber=2 (or &rangeFrom=5242880),
-//          POST /__fixture/trickle?method=GET&rangeFrom=0&interval=1000 (milliseconds a byte)
+//          POST /__fixture/trickle?method=GET&rangeFrom=0&interval=1000&bytes=1
+//            (milliseconds between pieces of that many bytes)
 //          POST /__fixture/late?duration=4500&blankEvery=100 (milliseconds; no blanks when 0)
 //          POST /__fixture/endless?method=PUT&partNumber=1&answer=blanks&every=500
-//            (or method=GET&rangeFrom=0, answer=processing; milliseconds)
+//            (or method=GET&rangeFrom=0, or method=POST&completion=1 for the completions of
+//            multipart uploads; answer=processing, or answer=document&status=503&bytes=40;
+//            milliseconds)
 
 const fs = require('fs');
 const path = require('path');
@@ -68,6 +72,7 @@ function asList(value) {
 
 function matches(rule, ctx) {
   if (!rule || ctx.method !== rule.method) return false;
+  if (rule.completion && typeof ctx.query.uploadId !== 'string') return false;
   if (rule.partNumbers.length && !rule.partNumbers.includes(ctx.query.partNumber)) {
     return false;
   }
@@ -82,15 +87,15 @@ function shouldHold(ctx) {
   return matches(holdRule, ctx);
 }
 
-// A reply's body a byte at a time, `interval` milliseconds apart; it stops when the client goes
-// (the server then destroys the stream).
-function trickled(body, interval) {
+// A reply's body `size` bytes at a time, `interval` milliseconds apart; it stops when the client
+// goes (the server then destroys the stream).
+function trickled(body, interval, size) {
   const source = typeof body === 'string' || Buffer.isBuffer(body) ? [Buffer.from(body)] : body;
   async function* bytes() {
     for await (const chunk of source) {
       const piece = Buffer.from(chunk);
-      for (let i = 0; i < piece.length; ++i) {
-        yield piece.subarray(i, i + 1);
+      for (let i = 0; i < piece.length; i += size) {
+        yield piece.subarray(i, i + size);
         await new Promise(resolve => setTimeout(resolve, interval));
       }
     }
@@ -117,16 +122,38 @@ function keptAlive(body, every, duration) {
   return Readable.from(bytes(), {objectMode: false});
 }
 
+// The endless document's bytes, `size` of them from `offset` on: an XML head and then one element
+// after another.
+const documentHead = '<?xml version="1.0" encoding="UTF-8"?>\n<Working>';
+const documentPiece = '<Still>working</Still>';
+function documentBytes(offset, size) {
+  let text = '';
+  while (text.length < size) {
+    const at = offset + text.length;
+    text += at < documentHead.length ?
+        documentHead.slice(at) :
+        documentPiece.slice((at - documentHead.length) % documentPiece.length);
+  }
+  return Buffer.from(text.slice(0, size));
+}
+
 // Never answers: once the request is read whole, sends an interim "102 Processing", or a "200"
-// head and a blank, at once and then every `every` milliseconds until the client goes.
-async function answerEndlessly(ctx, answer, every) {
+// head and a blank, or a head of `rule.status` and `rule.bytes` bytes of a document that never
+// ends, at once and then every `every` milliseconds until the client goes.
+async function answerEndlessly(ctx, rule) {
+  const {answer, every} = rule;
   await drain(ctx.req);
   ctx.respond = false;
   const response = ctx.res;
   if (answer === 'blanks') response.writeHead(200, {'Content-Type': 'application/xml'});
+  if (answer === 'document') response.writeHead(rule.status, {'Content-Type': 'application/xml'});
+  let sent = 0;
   const keepOpen = () => {
     if (answer === 'blanks') {
       response.write(' ');
+    } else if (answer === 'document') {
+      response.write(documentBytes(sent, rule.bytes));
+      sent += rule.bytes;
     } else {
       response.writeProcessing();
     }
@@ -168,6 +195,7 @@ function control(ctx) {
       partNumbers: asList(ctx.query.partNumber),
       rangeFrom: asList(ctx.query.rangeFrom),
       interval: Number(ctx.query.interval),
+      bytes: Number(ctx.query.bytes || 1),
     };
     ctx.body = '{}';
   } else if (action === 'late') {
@@ -178,8 +206,11 @@ function control(ctx) {
       method: ctx.query.method,
       partNumbers: asList(ctx.query.partNumber),
       rangeFrom: asList(ctx.query.rangeFrom),
+      completion: ctx.query.completion === '1',
       answer: ctx.query.answer,
       every: Number(ctx.query.every),
+      status: Number(ctx.query.status || 200),
+      bytes: Number(ctx.query.bytes || 1),
     };
     ctx.body = '{}';
   } else if (action === 'release') {
@@ -214,7 +245,7 @@ server.middleware.unshift(async (ctx, next) => {
       return replyError(ctx, 404, 'NoSuchUpload', 'The specified upload does not exist.');
     }
   }
-  if (matches(endlessRule, ctx)) return answerEndlessly(ctx, endlessRule.answer, endlessRule.every);
+  if (matches(endlessRule, ctx)) return answerEndlessly(ctx, endlessRule);
   // CompleteMultipartUpload: stored at once, answered late.
   if (lateRule && ctx.method === 'POST' && typeof uploadId === 'string') {
     const {duration, blankEvery} = lateRule;
@@ -227,11 +258,11 @@ server.middleware.unshift(async (ctx, next) => {
     return;
   }
   if (matches(trickleRule, ctx)) {
-    const interval = trickleRule.interval;
+    const {interval, bytes} = trickleRule;
     await next();
     if (ctx.status >= 200 && ctx.status < 300 && ctx.body != null) {
       const length = ctx.length;
-      ctx.body = trickled(ctx.body, interval);
+      ctx.body = trickled(ctx.body, interval, bytes);
       if (length !== undefined) ctx.length = length;
     }
     return;
