@@ -6,6 +6,7 @@ class UserDataNotifier;
 
 // Ties the window's overlays to the session: a session begins when the session state gets a
 // token, and ends when that token is cleared or replaced (whatever ends it: logout, forced
-// logout, a switch of account, the clearing before a login). The overlays then close what the
-// session opened, in the state change itself, before the next account's first frame.
+// logout, a switch of account, the clearing before a login). The overlays then close what
+// belongs to the session, in the state change itself, before the next account's first frame;
+// what opened while none ran belongs to the next one.
 [[nodiscard]] Subscription tieOverlaysToSession(UserDataNotifier& session);

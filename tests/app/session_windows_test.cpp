@@ -4,9 +4,10 @@
 // a switch in the switch-user dialog, a forced logout by the service's answer (the account was
 // logged in elsewhere), and a second login's clearing (the login dialog of the switch-user
 // dialog's add row). The first account opens every window until it shows what is the account's
-// own; after the end none of them is open, their openers got no result, no frame drawn from the
-// end on shows anything of the first account, and what is open is what the end opens for the
-// next account.
+// own; after the end none of them is open but the client's own upgrade, their openers got no
+// result, the first account's session was cleared before the next account's token came, no frame
+// drawn from the end on (toasts that were queued included) shows anything of the first account,
+// and what is open is what the end opens for the next account.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 #include "commons/native/windows_manager_channel.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/utils/overlay/overlay_host.h"
+#include "commons/utils/overlay/overlay_layer.h"
 #include "commons/utils/varno_dialog.h"
 #include "commons/widgets/paged_table/varno_paged_table.h"
 #include "commons/widgets/varno_checkbox.h"
@@ -35,6 +37,7 @@
 #include "database/device_group_info.h"
 #include "demo_data.h"
 #include "demo_service.h"
+#include "provider/device_cloud.h"
 #include "provider/device_data_sync.h"
 #include "provider/device_dialog_args.h"
 #include "provider/device_dialog_builders.h"
@@ -217,6 +220,9 @@ struct Window {
   // session under it only by way of a forced logout, as a click elsewhere closes a menu and a
   // modal window takes every click.
   bool ownWindow = false;
+  // Holds nothing of any account (the client's own upgrade): it stays through every end, its
+  // opener still waiting.
+  bool outlivesTheSession = false;
 };
 
 // How the user ends the session.
@@ -265,6 +271,24 @@ class SessionWindows : public testing::TestWithParam<WayOut> {
  public:
   static QStringList tags() { return OverlayHost::instance().dialogTags(); }
   static bool loading() { return OverlayHost::instance().loadingContent() != nullptr; }
+  // The dialogs that outlive every session, in front of `tags` as they were opened first.
+  static QStringList withTheUpgrade(const QStringList& tags) {
+    return QStringList{PcUpgradingDialog::tag} + tags;
+  }
+  // Nothing of the overlays under way: no toast or notice shown, no toast queued, no overlay
+  // fading out. What was queued has been drawn by then.
+  static bool overlaysIdle() {
+    OverlayHost& overlays = OverlayHost::instance();
+    if (overlays.toastContent() != nullptr || overlays.queuedToasts() != 0 ||
+        overlays.noticeContent() != nullptr) {
+      return false;
+    }
+    if (overlays.host() == nullptr) return true;
+    for (auto* layer : overlays.host()->findChildren<OverlayLayer*>(Qt::FindDirectChildrenOnly)) {
+      if (layer->isClosing()) return false;
+    }
+    return true;
+  }
   ProviderContainer& container() { return app->container(); }
   UserDataNotifier& session() { return container().read<UserDataNotifier>(); }
 
@@ -277,15 +301,20 @@ class SessionWindows : public testing::TestWithParam<WayOut> {
   }
 
   // Logs the account in as every login path does (the session cleared, the token, the record, the
-  // device tables), with the dialogs of the logged-out window closed as the user closes them.
+  // device tables), with the dialogs of the logged-out window closed as the user closes them (an
+  // upgrade under way goes on).
   void logIn(const QString& account) {
     const QString token = serviceLogin(account);
     test_support::runTask(session().switchUser());
     session().login({.token = token});
     test_support::runTask(account_flow::loadUserRecord(&container(), account));
     test_support::runTask(container().read<DeviceDataSync>().syncDevicesData());
-    for (const QString& tag : tags()) startDetached(VarnoDialog::dismiss(tag));
-    ASSERT_TRUE(waitFor([] { return tags().isEmpty() && !loading(); }));
+    const QString upgrade = QString(PcUpgradingDialog::tag);
+    for (const QString& tag : tags()) {
+      if (tag != upgrade) startDetached(VarnoDialog::dismiss(tag));
+    }
+    ASSERT_TRUE(waitFor([&] { return tags().count(upgrade) == tags().size(); }));
+    ASSERT_TRUE(waitFor([] { return !loading(); }));
     ASSERT_TRUE(session().state().isLoggedIn());
   }
   // Both accounts remembered on this machine, the first the newest: the switch-user dialog offers
@@ -614,7 +643,8 @@ const Window kWindows[] = {
                                           QStringLiteral("999"), QStringLiteral("upgrade.exe"));
            },
            PcUpgradingDialog::tag);
-     }},
+     },
+     false, true},
     {"请选择退出选项", nullptr,
      [](SessionWindows& t, Opened&) {
        startDetached(MyCloseWindowsButton::closePressed(&t.container(), &t.app->appWindow()));
@@ -721,37 +751,88 @@ TEST_P(SessionWindows, EveryWindowOfTheSessionEndsWithIt) {
     frames.seen.clear();
     frames.seen << QStringLiteral("(end)");
   });
+  // What the end cleared of the first account by the time the next account's token comes: the
+  // runner's previews and control windows, the device tables (read in the order of the writes,
+  // so as they were then), the device page shown, the cloud disk forgotten.
+  struct Cleared {
+    bool previews = false;
+    bool devicePage = false;
+    bool cloudFiles = false;
+    std::shared_ptr<std::optional<std::size_t>> deviceRows =
+        std::make_shared<std::optional<std::size_t>>();
+  };
+  std::optional<Cleared> clearedAtTheNextToken;
+  const std::size_t runnerCallsBefore = runner.calls.size();
+  const Subscription nextToken = session().listen([&](const UserDataState& state) {
+    const QString token = state.token.value_or(QString());
+    if (clearedAtTheNextToken || token.isEmpty() || token == firstToken) return;
+    Cleared cleared;
+    for (std::size_t i = runnerCallsBefore; i < runner.calls.size(); ++i) {
+      cleared.previews = cleared.previews || runner.calls[i].method == "ClearPreviewers";
+    }
+    cleared.devicePage =
+        container().read<HomePageNotifier>().state().activePageKey() == QStringLiteral("device");
+    cleared.cloudFiles = container().read<DeviceCloudNotifier>().state().userCloudFiles.empty();
+    startDetached([](std::shared_ptr<std::optional<std::size_t>> rows) -> QCoro::Task<void> {
+      auto reading = Global::database().getDeviceList(DeviceListFilter{});
+      *rows = (co_await std::move(reading)).size();
+    }(cleared.deviceRows));
+    clearedAtTheNextToken = std::move(cleared);
+  });
   way.leave(*this);
   ASSERT_TRUE(waitFor([&] { return way.done(*this); })) << tags().join(", ").toStdString();
   ASSERT_TRUE(openAtTheEnd.has_value()) << "the session never ended";
 
-  EXPECT_EQ(*openAtTheEnd, way.openAtTheEnd);
+  EXPECT_EQ(*openAtTheEnd, withTheUpgrade(way.openAtTheEnd));
   EXPECT_EQ(*shownAtTheEnd, QStringList()) << "shown at the end";
+  const auto checkRows = [&](const char* when) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Row& row = rows[i];
+      SCOPED_TRACE(std::string(row.window->name) + " " + when);
+      const bool stays = row.window->outlivesTheSession;
+      for (const auto& result : row.opened.results) {
+        if (stays) {
+          EXPECT_FALSE(result->has_value()) << row.window->name << ": its opener got a result";
+        } else {
+          EXPECT_TRUE(result->has_value() && !(*result)->isValid())
+              << row.window->name << ": its opener "
+              << (result->has_value() ? "got a result" : "still waits");
+        }
+      }
+      for (const QPointer<QWidget>& dialog : row.opened.dialogs) {
+        EXPECT_EQ(OverlayHost::instance().dialogContents().contains(dialog.data()), stays);
+      }
+    }
+  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Row& row = rows[i];
-    SCOPED_TRACE(row.window->name);
-    EXPECT_FALSE(rowOpenAtTheEnd[i]) << row.window->name << " stayed open";
-    for (const auto& result : row.opened.results) {
-      EXPECT_TRUE(result->has_value() && !(*result)->isValid())
-          << row.window->name << ": its opener "
-          << (result->has_value() ? "got a result" : "still waits");
-    }
-    for (const QPointer<QWidget>& dialog : row.opened.dialogs) {
-      EXPECT_FALSE(OverlayHost::instance().dialogContents().contains(dialog.data()));
-    }
+    EXPECT_EQ(rowOpenAtTheEnd[i], rows[i].window->outlivesTheSession)
+        << rows[i].window->name << (rowOpenAtTheEnd[i] ? " stayed open" : " closed");
   }
-  EXPECT_EQ(tags(), way.openAfter);
+  checkRows("after the end");
+  EXPECT_EQ(tags(), withTheUpgrade(way.openAfter));
 
   // The next account: logged in by the end, or by the user now; it opens its pages.
   if (!way.nextAccountLoggedIn) logIn(kSecond);
   ASSERT_EQ(session().state().mobile(), kSecond);
+  ASSERT_TRUE(clearedAtTheNextToken.has_value()) << "no token of the next account";
+  EXPECT_TRUE(clearedAtTheNextToken->previews) << "the runner's previews were not cleared";
+  EXPECT_TRUE(clearedAtTheNextToken->devicePage) << "the device page was not shown";
+  EXPECT_TRUE(clearedAtTheNextToken->cloudFiles) << "the first account's cloud disk was kept";
+  ASSERT_TRUE(waitFor([&] { return clearedAtTheNextToken->deviceRows->has_value(); }));
+  EXPECT_EQ(**clearedAtTheNextToken->deviceRows, 0u) << "the first account's phones were kept";
   openHomePage("device");
   openHomePage("user");
   ASSERT_TRUE(waitFor([] { return !loading(); }));
+  // Everything queued comes out and is drawn (or is shown to be stuck) before the last checks.
+  EXPECT_TRUE(waitFor([] { return overlaysIdle(); }))
+      << "the overlays never settled: toast "
+      << (OverlayHost::instance().toastContent() != nullptr ? "shown" : "none") << ", "
+      << OverlayHost::instance().queuedToasts() << " queued";
   EXPECT_EQ(marksIn(shownTexts()), QStringList());
   EXPECT_EQ(frames.seen, QStringList({QStringLiteral("(end)")}))
       << "drawn from the end on: " << frames.seen.join(" | ").toStdString();
-  EXPECT_EQ(tags(), QStringList());
+  EXPECT_EQ(tags(), withTheUpgrade({}));
+  checkRows("in the next session");
   for (const Row& row : rows) {
     EXPECT_TRUE(row.opened.window == nullptr || !row.opened.window->isVisible())
         << row.window->name;

@@ -1,5 +1,6 @@
 // The PC-client upgrade: the version check against the loopback service, the package's file
-// name, the dialog's download over HTTPS with its retries, and the start of the updater.
+// name, the dialog's download over HTTPS with its retries, the start of the updater, and the
+// dialog with its download through the end of a session in the application as it ships.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,20 +14,32 @@
 #include <QTest>
 #include <optional>
 
+#include "bridge_fixture.h"
+#include "commons/detached_task.h"
 #include "commons/download/download_file_name.h"
 #include "commons/download/download_parts.h"
 #include "commons/download/replacing_file.h"
 #include "commons/executable_folder.h"
+#include "commons/native/windows_manager_channel.h"
+#include "commons/network/model/pc_upgrade_response.h"
+#include "commons/network/request/utils/user_module.h"
 #include "commons/utils/overlay/overlay_host.h"
+#include "commons/utils/varno_dialog.h"
 #include "commons/widgets/varno_dialog_builder.h"
+#include "demo_data.h"
+#include "demo_service.h"
 #include "fake_service.h"
+#include "gate.h"
+#include "provider/login_dialog.h"
 #include "provider/pc_upgrade_provider.h"
+#include "provider/user_data.h"
 #include "run_task.h"
 #include "scoped_env.h"
 #include "screen/dialog/pc_upgrading_dialog.h"
 #include "session_fakes.h"
 #include "settings_fixture.h"
 #include "shell_fakes.h"
+#include "shipped_app.h"
 
 namespace {
 
@@ -366,6 +379,100 @@ TEST_F(UpgradeDialog, AMissingFileAnAddressThatIsNotHttpsOrABadNameOfferTheChoic
     EXPECT_FALSE(dialog->downloading());
     EXPECT_EQ(secure.requestCount(), 0u);
   }
+}
+
+// The upgrade dialog in the application as it ships, over the demo service and a download
+// server whose answer the test holds.
+class UpgradeThroughASessionEnd : public UpgradeDialog {
+ protected:
+  void SetUp() override {
+    UpgradeDialog::SetUp();
+    OverlayHost::instance().install(nullptr);  // the application's window takes the overlays
+    host.hide();
+    bridge_test::hub();
+    WindowsManagerChannel::initialize();
+    api.start();
+    Global::apiBase = QString::fromStdString(api.baseUrl());
+    app = shell_test::showShippedApp(windowCalls, tray);
+    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(waitFor([] { return tags().contains(login_dialog::tag); }));
+  }
+  void TearDown() override {
+    held.release();
+    app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bridge_test::messengerRoundTrip();
+    Global::closeDatabase();
+    api.stop();
+    UpgradeDialog::TearDown();
+  }
+
+  static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); }
+  static QStringList tags() { return OverlayHost::instance().dialogTags(); }
+  UserDataNotifier& session() { return app->container().read<UserDataNotifier>(); }
+
+  // A code login of the demo account as the service sees one: its token.
+  static QString serviceLogin() {
+    const BaseResponse answer = test_support::runTask(
+        user_module::smsLogin(QString::fromLatin1(demo_service::kDemoMobile),
+                              QString::fromLatin1(demo_service::kFixedCode), 0));
+    EXPECT_TRUE(answer.isSuccess()) << answer.msg.value_or("").toStdString();
+    return QString::fromStdString(answer.data.value("token", std::string()));
+  }
+
+  test_support::Gate held;
+  bridge_test::FakeRunner runner{bridge_test::kManagerChannel};
+  demo_service::DemoService api{demo_service::seedState()};
+  QStringList windowCalls;
+  std::shared_ptr<shell_test::FakeTray::Seen> tray = std::make_shared<shell_test::FakeTray::Seen>();
+  std::unique_ptr<MyApp> app;
+};
+
+// The client's upgrade holds nothing of the account: the service's forced logout while its
+// package downloads leaves the dialog open and the download running, and "立即重启" comes.
+TEST_F(UpgradeThroughASessionEnd, AForcedLogoutDuringTheDownloadLeavesTheDialogAndItsRestart) {
+  secure.route("GET", "/pkg/client-2.0.exe", [this](const fake_service::RecordedRequest&) {
+    held.wait();
+    return package("the package");
+  });
+  test_support::runTask(session().switchUser());
+  session().login({.token = serviceLogin()});
+  startDetached(VarnoDialog::dismiss(login_dialog::tag));
+  ASSERT_TRUE(waitFor([] { return tags().isEmpty(); }));
+
+  showPcUpgradingDialog(PcUpgradeInfo{
+      .versionCode = 125, .versionName = QStringLiteral("2.0"), .url = url("/pkg/client-2.0.exe")});
+  ASSERT_EQ(tags(), QStringList({PcUpgradingDialog::tag}));
+  const QPointer<PcUpgradingDialog> shown =
+      qobject_cast<PcUpgradingDialog*>(OverlayHost::instance().dialogContents().front());
+  ASSERT_NE(shown, nullptr);
+  QTest::mouseClick(shown->upgradeButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([this] { return held.arrived() == 1; })) << "the download never asked";
+
+  // The account logs in elsewhere: the service answers this session's next call with 401.
+  serviceLogin();
+  startDetached([]() -> QCoro::Task<void> {
+    auto refreshing = user_module::userInfo();
+    co_await std::move(refreshing);
+  }());
+  ASSERT_TRUE(waitFor([this] {
+    return !session().state().isLoggedIn() &&
+           tags().contains(QStringLiteral("OfflineConfirmationDialog")) &&
+           OverlayHost::instance().loadingContent() == nullptr;
+  })) << tags().join(", ").toStdString();
+  ASSERT_NE(shown, nullptr) << "the end closed the upgrade";
+  EXPECT_EQ(tags(), QStringList({PcUpgradingDialog::tag, login_dialog::tag,
+                                 QStringLiteral("OfflineConfirmationDialog")}));
+  EXPECT_TRUE(shown->downloading()) << "the end cancelled the download";
+
+  held.release();
+  ASSERT_TRUE(
+      waitFor([&] { return shown == nullptr || shown->finished() || !shown->downloading(); }));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->finished());
+  EXPECT_TRUE(shown->restartButton()->isVisible());
+  EXPECT_EQ(readFile(shippedUpdaterFolder() + "/client-2.0.exe"), "the package");
+  EXPECT_TRUE(tags().contains(PcUpgradingDialog::tag));
 }
 
 TEST(DownloadFileName, NamesOfTheProgramsOwnFilesAreRefused) {

@@ -462,7 +462,16 @@ TEST_F(VarnoDialogTest, DialogBoxIsClampedToTheWindowAndHasATitleBarOnlyWithHeig
 }
 
 TEST_F(VarnoDialogTest, TheEndOfASessionTakesWhatItOpenedAtOnceAndLeavesTheRest) {
+  // Opened while no session ran: the session that begins next takes it.
   auto before = kit_test::watch(VarnoDialog::show(label("之前"), "before"));
+  // Holds nothing of any account: no session takes it.
+  auto upgrade = kit_test::watch(VarnoDialog::show(
+      [] {
+        auto* content = new QLabel("版本更新");
+        OverlayHost::keepThroughSessions(content);
+        return content;
+      },
+      "upgradeDialog"));
   overlays().beginSession();
   auto first = kit_test::watch(VarnoDialog::show(label("甲"), "first"));
   auto second = kit_test::watch(VarnoDialog::show(label("乙"), "second", true));
@@ -483,15 +492,18 @@ TEST_F(VarnoDialogTest, TheEndOfASessionTakesWhatItOpenedAtOnceAndLeavesTheRest)
   advance(300ms);
 
   overlays().endSession();
-  // At once: nothing the session opened is drawn any more, and its openers got no result.
-  EXPECT_EQ(overlays().dialogTags(), (QStringList{"before", "loginDialog"}));
-  for (QWidget* content : {opened[1], opened[2], fadingContent}) EXPECT_FALSE(content->isVisible());
-  EXPECT_TRUE(opened[0]->isVisible());
-  EXPECT_TRUE(opened[3]->isVisible());
-  ASSERT_TRUE(first->done() && second->done());
+  // At once: nothing the session had is drawn any more, and its openers got no result.
+  EXPECT_EQ(overlays().dialogTags(), (QStringList{"upgradeDialog", "loginDialog"}));
+  for (QWidget* content : {opened[0], opened[2], opened[3], fadingContent}) {
+    EXPECT_FALSE(content->isVisible());
+  }
+  EXPECT_TRUE(opened[1]->isVisible());
+  EXPECT_TRUE(opened[4]->isVisible());
+  ASSERT_TRUE(before->done() && first->done() && second->done());
+  EXPECT_FALSE(before->value->isValid());
   EXPECT_FALSE(first->value->isValid());
   EXPECT_FALSE(second->value->isValid());
-  EXPECT_FALSE(before->done());
+  EXPECT_FALSE(upgrade->done());
   EXPECT_FALSE(kept->done());
   EXPECT_EQ(overlays().noticeContent(), nullptr);
   EXPECT_EQ(overlays().toastContent(), nullptr);
@@ -499,13 +511,23 @@ TEST_F(VarnoDialogTest, TheEndOfASessionTakesWhatItOpenedAtOnceAndLeavesTheRest)
   EXPECT_TRUE(shownToast->done() && queuedToast->done());
   EXPECT_NE(overlays().loadingContent(), nullptr);  // the clean-up's own
 
-  // What opens after the end shows as ever, and the next session's end leaves it too.
+  // What opens after the end shows as ever while no session runs; the next session takes the
+  // dialog (a late step of the ended session's flow opened it), so that its end closes it. The
+  // login form, out of every session, and the upgrade stay through that end too.
   VarnoDialog::showToast("三");
   EXPECT_EQ(visibleToast(), "三");
+  auto late = kit_test::watch(VarnoDialog::show(label("迟到"), "late"));
+  advance(300ms);
+  EXPECT_EQ(overlays().dialogTags(), (QStringList{"upgradeDialog", "loginDialog", "late"}));
   overlays().beginSession();
+  EXPECT_FALSE(late->done());
   overlays().endSession();
-  EXPECT_EQ(overlays().dialogTags(), (QStringList{"before", "loginDialog"}));
+  EXPECT_EQ(overlays().dialogTags(), (QStringList{"upgradeDialog", "loginDialog"}));
+  ASSERT_TRUE(late->done());
+  EXPECT_FALSE(late->value->isValid());
   EXPECT_EQ(visibleToast(), "");
+  EXPECT_FALSE(upgrade->done());
+  EXPECT_FALSE(kept->done());
 }
 
 TEST_F(VarnoDialogTest, WithoutAHostNothingShowsAndFuturesCompleteEmpty) {

@@ -18,6 +18,7 @@
 #include "commons/network/model/pc_upgrade_response.h"
 #include "commons/utils/assets.h"
 #include "commons/utils/dialog_service.h"
+#include "commons/utils/overlay/overlay_host.h"
 #include "commons/utils/varno_dialog.h"
 #include "commons/widgets/tappable_widget.h"
 #include "commons/widgets/varno_style.h"
@@ -81,6 +82,9 @@ PcUpgradingDialog::PcUpgradingDialog(QString versionName, QString content, QStri
       _versionCode(std::move(versionCode)),
       _fileName(std::move(fileName)) {
   setObjectName(QStringLiteral("PcUpgradingDialog"));
+  // The client's own upgrade holds nothing of the account: a session's end (a forced logout
+  // during the download above all) leaves it and its download, so that "立即重启" still comes.
+  OverlayHost::keepThroughSessions(this);
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(kWidth, kHeight);
 

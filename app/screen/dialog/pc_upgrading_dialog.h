@@ -33,7 +33,8 @@ class UpgradeProgressBar : public QWidget {
 // "忽略此版本") or the download's progress, and once the package is in the updater's folder
 // "立即重启", which starts the updater with the version code and the file name and ends the
 // client. A download that is not found or fails, or a package without a usable file name, is
-// told with a failure toast and the dialog offers the choice again.
+// told with a failure toast and the dialog offers the choice again. It belongs to no account's
+// session: the end of one leaves it open and its download running.
 class PcUpgradingDialog : public QWidget {
   Q_OBJECT
 

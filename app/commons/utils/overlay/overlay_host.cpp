@@ -23,6 +23,9 @@ Completion<> fadeAway(OverlayLayer* layer, std::function<void()> then = {}) {
   return gone;
 }
 
+// The mark of a dialog's content that belongs to no session.
+constexpr char kSessionless[] = "overlayHostSessionless";
+
 Completion<> done() {
   Completion<> completion;
   completion.complete();
@@ -83,6 +86,7 @@ Completion<QVariant> OverlayHost::showDialog(QWidget* content, const QString& ta
     return result;
   }
   const std::uint64_t id = _nextDialogId++;
+  const bool sessionless = content->property(kSessionless).toBool();
   OverlayLayer* layer = openLayer(content, true, false);
   if (clickMaskDismiss) {
     layer->onMaskTap = [this, id] {
@@ -94,7 +98,7 @@ Completion<QVariant> OverlayHost::showDialog(QWidget* content, const QString& ta
       }
     };
   }
-  _dialogs.push_back({id, layer, tag, result, _session});
+  _dialogs.push_back({id, layer, tag, result, _session, sessionless});
   restack();
   return result;
 }
@@ -227,12 +231,26 @@ void OverlayHost::reset() {
   _toastClosed.complete();
 }
 
-void OverlayHost::beginSession() { _session = ++_lastSession; }
+void OverlayHost::beginSession() {
+  _session = ++_lastSession;
+  // What opened while no session ran closes at the end of this one: nothing opened between two
+  // sessions stays over a whole session of the next account.
+  for (Dialog& dialog : _dialogs) {
+    if (dialog.session == 0 && !dialog.sessionless) dialog.session = _session;
+  }
+}
 
 void OverlayHost::takeOutOfSession(const QWidget* inside) {
   for (Dialog& dialog : _dialogs) {
-    if (dialog.layer != nullptr && dialog.layer->isAncestorOf(inside)) dialog.session = 0;
+    if (dialog.layer != nullptr && dialog.layer->isAncestorOf(inside)) {
+      dialog.session = 0;
+      dialog.sessionless = true;
+    }
   }
+}
+
+void OverlayHost::keepThroughSessions(QWidget* content) {
+  content->setProperty(kSessionless, true);
 }
 
 void OverlayHost::endSession() {
@@ -241,7 +259,8 @@ void OverlayHost::endSession() {
   std::vector<Dialog> closing;
   std::vector<Dialog> staying;
   for (Dialog& dialog : _dialogs) {
-    (ended != 0 && dialog.session == ended ? closing : staying).push_back(std::move(dialog));
+    const bool ends = ended != 0 && !dialog.sessionless && dialog.session == ended;
+    (ends ? closing : staying).push_back(std::move(dialog));
   }
   _dialogs = std::move(staying);
   std::deque<QueuedToast> toasts = std::exchange(_toasts, {});

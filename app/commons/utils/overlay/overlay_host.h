@@ -53,18 +53,24 @@ class OverlayHost : public QObject {
   Completion<> dismiss(const QString& tag, const QVariant& result);
 
   // The session of the account logged in. Each dialog belongs to the session running when it
-  // opened. When that session ends, before anything of the next account is drawn, every dialog
-  // it opened closes at once, whatever its tag, empty-handed as on a tap on the mask (so no
-  // "确认" of it runs later); the notice and the toasts, shown or queued, go with it, and so do
-  // the popup menus and the modal windows (a file picker) over the host's window. Overlays
-  // fading out are cut short. The loading overlay stays: the end's own clean-up shows it. What
-  // opens after the end (the login dialog, the notice of a forced logout) stays.
+  // opened; one opened while none runs (between an end and the next login: the notice of a
+  // forced logout, a late step of the ended session's flow) belongs to the next session that
+  // begins. When a session ends, before anything of the next account is drawn, every dialog of
+  // it closes at once, whatever its tag, empty-handed as on a tap on the mask (so no "确认" of
+  // it runs later); the notice and the toasts, shown or queued, go with it, and so do the popup
+  // menus and the modal windows (a file picker) over the host's window. Overlays fading out are
+  // cut short. The loading overlay stays: the end's own clean-up shows it.
   void beginSession();
   void endSession();
-  // Takes the dialog holding `inside` out of the running session. A dialog that ends the session
+  // Takes the dialog holding `inside` out of every session. A dialog that ends the session
   // itself, to log another account in (the login form, the switch-user dialog), belongs to that
-  // login: it stays through the end and closes as the login decides.
+  // login: it stays through the end, is taken by no later session, and closes as the login
+  // decides.
   void takeOutOfSession(const QWidget* inside);
+  // Marks `content`, before its dialog opens, as holding nothing of any account (the client's
+  // own upgrade): its dialog belongs to no session, stays through every end with the work it
+  // runs, and closes only as its own code decides.
+  static void keepThroughSessions(QWidget* content);
   // The running session's number, 0 while none runs: work that outlives its dialog (a download)
   // compares it with the one it began in, and tells nothing of itself once that one has ended.
   std::uint64_t session() const { return _session; }
@@ -87,7 +93,8 @@ class OverlayHost : public QObject {
     QPointer<OverlayLayer> layer;
     QString tag;
     Completion<QVariant> result;
-    std::uint64_t session;  // 0: opened while no session ran
+    std::uint64_t session;  // 0: none yet, the next session that begins takes it
+    bool sessionless;       // out of every session: no end closes it
   };
   struct QueuedToast {
     std::function<QWidget*()> build;
