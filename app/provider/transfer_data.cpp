@@ -82,6 +82,7 @@ QString TransferDataNotifier::tarKey(const QString& fileMd5) {
 
 QCoro::Task<void> TransferDataNotifier::addUploadTask(FileChannel task) {
   const std::weak_ptr<bool> alive = _alive;
+  const std::uint64_t emptied = _emptied;
   std::optional<FileProgressChannel> tarPart;
   if (task.fileType != 1) {
     // The tar is written first, so that the state is copied and published in one step.
@@ -91,7 +92,7 @@ QCoro::Task<void> TransferDataNotifier::addUploadTask(FileChannel task) {
     tarPart = FileProgressChannel{
         .filePath = copy.path, .fileName = tarKey(task.fileMd5), .totalSize = copy.size};
   }
-  if (alive.expired()) {
+  if (alive.expired() || _emptied != emptied) {
     if (tarPart) upload_copies::remove(tarPart->filePath);
     co_return;
   }
@@ -129,6 +130,7 @@ void TransferDataNotifier::removeUploadTask(const FileChannel& task) {
 }
 
 void TransferDataNotifier::removeAllUploadTasks() {
+  ++_emptied;
   for (const auto& [taskId, path] : _packedCopies) upload_copies::remove(path);
   _packedCopies.clear();
   _settled.clear();

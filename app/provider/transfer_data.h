@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,7 +45,8 @@ class TransferDataNotifier : public StateNotifier<TransferDataState> {
   // Queues the task with its parts: the file itself under the task id and, for every type but
   // apps, the tar "<md5>.tar" written now (streamed, off the UI thread) into the program's
   // private folder, under "files/<md5>.tar". A tar that cannot be written fails the call and
-  // nothing is published.
+  // nothing is published. A task whose list was emptied while its tar was written (the session
+  // ended) is not queued: it belonged to the session that ended.
   QCoro::Task<void> addUploadTask(FileChannel task);
   // Forgets every task with the task's fileName and its parts, and deletes its tar.
   void removeUploadTask(const FileChannel& task);
@@ -75,4 +77,5 @@ class TransferDataNotifier : public StateNotifier<TransferDataState> {
   std::map<QString, QString> _packedCopies;  // the tar's path by task id, while it exists
   std::map<QString, Settled> _settled;       // by task id, while the task is listed
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // checked after each wait
+  std::uint64_t _emptied = 0;  // how many times removeAllUploadTasks ran
 };

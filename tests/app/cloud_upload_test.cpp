@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "cloud_fixture.h"
+#include "commons/detached_task.h"
 #include "commons/log/brix_logs.h"
 #include "commons/native/windows_manager_channel.h"
 #include "commons/network/request/utils/cloud_module.h"
@@ -233,6 +234,29 @@ TEST_F(Uploads, CancellingARunningTaskDropsItsLaterEvents) {
   EXPECT_TRUE(transfers().state().uploadProgressMap.empty());
   EXPECT_EQ(service.requestCount(), 0u);
   EXPECT_FALSE(QFile::exists(tarPath));  // the tar went with its task
+}
+
+// Queues the task; `done` is set once that has ended.
+QCoro::Task<void> addUntilDone(TransferDataNotifier& transfers, FileChannel task,
+                               std::shared_ptr<bool> done) {
+  auto adding = transfers.addUploadTask(std::move(task));
+  co_await std::move(adding);
+  *done = true;
+}
+
+// The session ends (the list is emptied) while a task's tar is written: the task went with the
+// session, so it is not queued into the next session's list, and its tar is not kept.
+TEST_F(Uploads, ATaskWhoseListIsEmptiedWhileItsTarIsWrittenIsNotQueued) {
+  const QByteArray bytes = QByteArray(1 << 20, 'u');
+  const QString path = file("notes.txt", bytes);
+  const FileChannel task = taskFor(path, md5Of(bytes), ".txt", bytes.size(), 2);
+  auto done = std::make_shared<bool>(false);
+  startDetached(addUntilDone(transfers(), task, done));
+  transfers().removeAllUploadTasks();  // before the written tar is taken up on this thread
+  ASSERT_TRUE(eventually([&] { return *done; }));
+  EXPECT_TRUE(transfers().state().uploadFileList.empty());
+  EXPECT_TRUE(transfers().state().uploadProgressMap.empty());
+  EXPECT_EQ(QDir(upload_copies::folder()).entryList({"*.tar"}, QDir::Files), QStringList());
 }
 
 TEST_F(Uploads, TheChannelsEventsReachTheTransferList) {

@@ -289,14 +289,23 @@ Json userFile(const char* id, const QString& md5) {
   return {{"id", id}, {"appName", "a.txt"}, {"fileMd5", utf8(md5)}, {"fileType", 2}};
 }
 
-TEST_F(ObsChannel, AResultWithoutAutoUploadOnlyReachesTheTransferList) {
+// The task of uploadResult's events in the transfer list, as the upload queued it.
+void listTask(FakeTransfers& transfers, const QString& md5) {
+  transfers.queued.push_back(FileChannel{.fileName = "files/" + md5 + ".txt"});
+}
+
+// A result of a task the transfer list does not hold (cancelled, or of a session that ended and
+// emptied the list) pushes nothing either.
+TEST_F(ObsChannel, AResultWithoutAutoUploadOrOfAnUnlistedTaskOnlyReachesTheTransferList) {
   const QString md5 = md5Of("x");
+  runner.send("OnUploadResult", uploadResult(1, "pod-9", md5));  // its task is not listed
+  listTask(*transfers, md5);
   for (const auto& event : {uploadResult(0, "pod-9", md5), uploadResult(1, "", md5)}) {
     runner.send("OnUploadResult", event);
   }
-  EXPECT_TRUE(eventually([&] { return transfers->log.size() == 2; }));
+  EXPECT_TRUE(eventually([&] { return transfers->log.size() == 3; }));
   EXPECT_TRUE(transfers->log[0].startsWith("onUploadResult {\"autoUploadCloudId\":\"pod-9\""));
-  // An auto-upload result sent after them: once its push is shown, the two before it have been
+  // An auto-upload result sent after them: once its push is shown, the three before it have been
   // handled, and only its own requests reached the service.
   reply("GET", "/api/cloudDisk/userFile/page", 200, Json::array({userFile("f2", md5)}));
   reply("POST", "/api/cloudDisk/filePush", 200, nullptr);
@@ -309,6 +318,7 @@ TEST_F(ObsChannel, AResultWithoutAutoUploadOnlyReachesTheTransferList) {
 
 TEST_F(ObsChannel, AnAutoUploadResultPushesTheFileWithThatMd5ToThePhone) {
   const QString md5 = md5Of("x");
+  listTask(*transfers, md5);
   reply("GET", "/api/cloudDisk/userFile/page", 200,
         Json::array({userFile("f1", md5Of("other")), userFile("f2", md5)}));
   reply("POST", "/api/cloudDisk/filePush", 200, nullptr);
@@ -323,6 +333,7 @@ TEST_F(ObsChannel, AnAutoUploadResultPushesTheFileWithThatMd5ToThePhone) {
 
 TEST_F(ObsChannel, FailedPushesAndListingsAreShown) {
   const QString md5 = md5Of("x");
+  listTask(*transfers, md5);
   reply("GET", "/api/cloudDisk/userFile/page", 200, Json::array({userFile("f2", md5)}));
   reply("POST", "/api/cloudDisk/filePush", 500, nullptr, "busy");
   runner.send("OnUploadResult", uploadResult(1, "pod-9", md5));

@@ -1,5 +1,6 @@
 #include "commons/native/windows_obs_channel.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "commons/detached_task.h"
@@ -35,6 +36,21 @@ QCoro::Task<void> onUploadProgress(engine::EncodableValue arguments) {
   co_return;
 }
 
+// Whether the transfer list holds the task of a result event; without the list (no provider
+// reference) every task counts as held.
+bool listsTask(const engine::EncodableValue& arguments) {
+  TransferDataServices* list = transfers();
+  if (list == nullptr) return true;
+  const auto* map = std::get_if<engine::EncodableMap>(&arguments);
+  const engine::EncodableValue* taskId = map ? channel_arguments::find(*map, "taskId") : nullptr;
+  const auto* text = taskId ? std::get_if<std::string>(taskId) : nullptr;
+  if (text == nullptr) return false;
+  const QString name = QString::fromStdString(*text);
+  const std::vector<FileChannel> queued = list->uploadFileList();
+  return std::any_of(queued.begin(), queued.end(),
+                     [&name](const FileChannel& task) { return task.fileName == name; });
+}
+
 void onDownloadProgress(const engine::EncodableValue& arguments) {
   try {
     if (TransferDataServices* list = transfers()) {
@@ -60,11 +76,13 @@ WindowsObsChannel::WindowsObsChannel() : _methodChannel(&native_messenger::get()
 QCoro::Task<UploadOutcome> WindowsObsChannel::uploadFile(QString filePath, QString appName,
                                                          QString fileMd5, QString extension,
                                                          std::int64_t fileSize,
-                                                         std::int64_t autoUpload, QString cloudId) {
+                                                         std::int64_t autoUpload, QString cloudId,
+                                                         FlowSession flow) {
   std::exception_ptr failure;
   try {
-    auto sending = queueAndSend(std::move(filePath), std::move(appName), std::move(fileMd5),
-                                std::move(extension), fileSize, autoUpload, std::move(cloudId));
+    auto sending =
+        queueAndSend(std::move(filePath), std::move(appName), std::move(fileMd5),
+                     std::move(extension), fileSize, autoUpload, std::move(cloudId), flow);
     co_await std::move(sending);
   } catch (const std::exception& error) {
     if (isProgrammingError(error)) throw;
@@ -76,7 +94,8 @@ QCoro::Task<UploadOutcome> WindowsObsChannel::uploadFile(QString filePath, QStri
 QCoro::Task<void> WindowsObsChannel::queueAndSend(QString filePath, QString appName,
                                                   QString fileMd5, QString extension,
                                                   std::int64_t fileSize, std::int64_t autoUpload,
-                                                  QString cloudId) {
+                                                  QString cloudId, FlowSession flow) {
+  flow.check();
   const QString md5Name = fileMd5 + extension;
   const QString taskId = _folder + QLatin1Char('/') + md5Name;
   if (TransferDataServices* list = transfers()) {
@@ -90,12 +109,14 @@ QCoro::Task<void> WindowsObsChannel::queueAndSend(QString filePath, QString appN
   if (apk_lookup::isApk(extension)) {
     auto lookup = apk_lookup::findTool();
     const std::optional<QString> tool = co_await std::move(lookup);
+    flow.check();
     if (!tool) {
       VarnoDialog::showToast(QStringLiteral("未找到APK解析工具"), false);
       throw std::runtime_error("aapt not found");
     }
     auto parsing = CloudDiskTools::installed()->parseApk(*tool, filePath);
     apk = co_await std::move(parsing);
+    flow.check();
     fileType = 1;  // an app also when the tool reads nothing from it, as the instant save has it
   } else if (apk_lookup::isImage(extension)) {
     fileType = 3;
@@ -120,6 +141,9 @@ QCoro::Task<void> WindowsObsChannel::queueAndSend(QString filePath, QString appN
     co_await std::move(adding);
   }
 
+  // The packed copy is written off the UI thread: the session may have ended meanwhile, and the
+  // end's clearing of the transfer list leaves nothing of the task to upload.
+  flow.check();
   std::vector<FileProgressChannel> parts;
   if (TransferDataServices* list = transfers()) parts = list->taskParts(taskId);
   for (const FileProgressChannel& part : parts) {
@@ -130,6 +154,7 @@ QCoro::Task<void> WindowsObsChannel::queueAndSend(QString filePath, QString appN
     };
     auto call = _methodChannel.invokeMethod("BRIX_Oss_Upload_File", std::move(request));
     co_await std::move(call);
+    flow.check();
   }
   VarnoDialog::showToast(QStringLiteral("添加传输任务成功，请至传输列表查看进度"));
 }
@@ -147,6 +172,11 @@ QCoro::Task<engine::EncodableValue> WindowsObsChannel::handleCall(engine::Method
 }
 
 QCoro::Task<void> WindowsObsChannel::onUploadResult(engine::EncodableValue arguments) {
+  // The push belongs to the session the upload was started in. The transfer list holds the
+  // running session's uploads only (a session's end empties it), so a result of a task it does
+  // not hold, cancelled or of an ended session, pushes nothing.
+  const FlowSession flow = FlowSession::now();
+  const bool listed = listsTask(arguments);
   if (TransferDataServices* list = transfers()) {
     auto handling = list->onUploadResult(channel_arguments::toJson(arguments));
     co_await std::move(handling);
@@ -156,9 +186,10 @@ QCoro::Task<void> WindowsObsChannel::onUploadResult(engine::EncodableValue argum
       channel_arguments::optInteger(map, "autoUploadStatus").value_or(0);
   const QString cloudId = channel_arguments::optText(map, "autoUploadCloudId").value_or(QString());
   const QString fileMd5 = channel_arguments::optText(map, "autoUploadFileMd5").value_or(QString());
-  if (autoUpload != 1 || cloudId.isEmpty()) co_return;
+  if (autoUpload != 1 || cloudId.isEmpty() || !listed) co_return;
+  flow.check();  // the record's save came first
   auto listing = cloud_module::cloudUserFile(RequestUserCloudFile{});
   ApiResponse<CloudUserFileResponse> files = co_await std::move(listing);
-  auto pushing = pushToPhone(std::move(files), cloudId, fileMd5, std::nullopt);
+  auto pushing = pushToPhone(std::move(files), cloudId, fileMd5, std::nullopt, flow);
   co_await std::move(pushing);
 }

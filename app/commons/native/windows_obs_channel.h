@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "commons/network/http/flow_session.h"
 #include "commons/network/model/api_response.h"
 #include "commons/network/model/cloud_user_file_response.h"
 #include "commons/network/model/json_reader.h"
@@ -34,15 +35,19 @@ class WindowsObsChannel {
   // runner to upload each of its parts, then shows "添加传输任务成功，请至传输列表查看进度". A
   // task already queued returns at once. An exception of the run (an error answer of the runner,
   // no APK tool, a file that cannot be read) ends it and is returned instead of raised.
-  // Programming errors are raised.
+  // Programming errors are raised. It belongs to `flow` (a caller that hashed the file first
+  // passes the session it began in): once that has ended, nothing more is queued, asked or shown,
+  // and CallOfEndedSession is raised.
   QCoro::Task<UploadOutcome> uploadFile(QString filePath, QString appName, QString fileMd5,
                                         QString extension, std::int64_t fileSize,
-                                        std::int64_t autoUpload = 0, QString cloudId = {});
+                                        std::int64_t autoUpload = 0, QString cloudId = {},
+                                        FlowSession flow = FlowSession::now());
 
   // Files dropped on a phone's control window ({"filePath", "extension", "fileName"} each), one
   // after another: a file stored on the cloud disk already is saved to the user's disk and
   // pushed to the phone; any other is uploaded with auto-upload to the phone. An entry that
-  // cannot be read ends the whole call with its error.
+  // cannot be read ends the whole call with its error. The drop belongs to the session it was
+  // made in: once that has ended, it ends silently.
   QCoro::Task<void> dragUploadFile(QString podId, Json fileList);
 
  private:
@@ -50,13 +55,14 @@ class WindowsObsChannel {
 
   QCoro::Task<void> queueAndSend(QString filePath, QString appName, QString fileMd5,
                                  QString extension, std::int64_t fileSize, std::int64_t autoUpload,
-                                 QString cloudId);
-  QCoro::Task<void> dropFile(QString podId, Json entry, std::size_t dropCount);
+                                 QString cloudId, FlowSession flow);
+  QCoro::Task<void> dropFile(QString podId, Json entry, std::size_t dropCount, FlowSession flow);
   // The push procedure: refreshes the cloud-disk files from the listing and pushes each file
   // with the MD5 to the phone. After a drop of a stored file (`dropCount` given) nothing is
-  // pushed when the listing holds fewer files than were dropped.
+  // pushed when the listing holds fewer files than were dropped. Part of `flow`.
   static QCoro::Task<void> pushToPhone(ApiResponse<CloudUserFileResponse> listing, QString podId,
-                                       QString fileMd5, std::optional<std::size_t> dropCount);
+                                       QString fileMd5, std::optional<std::size_t> dropCount,
+                                       FlowSession flow);
 
   static QCoro::Task<engine::EncodableValue> handleCall(engine::MethodCall call);
   static QCoro::Task<void> onUploadResult(engine::EncodableValue arguments);

@@ -42,19 +42,23 @@ std::optional<std::int64_t> wholeNumber(const std::optional<JsonNumber>& number)
 }  // namespace
 
 QCoro::Task<void> WindowsObsChannel::dragUploadFile(QString podId, Json fileList) {
+  // Taken at the drop: every file of it is hashed before its first call.
+  const FlowSession flow = FlowSession::now();
   if (!fileList.is_array()) throw JsonDecodeError("fileList", "must be a list");
   for (const Json& entry : fileList) {
-    auto dropping = dropFile(podId, entry, fileList.size());
+    auto dropping = dropFile(podId, entry, fileList.size(), flow);
     co_await std::move(dropping);
   }
 }
 
-QCoro::Task<void> WindowsObsChannel::dropFile(QString podId, Json entry, std::size_t dropCount) {
+QCoro::Task<void> WindowsObsChannel::dropFile(QString podId, Json entry, std::size_t dropCount,
+                                              FlowSession flow) {
   const QString filePath = json_reader::text(entry, "filePath");
   const QString extension = json_reader::text(entry, "extension");
   const QString fileName = json_reader::text(entry, "fileName");
   auto hashing = tools().computeMd5(filePath);
   const QString fileMd5 = co_await std::move(hashing);
+  flow.check();
   const QFileInfo file(filePath);
   if (!file.isFile()) throw std::runtime_error("the dropped file cannot be read");
   const std::int64_t fileSize = file.size();
@@ -63,6 +67,7 @@ QCoro::Task<void> WindowsObsChannel::dropFile(QString podId, Json entry, std::si
       RequestCloudFileExists{.fileMd5 = fileMd5, .fileName = fileMd5 + extension});
   const ApiResponse<FileExistsResponse> exists = co_await std::move(checking);
   if (!succeeded(exists)) {
+    flow.check();
     const std::optional<QString> message = messageOf(exists);
     VarnoDialog::showToast(QStringLiteral("文件上传失败") +
                                (message ? QStringLiteral("：") + message->trimmed() : QString()),
@@ -72,8 +77,9 @@ QCoro::Task<void> WindowsObsChannel::dropFile(QString podId, Json entry, std::si
 
   const std::optional<FileExistsData>& stored = exists.data->data;
   if (!stored || !stored->hwFileUrl || stored->hwFileUrl->isEmpty()) {
-    auto uploading = uploadFile(filePath, fileName, fileMd5, extension, fileSize, 1, podId);
+    auto uploading = uploadFile(filePath, fileName, fileMd5, extension, fileSize, 1, podId, flow);
     co_await std::move(uploading);
+    flow.check();
     if (CloudDiskTools* installed = CloudDiskTools::installed()) {
       DialogService::instance().show([installed] { return installed->buildUploadProgressDialog(); },
                                      kUploadDialogTag);
@@ -90,12 +96,14 @@ QCoro::Task<void> WindowsObsChannel::dropFile(QString podId, Json entry, std::si
   if ((wholeNumber(fileType) != 1 || versionCode == -1) && apk_lookup::isApk(extension)) {
     auto lookup = apk_lookup::findTool();
     const std::optional<QString> tool = co_await std::move(lookup);
+    flow.check();
     if (!tool) {
       VarnoDialog::showNotify(QStringLiteral("未找到APK解析工具，将作为普通文件上传"),
                               NotifyKind::warning);
     } else {
       auto parsing = tools().parseApk(*tool, filePath);
       const std::optional<ApkFacts> apk = co_await std::move(parsing);
+      flow.check();
       // An APK the tool cannot read is still an app, with its values absent.
       if (apk && apk->versionCode) versionCode = apk_lookup::versionCode(apk->versionCode);
       appStore = apk ? std::optional<QString>(apk->name) : std::nullopt;
@@ -122,18 +130,21 @@ QCoro::Task<void> WindowsObsChannel::dropFile(QString podId, Json entry, std::si
   };
   auto saving = cloud_module::cloudFileSave(std::move(record));
   const ApiResponse<BaseResponse> saved = co_await std::move(saving);
+  flow.check();
   // Any answer of the server counts; a call that did not complete shows nothing.
   if (!saved.isError()) VarnoDialog::showToast(QStringLiteral("文件已上传到云盘"), true);
 
   auto listing = cloud_module::cloudUserFile(RequestUserCloudFile{});
   ApiResponse<CloudUserFileResponse> files = co_await std::move(listing);
-  auto pushing = pushToPhone(std::move(files), podId, fileMd5, dropCount);
+  auto pushing = pushToPhone(std::move(files), podId, fileMd5, dropCount, flow);
   co_await std::move(pushing);
 }
 
 QCoro::Task<void> WindowsObsChannel::pushToPhone(ApiResponse<CloudUserFileResponse> listing,
                                                  QString podId, QString fileMd5,
-                                                 std::optional<std::size_t> dropCount) {
+                                                 std::optional<std::size_t> dropCount,
+                                                 FlowSession flow) {
+  flow.check();
   if (!succeeded(listing)) {
     const std::optional<QString> message = messageOf(listing);
     VarnoDialog::showToast(QStringLiteral("获取云盘数据失败") +
@@ -152,6 +163,7 @@ QCoro::Task<void> WindowsObsChannel::pushToPhone(ApiResponse<CloudUserFileRespon
     const QString id = file.id.value_or(QString());
     auto pushing = cloud_module::filePush(RequestCloudFilePush{.bdyCodeList = {podId}, .id = id});
     const ApiResponse<BaseResponse> pushed = co_await std::move(pushing);
+    flow.check();
     if (!pushed.isError() && pushed.data && pushed.data->isSuccess()) {
       VarnoDialog::showNotify(QStringLiteral("文件已上传到云手机"), NotifyKind::success);
     } else {

@@ -7,14 +7,17 @@
 #include <QPointer>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "commons/executable_folder.h"
 #include "commons/native/apk_lookup.h"
 #include "commons/native/windows_obs_channel.h"
+#include "commons/network/http/flow_session.h"
 #include "commons/network/request/api_outcome.h"
 #include "commons/network/request/utils/cloud_module.h"
 #include "commons/utils/file_utils.h"
 #include "commons/utils/off_thread.h"
+#include "commons/utils/overlay/overlay_host.h"
 #include "commons/utils/varno_dialog.h"
 #include "commons/utils/varno_parser_apk_info/aapt_util.h"
 #include "commons/utils/varno_parser_apk_info/disable_logger.h"
@@ -26,12 +29,14 @@ namespace file_select_road {
 
 namespace {
 
-// How one variant of the road speaks to the user about one file.
+// How one variant of the road speaks to the user about one file, while the session the file was
+// picked in runs: once it has ended, each message ends the road instead (CallOfEndedSession).
 class RoadMessages {
  public:
-  RoadMessages(FileRoadVariant variant, const QString& name)
+  RoadMessages(FileRoadVariant variant, const QString& name, FlowSession flow)
       : _dialog(variant == FileRoadVariant::selectDialog),
-        _prefix(_dialog ? QLatin1Char('[') + name + QLatin1Char(']') : QString()) {}
+        _prefix(_dialog ? QLatin1Char('[') + name + QLatin1Char(']') : QString()),
+        _flow(flow) {}
 
   QString verifying() const { return _prefix + QStringLiteral("正在验证文件...."); }
   void emptyFile() const { failure(QStringLiteral("不允许上传空文件")); }
@@ -42,10 +47,12 @@ class RoadMessages {
     failure(_prefix + QStringLiteral("文件上传失败: ") + error);
   }
   void toolMissing() const {
+    _flow.check();
     VarnoDialog::showNotify(_prefix + QStringLiteral("未找到APK解析工具，将作为普通文件上传"),
                             NotifyKind::warning);
   }
   void saved() const {
+    _flow.check();
     const QString text = _prefix + QStringLiteral("上传成功");
     if (_dialog) {
       VarnoDialog::showNotify(text, NotifyKind::success);
@@ -55,6 +62,7 @@ class RoadMessages {
   }
   // The list of the screen that runs the road.
   void reloadList() const {
+    _flow.check();
     if (_dialog) {
       cloud_file_screen::cloudFileNavigatorKey().reload();
     } else {
@@ -64,6 +72,7 @@ class RoadMessages {
 
  private:
   void failure(const QString& text) const {
+    _flow.check();
     if (_dialog) {
       VarnoDialog::showNotify(text, NotifyKind::error);
     } else {
@@ -73,13 +82,14 @@ class RoadMessages {
 
   bool _dialog;
   QString _prefix;
+  FlowSession _flow;
 };
 
 // The user's record of content the service holds already: the stored record's values, and for
 // an APK not yet known as an app the package and version read from the picked file.
 QCoro::Task<RequestSaveCloudFile> storedRecord(RoadMessages messages, PickedFile file,
                                                QString fileMd5, QString extension,
-                                               FileExistsData stored) {
+                                               FileExistsData stored, FlowSession flow) {
   std::optional<std::int64_t> versionCode = stored.versionCode;
   std::optional<QString> versionName = stored.versionName;
   std::optional<QString> appStore = stored.appStore;
@@ -89,6 +99,7 @@ QCoro::Task<RequestSaveCloudFile> storedRecord(RoadMessages messages, PickedFile
   if (apk_lookup::isApk(extension) && (!storedAsApp || versionCode == -1)) {
     auto lookup = AaptUtil::getAaptApp(programFolder());
     const std::optional<QString> tool = co_await std::move(lookup);
+    flow.check();
     if (!tool) {
       messages.toolMissing();
     } else {
@@ -97,6 +108,7 @@ QCoro::Task<RequestSaveCloudFile> storedRecord(RoadMessages messages, PickedFile
       co_await std::move(init);
       auto parsing = parser.parseFile(file.path);
       const ApkInfo apk = co_await std::move(parsing);
+      flow.check();
       if (apk.versionCode) versionCode = apk_lookup::versionCode(apk.versionCode);
       versionName = apk.versionName;
       appStore = apk.packageName;
@@ -122,9 +134,10 @@ QCoro::Task<RequestSaveCloudFile> storedRecord(RoadMessages messages, PickedFile
 }
 
 QCoro::Task<void> instantSave(RoadMessages messages, PickedFile file, QString fileMd5,
-                              QString extension, FileExistsData stored) {
-  auto building = storedRecord(messages, file, fileMd5, extension, std::move(stored));
+                              QString extension, FileExistsData stored, FlowSession flow) {
+  auto building = storedRecord(messages, file, fileMd5, extension, std::move(stored), flow);
   RequestSaveCloudFile record = co_await std::move(building);
+  flow.check();
   auto saving = cloud_module::cloudFileSave(std::move(record));
   const ApiResponse<BaseResponse> saved = co_await std::move(saving);
   if (!api_outcome::succeeded(saved)) {
@@ -135,15 +148,15 @@ QCoro::Task<void> instantSave(RoadMessages messages, PickedFile file, QString fi
   messages.reloadList();
 }
 
-QCoro::Task<void> handleFile(FileRoadVariant variant, ProviderContainer& container,
-                             PickedFile file) {
-  const RoadMessages messages(variant, file.name);
+QCoro::Task<void> handleFile(RoadMessages messages, ProviderContainer& container, PickedFile file,
+                             FileHasher hasher, FlowSession flow) {
   if (file.size == 0) {
     messages.emptyFile();
     co_return;
   }
-  auto hashing = offThread([path = file.path] { return file_utils::computeStreamedMd5(path); });
+  auto hashing = hasher(file.path);
   const QString fileMd5 = co_await std::move(hashing);
+  flow.check();
   const QString extension = file_utils::fileExtension(file.name);
 
   auto checking = cloud_module::cloudFileIsExists(
@@ -155,13 +168,14 @@ QCoro::Task<void> handleFile(FileRoadVariant variant, ProviderContainer& contain
   }
   const std::optional<FileExistsData>& stored = exists.data->data;
   if (stored && stored->hwFileUrl && !stored->hwFileUrl->isEmpty()) {
-    auto saving = instantSave(messages, file, fileMd5, extension, *stored);
+    auto saving = instantSave(messages, file, fileMd5, extension, *stored, flow);
     co_await std::move(saving);
     co_return;
   }
-  auto uploading =
-      WindowsObsChannel::instance().uploadFile(file.path, file.name, fileMd5, extension, file.size);
+  auto uploading = WindowsObsChannel::instance().uploadFile(file.path, file.name, fileMd5,
+                                                            extension, file.size, 0, {}, flow);
   co_await std::move(uploading);  // its outcome was shown by the channel
+  flow.check();
   showUploadProgressDialog(container, false);
 }
 
@@ -184,24 +198,44 @@ QCoro::Task<std::vector<PickedFile>> pickFiles() {
   co_return picked;
 }
 
+QCoro::Task<QString> streamedMd5(QString path) {
+  return offThread([path] { return file_utils::computeStreamedMd5(path); });
+}
+
 QCoro::Task<void> selectFile(FileRoadVariant variant, ProviderContainer& container,
                              FilePicker picker) {
+  const FlowSession flow = FlowSession::now();
   auto picking = picker();
   std::vector<PickedFile> files = co_await std::move(picking);
+  if (flow.ended()) co_return;  // picked in a session that has ended meanwhile
   auto uploading = uploadPicked(variant, container, std::move(files));
   co_await std::move(uploading);
 }
 
 QCoro::Task<void> uploadPicked(FileRoadVariant variant, ProviderContainer& container,
-                               std::vector<PickedFile> files) {
+                               std::vector<PickedFile> files, FileHasher hasher) {
+  const FlowSession flow = FlowSession::now();
   for (PickedFile& file : files) {
-    const RoadMessages messages(variant, file.name);
+    const RoadMessages messages(variant, file.name, flow);
     VarnoDialog::showLoading(messages.verifying());
+    const QPointer<QWidget> verifying = OverlayHost::instance().loadingContent();
+    bool sessionEnded = false;
     try {
-      auto handling = handleFile(variant, container, file);
+      auto handling = handleFile(messages, container, file, hasher, flow);
       co_await std::move(handling);
     } catch (const std::exception& error) {
-      messages.errorThrown(QString::fromUtf8(error.what()));
+      sessionEnded = flow.ended();
+      if (!sessionEnded) messages.errorThrown(QString::fromUtf8(error.what()));
+    } catch (const CallOfEndedSession&) {
+      sessionEnded = true;
+    }
+    if (sessionEnded || flow.ended()) {
+      // The files after it are not handled. Its own loading overlay goes if it still shows (it
+      // names the file); one that the session's end or the next account put there stays.
+      if (verifying != nullptr && OverlayHost::instance().loadingContent() == verifying) {
+        VarnoDialog::closeLoading();
+      }
+      co_return;
     }
     VarnoDialog::closeLoading();
   }
