@@ -50,8 +50,8 @@ SwitchUserDialog::SwitchUserDialog(ProviderContainer& container, QWidget* parent
   _rows->setSpacing(0);
   scroll->setWidget(list);
   // The scroll area turns on the list's background filling, which makes Qt take the list for
-  // opaque: nothing under it (the dialog's white box, the mask, the page) would be drawn, while
-  // the translucent list draws no background of its own, so the page showed through.
+  // opaque and draw nothing under it (the dialog's white box, the mask); the translucent list
+  // draws no background of its own, so the page would show through the dialog.
   list->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
 
@@ -93,21 +93,6 @@ void SwitchUserDialog::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()), 10, 10);
 }
 
-namespace {
-
-// The service refused the account's remembered token: the account leaves the list and the
-// dialog stays open.
-void refused(ProviderContainer* container, const QString& account,
-             const std::optional<QString>& msg) {
-  account_flow::forgetToken(*container, account);
-  const QString text = msg.value_or(QString());
-  account_flow::showToast(QStringLiteral("获取用户信息失败") +
-                              (text.isEmpty() ? QString() : QStringLiteral(": ") + text),
-                          false);
-}
-
-}  // namespace
-
 QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
   ProviderContainer* container = &_container;
   const QPointer<SwitchUserDialog> self(this);
@@ -125,7 +110,16 @@ QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
     container->read<UserDataNotifier>().login({.token = token});
     DialogService::instance().showLoading(QStringLiteral("更新用户数据..."));
     auto request = user_module::userInfo();
-    UserInfoResponse answer = co_await std::move(request);
+    UserInfoResponse answer;
+    try {
+      answer = co_await std::move(request);
+    } catch (const CallOfEndedSession& ended) {
+      // This answer ended the session: the forced logout and its notice have shown by now, and
+      // the switch then tells what it came to.
+      if (!ended.endingAnswer) throw;
+      answer.code = ended.endingAnswer->code;
+      answer.msg = ended.endingAnswer->msg;
+    }
     if (answer.code == 200) {
       container->read<UserDataNotifier>().login({.data = std::move(answer.data)});
       auto sync = container->read<DeviceDataSync>().syncDevicesData();
@@ -135,18 +129,18 @@ QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
       account_flow::showToast(QStringLiteral("更新用户数据成功"), true);
       account_flow::dismiss(kSwitchUserDialogTag);
     } else {
-      refused(container, account, answer.msg);
-    }
-  } catch (const CallOfEndedSession& ended) {
-    // The service ended the remembered session: its token opens nothing any more. When the
-    // user-record request's own answer said so, the forced logout and its notice have shown by
-    // now, and the switch then tells what it came to; any other end stays silent.
-    if (ended.endingAnswer) {
-      refused(container, account, ended.endingAnswer->msg);
-    } else {
+      // The service refused the remembered token: the account leaves the list at once.
       account_flow::forgetToken(*container, account);
+      const QString msg = answer.msg.value_or(QString());
+      account_flow::showToast(QStringLiteral("获取用户信息失败") +
+                                  (msg.isEmpty() ? QString() : QStringLiteral(": ") + msg),
+                              false);
     }
   } catch (...) {
+    // The service ended the remembered session: its token opens nothing any more.
+    if (isCallOfEndedSession(std::current_exception())) {
+      account_flow::forgetToken(*container, account);
+    }
     account_flow::showFailure(std::current_exception());
   }
   DialogService::instance().closeLoading();
