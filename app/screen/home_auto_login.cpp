@@ -43,12 +43,23 @@ QCoro::Task<void> logInAgain(ProviderContainer* container, QPointer<QWidget> scr
 
   DialogService::instance().showLoading(QStringLiteral("自动登录更新用户数据..."));
   auto request = user_module::userInfo();
-  const UserInfoResponse answer = co_await std::move(request);
+  UserInfoResponse answer;
+  // Whether this answer ended the session: the forced logout has run by now, and it ended by
+  // opening the login dialog, under the notice it showed.
+  bool answerEndedSession = false;
+  try {
+    answer = co_await std::move(request);
+  } catch (const CallOfEndedSession& ended) {
+    if (!ended.endingAnswer) throw;
+    answer.code = ended.endingAnswer->code;
+    answer.msg = ended.endingAnswer->msg;
+    answerEndedSession = true;
+  }
   if (answer.code == 401) {
     DialogService::instance().closeLoading();
     *loading = false;
     failureToast(QStringLiteral("会话已过期，请重新登录"));
-    login_dialog::show();
+    if (!answerEndedSession) login_dialog::show();
     co_return;
   }
   if (answer.code != 200) {
@@ -72,7 +83,7 @@ QCoro::Task<void> autoLogin(ProviderContainer* container, QPointer<QWidget> scre
     auto steps = logInAgain(container, screen, loading);
     co_await std::move(steps);
   } catch (const CallOfEndedSession&) {
-    // The remembered session was ended by the service: its notice and the login dialog show.
+    // The session ended otherwise (a logout meanwhile): the end told the user what happened.
   } catch (const AppException& error) {
     failureToast(error.msg().value_or(error.toString()));
   } catch (const std::exception& error) {

@@ -230,9 +230,11 @@ TEST_F(HttpClient, HttpStatus401AndAPutAnswerNeverEndTheSession) {
 // A call sent in a session whose answer ends that session, or whose outcome arrives after the
 // session ended (a logout), gives its caller nothing to decode or show: it ends with
 // CallOfEndedSession. Only the answer that ends the session runs the forced logout and opens the
-// notice; one arriving after the session ended is not looked at.
+// notice, and only its caller learns that answer's code and msg; one arriving after the session
+// ended is not looked at.
 TEST_F(HttpClient, ACallOfAnEndedSessionGivesItsCallerNothing) {
-  const std::string offline = R"({"code":401,"data":{"outType":1,"clientType":5}})";
+  const std::string offline =
+      R"({"code":401,"msg":"登录已失效","data":{"outType":1,"clientType":5}})";
   const struct {
     const char* name;
     std::string method;
@@ -271,8 +273,14 @@ TEST_F(HttpClient, ACallOfAnEndedSessionGivesItsCallerNothing) {
     bool ended = false;
     try {
       test_support::runTask(std::move(call));
-    } catch (const CallOfEndedSession&) {
+    } catch (const CallOfEndedSession& end) {
       ended = true;
+      // Only the answer that ended the session is handed on, for the account's own flows.
+      EXPECT_EQ(end.endingAnswer.has_value(), c.notice);
+      if (end.endingAnswer) {
+        EXPECT_EQ(end.endingAnswer->code, 401);
+        EXPECT_EQ(end.endingAnswer->msg, QStringLiteral("登录已失效"));
+      }
     } catch (const std::exception& error) {
       ADD_FAILURE() << error.what();
     }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTcpServer>
 
 #include "commons/network/http/http.h"
+#include "commons/network/http/session_end_actions.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/varno_dialog_builder.h"
 #include "database/app_database.h"
@@ -19,6 +21,8 @@
 #include "screen/home_auto_login.h"
 #include "session_fakes.h"
 #include "settings_fixture.h"
+#include "shell/session_end_install.h"
+#include "shell/session_overlays.h"
 #include "shell_fakes.h"
 
 namespace {
@@ -26,6 +30,27 @@ namespace {
 using fake_service::Reply;
 
 const QString kAccount = QStringLiteral("13800000002");
+
+// Adds each toast to `log` as it shows ("toast <text>").
+class ToastLog : public QObject {
+ public:
+  explicit ToastLog(QStringList& log) : _log(log) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~ToastLog() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    if (const auto* toast = qobject_cast<const VarnoToastWidget*>(watched)) {
+      _log << "toast " + toast->message();
+    }
+    return false;
+  }
+
+ private:
+  QStringList& _log;
+};
 
 class AutoLogin : public testing::Test {
  protected:
@@ -131,6 +156,28 @@ TEST_F(AutoLogin, AnExpiredSessionKeepsTheTokenAndAsksToLogInAgain) {
   EXPECT_EQ(dialogs,
             QStringList({"showLoading 正在自动登录...", "showLoading 自动登录更新用户数据...",
                          "closeLoading", "show loginDialog"}));
+  EXPECT_EQ(storedToken(), "tok-2");
+  EXPECT_FALSE(session().state().isLoggedIn());
+  EXPECT_FALSE(calls.contains("startTask activity"));
+}
+
+// An expired session that the service ended with a data map: the forced logout runs, and the
+// offline notice shows above the login dialog it opened (no second one); then the automatic
+// login's own toast, after the session's end (which drops the toasts shown before it).
+TEST_F(AutoLogin, ASessionEndedByTheServiceShowsTheNoticeThenAsksToLogInAgain) {
+  installSessionEndActions();
+  const auto noActions = qScopeGuard([] { SessionEndActions::install({}); });
+  const Subscription tied = tieOverlaysToSession(session());
+  ToastLog toasts(dialogs);
+  answerUserInfo(Reply::envelope(
+      401, {{"outType", 1}, {"clientType", 5}, {"deviceName", "另一台电脑"}}, "登录已失效"));
+  run();
+  EXPECT_EQ(dialogs,
+            QStringList({"showLoading 正在自动登录...", "showLoading 自动登录更新用户数据...",
+                         "showLoading 正在清理数据...", "closeLoading", "show loginDialog",
+                         "show OfflineConfirmationDialog", "closeLoading",
+                         "toast 会话已过期，请重新登录"}));
+  EXPECT_EQ(shell_test::shownToast(), "会话已过期，请重新登录");
   EXPECT_EQ(storedToken(), "tok-2");
   EXPECT_FALSE(session().state().isLoggedIn());
   EXPECT_FALSE(calls.contains("startTask activity"));

@@ -4,14 +4,38 @@
 #include <QScopeGuard>
 #include "account_fixture.h"
 
+#include "commons/network/http/session_end_actions.h"
 #include "screen/device/device_expire_confirmation_dialog.h"
+#include "screen/dialog/confirmation/offline_confirmation_dialog.h"
 #include "screen/user/account/account_login.h"
+#include "shell/session_end_install.h"
+#include "shell/session_overlays.h"
 
 namespace {
 
 using namespace account_test;
 
 const QString kTag = QString::fromLatin1(SwitchUserDialog::tag);
+const QString kNotice = QString::fromLatin1(OfflineConfirmationDialog::tag);
+
+// The offline notices and the toasts, in the order they show.
+class ShownOrder : public QObject {
+ public:
+  ShownOrder() { QCoreApplication::instance()->installEventFilter(this); }
+  ~ShownOrder() override { QCoreApplication::instance()->removeEventFilter(this); }
+  QStringList shown;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    if (const auto* toast = qobject_cast<const VarnoToastWidget*>(watched)) {
+      shown << "toast " + toast->message();
+    } else if (qobject_cast<const OfflineConfirmationDialog*>(watched) != nullptr) {
+      shown << kNotice;
+    }
+    return false;
+  }
+};
 
 class SwitchUserTest : public AccountTest {
  protected:
@@ -100,6 +124,30 @@ TEST_F(SwitchUserTest, RefusedTokenRemovesTheAccount) {
   EXPECT_EQ(logins(), "13800000001=tok-a,13800000003=tok-c");
   EXPECT_EQ(rows(dialog), QStringList({"add", "13800000001"}));  // the list follows at once
   EXPECT_EQ(user().state().token, "tok-b");
+  EXPECT_FALSE(user().state().isLoggedIn());
+  EXPECT_FALSE(loading());
+}
+
+// The service answers the refused token with a data map: it ended that session. The forced
+// logout runs and its offline notice shows above the login dialog it opened; then the switch
+// tells its own failure, after the session's end (which drops the toasts shown before it).
+TEST_F(SwitchUserTest, ASessionEndedByTheServiceShowsTheNoticeThenTheFailure) {
+  open({.loginList = entries(
+            {{"13800000001", "tok-a"}, {"13800000002", "tok-b"}, {"13800000003", "tok-c"}})},
+       QStringLiteral("13800000003"));
+  installSessionEndActions();
+  const auto noActions = qScopeGuard([] { SessionEndActions::install({}); });
+  const Subscription tied = tieOverlaysToSession(user());
+  ShownOrder order;
+  answer("GET", "/api/user/info", 401,
+         {{"outType", 1}, {"clientType", 5}, {"deviceName", "另一台电脑"}}, "登录已失效");
+  SwitchUserDialog* dialog = openSwitch();
+  switchTo(dialog, "13800000002");
+  EXPECT_EQ(order.shown, QStringList({kNotice, "toast 获取用户信息失败: 登录已失效"}));
+  EXPECT_EQ(toast(), "获取用户信息失败: 登录已失效");
+  EXPECT_EQ(tags(), QStringList({kTag, "loginDialog", kNotice}));  // the switch's stays
+  EXPECT_EQ(logins(), "13800000001=tok-a,13800000003=tok-c");
+  EXPECT_EQ(rows(dialog), QStringList({"add", "13800000001"}));
   EXPECT_FALSE(user().state().isLoggedIn());
   EXPECT_FALSE(loading());
 }

@@ -5,16 +5,20 @@
 // the login events, a push from the cloud disk), the offline notice "下线通知" opens above the
 // login dialog and nothing else shows: no toast, no notice, no other dialog, and the log has no
 // uncaught error. A call whose answer comes only after the user logged out shows nothing at all.
+// A switch of account to a remembered account whose token the service refuses shows its own
+// failure after that notice, and its dialog stays drawn whole over the page.
 // The runner is a fake that records the manager channel's calls: this program hosts no runner.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <functional>
@@ -35,12 +39,14 @@
 #include "gate.h"
 #include "provider/device_data.h"
 #include "provider/device_manager.h"
+#include "provider/global_data.h"
 #include "provider/home_page.h"
 #include "provider/login_dialog.h"
 #include "provider/user_data.h"
 #include "run_task.h"
 #include "screen/cloud/cloud_file_list.h"
 #include "screen/dialog/confirmation/offline_confirmation_dialog.h"
+#include "screen/dialog/switch_user_dialog.h"
 #include "screen/home_screen.h"
 #include "screen/user/user_center_screen.h"
 #include "settings_fixture.h"
@@ -82,11 +88,18 @@ class ShownOverlays : public QObject {
     if (event->type() != QEvent::Show) return false;
     if (const auto* toast = qobject_cast<const VarnoToastWidget*>(watched)) {
       _shown << QStringLiteral("toast ") + toast->message();
+      order << QStringLiteral("toast ") + toast->message();
     } else if (const auto* notice = qobject_cast<const VarnoNotifyWidget*>(watched)) {
       _shown << QStringLiteral("notice ") + notice->message();
+    } else if (qobject_cast<const OfflineConfirmationDialog*>(watched) != nullptr) {
+      order << QStringLiteral("下线通知");
     }
     return false;
   }
+
+ public:
+  // The toasts and the offline notices, in the order they showed.
+  QStringList order;
 
  private:
   QStringList _shown;
@@ -142,16 +155,17 @@ class SessionEndCalls : public testing::Test {
   UserDataNotifier& session() { return app->container().read<UserDataNotifier>(); }
 
   // Logs the account in as the code login does: the session cleared, the service's token, the
-  // user record; the login dialog closes on the device page.
-  void logIn() {
+  // user record; the login dialog closes on the device page. `token` gets the session's token.
+  void logIn(const char* mobile = demo_service::kDemoMobile, QString* token = nullptr) {
     runTask(session().switchUser());
-    const BaseResponse answer =
-        runTask(user_module::smsLogin(QString::fromLatin1(demo_service::kDemoMobile),
-                                      QString::fromLatin1(demo_service::kFixedCode), 0));
+    const BaseResponse answer = runTask(user_module::smsLogin(
+        QString::fromLatin1(mobile), QString::fromLatin1(demo_service::kFixedCode), 0));
     ASSERT_TRUE(answer.isSuccess()) << answer.msg.value_or("").toStdString();
-    session().login({.token = QString::fromStdString(answer.data["token"].get<std::string>())});
-    session().login({.data = UserInfoData{.mobile = QString::fromLatin1(demo_service::kDemoMobile),
-                                          .secondVerifyStatus = 0}});
+    const QString given = QString::fromStdString(answer.data["token"].get<std::string>());
+    if (token != nullptr) *token = given;
+    session().login({.token = given});
+    session().login(
+        {.data = UserInfoData{.mobile = QString::fromLatin1(mobile), .secondVerifyStatus = 0}});
     for (const QString& tag : {login_dialog::tag, kNotice}) {
       if (dialogOpen(tag)) startDetached(VarnoDialog::dismiss(tag));
     }
@@ -222,6 +236,34 @@ class SessionEndCalls : public testing::Test {
       }
     }
     return nullptr;
+  }
+
+  // Makes the account the newest remembered login with this token, as a login with automatic
+  // login chosen does.
+  void remember(const char* mobile, const QString& token) {
+    app->container().read<GlobalDataNotifier>().setPersistentData(
+        QStringLiteral("userToken"),
+        SettingValue::map({{QStringLiteral("user"), QString::fromLatin1(mobile)},
+                           {QStringLiteral("token"), token}}));
+  }
+  static std::optional<QString> rememberedToken(const char* mobile) {
+    const SettingValue token =
+        Global::getPersistentData(QStringLiteral("userToken"), QString::fromLatin1(mobile));
+    return token.get<QString>() ? std::optional<QString>(*token.get<QString>()) : std::nullopt;
+  }
+
+  // The user centre's "切换账号", and the dialog it shows.
+  SwitchUserDialog* openSwitchUserDialog() {
+    UserCenterScreen* centre = userCentre();
+    if (centre == nullptr) return nullptr;
+    auto* button = centre->findChild<QAbstractButton*>(QStringLiteral("switchAccount"));
+    if (button == nullptr) return nullptr;
+    button->click();
+    if (!waitFor([] { return dialogOpen(QString::fromLatin1(SwitchUserDialog::tag)); })) {
+      return nullptr;
+    }
+    const QList<QWidget*> contents = OverlayHost::instance().dialogContents();
+    return contents.isEmpty() ? nullptr : qobject_cast<SwitchUserDialog*>(contents.last());
   }
 
   // The text of the application log once every entry is written.
@@ -342,6 +384,91 @@ TEST_F(SessionEndCalls, AnAnswerThatComesAfterTheLogoutShowsNothing) {
     EXPECT_TRUE(OverlayHost::instance().dialogTags().isEmpty())
         << OverlayHost::instance().dialogTags().join(", ").toStdString();
     EXPECT_TRUE(waitFor([] { return !loading(); }));
+  }
+}
+
+// How many pixels inside `dialog`'s box (its rounded corners left out) the window's surface
+// shows other than the dialog's own drawing: what was painted over it.
+int pixelsPaintedOver(QWidget* dialog) {
+  QWidget* window = dialog->window();
+  const QImage shown =
+      window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage own = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPoint origin = dialog->mapTo(window, QPoint(0, 0));
+  constexpr int kCorner = 12;
+  int differing = 0;
+  for (int y = kCorner; y < own.height() - kCorner; ++y) {
+    for (int x = kCorner; x < own.width() - kCorner; ++x) {
+      if (own.pixel(x, y) != shown.pixel(origin + QPoint(x, y))) ++differing;
+    }
+  }
+  return differing;
+}
+
+// "切换账号" from the user centre to a remembered account whose token the service no longer
+// takes, while the device page shows its guidance (no phone placed). A token the service never
+// gave out is refused without a data map: only the switch fails, and its dialog stays open,
+// drawn whole over the device page the switch returned to. A session that a login elsewhere
+// ended is refused with one: the forced logout and its offline notice come first, then the
+// switch's failure. Either way the account leaves the remembered logins.
+TEST_F(SessionEndCalls, ASwitchToARefusedAccountFailsAfterTheSessionsEnd) {
+  const char* first = demo_service::kDemoMobile;
+  const char* second = demo_service::kSecondMobile;
+  const QString failed = QStringLiteral("toast 获取用户信息失败: 登录已失效，请重新登录");
+  const QString switchTag = QString::fromLatin1(SwitchUserDialog::tag);
+  const struct {
+    const char* name;
+    bool endedElsewhere;
+  } cases[] = {{"a token never given out", false}, {"a session ended elsewhere", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->container().read<GlobalDataNotifier>().setPersistentData(QStringLiteral("loginList"),
+                                                                  SettingValue());
+    QString firstToken = QStringLiteral("demo-never-given");
+    if (c.endedElsewhere) logIn(first, &firstToken);
+    remember(first, firstToken);
+    QString secondToken;
+    logIn(second, &secondToken);
+    remember(second, secondToken);
+    if (c.endedElsewhere) logInElsewhere();
+    ASSERT_TRUE(waitFor([] { return !loading(); }));
+    (void)shown.drain();
+    shown.order.clear();
+
+    SwitchUserDialog* dialog = openSwitchUserDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* row = dialog->findChild<SwitchUserItem*>(QString::fromLatin1(first));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shown.order.contains(failed) && !loading(); }))
+        << shown.order.join(" | ").toStdString();
+
+    EXPECT_EQ(shown.order, c.endedElsewhere ? QStringList({QStringLiteral("下线通知"), failed})
+                                            : QStringList({failed}));
+    EXPECT_EQ(OverlayHost::instance().dialogTags(),
+              c.endedElsewhere ? QStringList({switchTag, login_dialog::tag, kNotice})
+                               : QStringList({switchTag}));
+    EXPECT_EQ(rememberedToken(first), std::nullopt);
+    EXPECT_EQ(rememberedToken(second), secondToken);
+    EXPECT_FALSE(session().state().isLoggedIn());
+    // The switch returned to the device page, which shows its guidance.
+    QWidget* guidance = home->findChild<QWidget*>(QStringLiteral("EmptyGuidance"));
+    ASSERT_NE(guidance, nullptr);
+    EXPECT_TRUE(guidance->isVisible());
+
+    if (!c.endedElsewhere) {
+      // Once the toast has gone, nothing of the page shows through the dialog.
+      ASSERT_TRUE(waitFor([] {
+        return OverlayHost::instance().toastContent() == nullptr &&
+               OverlayHost::instance().queuedToasts() == 0;
+      }));
+      EXPECT_TRUE(waitFor([dialog] { return pixelsPaintedOver(dialog) == 0; }))
+          << pixelsPaintedOver(dialog) << " pixels of the dialog show something else";
+    }
+    for (const QString& tag : OverlayHost::instance().dialogTags()) {
+      startDetached(VarnoDialog::dismiss(tag));
+    }
+    ASSERT_TRUE(waitFor([] { return OverlayHost::instance().dialogTags().isEmpty(); }));
   }
 }
 

@@ -49,6 +49,10 @@ SwitchUserDialog::SwitchUserDialog(ProviderContainer& container, QWidget* parent
   _rows->setContentsMargins(16, 8, 16, 8);
   _rows->setSpacing(0);
   scroll->setWidget(list);
+  // The scroll area turns on the list's background filling, which makes Qt take the list for
+  // opaque and draw nothing under it (the dialog's white box, the mask); the translucent list
+  // draws no background of its own, so the page would show through the dialog.
+  list->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
 
   _settings = container.read<GlobalDataNotifier>().listen(
@@ -106,7 +110,16 @@ QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
     container->read<UserDataNotifier>().login({.token = token});
     DialogService::instance().showLoading(QStringLiteral("更新用户数据..."));
     auto request = user_module::userInfo();
-    UserInfoResponse answer = co_await std::move(request);
+    UserInfoResponse answer;
+    try {
+      answer = co_await std::move(request);
+    } catch (const CallOfEndedSession& ended) {
+      // This answer ended the session: the forced logout and its notice have shown by now, and
+      // the switch then tells what it came to.
+      if (!ended.endingAnswer) throw;
+      answer.code = ended.endingAnswer->code;
+      answer.msg = ended.endingAnswer->msg;
+    }
     if (answer.code == 200) {
       container->read<UserDataNotifier>().login({.data = std::move(answer.data)});
       auto sync = container->read<DeviceDataSync>().syncDevicesData();
@@ -116,6 +129,7 @@ QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
       account_flow::showToast(QStringLiteral("更新用户数据成功"), true);
       account_flow::dismiss(kSwitchUserDialogTag);
     } else {
+      // The service refused the remembered token: the account leaves the list at once.
       account_flow::forgetToken(*container, account);
       const QString msg = answer.msg.value_or(QString());
       account_flow::showToast(QStringLiteral("获取用户信息失败") +

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <utility>
 
 // The session a request was sent in, kept with the request so that its outcome can be told
@@ -38,7 +39,17 @@ class CallSession {
 // (closing what its scopes hold) up to whoever started the step, where the guarded zone ends it
 // without a report. Code that reports every error it catches skips this one
 // (isCallOfEndedSession).
-struct CallOfEndedSession {};
+struct CallOfEndedSession {
+  // The envelope's code and msg of the call's own answer, when that answer ended the session.
+  struct EndingAnswer {
+    int code = 0;
+    std::optional<QString> msg;
+  };
+  // Set only for the call whose answer ended the session, not for an outcome that came after
+  // the end: an account's own flow (a switch, the automatic login) says after the notice what
+  // its request came to.
+  std::optional<EndingAnswer> endingAnswer;
+};
 
 // Whether `error` is a CallOfEndedSession.
 bool isCallOfEndedSession(const std::exception_ptr& error);

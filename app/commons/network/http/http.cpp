@@ -8,6 +8,19 @@
 #include "commons/network/http/session_end.h"
 #include "commons/network/http/session_identity.h"
 
+namespace {
+
+// The code and msg of an answer that ended the session (its code is a number: sessionEndOf).
+CallOfEndedSession::EndingAnswer endingAnswerOf(const Json& body) {
+  CallOfEndedSession::EndingAnswer answer{.code = body.at("code").get<int>()};
+  if (const auto msg = body.find("msg"); msg != body.end() && msg->is_string()) {
+    answer.msg = QString::fromStdString(msg->get<std::string>());
+  }
+  return answer;
+}
+
+}  // namespace
+
 Http& Http::instance() {
   // Created on the GUI thread by start-up before the first request; lives with the process.
   static Http* http = new Http();
@@ -72,7 +85,7 @@ QCoro::Task<Json> Http::send(HttpRequest request, bool checkEnvelope) {
       co_await std::move(ending);
       // The notice says why; the answer is the session's end, not the caller's. A request made
       // with no session (a login) still gets it, as there is no session of its own to end.
-      if (session.held()) throw CallOfEndedSession{};
+      if (session.held()) throw CallOfEndedSession{endingAnswerOf(response.data)};
     }
   }
   co_return std::move(response.data);

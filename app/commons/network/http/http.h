@@ -17,7 +17,8 @@
 // HttpTransportException whose cause is the AppException to show. GET and POST answers are
 // checked for the envelope codes by which the server ends a session (113 and 401). A call sent
 // in a session that its answer ended, or that ended before its outcome came, throws
-// CallOfEndedSession in place of that outcome (call_session.h).
+// CallOfEndedSession in place of that outcome (call_session.h); only the call whose own answer
+// ended the session learns that answer's code and msg.
 class Http {
  public:
   static Http& instance();
