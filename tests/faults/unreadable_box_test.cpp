@@ -72,9 +72,7 @@ class SettingsProgram {
   }
 
   const QString& path() const { return _path; }
-  void addLibraryPath(QProcessEnvironment& environment) const {
-    _copies.addLibraryPath(environment);
-  }
+  void prepare(QProcessEnvironment& environment) const { _copies.prepare(environment); }
 
  private:
   QTemporaryDir _folder;
@@ -89,7 +87,7 @@ std::optional<QStringList> startSettings(const SettingsProgram& program,
                                          const QStringList& arguments = {}) {
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  program.addLibraryPath(environment);
+  program.prepare(environment);
   environment.insert("VEYRA_APP_DIR", app.path());
   environment.insert("HOME", app.path());
   environment.remove("XDG_RUNTIME_DIR");

@@ -204,9 +204,9 @@ class RunnerInstall {
                                            std::optional<uid_t> user = std::nullopt,
                                            const SeenInstead& seen = {}) const {
     QProcessEnvironment prepared = environment(extra);
-    _copies.addLibraryPath(prepared);
     prepared.insert("QT_QPA_PLATFORM", "offscreen");
     prepared.insert(extra);
+    _copies.prepare(prepared);
     auto process = std::make_unique<ContainedProcess>();
     if (user) {
       // Between fork and exec: system calls only. The user is changed first, as a change of

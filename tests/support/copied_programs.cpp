@@ -74,8 +74,20 @@ QString CopiedPrograms::add(const QString& program, const QString& relative) con
   return target;
 }
 
-void CopiedPrograms::addLibraryPath(QProcessEnvironment& environment) const {
+void CopiedPrograms::prepare(QProcessEnvironment& environment) const {
   environment.insert(QStringLiteral("LD_LIBRARY_PATH"), _folder);
+  // "suppressions=<path>" among options separated by ':', ',' or blanks.
+  static const QRegularExpression named(QStringLiteral("(^|[:,\\s])suppressions=([^:,\\s]+)"));
+  for (const char* variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const QString name = QLatin1String(variable);
+    QString options = environment.value(name);
+    const QRegularExpressionMatch found = named.match(options);
+    if (!found.hasMatch()) continue;
+    const QString copy = QDir(_folder).filePath(name.toLower() + QStringLiteral(".supp"));
+    if (found.captured(2) != copy) CopyFile(found.captured(2), copy);
+    options.replace(found.capturedStart(2), found.capturedLength(2), copy);
+    environment.insert(name, options);
+  }
 }
 
 }  // namespace test_support
