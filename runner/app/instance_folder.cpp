@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QStringList>
 #include <cerrno>
 #include <cstring>
 
@@ -46,14 +47,18 @@ QString MakeFolder(const QString& path) {
   return {};
 }
 
-// `folder`, made when missing, when it is a folder of this user's own.
+// `path` with why it is not a folder of this user's own; empty when it is one.
+QString NotOwnFolder(const QString& path) {
+  const std::string why = WhyNotOwnFolder(path);
+  return why.empty() ? QString() : path + QLatin1Char(' ') + QString::fromStdString(why);
+}
+
+// `folder`, made when missing, when it is a folder of this user's own. The client's folder is
+// this user's alone: one of the user's that others may read or write to is set so first.
 Choice OwnFolderMade(const QString& folder) {
   if (QString problem = MakeFolder(folder); !problem.isEmpty()) return {{}, problem};
-  if (!IsOwnFolder(folder)) {
-    return {{},
-            folder + QStringLiteral(" is not a folder (not a link) of this user that only "
-                                    "this user can write to")};
-  }
+  KeepToThisUser(folder);
+  if (QString problem = NotOwnFolder(folder); !problem.isEmpty()) return {{}, problem};
   return {folder, {}};
 }
 
@@ -95,24 +100,41 @@ QString HomeOfTheUser(QString& problem) {
   return home;
 }
 
-// "lumo_mobile-<uid>" in the system's temporary folder: the one place that every start of the
-// user finds from its uid alone. Fixed, not $TMPDIR: a start with another $TMPDIR must find the
-// same folder. It is made (mode 0700) when missing, and used only when it is a folder of this
-// user's own: one that another user made first, or a link, is not, and is left as it is.
+Choice FolderInHomeOfTheUser() {
+  QString problem;
+  const QString home = HomeOfTheUser(problem);
+  if (home.isEmpty()) return {{}, problem};
+  return FolderInCache(home + QStringLiteral("/.cache"));
+}
+
+// "lumo_mobile" in the runtime folder that the login manager makes for this user,
+// "/run/user/<uid>", found from the uid alone and closed to others (no one can take a name in it
+// first). Used only when that is a folder of this user's own (not a link); it is neither made nor
+// changed here, as it is the login manager's.
+Choice FolderInRuntimeFolderOfTheUid() {
+  const QString runtime = QStringLiteral("/run/user/%1").arg(::geteuid());
+  if (QString problem = NotOwnFolder(runtime); !problem.isEmpty()) return {{}, problem};
+  return OwnFolderMade(runtime + QStringLiteral("/lumo_mobile"));
+}
+
+// "lumo_mobile-<uid>" in the system's temporary folder: the place that every start of the user
+// finds from its uid alone where there is no other. Fixed, not $TMPDIR: a start with another
+// $TMPDIR must find the same folder. It is made (mode 0700) when missing, and used only when it
+// is a folder of this user's own: one that another user made first, or a link, is not, and is
+// left as it is.
 Choice TemporaryFolderOfTheUid() {
   return OwnFolderMade(QStringLiteral("/tmp/lumo_mobile-%1").arg(::geteuid()));
 }
 
 Choice ChooseFolderOfTheUid() {
-  QString problem;
-  if (const QString home = HomeOfTheUser(problem); !home.isEmpty()) {
-    Choice chosen = FolderInCache(home + QStringLiteral("/.cache"));
+  QStringList problems;
+  for (const auto choose :
+       {FolderInHomeOfTheUser, FolderInRuntimeFolderOfTheUid, TemporaryFolderOfTheUid}) {
+    Choice chosen = choose();
     if (!chosen.folder.isEmpty()) return chosen;
-    problem = chosen.problem;
+    problems.append(chosen.problem);
   }
-  Choice chosen = TemporaryFolderOfTheUid();
-  if (!chosen.folder.isEmpty()) return chosen;
-  return {{}, problem + QStringLiteral(", and ") + chosen.problem};
+  return {{}, problems.join(QStringLiteral(", and "))};
 }
 
 bool instance_folder_of_the_uid = false;

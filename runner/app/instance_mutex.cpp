@@ -20,6 +20,7 @@ constexpr char kChannelName[] = "lumo_mobile";
 struct Outcome {
   InstanceLock lock = InstanceLock::kUnavailable;
   std::string problem{};          // why unavailable
+  std::string refusal{};          // what stands in the way, when unavailable
   std::string channel_problem{};  // why held without a channel
   bool serves_channel = false;
   QString reach{};                   // the running client's channel
@@ -81,7 +82,8 @@ Outcome TakeLocks() {
   app_lock = TakeLockFile(app_path);
   switch (app_lock.state) {
     case LockFile::State::kRefused:
-      return {.problem = "the application folder's lock file " + app_lock.problem};
+      return {.problem = "the application folder's lock file " + app_lock.problem,
+              .refusal = app_lock.problem};
     case LockFile::State::kHeldByAnother:
       return {.lock = InstanceLock::kHeldByAnother,
               .reach = RecordedChannel(app_lock.record),
@@ -98,17 +100,21 @@ Outcome TakeLocks() {
   // Without the application folder's lock, the instance lock is the only guard: a start that
   // cannot have it either is refused, as it could run beside another client of its user.
   const bool guarded = app_lock.state == LockFile::State::kHeld;
-  const auto without_instance_lock = [&](const std::string& why) -> Outcome {
+  // `in_the_way`: the file or the folders that keep the instance lock from this start.
+  const auto without_instance_lock = [&](const std::string& why,
+                                         const std::string& in_the_way) -> Outcome {
     if (!guarded) {
       return {.problem = "the application folder's lock file " + app_lock.problem +
-                         "; without it, the instance lock cannot be had either (" + why + ")"};
+                         "; without it, the instance lock cannot be had either (" + why + ")",
+              .refusal = in_the_way};
     }
     WriteLockRecord(app_lock, QByteArray::number(::getpid()) + '\n');
     return {.lock = InstanceLock::kHeld, .channel_problem = why};
   };
   const QString lock_path = InstanceLockPath();
   if (lock_path.isEmpty()) {
-    return without_instance_lock("no folder for it: " + InstanceFolderProblem().toStdString());
+    const std::string folders = InstanceFolderProblem().toStdString();
+    return without_instance_lock("no folder for it: " + folders, folders);
   }
   static LockFile instance_lock;
   instance_lock = TakeLockFile(lock_path);
@@ -120,9 +126,10 @@ Outcome TakeLocks() {
             .running = Running("a client of this user", instance_lock.record)};
   }
   if (instance_lock.state != LockFile::State::kHeld && !same) {
-    return without_instance_lock(!instance_lock.problem.empty()
-                                     ? instance_lock.problem
-                                     : lock_path.toStdString() + " cannot be made");
+    const std::string why = !instance_lock.problem.empty()
+                                ? instance_lock.problem
+                                : lock_path.toStdString() + " cannot be made";
+    return without_instance_lock(why, why);
   }
   const QByteArray pid = QByteArray::number(::getpid()) + '\n';
   WriteLockRecord(instance_lock, pid);
@@ -148,6 +155,8 @@ const Outcome& Decided() {
 InstanceLock TakeInstanceLock() { return Decided().lock; }
 
 std::string InstanceLockProblem() { return Decided().problem; }
+
+std::string InstanceLockRefusal() { return Decided().refusal; }
 
 std::string InstanceChannelProblem() { return Decided().channel_problem; }
 

@@ -42,6 +42,10 @@ InstanceLock TakeInstanceLock();
 // Why the lock is unavailable, for the log; empty when it is not.
 std::string InstanceLockProblem();
 
+// What stands in the way of an unavailable lock, for the user: the lock file or the folders it
+// could not be had in, each with why. Empty when it is not unavailable.
+std::string InstanceLockRefusal();
+
 // Why a client holding the lock serves no instance channel, for the log; empty when it serves
 // one, or does not hold the lock.
 std::string InstanceChannelProblem();

@@ -52,7 +52,8 @@ int main(int argc, char* argv[]) {
       initLogWithoutFiles();
       spdlog::error("The single-instance lock cannot be had ({}); the start is refused",
                     InstanceLockProblem());
-      ShowSystemPrompt(QStringLiteral("初始化错误"), 1);
+      ShowSystemPrompt(QStringLiteral("初始化错误"), 1,
+                       QString::fromStdString(InstanceLockRefusal()));
       return 1;
   }
 

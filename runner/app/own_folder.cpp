@@ -1,5 +1,6 @@
 #include "app/own_folder.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -41,6 +42,16 @@ bool NobodyElseWrites(const QByteArray& path, const struct stat& info) {
   return IsPrivateGroup(info.st_gid) && !HasAccessList(path);
 }
 
+std::string WrittenToByOthers(const struct stat& info) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+  return std::string("may be written to by others (mode ") + mode + ")";
+}
+
+std::string AnotherUsers(const struct stat& info) {
+  return "belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+}
+
 }  // namespace
 
 bool IsPrivateGroup(gid_t group) {
@@ -71,11 +82,33 @@ bool IsPrivateGroup(gid_t group) {
   return true;
 }
 
-bool IsOwnFolder(const QString& path) {
+bool IsOwnFolder(const QString& path) { return WhyNotOwnFolder(path).empty(); }
+
+std::string WhyNotOwnFolder(const QString& path) {
   const QByteArray native = QFile::encodeName(path);
   struct stat info {};
-  if (::lstat(native.constData(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && NobodyElseWrites(native, info);
+  if (::lstat(native.constData(), &info) != 0) {
+    return errno == ENOENT ? std::string("does not exist")
+                           : std::string("cannot be looked at: ") + std::strerror(errno);
+  }
+  if (S_ISLNK(info.st_mode)) return "is a link";
+  if (!S_ISDIR(info.st_mode)) return "is not a folder";
+  if (info.st_uid != ::geteuid()) return AnotherUsers(info);
+  if (!NobodyElseWrites(native, info)) return WrittenToByOthers(info);
+  return {};
+}
+
+void KeepToThisUser(const QString& path) {
+  // Opened, not named, so that what is changed is the folder looked at, never what a link put in
+  // its place meanwhile leads to.
+  const int folder =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  struct stat info {};
+  if (::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != 0700) {
+    ::fchmod(folder, 0700);
+  }
+  ::close(folder);
 }
 
 bool OnlyThisUserWrites(const QString& path) {
@@ -92,13 +125,7 @@ std::string WhyOthersCanWrite(const QString& path) {
   if (::stat(native.constData(), &info) != 0) {
     return std::string("cannot be looked at: ") + std::strerror(errno);
   }
-  if (info.st_uid != ::geteuid()) {
-    return "belongs to another user (uid " + std::to_string(info.st_uid) + ")";
-  }
-  if (!NobodyElseWrites(native, info)) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    return std::string("may be written to by others (mode ") + mode + ")";
-  }
+  if (info.st_uid != ::geteuid()) return AnotherUsers(info);
+  if (!NobodyElseWrites(native, info)) return WrittenToByOthers(info);
   return {};
 }

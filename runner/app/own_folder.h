@@ -16,6 +16,16 @@
 // Whether `path` itself is such a folder owned by this user: a link is not followed, and fails.
 bool IsOwnFolder(const QString& path);
 
+// Why `path` itself is not such a folder owned by this user: there is nothing there, it is a
+// link, it is no folder, it belongs to another user, or others may write to it. Empty when it is
+// one (IsOwnFolder).
+std::string WhyNotOwnFolder(const QString& path);
+
+// Sets a folder of this user's own at `path` to this user alone (mode 0700), as the folders the
+// client makes for itself are, when it was left open to others; nothing when there is no folder
+// of this user's there (a link is not followed).
+void KeepToThisUser(const QString& path);
+
 // Whether the folder at `path` (links followed) is owned by this user or by root, and nobody else
 // can write to it.
 bool OnlyThisUserWrites(const QString& path);

@@ -50,9 +50,10 @@ std::unique_ptr<QApplication> InitializePlatform(int& argc, char** argv, const c
   return application;
 }
 
-void ShowSystemPrompt(const QString& text, int exit_code) {
-  const QByteArray line = text.toLocal8Bit() + '\n';
-  std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+void ShowSystemPrompt(const QString& text, int exit_code, const QString& detail) {
+  QByteArray lines = text.toLocal8Bit() + '\n';
+  if (!detail.isEmpty()) lines += detail.toLocal8Bit() + '\n';
+  std::fwrite(lines.constData(), 1, static_cast<std::size_t>(lines.size()), stderr);
   std::unique_ptr<QApplication> started;
   if (QApplication::instance() == nullptr) {
     static int argc = 1;
@@ -61,5 +62,6 @@ void ShowSystemPrompt(const QString& text, int exit_code) {
     started = InitializePlatform(argc, argv, "", exit_code);
   }
   QMessageBox box(QMessageBox::NoIcon, QStringLiteral("系统提示"), text, QMessageBox::Ok);
+  box.setInformativeText(detail);
   box.exec();
 }

@@ -12,7 +12,8 @@ class QApplication;
 std::unique_ptr<QApplication> InitializePlatform(int& argc, char** argv, const char* failure_text,
                                                  int failure_code);
 
-// A message box titled "系统提示" with the text and an OK button, for problems that end the start;
-// the text also goes to standard error. When no platform runs yet, one is started for the box;
-// when that fails, standard error is all and the process ends with `exit_code` at once.
-void ShowSystemPrompt(const QString& text, int exit_code);
+// A message box titled "系统提示" with the text and an OK button, for problems that end the start,
+// with `detail` (what stands in the way, when known) below the text; both also go to standard
+// error, on a line each. When no platform runs yet, one is started for the box; when that fails,
+// standard error is all and the process ends with `exit_code` at once.
+void ShowSystemPrompt(const QString& text, int exit_code, const QString& detail = {});

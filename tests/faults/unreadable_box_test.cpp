@@ -6,7 +6,9 @@
 // The read really fails: the box is made unreadable (mode 000) and the start runs as an
 // unprivileged user (uid and gid 65534), since root reads any file whatever its mode. The
 // application folder is given to that user so that it could move or replace the box if the
-// client tried to. Without root the test's own user is unprivileged already.
+// client tried to. Without root the test's own user is unprivileged already. That user runs a
+// copy of the settings program, with the libraries it loads, in a folder of its own that it can
+// enter: the build tree may lie where it cannot (a home of mode 0700).
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,8 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <stdexcept>
 
 #include "box.h"
+#include "copied_programs.h"
 #include "figures.h"
 #include "offscreen_app.h"
 #include "settings/persistent_data.h"
@@ -53,12 +58,36 @@ ino_t inode(const QString& path) {
   return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-// One start of the settings (fault_settings_child) in the application folder, as the
-// unprivileged user when the test runs as root; its output lines, or none when it failed.
-std::optional<QStringList> startSettings(const test_support::TempAppDir& app,
+// The settings program (fault_settings_child) copied with its libraries into a folder every
+// user can enter.
+class SettingsProgram {
+ public:
+  SettingsProgram() {
+    if (!_folder.isValid()) throw std::runtime_error("cannot make a folder for the program");
+    QFile(_folder.path())
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    _path =
+        _copies.add(QStringLiteral(FAULT_SETTINGS_CHILD), QStringLiteral("fault_settings_child"));
+  }
+
+  const QString& path() const { return _path; }
+  void prepare(QProcessEnvironment& environment) const { _copies.prepare(environment); }
+
+ private:
+  QTemporaryDir _folder;
+  test_support::CopiedPrograms _copies{_folder.path()};
+  QString _path;
+};
+
+// One start of the settings program in the application folder, as the unprivileged user when
+// the test runs as root; its output lines, or none when it failed.
+std::optional<QStringList> startSettings(const SettingsProgram& program,
+                                         const test_support::TempAppDir& app,
                                          const QStringList& arguments = {}) {
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  program.prepare(environment);
   environment.insert("VEYRA_APP_DIR", app.path());
   environment.insert("HOME", app.path());
   environment.remove("XDG_RUNTIME_DIR");
@@ -73,7 +102,7 @@ std::optional<QStringList> startSettings(const test_support::TempAppDir& app,
       }
     });
   }
-  child.start(QStringLiteral(FAULT_SETTINGS_CHILD), arguments);
+  child.start(program.path(), arguments);
   if (!child.waitForFinished(kTimeoutMs) || child.exitStatus() != QProcess::NormalExit ||
       child.exitCode() != 0) {
     ADD_FAILURE() << "the start failed (" << child.exitCode()
@@ -87,6 +116,7 @@ TEST(UnreadableSettingsBox, IsNeitherMovedAsideNorOverwrittenAndIsReadOnceItCanB
   fault_test::Figures figures{"settings box unreadable at a start", 0, 0, 0, "settings"};
   test_support::offscreenApplication();
   test_support::TempAppDir app;
+  const SettingsProgram program;
   ASSERT_TRUE(QDir(app.path()).mkpath("logs"));
   {
     kvstore::Store store(QFile::encodeName(app.path()).toStdString());
@@ -105,7 +135,7 @@ TEST(UnreadableSettingsBox, IsNeitherMovedAsideNorOverwrittenAndIsReadOnceItCanB
   // The box cannot be read at this start; the user changes a setting during the run.
   ASSERT_EQ(::chmod(QFile::encodeName(boxFile).constData(), 0), 0);
   ++figures.injected;
-  const auto unreadable = startSettings(app, {"zoomLevel", "75%"});
+  const auto unreadable = startSettings(program, app, {"zoomLevel", "75%"});
   // Not asserted: a box gone here is a loss, which the next start counts.
   EXPECT_EQ(::chmod(QFile::encodeName(boxFile).constData(), 0600), 0) << "the box is gone";
   EXPECT_TRUE(unreadable);
@@ -122,7 +152,7 @@ TEST(UnreadableSettingsBox, IsNeitherMovedAsideNorOverwrittenAndIsReadOnceItCanB
   EXPECT_TRUE(log.contains("Permission denied")) << log.toStdString();
 
   // The next start, with the file readable again, finds the settings of before.
-  const auto readable = startSettings(app);
+  const auto readable = startSettings(program, app);
   // Lost: the settings of before that this start does not find as they were.
   const QStringList found =
       readable ? readable->value(0).split(' ', Qt::SkipEmptyParts) : QStringList();

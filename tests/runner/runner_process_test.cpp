@@ -1,10 +1,12 @@
 // The real lumo_mobile as a process: single instance, the log folder, crash dumps and a missing
 // application. Each test installs a copy of the runner in a temporary folder (with the test
-// application as data/app.so), which is also its application folder (holding the application
-// folder's lock) and, below it, its runtime folder for the single-instance lock and channel, its
-// cache folder (where they live without a runtime folder) and, for the starts without a runtime
-// folder, its temporary folder. Starts as another user see a folder of the install as /tmp (in
-// a mount namespace of their own), so that what they make there never meets the machine's /tmp.
+// application as data/app.so, and the libraries both load from the build tree, all copies), which
+// is also its application folder (holding the application folder's lock) and, below it, its
+// runtime folder for the single-instance lock and channel, its cache folder (where they live
+// without a runtime folder) and, for the starts without a runtime folder, its temporary folder.
+// Starts as another user see folders of the install as /tmp and /run (in a mount namespace of
+// their own), so that what they make there never meets the machine's; they need nothing of the
+// build tree, which that user may not reach or may see another folder in place of.
 // Every runner a test starts, with what started it (a tracer, a launcher), is killed when the
 // test lets go of it, so a test that ends early leaves nothing running.
 #include <fcntl.h>
@@ -39,6 +41,7 @@
 #include <vector>
 
 #include "contained_process.h"
+#include "copied_programs.h"
 
 namespace {
 
@@ -51,6 +54,9 @@ constexpr int kTimeoutMs = 60000;
 struct SeenInstead {
   QByteArray users;      // a file in the form of /etc/passwd, as the user database
   QByteArray temporary;  // a folder, as the system's temporary folder /tmp
+  QByteArray run;        // a folder, as /run (its "user" folder holding the users' runtime folders)
+
+  bool empty() const { return users.isEmpty() && temporary.isEmpty() && run.isEmpty(); }
 };
 
 // In a process of its own (between fork and exec: system calls only), makes it see `seen` in a
@@ -61,14 +67,14 @@ bool SeeInstead(const SeenInstead& seen) {
   };
   return ::unshare(CLONE_NEWNS) == 0 &&
          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         bind(seen.users, "/etc/passwd") && bind(seen.temporary, "/tmp");
+         bind(seen.users, "/etc/passwd") && bind(seen.temporary, "/tmp") && bind(seen.run, "/run");
 }
 
 // Whether a process of this one can see other files in place of the system's (root, with mount
 // namespaces).
 bool SeesOtherFiles() {
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(SeeInstead({"/etc/passwd", "/tmp"}) ? 0 : 1);
+  if (child == 0) ::_exit(SeeInstead({"/etc/passwd", "/tmp", "/run"}) ? 0 : 1);
   int status = 0;
   return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
          WEXITSTATUS(status) == 0;
@@ -79,16 +85,19 @@ class RunnerInstall {
   // In a new folder in `parent`: outside /tmp (as in /var/tmp) for starts that see a folder of
   // the install as /tmp.
   explicit RunnerInstall(bool with_application = true, const QString& parent = QDir::tempPath())
-      : _dir(parent + QStringLiteral("/runner-XXXXXX")) {
+      : _dir(parent + QStringLiteral("/runner-XXXXXX")), _copies(_dir.path()) {
     if (!_dir.isValid()) throw std::runtime_error("no temporary folder");
-    if (!QFile::copy(RUNNER_EXECUTABLE, file("lumo_mobile"))) {
-      throw std::runtime_error("cannot copy the runner");
-    }
+    _copies.add(RUNNER_EXECUTABLE, "lumo_mobile");
     QFile(file("lumo_mobile"))
         .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (with_application) {
-      QDir(_dir.path()).mkdir("data");
-      QFile::link(RUNNER_TEST_APP, file("data/app.so"));
+    if (with_application) _copies.add(RUNNER_TEST_APP, "data/app.so");
+    // For the starts as another user, who may not reach the checkout.
+    if (!QFile::copy(CLIENT_RUNNING_SCRIPT, file("client_running")) ||
+        !QFile(file("client_running"))
+             .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                             QFile::ExeOther)) {
+      throw std::runtime_error("cannot copy scripts/client_running");
     }
     QDir(_dir.path()).mkdir("runtime");
     QFile(file("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -145,6 +154,14 @@ class RunnerInstall {
     return launch(file("lumo_mobile"), arguments, extra, user, seen);
   }
 
+  // Starts the install's copy of scripts/client_running, as the user `user` seeing `seen` when
+  // given (as startAsUser).
+  std::unique_ptr<ContainedProcess> startClientRunning(const QProcessEnvironment& extra,
+                                                       std::optional<uid_t> user,
+                                                       const SeenInstead& seen) const {
+    return launch(file("client_running"), {}, extra, user, seen);
+  }
+
   // Starts the runner through `name` in its folder (a link to it).
   std::unique_ptr<ContainedProcess> startAs(const QString& name,
                                             const QStringList& arguments) const {
@@ -166,12 +183,17 @@ class RunnerInstall {
     return QString::fromUtf8(events.readAll()).split('\n', Qt::SkipEmptyParts);
   }
 
-  // Waits until `line` has been written `count` times.
-  bool waitForEvent(const QString& line, int count = 1) const {
+  // Waits until `line` has been written `count` times; with `runner`, only while it runs (a
+  // start that failed ends the wait at once).
+  bool waitForEvent(const QString& line, int count = 1, QProcess* runner = nullptr) const {
     QDeadlineTimer deadline(kTimeoutMs);
     while (events().count(line) < count) {
       if (deadline.hasExpired()) return false;
-      QThread::msleep(20);
+      if (runner == nullptr) {
+        QThread::msleep(20);
+      } else if (runner->state() == QProcess::NotRunning || runner->waitForFinished(20)) {
+        return events().count(line) >= count;
+      }
     }
     return true;
   }
@@ -182,18 +204,16 @@ class RunnerInstall {
                                            std::optional<uid_t> user = std::nullopt,
                                            const SeenInstead& seen = {}) const {
     QProcessEnvironment prepared = environment(extra);
-    prepared.insert("LD_LIBRARY_PATH", RUNNER_LIBRARY_DIR);
     prepared.insert("QT_QPA_PLATFORM", "offscreen");
     prepared.insert(extra);
+    _copies.prepare(prepared);
     auto process = std::make_unique<ContainedProcess>();
     if (user) {
       // Between fork and exec: system calls only. The user is changed first, as a change of
       // user clears the signal that ends the program with the test; a test gone before the
       // signal was asked for would never send it.
       process->setChildProcessModifier([id = *user, parent = ::getpid(), seen] {
-        if ((!seen.users.isEmpty() || !seen.temporary.isEmpty()) && !SeeInstead(seen)) {
-          ::_exit(125);
-        }
+        if (!seen.empty() && !SeeInstead(seen)) ::_exit(125);
         if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -208,12 +228,20 @@ class RunnerInstall {
   }
 
   QTemporaryDir _dir;
+  test_support::CopiedPrograms _copies;
   QString _temporary;
 };
 
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The permission bits of `path` itself (a link is not followed); -1 when there is nothing there.
+int ModeOf(const QString& path) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+  return static_cast<int>(info.st_mode & 07777);
 }
 
 // The process id a lock file names while its flock is held by a process; 0 while nobody holds it.
@@ -292,13 +320,13 @@ void WithoutRuntimeFolderAmongTakenNames(RunnerInstall& install, Hostile form,
   }
 }
 
-// The answer of scripts/client_running in the install's environment (with `extra`).
-int ClientRunning(const RunnerInstall& install, const QProcessEnvironment& extra = {}) {
-  ContainedProcess probe;
-  probe.setProcessEnvironment(install.environment(extra));
-  probe.start(CLIENT_RUNNING_SCRIPT, QStringList{});
-  if (!probe.waitForFinished(kTimeoutMs)) return -1;
-  return probe.exitCode();
+// The answer of scripts/client_running in the install's environment (with `extra`), asked as
+// the user `user` seeing `seen` when given.
+int ClientRunning(const RunnerInstall& install, const QProcessEnvironment& extra = {},
+                  std::optional<uid_t> user = std::nullopt, const SeenInstead& seen = {}) {
+  const auto probe = install.startClientRunning(extra, user, seen);
+  if (!probe->waitForFinished(kTimeoutMs)) return -1;
+  return probe->exitStatus() == QProcess::NormalExit ? probe->exitCode() : -1;
 }
 
 // Standard error of a start that refuses with a box: read until `text` is there (the refusal is
@@ -541,7 +569,8 @@ TEST(RunnerProcess, OnlyTheLockDecidesWhetherAnInstanceRuns) {
       EXPECT_EQ(ReadFile(lock), contents);
       EXPECT_EQ(LockHolder(lock), c.named);
     } else {
-      ASSERT_TRUE(install.waitForEvent("shown")) << runner->readAllStandardError().toStdString();
+      ASSERT_TRUE(install.waitForEvent("shown", 1, runner.get()))
+          << runner->readAllStandardError().toStdString();
       EXPECT_EQ(LockHolder(lock), runner->processId());
       Stop(*runner);
     }
@@ -580,7 +609,8 @@ TEST(RunnerProcess, WithoutARuntimeFolderTheCacheFolderGuardsWhateverTheTemporar
     }
 
     auto first = install.start({"warn"}, folders);
-    ASSERT_TRUE(install.waitForEvent("warned")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("warned", 1, first.get()))
+        << first->readAllStandardError().toStdString();
     ASSERT_TRUE(install.waitForEvent("shown"));
     const QString lock = cache + "/lumo_mobile/lumo_mobile.lock";
     EXPECT_EQ(LockHolder(lock), first->processId());
@@ -653,7 +683,8 @@ TEST(RunnerProcess, WithoutAFolderOfItsOwnForTheChannelTheApplicationFoldersLock
     application_folder.insert("VEYRA_APP_DIR", install.file("."));
 
     auto first = install.start({"warn"});
-    ASSERT_TRUE(install.waitForEvent("warned")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("warned", 1, first.get()))
+        << first->readAllStandardError().toStdString();
     ASSERT_TRUE(install.waitForEvent("shown"));
     EXPECT_EQ(LockHolder(install.file("lumo_mobile.lock")), first->processId());
     EXPECT_TRUE(QDir(install.file("elsewhere")).isEmpty());
@@ -710,7 +741,8 @@ TEST(RunnerProcess, TwoStartsOnOneApplicationFolderFromDifferentEnvironmentsLeav
 
     environment(c.first_runtime);
     auto first = install.start({"warn"});
-    ASSERT_TRUE(install.waitForEvent("warned")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("warned", 1, first.get()))
+        << first->readAllStandardError().toStdString();
     ASSERT_TRUE(install.waitForEvent("shown"));
     const QString log = install.file("logs/lumo-running.log");
     const QByteArray before = ReadFile(log);
@@ -789,7 +821,8 @@ TEST(RunnerProcess, FoldersOfTheUsersOwnThatOthersCannotWriteToHoldTheLockAndCha
     }
 
     auto first = install.start();
-    ASSERT_TRUE(install.waitForEvent("shown")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("shown", 1, first.get()))
+        << first->readAllStandardError().toStdString();
     EXPECT_EQ(LockHolder(install.file(QString(c.lock) + "/lumo_mobile.lock")), first->processId());
     EXPECT_EQ(ClientRunning(install), 0);
 
@@ -910,7 +943,8 @@ TEST(RunnerProcess, AnApplicationFolderOthersCanChangeIsNotedInTheLog) {
     ASSERT_EQ(::chown(folder.constData(), owner, static_cast<gid_t>(-1)), 0);
 
     auto runner = install.start({"warn"});
-    ASSERT_TRUE(install.waitForEvent("warned")) << runner->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("warned", 1, runner.get()))
+        << runner->readAllStandardError().toStdString();
     const QByteArray log = ReadFile(install.file("logs/lumo-running.log"));
     ASSERT_TRUE(log.contains("runner test app is running")) << log.toStdString();
     const QByteArray noted = "The application folder " + folder + "/ ";
@@ -931,13 +965,19 @@ constexpr uid_t kStranger = 54322;  // a third user, whose folders lie in the ot
 // Installs whose starts see a folder of the install as /tmp lie outside it.
 constexpr char kOutsideTheTemporaryFolder[] = "/var/tmp";
 
-// The install's folder that its starts as another user see as /tmp, made as /tmp is (root's,
-// mode 1777).
-QByteArray SystemTemporaryFolderOf(const RunnerInstall& install) {
-  const QByteArray folder = QFile::encodeName(install.file("tmp"));
-  EXPECT_EQ(::mkdir(folder.constData(), 0700), 0);
-  EXPECT_EQ(::chmod(folder.constData(), 01777), 0);
-  return folder;
+// The install's folders that its starts as another user see as /tmp and /run, made as the
+// system's are (root's; /tmp of mode 1777; /run and its "user" folder, which holds no user's
+// runtime folder yet, of mode 0755).
+SeenInstead SystemFoldersOf(const RunnerInstall& install) {
+  const QByteArray temporary = QFile::encodeName(install.file("tmp"));
+  EXPECT_EQ(::mkdir(temporary.constData(), 0700), 0);
+  EXPECT_EQ(::chmod(temporary.constData(), 01777), 0);
+  const QByteArray run = QFile::encodeName(install.file("run"));
+  for (const QByteArray& folder : {run, run + "/user"}) {
+    EXPECT_EQ(::mkdir(folder.constData(), 0755), 0);
+    EXPECT_EQ(::chmod(folder.constData(), 0755), 0);
+  }
+  return {{}, temporary, run};
 }
 
 // A start as root leaves the application folder's lock file (root's, of mode `mode`) in root's
@@ -994,14 +1034,15 @@ TEST(RunnerProcess, AnotherUsersLockFileInAFolderTheUserCannotWriteToDoesNotRefu
     const QString lock = install.file("lumo_mobile.lock");
     QByteArray left;
     ASSERT_NO_FATAL_FAILURE(LeaveRootsLockFile(install, c.mode, {"home", "other-runtime"}, left));
-    const SeenInstead seen{{}, SystemTemporaryFolderOf(install)};
+    const SeenInstead seen = SystemFoldersOf(install);
     QProcessEnvironment other;
     other.insert("HOME", install.file("home"));
     other.insert("XDG_CACHE_HOME", install.file("home/.cache"));
     other.insert("XDG_RUNTIME_DIR", install.file("other-runtime"));
 
     auto first = install.startAsUser(kOther, {"warn"}, other, seen);
-    ASSERT_TRUE(install.waitForEvent("warned")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("warned", 1, first.get()))
+        << first->readAllStandardError().toStdString();
     ASSERT_TRUE(install.waitForEvent("shown"));
     const QByteArray log = ReadFile(install.file("logs/lumo-running.log"));
     EXPECT_TRUE(log.contains("The application folder's lock file " + QFile::encodeName(lock) + " " +
@@ -1028,36 +1069,58 @@ TEST(RunnerProcess, AnotherUsersLockFileInAFolderTheUserCannotWriteToDoesNotRefu
 TEST(RunnerProcess, TwoStartsOfOneUserBesideAnotherUsersLockFileLeaveOneClient) {
   // Without the application folder's lock, only the instance lock keeps a second client of the
   // user off the folder, so it lies where the uid alone leads, whatever the starts' homes, cache
-  // and runtime folders: in the cache folder of the home that the user database names, or, for a
-  // user without a usable one there, in the folder of its uid in /tmp. Two starts with folders of
-  // their own leave one client, whose log names the lock that guards it.
+  // and runtime folders: in the cache folder of the home that the user database names; for a
+  // user without a usable one there, in the user's runtime folder /run/user/<uid> when that is
+  // the user's own; else in the folder of its uid in /tmp. The folder of the lock is the user's
+  // alone (mode 0700), also one the user had left open. Two starts with folders of their own
+  // leave one client, whose log names the lock that guards it, and scripts/client_running of the
+  // user finds it there.
   if (::geteuid() != 0) GTEST_SKIP() << "another user's lock file needs root to be made; not tried";
   if (!SeesOtherFiles()) {
-    GTEST_SKIP() << "a user database and a temporary folder of the test's own need mount "
+    GTEST_SKIP() << "a user database and system folders of the test's own need mount "
                     "namespaces; not tried";
   }
   ASSERT_EQ(::getpwuid(kUnlisted), nullptr) << "uid " << kUnlisted << " is in the user database";
   enum class Home { kNone, kInDatabase, kCacheLinkedToAnotherUsers };
+  // /run/user/<uid>: none, the user's own (as the login manager makes it), another user's that
+  // all may write to, or a link to a folder of the user's own.
+  enum class Runtime { kNone, kOwn, kOtherUsers, kLink };
+  // /tmp/lumo_mobile-<uid>: none yet, another user's that all may write to, or the user's own
+  // that all may write to.
+  enum class Temporary { kNone, kOtherUsers, kOwnOpen };
   const struct {
     const char* name;
     uid_t user;
     Home home;
+    Runtime runtime;
+    Temporary temporary;
     const char* lock;  // the folder of the instance lock, in the install
-  } cases[] = {{"nobody, without a home of its own", kOther, Home::kNone, "tmp/lumo_mobile-65534"},
-               {"a uid without an entry in the user database", kUnlisted, Home::kNone,
-                "tmp/lumo_mobile-54321"},
-               {"a home in the user database", kOther, Home::kInDatabase,
-                "database-home/.cache/lumo_mobile"},
-               {"a home in the user database whose .cache links to another user's folder", kOther,
-                Home::kCacheLinkedToAnotherUsers, "tmp/lumo_mobile-65534"}};
+  } cases[] = {
+      {"nobody, without a home of its own", kOther, Home::kNone, Runtime::kNone, Temporary::kNone,
+       "tmp/lumo_mobile-65534"},
+      {"a uid without an entry in the user database", kUnlisted, Home::kNone, Runtime::kNone,
+       Temporary::kNone, "tmp/lumo_mobile-54321"},
+      {"a home in the user database, and a runtime folder of its own", kOther, Home::kInDatabase,
+       Runtime::kOwn, Temporary::kNone, "database-home/.cache/lumo_mobile"},
+      {"a home in the user database whose .cache links to another user's folder", kOther,
+       Home::kCacheLinkedToAnotherUsers, Runtime::kNone, Temporary::kNone, "tmp/lumo_mobile-65534"},
+      {"a runtime folder of its own, and another user's folder of its uid in /tmp", kOther,
+       Home::kNone, Runtime::kOwn, Temporary::kOtherUsers, "run/user/65534/lumo_mobile"},
+      {"another user's runtime folder", kOther, Home::kNone, Runtime::kOtherUsers, Temporary::kNone,
+       "tmp/lumo_mobile-65534"},
+      {"a runtime folder that is a link to a folder of its own", kOther, Home::kNone,
+       Runtime::kLink, Temporary::kNone, "tmp/lumo_mobile-65534"},
+      {"its own folder of its uid in /tmp, of mode 0777", kOther, Home::kNone, Runtime::kNone,
+       Temporary::kOwnOpen, "tmp/lumo_mobile-65534"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunnerInstall install(true, kOutsideTheTemporaryFolder);
     QByteArray left;
     ASSERT_NO_FATAL_FAILURE(LeaveRootsLockFile(
-        install, 0600, {"home-1", "home-2", "runtime-1", "runtime-2", "database-home"}, left,
+        install, 0600,
+        {"home-1", "home-2", "runtime-1", "runtime-2", "database-home", "linked-runtime"}, left,
         c.user));
-    SeenInstead seen{{}, SystemTemporaryFolderOf(install)};
+    SeenInstead seen = SystemFoldersOf(install);
     if (c.home != Home::kNone) {
       // The system's user database, with "nobody"'s home one of the install's.
       QString text = QString::fromUtf8(ReadFile("/etc/passwd"));
@@ -1075,6 +1138,30 @@ TEST(RunnerProcess, TwoStartsOfOneUserBesideAnotherUsersLockFileLeaveOneClient) 
       ASSERT_EQ(::chown(elsewhere.constData(), kStranger, kStranger), 0);
       ASSERT_TRUE(QFile::link(install.file("elsewhere"), database_cache));
     }
+    // A folder of the install, made with `mode` for `owner`.
+    const auto make = [&](const QString& path, mode_t mode, uid_t owner) {
+      const QByteArray native = QFile::encodeName(path);
+      return ::mkdir(native.constData(), 0700) == 0 && ::chmod(native.constData(), mode) == 0 &&
+             ::chown(native.constData(), owner, owner) == 0;
+    };
+    const QString runtime = install.file(QStringLiteral("run/user/%1").arg(c.user));
+    switch (c.runtime) {
+      case Runtime::kNone:
+        break;
+      case Runtime::kOwn:
+        ASSERT_TRUE(make(runtime, 0700, c.user));
+        break;
+      case Runtime::kOtherUsers:
+        ASSERT_TRUE(make(runtime, 0777, kStranger));
+        break;
+      case Runtime::kLink:
+        ASSERT_TRUE(QFile::link(install.file("linked-runtime"), runtime));
+        break;
+    }
+    const QString temporary = install.file(QStringLiteral("tmp/lumo_mobile-%1").arg(c.user));
+    if (c.temporary != Temporary::kNone) {
+      ASSERT_TRUE(make(temporary, 0777, c.temporary == Temporary::kOwnOpen ? c.user : kStranger));
+    }
     const auto environment = [&](int n) {
       QProcessEnvironment other;
       other.insert("XDG_RUNTIME_DIR", install.file(QStringLiteral("runtime-%1").arg(n)));
@@ -1091,18 +1178,23 @@ TEST(RunnerProcess, TwoStartsOfOneUserBesideAnotherUsersLockFileLeaveOneClient) 
     };
 
     auto first = install.startAsUser(c.user, {"warn"}, environment(1), seen);
-    ASSERT_TRUE(install.waitForEvent("warned")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("warned", 1, first.get()))
+        << first->readAllStandardError().toStdString();
     ASSERT_TRUE(install.waitForEvent("shown"));
-    const QString lock = install.file(QString(c.lock) + "/lumo_mobile.lock");
+    const QString folder = install.file(c.lock);
+    const QString lock = folder + "/lumo_mobile.lock";
     EXPECT_EQ(LockHolder(lock), first->processId());
+    EXPECT_EQ(ModeOf(folder), 0700) << "others may use the folder of the lock";
     const QByteArray log = ReadFile(install.file("logs/lumo-running.log"));
-    const QString held = QString(c.lock).startsWith("tmp/")
-                             ? "/tmp/" + QString(c.lock).mid(4) + "/lumo_mobile.lock"
+    // As the start saw it.
+    const QString held = QString(c.lock).startsWith("tmp/") || QString(c.lock).startsWith("run/")
+                             ? "/" + QString(c.lock) + "/lumo_mobile.lock"
                              : lock;
     EXPECT_TRUE(log.contains("this client runs without it, kept the only client of its user by " +
                              QFile::encodeName(held)))
         << log.toStdString();
     EXPECT_FALSE(log.contains("lock alone guards")) << log.toStdString();
+    EXPECT_EQ(ClientRunning(install, environment(2), c.user, seen), 0);
 
     auto second = install.startAsUser(c.user, {}, environment(2), seen);
     // Either the second start ends, or it runs as a second client.
@@ -1117,32 +1209,43 @@ TEST(RunnerProcess, TwoStartsOfOneUserBesideAnotherUsersLockFileLeaveOneClient) 
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_EQ(LockHolder(install.file("lumo_mobile.lock")), 0) << "root's lock file was locked";
     EXPECT_TRUE(QDir(install.file("elsewhere")).isEmpty()) << "the other user's folder was used";
+    EXPECT_TRUE(QDir(install.file("linked-runtime")).isEmpty()) << "a link was followed";
+    if (c.runtime == Runtime::kOtherUsers) {
+      EXPECT_TRUE(QDir(runtime).isEmpty()) << "the other user's runtime folder was used";
+    }
+    if (c.temporary == Temporary::kOtherUsers) {
+      EXPECT_TRUE(QDir(temporary).isEmpty()) << "the other user's folder in /tmp was used";
+    }
     Stop(*first);
     Stop(*second);
+    EXPECT_NE(ClientRunning(install, environment(2), c.user, seen), 0);
   }
 }
 
 TEST(RunnerProcess, AFolderOfTheUidInTmpThatIsNotTheUsersOwnRefusesAStartWithoutOtherLock) {
-  // Without the application folder's lock and a home of its own, a start whose folder in /tmp
-  // another user made first, or replaced by a link, is refused: there it could run beside
-  // another client of its user, or serve its channel to others. Nothing is made in that folder.
+  // Without the application folder's lock, a home and a runtime folder of its own, a start whose
+  // folder in /tmp another user made first, or replaced by a link, is refused: there it could
+  // run beside another client of its user, or serve its channel to others. Its box names the
+  // folder and why. Nothing is made in that folder.
   if (::geteuid() != 0) GTEST_SKIP() << "another user's lock file needs root to be made; not tried";
   if (!SeesOtherFiles()) {
-    GTEST_SKIP() << "a temporary folder of the test's own needs mount namespaces; not tried";
+    GTEST_SKIP() << "system folders of the test's own need mount namespaces; not tried";
   }
   enum class Taken { kByAnotherUser, kByALink };
   const struct {
     const char* name;
     Taken form;
-  } cases[] = {{"another user's folder that all may write to", Taken::kByAnotherUser},
-               {"a link to a folder of the user's own", Taken::kByALink}};
+    const char* why;
+  } cases[] = {{"another user's folder that all may write to", Taken::kByAnotherUser,
+                "belongs to another user (uid 54322)"},
+               {"a link to a folder of the user's own", Taken::kByALink, "is a link"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunnerInstall install(true, kOutsideTheTemporaryFolder);
     QByteArray left;
     ASSERT_NO_FATAL_FAILURE(
         LeaveRootsLockFile(install, 0600, {"home", "other-runtime", "own"}, left));
-    const SeenInstead seen{{}, SystemTemporaryFolderOf(install)};
+    const SeenInstead seen = SystemFoldersOf(install);
     const QString taken = install.file("tmp/lumo_mobile-65534");
     if (c.form == Taken::kByAnotherUser) {
       const QByteArray native = QFile::encodeName(taken);
@@ -1161,9 +1264,11 @@ TEST(RunnerProcess, AFolderOfTheUidInTmpThatIsNotTheUsersOwnRefusesAStartWithout
     auto runner = install.startAsUser(kOther, {}, other, seen);
     const QByteArray errors = ErrorsUntil(*runner, "初始化错误");
     EXPECT_TRUE(errors.contains("The single-instance lock cannot be had")) << errors.toStdString();
-    EXPECT_TRUE(errors.contains("/tmp/lumo_mobile-65534 is not a folder (not a link) of this user"))
+    // The box's text goes to standard error too: the refusal, then its detail.
+    const QByteArray box = errors.mid(errors.indexOf("初始化错误"));
+    EXPECT_TRUE(box.startsWith("初始化错误\n")) << errors.toStdString();
+    EXPECT_TRUE(box.contains(QByteArray("/tmp/lumo_mobile-65534 ") + c.why))
         << errors.toStdString();
-    EXPECT_TRUE(errors.contains("初始化错误")) << errors.toStdString();
     EXPECT_EQ(runner->state(), QProcess::Running) << "no box waited for the user";
     EXPECT_TRUE(install.events().isEmpty()) << "the application was started";
     EXPECT_TRUE(ReadFile(install.file("logs/lumo-running.log")) == log) << "the log was set up";
@@ -1198,7 +1303,8 @@ TEST(RunnerProcess, AChannelInAFolderWithALongNameIsServedAndReached) {
     }
 
     auto first = install.start({"hidden"}, folders);
-    ASSERT_TRUE(install.waitForEvent("started")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(install.waitForEvent("started", 1, first.get()))
+        << first->readAllStandardError().toStdString();
     const QString folder = QString(c.variable) == "HOME" ? deep + "/.cache/lumo_mobile" : deep;
     EXPECT_EQ(LockHolder(folder + "/lumo_mobile.lock"), first->processId());
 
