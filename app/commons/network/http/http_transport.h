@@ -34,6 +34,9 @@
 // deadline.
 struct HttpTimeouts {
   std::chrono::milliseconds connect{15'000};  // until the request has been sent
+  // From then until the answer's head has ended: a head that never ends fails soon, with the
+  // network failure, and so does a server silent for that long (see guardAnswerHead).
+  std::chrono::milliseconds head{10'000};
   // Without any byte received after that; also the longest a wait for room to receive lasts
   // while the answer memory does not move.
   std::chrono::milliseconds idle{60'000};
