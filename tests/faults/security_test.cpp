@@ -455,8 +455,8 @@ TEST_F(HostileEnds, AnAnswerWithoutABodyIsNotCutWhateverLengthItAnnounces) {
     SCOPED_TRACE(c.name);
     fault_test::RawAnswerServer server(c.answer);
     Global::apiBase = QString::fromStdString(server.baseUrl());
-    EXPECT_EQ(failureText(HttpUtils::get(apiUrl("/api/userProduct/rewShiftList"))),
-              QString::fromUtf8(c.outcome));
+    EXPECT_EQ(failureText(HttpUtils::get(apiUrl("/api/userProduct/rewShiftList"))).toStdString(),
+              c.outcome);
   }
   Global::apiBase = QString::fromStdString(service.baseUrl());
 }

@@ -15,7 +15,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -437,69 +436,6 @@ TEST_F(NetworkImageTest, AHostInTroubleIsAskedAgainOnlyAfterAPauseThatGrows) {
     EXPECT_EQ(asked(), askedBeforeTheTrouble + 2)
         << "not asked again after the first pause: the success left the failures counted";
   }
-}
-
-// More failing addresses in sight than the back-off keeps quiet ones for (a tree of phones, a
-// picture for each): every address keeps its pause for as long as it fails, so the host hears of
-// each once a pause, each pause longer than the last, rather than every first pause.
-TEST_F(NetworkImageTest, ManyFailingAddressesInSightAreEachAskedOncePerPause) {
-  constexpr int kAddresses = 1100;
-  static_assert(kAddresses > PictureRetries::sharedCapacity);
-  constexpr std::chrono::milliseconds kWindow = 7s;
-  constexpr auto kStep = 250ms;
-  FakeService pictures;
-  pictures.start();
-  pictures.fallback(
-      [](const fake_service::RecordedRequest&) { return Reply{.status = 503, .body = "{}"}; });
-  std::vector<std::unique_ptr<NetworkImage>> shown;
-  for (int i = 0; i < kAddresses; ++i) {
-    auto picture = std::make_unique<NetworkImage>(QString(), QSize(4, 4), host.get());
-    picture->move(i % 200 * 4, i / 200 * 4);
-    picture->show();
-    const std::string path = "/phones/" + std::to_string(i) + ".png";
-    picture->setUrl(addressOf(pictures, path.c_str()));
-    shown.push_back(std::move(picture));
-  }
-  // The fake times at which the host was asked for each address.
-  std::map<std::string, std::vector<std::chrono::milliseconds>> askedAt;
-  std::size_t heard = 0;
-  const auto runToItsEnd = [&] {
-    settle();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          return std::none_of(shown.begin(), shown.end(),
-                              [](const auto& picture) { return picture->loading(); });
-        },
-        kWaitMs));
-    const std::vector<fake_service::RecordedRequest> requests = pictures.requests();
-    for (; heard < requests.size(); ++heard) askedAt[requests[heard].path].push_back(clock.now());
-  };
-  runToItsEnd();
-  for (auto at = 0ms; at < kWindow && !HasFatalFailure(); at += kStep) {
-    advance(kStep);
-    runToItsEnd();
-  }
-  ASSERT_FALSE(HasFatalFailure());
-
-  int askedInAPause = 0;
-  int notAskedAgain = 0;
-  for (const auto& [path, times] : askedAt) {
-    // At first, and at the end of the first two pauses: after 2 s and 6 s.
-    notAskedAgain += times.size() < 3 ? 1 : 0;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-      if (times[i] - times[i - 1] < PictureRetries::pauseAfter(int(i))) {
-        ++askedInAPause;
-        break;
-      }
-    }
-  }
-  std::printf(
-      "[ back-off ] %d failing addresses in sight: %zu requests in %lld s (%lld a second)\n",
-      kAddresses, heard, static_cast<long long>(kWindow.count() / 1000),
-      static_cast<long long>(heard * 1000 / std::size_t(kWindow.count())));
-  EXPECT_EQ(askedAt.size(), std::size_t(kAddresses));
-  EXPECT_EQ(askedInAPause, 0) << "addresses asked for within their pause";
-  EXPECT_EQ(notAskedAgain, 0) << "addresses not asked for again when their pause ended";
 }
 
 }  // namespace

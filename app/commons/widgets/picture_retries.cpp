@@ -88,9 +88,10 @@ void PictureRetries::announce(const QString& address) {
 
 void PictureRetries::trim(const QString& kept) {
   auto at = _byEnd.begin();
-  // Quiet addresses first: their pause is over and no fetch tries them.
+  // Quiet addresses first: their pause ended long ago and no fetch has tried them since. One
+  // whose pause has just ended is kept: its picture in sight is about to try it.
   const std::chrono::milliseconds now = Clock::instance().now();
-  while (std::ssize(_entries) > _capacity && at != _byEnd.end() && at->first <= now) {
+  while (std::ssize(_entries) > _capacity && at != _byEnd.end() && at->first + quiet <= now) {
     forget(at, kept);
   }
   // Then, only against a flood of addresses, the pauses that end first.

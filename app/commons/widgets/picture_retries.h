@@ -17,9 +17,10 @@
 // at every change of the user's data) nor once for each picture of it. Once a pause is over, one
 // fetch of the address tries it again (its trial) while the others wait for the outcome.
 // A final answer (an address not found, a picture refused) is no failure on the way and is not
-// kept here. An address keeps its pause for as long as it fails, however many addresses fail
-// with it (a tree of phones can show a picture for each): only addresses whose pause is over and
-// that nobody is trying are forgotten to keep the count bounded, those quiet the longest first.
+// kept here. An address keeps its pause for as long as it fails and is asked for, however many
+// addresses fail with it (a tree of phones can show a picture for each): only addresses nobody
+// has tried for long after their pause are forgotten to keep the count bounded, those quiet the
+// longest first.
 // Time is the process's clock (Clock), which only its callers wait on: it holds no timer, and may
 // outlive a test's clock. One thread (the one it lives on).
 class PictureRetries : public QObject {
@@ -30,10 +31,11 @@ class PictureRetries : public QObject {
   // fetch's outcome was told (the fetch was dropped), so that another fetch may try.
   using Trial = Claim<PictureRetries>;
 
-  // Past `capacity` addresses, those whose pause is over and that no fetch is trying are
-  // forgotten, the one whose pause ended first first; an address still paused or being tried is
-  // kept. Only past `bound` addresses in all (a flood of addresses failing within a pause, which
-  // no screen of pictures asks for) do paused ones go too, the one whose pause ends first first.
+  // Past `capacity` addresses, those that are quiet (no fetch has tried them for `quiet` after
+  // their pause ended) are forgotten, the one whose pause ended first first; an address still
+  // paused, being tried or just out of its pause is kept. Only past `bound` addresses in all (a
+  // flood of addresses failing within a few pauses, which no screen of pictures asks for) do the
+  // others go too, the one whose pause ends first first.
   explicit PictureRetries(int capacity = sharedCapacity, int bound = sharedBound,
                           QObject* parent = nullptr);
 
@@ -60,6 +62,8 @@ class PictureRetries : public QObject {
   static constexpr std::chrono::milliseconds longestPause{120'000};
   static constexpr int sharedCapacity = 1024;
   static constexpr int sharedBound = 16 * 1024;
+  // How long after its pause an address no fetch has tried since counts as quiet.
+  static constexpr std::chrono::milliseconds quiet = longestPause;
   // The pauses of the network pictures (UI thread).
   static PictureRetries& shared();
 
