@@ -320,7 +320,7 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
 // ends; the pictures in sight come back by themselves once it answers again. An address not
 // found is the host's answer: asked for once.
 TEST_F(NetworkImageTest, AHostInTroubleIsAskedAgainOnlyAfterAPauseThatGrows) {
-  // Smaller than every picture showing it, so shown whole.
+  // Smaller than every widget that shows it: shown whole, its bytes are not kept.
   const QByteArray picture = pngOf(QSize(10, 10));
   const struct {
     const char* name;
