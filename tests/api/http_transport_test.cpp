@@ -335,6 +335,11 @@ TEST_F(Transport, FailureKinds) {
 
   const TransportError slow = failure(request("GET", "/api/slow"), {.connect = 5s, .idle = 200ms});
   EXPECT_EQ(slow.kind, Kind::receiveTimeout);
+  // Silent past the head's limit: as late as a head that never ends, told as the network failure.
+  const TransportError headless =
+      failure(request("GET", "/api/slow"), {.connect = 5s, .head = 300ms, .idle = 60s});
+  EXPECT_EQ(headless.kind, Kind::other);
+  EXPECT_EQ(headless.message, QStringLiteral("answer head not received within 0.3 s"));
 
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));

@@ -11,7 +11,9 @@
 
 namespace fault_test {
 
-RawAnswerServer::RawAnswerServer(std::string answer) : _answer(std::move(answer)) {
+RawAnswerServer::RawAnswerServer(std::string answer, std::string endlessly,
+                                 std::chrono::milliseconds pause)
+    : _answer(std::move(answer)), _endlessly(std::move(endlessly)), _pause(pause) {
   if (::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
   _listener = loopback_socket::listenOnFreePort(_port);
   _thread = std::thread([this] { run(); });
@@ -35,12 +37,21 @@ void RawAnswerServer::run() {
     if (connection < 0) continue;
     if (loopback_socket::readRequestHead(connection, _wake[0]) &&
         loopback_socket::sendAll(connection, _answer.data(), _answer.size(), _wake[0])) {
+      _written += static_cast<long long>(_answer.size());
       ++_answered;
+      while (!_endlessly.empty() &&
+             loopback_socket::sendAll(connection, _endlessly.data(), _endlessly.size(), _wake[0])) {
+        _written += static_cast<long long>(_endlessly.size());
+        // The pause ends early when the server stops.
+        pollfd wake{_wake[0], POLLIN, 0};
+        if (_pause.count() > 0 && ::poll(&wake, 1, static_cast<int>(_pause.count())) > 0) break;
+      }
     }
     // The request was read whole (it has no body), so the connection ends with its last byte
     // sent rather than reset.
     ::shutdown(connection, SHUT_WR);
     ::close(connection);
+    ++_ended;
   }
 }
 

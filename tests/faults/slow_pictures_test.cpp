@@ -10,7 +10,7 @@
 // trickle the few bytes they announced; and a picture whose fetch failed on the way is not asked
 // for again within its address's pause, and is fetched again when it is next shown or given its
 // address again, or by itself when it stayed in sight, once the pause is over, while one not
-// found is not.
+// found is not; so are 1,100 failing addresses in sight, each within its own pause.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -22,7 +22,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -640,5 +642,72 @@ INSTANTIATE_TEST_SUITE_P(
                               .again = Again::shownAgain,
                               .fetchedAgain = false}),
     [](const testing::TestParamInfo<FailedRow>& row) { return std::string(row.param.id); });
+
+// More failing addresses in sight than the back-off keeps quiet ones for: a tree of phones with a
+// picture each, their host in trouble. Each address keeps its pause for as long as it fails, so
+// the host hears of each once a pause, each pause twice as long as the last, rather than every
+// couple of seconds. Timed where the host hears them: an address asked again within its pause
+// (sooner after its last request than the pause its failures have earned) counts against it.
+TEST_F(SlowPictures, ManyFailingAddressesInSightAreEachAskedOncePerPause) {
+  constexpr int kAddresses = 1100;
+  static_assert(kAddresses > PictureRetries::sharedCapacity);
+  // At first and at the end of the first three pauses (after 2, 6 and 14 s).
+  constexpr std::size_t kAsks = 4;
+  fault_test::Figures figures{"1,100 failing picture addresses in sight", 0, 0, 0,
+                              "addresses asked for within their pause"};
+  using Steady = std::chrono::steady_clock;
+  std::mutex mutex;
+  std::map<std::string, std::vector<Steady::time_point>> askedAt;  // guarded by mutex
+  std::size_t addressesAskedEnough = 0;                            // guarded by mutex
+  FakeService host;
+  host.start();
+  host.fallback([&](const fake_service::RecordedRequest& request) {
+    std::lock_guard lock(mutex);
+    std::vector<Steady::time_point>& times = askedAt[request.path];
+    times.push_back(Steady::now());
+    if (times.size() == kAsks) ++addressesAskedEnough;
+    return Reply{.status = 503, .body = "{}"};
+  });
+  std::vector<std::unique_ptr<NetworkImage>> phones;
+  for (int i = 0; i < kAddresses; ++i) {
+    auto picture = std::make_unique<NetworkImage>(QString(), QSize(4, 4), window.get());
+    picture->move(i % 200 * 4, i / 200 * 4);
+    picture->show();
+    picture->setUrl(
+        QString::fromStdString(host.baseUrl() + "/phones/" + std::to_string(i) + ".png"));
+    phones.push_back(std::move(picture));
+  }
+  QElapsedTimer clock;
+  clock.start();
+  figures.injected = kAddresses;
+  const bool askedEnough = QTest::qWaitFor(
+      [&] {
+        std::lock_guard lock(mutex);
+        return addressesAskedEnough == std::size_t(kAddresses);
+      },
+      kCrowdBoundMs);
+  phones.clear();
+  const qint64 took = clock.elapsed();
+
+  std::lock_guard lock(mutex);
+  std::size_t requests = 0;
+  for (const auto& [path, times] : askedAt) {
+    requests += times.size();
+    for (std::size_t i = 1; i < times.size(); ++i) {
+      if (times[i] - times[i - 1] < PictureRetries::pauseAfter(int(i))) {
+        ++figures.lost;
+        break;
+      }
+    }
+  }
+  figures.survived = int(askedAt.size()) - int(figures.lost);
+  std::printf("[ back-off ] %d addresses failing: %zu requests in %.1f s (%.0f a second)\n",
+              kAddresses, requests, double(took) / 1000.0,
+              double(requests) * 1000.0 / double(std::max<qint64>(took, 1)));
+  figures.report();
+  EXPECT_TRUE(askedEnough) << "the addresses were not asked for again at the end of their pauses";
+  EXPECT_EQ(askedAt.size(), std::size_t(kAddresses));
+  EXPECT_EQ(figures.lost, 0) << "addresses asked for within their pause";
+}
 
 }  // namespace

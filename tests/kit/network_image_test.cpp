@@ -320,7 +320,8 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
 // ends; the pictures in sight come back by themselves once it answers again. An address not
 // found is the host's answer: asked for once.
 TEST_F(NetworkImageTest, AHostInTroubleIsAskedAgainOnlyAfterAPauseThatGrows) {
-  const QByteArray picture = pngOf(QSize(40, 40));
+  // Smaller than every widget that shows it: shown whole, its bytes are not kept.
+  const QByteArray picture = pngOf(QSize(10, 10));
   const struct {
     const char* name;
     int status;
@@ -388,7 +389,9 @@ TEST_F(NetworkImageTest, AHostInTroubleIsAskedAgainOnlyAfterAPauseThatGrows) {
     avatar.setUrl(url);
     EXPECT_EQ(avatarFinished.count(), 1);
     EXPECT_FALSE(avatar.loading());
-    EXPECT_EQ(asked(), askedByTheDrag);
+    // Whatever it set off has run to its end: the host heard nothing of it.
+    runToItsEnd(avatar);
+    EXPECT_EQ(asked(), askedByTheDrag) << "a picture shown during the pause asked the host";
     // Left alone in sight, the pictures ask at the end of each pause, each pause longer.
     for (int step = 0; step < 300; ++step) {
       advance(100ms);
@@ -417,6 +420,21 @@ TEST_F(NetworkImageTest, AHostInTroubleIsAskedAgainOnlyAfterAPauseThatGrows) {
     EXPECT_EQ(retries.failures(url), 0) << "the success did not end the pauses";
     EXPECT_TRUE(finished.last().first().toBool());
     EXPECT_TRUE(avatarFinished.last().first().toBool());
+
+    // The host in trouble again: a picture of another size, which has to fetch its bytes (those
+    // of a picture shown whole are not kept), fails, and its pause is the first one again.
+    status = c.status;
+    const std::size_t askedBeforeTheTrouble = asked();
+    NetworkImage larger(QString(), QSize(30, 30), host.get());
+    larger.show();
+    larger.setUrl(url);
+    runToItsEnd(larger);
+    ASSERT_EQ(asked(), askedBeforeTheTrouble + 1) << "the picture did not fetch its bytes";
+    EXPECT_FALSE(larger.showsPicture());
+    advance(PictureRetries::firstPause);
+    runToItsEnd(larger);
+    EXPECT_EQ(asked(), askedBeforeTheTrouble + 2)
+        << "not asked again after the first pause: the success left the failures counted";
   }
 }
 

@@ -30,15 +30,16 @@
 // within the length announced, and reads no further while there is none; bytes at hand that find
 // no room (kept for a first size, or for a larger one) are let go and taken again in the widget's
 // turn. A picture on screen goes before the others (row icons of rows not shown) wherever it waits.
-// A fetch ends below a minimum rate and at a deadline. A decoding it no longer needs (another
-// address, the widget gone) is dropped. A fetch that failed on the way (the link, a time-out, the
-// server's own trouble) pauses its address for all the widgets that show it (PictureRetries::
-// shared(): a few seconds, longer after each failure, until one succeeds); meanwhile they show
-// what a failed picture shows and ask nothing. Once the pause is over, a widget that is shown
-// tries again by itself, so that a picture in sight comes back when its host does, and one that
-// is not tries when it is next shown, laid out or given the same address; one widget tries for
-// all, the others waiting for its outcome. A picture refused, or an address that is not found, is
-// not tried again.
+// A fetch ends below a minimum rate, at a deadline, and when its answer's head has not ended a
+// few seconds after its request. A decoding it no longer needs (another address, the widget
+// gone) is dropped. A fetch that failed on the way (the link, a time-out, the server's own
+// trouble) pauses its address for all the widgets that show it (PictureRetries::shared(): a few
+// seconds, longer after each failure, until one succeeds); meanwhile they show what a failed
+// picture shows and ask nothing. Once the pause is over, a widget that is shown tries again by
+// itself, so that a picture in sight comes back when its host does, and one that is not tries
+// when it is next shown, laid out or given the same address; one widget tries for all, the others
+// waiting for its outcome. A picture refused, or an address that is not found, is not tried
+// again.
 class NetworkImage : public QWidget {
   Q_OBJECT
 

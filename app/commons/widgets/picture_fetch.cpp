@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "commons/network/answer_head_guard.h"
 #include "commons/network/answer_length.h"
 
 // The room the pictures' queue keeps for pictures on screen holds one fetch at its most.
@@ -42,6 +43,11 @@ TransferRateGuard::Limits& PictureFetch::minimumRate() {
 
 std::chrono::milliseconds& PictureFetch::deadline() {
   static std::chrono::milliseconds limit{60'000};
+  return limit;
+}
+
+std::chrono::milliseconds& PictureFetch::headLimit() {
+  static std::chrono::milliseconds limit{10'000};
   return limit;
 }
 
@@ -90,8 +96,10 @@ void PictureFetch::start() {
     }
     take();
   });
-  // A peer that trickles the picture would keep its slot, its room and the placeholder for ever.
+  // A peer that trickles the picture would keep its slot, its room and the placeholder for ever;
+  // one that sends a head without end, a core of the network stack as well.
   guardTransferRate(reply, minimumRate(), [this] { fail(true); });
+  guardAnswerHead(*reply, headLimit(), [this] { fail(true); });
   _deadline.start(deadline(), [this] { fail(true); });
 }
 

@@ -24,7 +24,8 @@
 // PictureDecodeQueue): room held ends in a picture fetched or in a failure of the fetch's own.
 // When the room cannot grow, the fetch reads no further (the network stack holds no more than the
 // read-ahead, and the peer waits) until its turn for room comes. Pictures on screen go first: for
-// a slot, for room, and on the connection.
+// a slot, for room, and on the connection. A head that has not ended within a few seconds of the
+// request ends the fetch as a failure on the way.
 class PictureFetch : public QObject {
   Q_OBJECT
 
@@ -52,6 +53,9 @@ class PictureFetch : public QObject {
   static TransferRateGuard::Limits& minimumRate();
   // The longest a fetch may take from its first request on, whatever its rate; tests shorten it.
   static std::chrono::milliseconds& deadline();
+  // The longest the answer's head may take once the request has gone (see guardAnswerHead);
+  // tests shorten it.
+  static std::chrono::milliseconds& headLimit();
 
   // After a failure: whether it came on the way (the link, a time-out, the server's own trouble),
   // so that a later fetch of the address may give the picture; not when the picture was refused.

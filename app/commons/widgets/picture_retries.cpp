@@ -5,8 +5,8 @@
 
 #include "commons/utils/clock.h"
 
-PictureRetries::PictureRetries(int capacity, QObject* parent)
-    : QObject(parent), _capacity(std::max(capacity, 1)) {}
+PictureRetries::PictureRetries(int capacity, int bound, QObject* parent)
+    : QObject(parent), _capacity(std::max(capacity, 1)), _bound(std::max(bound, _capacity)) {}
 
 bool PictureRetries::paused(const QString& address) const {
   const auto found = _entries.find(address);
@@ -19,6 +19,8 @@ bool PictureRetries::begin(const QString& address, Trial& trial) {
   const auto found = _entries.find(address);
   if (found == _entries.end()) return true;
   trial.reset();
+  // Tried, the address is not quiet: it stays until its trial has ended.
+  _byEnd.erase({found->second.until, address});
   found->second.trial = ++_lastTrial;
   _trials.emplace(_lastTrial, address);
   trial = Trial(this, _lastTrial);
@@ -32,19 +34,26 @@ std::chrono::milliseconds PictureRetries::pauseAfter(int failures) {
 }
 
 void PictureRetries::failed(const QString& address, std::chrono::milliseconds begunAt) {
-  Entry& entry = _entries[address];
+  const auto [at, added] = _entries.try_emplace(address);
+  Entry& entry = at->second;
   if (entry.failures > 0 && begunAt <= entry.failedAt) return;
+  if (!added && entry.trial == 0) _byEnd.erase({entry.until, address});
   const std::chrono::milliseconds now = Clock::instance().now();
   entry.failedAt = now;
   entry.until = now + pauseAfter(++entry.failures);
   // Told, the trial is over: the next one comes once the pause is.
   entry.trial = 0;
+  _byEnd.emplace(entry.until, address);
   trim(address);
   announce(address);
 }
 
 void PictureRetries::succeeded(const QString& address) {
-  if (_entries.erase(address) > 0) announce(address);
+  const auto found = _entries.find(address);
+  if (found == _entries.end()) return;
+  if (found->second.trial == 0) _byEnd.erase({found->second.until, address});
+  _entries.erase(found);
+  announce(address);
 }
 
 int PictureRetries::failures(const QString& address) const {
@@ -68,6 +77,7 @@ void PictureRetries::end(quint64 id) {
   // may try now, unless the address is paused.
   if (found == _entries.end() || found->second.trial != id) return;
   found->second.trial = 0;
+  _byEnd.emplace(found->second.until, address);
   if (!paused(address)) announce(address);
 }
 
@@ -77,15 +87,24 @@ void PictureRetries::announce(const QString& address) {
 }
 
 void PictureRetries::trim(const QString& kept) {
-  while (std::ssize(_entries) > _capacity) {
-    auto first = _entries.end();
-    for (auto at = _entries.begin(); at != _entries.end(); ++at) {
-      if (at->first == kept || at->second.trial != 0) continue;
-      if (first == _entries.end() || at->second.until < first->second.until) first = at;
-    }
-    if (first == _entries.end()) return;
-    _entries.erase(first);
+  auto at = _byEnd.begin();
+  // Quiet addresses first: their pause ended long ago and no fetch has tried them since. One
+  // whose pause has just ended is kept: its picture in sight is about to try it.
+  const std::chrono::milliseconds now = Clock::instance().now();
+  while (std::ssize(_entries) > _capacity && at != _byEnd.end() && at->first + quiet <= now) {
+    forget(at, kept);
   }
+  // Then, only against a flood of addresses, the pauses that end first.
+  while (std::ssize(_entries) > _bound && at != _byEnd.end()) forget(at, kept);
+}
+
+void PictureRetries::forget(ByEnd::iterator& at, const QString& kept) {
+  if (at->second == kept) {
+    ++at;
+    return;
+  }
+  _entries.erase(at->second);
+  at = _byEnd.erase(at);
 }
 
 PictureRetries& PictureRetries::shared() {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <chrono>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "commons/utils/claim.h"
 
@@ -15,8 +17,12 @@
 // at every change of the user's data) nor once for each picture of it. Once a pause is over, one
 // fetch of the address tries it again (its trial) while the others wait for the outcome.
 // A final answer (an address not found, a picture refused) is no failure on the way and is not
-// kept here. Time is the process's clock (Clock), which only its callers wait on: it holds no
-// timer, and may outlive a test's clock. One thread (the one it lives on).
+// kept here. An address keeps its pause for as long as it fails and is asked for, however many
+// addresses fail with it (a tree of phones can show a picture for each): only addresses nobody
+// has tried for long after their pause are forgotten to keep the count bounded, those quiet the
+// longest first.
+// Time is the process's clock (Clock), which only its callers wait on: it holds no timer, and may
+// outlive a test's clock. One thread (the one it lives on).
 class PictureRetries : public QObject {
   Q_OBJECT
 
@@ -25,8 +31,13 @@ class PictureRetries : public QObject {
   // fetch's outcome was told (the fetch was dropped), so that another fetch may try.
   using Trial = Claim<PictureRetries>;
 
-  // At most `capacity` addresses are kept: past it, the one whose pause ended first is forgotten.
-  explicit PictureRetries(int capacity = sharedCapacity, QObject* parent = nullptr);
+  // Past `capacity` addresses, those that are quiet (no fetch has tried them for `quiet` after
+  // their pause ended) are forgotten, the one whose pause ended first first; an address still
+  // paused, being tried or just out of its pause is kept. Only past `bound` addresses in all (a
+  // flood of addresses failing within a few pauses, which no screen of pictures asks for) do the
+  // others go too, the one whose pause ends first first.
+  explicit PictureRetries(int capacity = sharedCapacity, int bound = sharedBound,
+                          QObject* parent = nullptr);
 
   // Whether a fetch of `address` must not begin now: its pause is not over, or its trial is
   // under way.
@@ -50,6 +61,9 @@ class PictureRetries : public QObject {
   static constexpr std::chrono::milliseconds firstPause{2'000};
   static constexpr std::chrono::milliseconds longestPause{120'000};
   static constexpr int sharedCapacity = 1024;
+  static constexpr int sharedBound = 16 * 1024;
+  // How long after its pause an address no fetch has tried since counts as quiet.
+  static constexpr std::chrono::milliseconds quiet = longestPause;
   // The pauses of the network pictures (UI thread).
   static PictureRetries& shared();
 
@@ -71,12 +85,19 @@ class PictureRetries : public QObject {
 
   void end(quint64 id);
   void announce(const QString& address);
-  // Forgets the address whose pause ended first, without a trial under way and other than
-  // `kept`, while there are more than the capacity.
+  // Keeps the count of addresses within the capacity and the bound (see the constructor),
+  // forgetting anything but `kept`.
   void trim(const QString& kept);
+  // The addresses without a trial under way, by the end of their pause: the order in which they
+  // are forgotten.
+  using ByEnd = std::set<std::pair<std::chrono::milliseconds, QString>>;
+  // Forgets the address at `at` unless it is `kept`, and moves on to the next.
+  void forget(ByEnd::iterator& at, const QString& kept);
 
   int _capacity;
+  int _bound;
   std::map<QString, Entry> _entries;
+  ByEnd _byEnd;
   std::map<quint64, QString> _trials;  // the address of each trial under way
   quint64 _lastTrial = 0;
 };

@@ -18,6 +18,7 @@
 #include <utility>
 #include <variant>
 
+#include "commons/network/answer_head_guard.h"
 #include "commons/network/answer_length.h"
 #include "commons/network/http/answer_budget.h"
 #include "commons/network/http/answer_intake.h"
@@ -33,7 +34,7 @@ namespace {
 // for other requests meanwhile.
 constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
 
-enum class Expiry { none, connect, idle, deadline };
+enum class Expiry { none, connect, head, idle, deadline };
 
 QNetworkRequest makeRequest(const QUrl& url, const HttpHeaders& headers) {
   QNetworkRequest request(url);
@@ -124,6 +125,10 @@ QString tooLargeText() {
 
 QString crowdedText() { return QStringLiteral("answer refused: too many long answers at once"); }
 
+QString headlessText(std::chrono::milliseconds limit) {
+  return QStringLiteral("answer head not received within %1 s").arg(double(limit.count()) / 1000.0);
+}
+
 // A body cut short that Qt finished as whole: told in Qt's own words for a cut.
 QString cutText() { return QCoreApplication::translate("QHttp", "Connection closed"); }
 
@@ -191,6 +196,10 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
       *expiry = Expiry::deadline;
       reply->abort();
     });
+    guardAnswerHead(*reply, timeouts.head, [&reply, expiry] {
+      *expiry = Expiry::head;
+      reply->abort();
+    });
     // Qt Network may let go of the reply's connections on its own thread: each carries its
     // order there.
     const auto stillAlive = thread_handoff::Carry([&idleTimer] { idleTimer.start(); });
@@ -223,6 +232,7 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
       throw refusal(failure, tooLargeText());
     }
     if (intake.stopped() == AnswerIntake::Stop::refused) throw refusal(failure, crowdedText());
+    if (*expiry == Expiry::head) throw refusal(failure, headlessText(timeouts.head));
     if (*expiry != Expiry::none) {
       // Past the deadline the answer is as late as one that stopped coming.
       failure.kind = *expiry == Expiry::connect ? TransportError::Kind::connectionTimeout

@@ -16,7 +16,8 @@
 // against the system's roots and the host name. A request that is not connected within the
 // connect time-out, receives nothing for the idle time-out, or has not ended within the total
 // time (a server that sends a byte now and then never runs into the idle time-out), fails with
-// a time-out instead of hanging.
+// a time-out instead of hanging; one whose answer's head has not ended within the head's limit
+// (a server sending head lines without end, or silent that long) fails with the network failure.
 // Redirects are followed (at most five) only while they are no less safe: never from HTTPS to
 // anything else, never to a scheme other than HTTP(S), and a request body (a password, a code)
 // is sent again only to the origin it was meant for; "Authorization" survives a redirect only
@@ -34,8 +35,11 @@
 // deadline.
 struct HttpTimeouts {
   std::chrono::milliseconds connect{15'000};  // until the request has been sent
-  // Without any byte received after that; also the longest a wait for room to receive lasts
-  // while the answer memory does not move.
+  // From the request sent until the answer's head has ended: a head that never ends fails soon,
+  // with the network failure, and so does a server silent for that long (see guardAnswerHead).
+  std::chrono::milliseconds head{10'000};
+  // Without any byte received once the request has been sent; also the longest a wait for room
+  // to receive lasts while the answer memory does not move.
   std::chrono::milliseconds idle{60'000};
   // From the call's start to its answer's last byte, redirects included: the longest answer
   // (about 11 MB) arrives in it over a link of 300 kbit/s.
