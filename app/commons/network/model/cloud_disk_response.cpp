@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr auto eachDataField = [](auto& r, auto&& field) {
+constexpr auto eachCloudDiskDataField = [](auto& r, auto&& field) {
   field("storageTotal", r.storageTotal);
   field("storage", r.storage);
 };
@@ -16,10 +16,12 @@ constexpr auto eachCloudDiskResponseField = [](auto& r, auto&& field) {
 }  // namespace
 
 CloudDiskData CloudDiskData::fromJson(const Json& json) {
-  return record_fields::readRecord<CloudDiskData>(json, eachDataField);
+  return record_fields::readRecord<CloudDiskData>(json, eachCloudDiskDataField);
 }
 
-Json CloudDiskData::toJson() const { return record_fields::writeRecord(*this, eachDataField); }
+Json CloudDiskData::toJson() const {
+  return record_fields::writeRecord(*this, eachCloudDiskDataField);
+}
 
 CloudDiskResponse CloudDiskResponse::fromJson(const Json& json) {
   return record_fields::readRecord<CloudDiskResponse>(json, eachCloudDiskResponseField);

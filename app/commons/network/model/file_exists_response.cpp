@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr auto eachDataField = [](auto& r, auto&& field) {
+constexpr auto eachFileExistsDataField = [](auto& r, auto&& field) {
   field("id", r.id);
   field("appName", r.appName);
   field("appStore", r.appStore);
@@ -29,10 +29,12 @@ constexpr auto eachFileExistsResponseField = [](auto& r, auto&& field) {
 }  // namespace
 
 FileExistsData FileExistsData::fromJson(const Json& json) {
-  return record_fields::readRecord<FileExistsData>(json, eachDataField);
+  return record_fields::readRecord<FileExistsData>(json, eachFileExistsDataField);
 }
 
-Json FileExistsData::toJson() const { return record_fields::writeRecord(*this, eachDataField); }
+Json FileExistsData::toJson() const {
+  return record_fields::writeRecord(*this, eachFileExistsDataField);
+}
 
 FileExistsResponse FileExistsResponse::fromJson(const Json& json) {
   json_reader::requireObject(json, "FileExistsResponse");
