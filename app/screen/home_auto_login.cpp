@@ -6,7 +6,6 @@
 #include "commons/global.h"
 #include "commons/network/app_exception.h"
 #include "commons/network/http/call_session.h"
-#include "commons/network/request/utils/user_module.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/utils/varno_dialog.h"
 #include "provider/device_data_sync.h"
@@ -16,6 +15,7 @@
 #include "provider/scheduled_task_starter.h"
 #include "provider/user_data.h"
 #include "screen/device/device_expire_confirmation_dialog.h"
+#include "screen/user/account/account_flow.h"
 
 namespace {
 
@@ -42,19 +42,10 @@ QCoro::Task<void> logInAgain(ProviderContainer* container, QPointer<QWidget> scr
   session.login({.token = token});
 
   DialogService::instance().showLoading(QStringLiteral("自动登录更新用户数据..."));
-  auto request = user_module::userInfo();
-  UserInfoResponse answer;
-  // Whether this answer ended the session: the forced logout has run by now, and it ended by
-  // opening the login dialog, under the notice it showed.
-  bool answerEndedSession = false;
-  try {
-    answer = co_await std::move(request);
-  } catch (const CallOfEndedSession& ended) {
-    if (!ended.endingAnswer) throw;
-    answer.code = ended.endingAnswer->code;
-    answer.msg = ended.endingAnswer->msg;
-    answerEndedSession = true;
-  }
+  // When this answer ended the session, the forced logout has run by now, and it ended by opening
+  // the login dialog, under the notice it showed.
+  auto request = account_flow::requestOwnUserRecord();
+  auto [answer, answerEndedSession] = co_await std::move(request);
   if (answer.code == 401) {
     DialogService::instance().closeLoading();
     *loading = false;

@@ -8,7 +8,6 @@
 #include "commons/detached_task.h"
 #include "commons/global.h"
 #include "commons/network/http/call_session.h"
-#include "commons/network/request/utils/user_module.h"
 #include "commons/utils/assets.h"
 #include "commons/utils/dialog_service.h"
 #include "commons/utils/overlay/overlay_host.h"
@@ -109,17 +108,9 @@ QCoro::Task<void> SwitchUserDialog::_getUserInfo(QString account) {
                                              : std::nullopt;
     container->read<UserDataNotifier>().login({.token = token});
     DialogService::instance().showLoading(QStringLiteral("更新用户数据..."));
-    auto request = user_module::userInfo();
-    UserInfoResponse answer;
-    try {
-      answer = co_await std::move(request);
-    } catch (const CallOfEndedSession& ended) {
-      // This answer ended the session: the forced logout and its notice have shown by now, and
-      // the switch then tells what it came to.
-      if (!ended.endingAnswer) throw;
-      answer.code = ended.endingAnswer->code;
-      answer.msg = ended.endingAnswer->msg;
-    }
+    // A refusal that ended the session is told after the notice of its end.
+    auto request = account_flow::requestOwnUserRecord();
+    UserInfoResponse answer = (co_await std::move(request)).answer;
     if (answer.code == 200) {
       container->read<UserDataNotifier>().login({.data = std::move(answer.data)});
       auto sync = container->read<DeviceDataSync>().syncDevicesData();

@@ -166,4 +166,18 @@ QCoro::Task<void> finishPasswordChange(ProviderContainer* container) {
   login_dialog::show();
 }
 
+QCoro::Task<OwnUserRecord> requestOwnUserRecord() {
+  auto request = user_module::userInfo();
+  OwnUserRecord record;
+  try {
+    record.answer = co_await std::move(request);
+  } catch (const CallOfEndedSession& ended) {
+    if (!ended.endingAnswer) throw;
+    record.answer.code = ended.endingAnswer->code;
+    record.answer.msg = ended.endingAnswer->msg;
+    record.endedSession = true;
+  }
+  co_return record;
+}
+
 }  // namespace account_flow

@@ -14,6 +14,7 @@
 
 #include "commons/network/model/api_response.h"
 #include "commons/network/model/base_response.h"
+#include "commons/network/model/user_info_response.h"
 #include "commons/widgets/varno_dialog_builder.h"
 
 class ProviderContainer;
@@ -81,6 +82,16 @@ void offerWeakPasswordNotice(ProviderContainer& container, const QString& accoun
 // Shows "更新用户数据...", fetches the user record and puts it into the session. A refusal
 // forgets the account's token and throws the answer's code and msg.
 QCoro::Task<void> loadUserRecord(ProviderContainer* container, QString account);
+
+// The user record asked for with the token that a switch of account or the automatic login has
+// just put into the session. Its answer comes back even when it ended that session (the service
+// refused the token): the forced logout and its notice have run by then, and the flow says after
+// them what its request came to. Any other end of the session unwinds the flow silently.
+struct OwnUserRecord {
+  UserInfoResponse answer;
+  bool endedSession = false;  // the answer ended the session
+};
+QCoro::Task<OwnUserRecord> requestOwnUserRecord();
 
 // The end of a successful password reset or change: the session is cleared (no logout request),
 // "resetPasswordDialog" closes, "修改成功，请重新登录" is shown and the login dialog opens.
