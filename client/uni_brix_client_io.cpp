@@ -40,8 +40,10 @@ void UniBrixClientIO::connect(const char* token, const char* url, const char* po
   if (vendorStack()) {
     if (!_vendorClient) _vendorClient = create_IBrixClient();
     if (!_vendorClient) return;
-    std::string address = "http://" + std::string(url ? url : "");
-    if (port && *port) address += ":" + std::string(port);
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) of a literal put before a
+    // temporary string.
+    std::string address = std::string("http://") + (url ? url : "");
+    if (port && *port) address.append(":").append(port);
     _vendorClient->connect(token, address.c_str(), podId, width, height, bitrate, fps, flag);
     return;
   }

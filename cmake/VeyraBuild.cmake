@@ -41,9 +41,10 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-# Warnings as errors, for the trees CI builds (scripts/test, scripts/tsan: clang). The outside
-# headers come from system folders, whose warnings the compilers do not show, so only our own
-# code can fail the build. A precompiled header that cannot be used costs time, not correctness.
+# Warnings as errors, for the trees CI builds (scripts/test, scripts/tsan: clang) and for a GCC
+# tree a developer checks a change in (README). The outside headers come from system folders,
+# whose warnings the compilers do not show, so only our own code can fail the build. A
+# precompiled header that cannot be used costs time, not correctness.
 option(VEYRA_WERROR "Make the compiler's warnings errors" OFF)
 if(VEYRA_WERROR)
   add_compile_options(-Werror -Wno-error=invalid-pch)

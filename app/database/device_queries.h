@@ -16,12 +16,12 @@
 // devices within a group. A sort type of exactly "DESC" sorts that field descending; anything
 // else ascending. Other field names are ignored.
 struct DeviceListFilter {
-  std::optional<QString> groupId;
-  std::optional<QString> groupSortField;
-  std::optional<QString> groupSortType;
-  std::optional<QString> keyword;  // matched inside the name; "%" and "_" act as wildcards
-  std::optional<QString> sortField;
-  std::optional<QString> sortType;
+  std::optional<QString> groupId{};
+  std::optional<QString> groupSortField{};
+  std::optional<QString> groupSortType{};
+  std::optional<QString> keyword{};  // matched inside the name; "%" and "_" act as wildcards
+  std::optional<QString> sortField{};
+  std::optional<QString> sortType{};
 };
 
 // The SELECTs of the device lists and the group summary. Only rows of the service's own

@@ -12,9 +12,9 @@
 
 // One refresh of the device tables from the server, as the sync runs it.
 struct DeviceSyncRequest {
-  std::optional<QString> groupId;  // one group, or none for every group
-  bool withDetail = false;         // the devices too, not only the groups
-  std::optional<qint64> withScheduledTaskStatus;
+  std::optional<QString> groupId{};  // one group, or none for every group
+  bool withDetail = false;           // the devices too, not only the groups
+  std::optional<qint64> withScheduledTaskStatus{};
 
   bool operator==(const DeviceSyncRequest&) const = default;
 };

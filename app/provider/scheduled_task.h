@@ -23,11 +23,11 @@ QString scheduledTaskName(ScheduledTask task);
 
 // One banner or pop-up of a promotion.
 struct ActivityInfo {
-  QString id;
-  QString imageUrl;  // the picture's address
-  QString routeStr;  // where a click leads
-  std::optional<QString> description;
-  std::optional<QStringList> activitySkuIds;
+  QString id{};
+  QString imageUrl{};  // the picture's address
+  QString routeStr{};  // where a click leads
+  std::optional<QString> description{};
+  std::optional<QStringList> activitySkuIds{};
 
   bool operator==(const ActivityInfo&) const = default;
 };

@@ -57,7 +57,12 @@ std::string StackFrame::toString() const {
   const std::string& where = file.empty() ? module : file;
   if (!where.empty()) {
     text += " (" + where;
-    if (line > 0) text += ":" + std::to_string(line);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of a literal put before
+    // a temporary string.
+    if (line > 0) {
+      text += ':';
+      text += std::to_string(line);
+    }
     text += ")";
   }
   return text;
@@ -218,8 +223,12 @@ void WriteStackTrace(int fd, int skip) {
 
 std::string StackTrace::toString() const {
   std::string text;
-  for (std::size_t i = 0; i < _frames.size(); ++i) {
-    text += "#" + std::to_string(i) + "   " + _frames[i].toString() + "\n";
+  for (std::size_t i = 0; i < _frames.size(); ++i) {  // appended piece by piece, as above
+    text += '#';
+    text += std::to_string(i);
+    text += "   ";
+    text += _frames[i].toString();
+    text += '\n';
   }
   return text;
 }

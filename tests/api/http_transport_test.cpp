@@ -431,7 +431,9 @@ TEST_F(Transport, AnswersReadOffTheCallersThreadReachItInOrderEachWithItsOwn) {
       const HttpResponse answer = co_await std::move(sending);
       EXPECT_EQ(QThread::currentThread(), caller);
       landed.push_back(answer.data.at("i").get<int>());
-      if (i % 2 == 1) EXPECT_EQ(answer.data.at("pad").get<std::string>().size(), 300u * 1024);
+      if (i % 2 == 1) {
+        EXPECT_EQ(answer.data.at("pad").get<std::string>().size(), 300u * 1024);
+      }
     }
   };
   test_support::runTask(inTurn());

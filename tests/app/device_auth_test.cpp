@@ -102,12 +102,12 @@ TEST_F(DeviceAuthTest, DurationAndFieldRulesDecideTheButton) {
   EXPECT_TRUE(page->confirmButton()->isEnabled());
   EXPECT_FALSE(page->durationFields()->isVisibleTo(page));
 
-  for (const QString& account : {"a", "a-b", "手机号"}) {
+  for (const QString& account : QStringList{"a", "a-b", "手机号"}) {
     type(page, "account", account);
     EXPECT_FALSE(page->confirmButton()->isEnabled()) << account.toStdString();
   }
   type(page, "account", "ab");
-  for (const QString& code : {"12345", "1234567", "12345!"}) {
+  for (const QString& code : QStringList{"12345", "1234567", "12345!"}) {
     type(page, "securityCode", code);
     EXPECT_FALSE(page->confirmButton()->isEnabled()) << code.toStdString();
   }

@@ -154,7 +154,9 @@ TEST_F(TrustedDevicesTest, HeadingsAndActivityEntriesTakeOneLineEach) {
       const QRect box(row->mapTo(hosts.get(), QPoint()), row->size());
       EXPECT_LE(box.height(), line + 16) << "entry " << i << " is " << box.height() << " high";
       // Only a thin line between entries.
-      if (previous) EXPECT_LE(box.top() - previous->bottom(), 4) << "a gap above entry " << i;
+      if (previous) {
+        EXPECT_LE(box.top() - previous->bottom(), 4) << "a gap above entry " << i;
+      }
       previous = box;
     }
   }

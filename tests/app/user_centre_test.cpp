@@ -204,7 +204,9 @@ TEST_F(UserCentreTest, AccountBlockShowsWhatTheRecordHas) {
     EXPECT_EQ(part("changePassword") != nullptr, c.changePassword);
     EXPECT_EQ(part("emailSetting") != nullptr, c.emailParts);
     EXPECT_EQ(part("email") != nullptr, c.emailParts);
-    if (c.emailParts) EXPECT_EQ(textOf("email"), "邮箱: a@b.cn");
+    if (c.emailParts) {
+      EXPECT_EQ(textOf("email"), "邮箱: a@b.cn");
+    }
     EXPECT_NE(part("securityCode"), nullptr);
     EXPECT_EQ(textOf("verificationState"), c.verification);
     EXPECT_EQ(screen->tabLabels().size(), QString(c.verification) == "已开启" ? 4 : 3);

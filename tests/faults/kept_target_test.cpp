@@ -89,8 +89,12 @@ TEST(KeptTarget, AChangedTargetStaysAndTheDownloadIsSavedBesideIt) {
       QTemporaryDir folder;
       ASSERT_TRUE(folder.isValid());
       const QString target = folder.filePath(c.file);
-      if (c.atStart == Standing::file) ASSERT_TRUE(put(target, before));
-      if (c.atStart == Standing::folder) ASSERT_TRUE(QDir().mkpath(target + "/kept"));
+      if (c.atStart == Standing::file) {
+        ASSERT_TRUE(put(target, before));
+      }
+      if (c.atStart == Standing::folder) {
+        ASSERT_TRUE(QDir().mkpath(target + "/kept"));
+      }
       std::optional<PlainRenamesOnly> fileSystem;
       if (plainRenamesOnly) fileSystem.emplace();
       const FileState atStart = FileState::of(target);

@@ -294,7 +294,7 @@ TEST_F(PagedTableTest, GoToFieldIgnoresTheShownPageZeroAndNumbersAboveTheCount) 
   auto* table = makeTable();
   auto* pager = makePager(table);
   const std::size_t before = records.requests.size();
-  for (const QString& text : {"1", "0", "41", "999"}) {
+  for (const QString& text : QStringList{"1", "0", "41", "999"}) {
     pager->goToField()->controller()->setText(text);
     advance(600ms);
   }

@@ -122,7 +122,9 @@ class ObsChannelTest : public testing::Test {
         [](const MethodCall&, std::unique_ptr<engine::MethodResult> result) { result->Success(); });
     misc = std::make_unique<ui_framework::FrameworkThread>("Global Misc Thread",
                                                            ui_framework::kThreadGlobalMisc);
-    if (startMiscThread) ASSERT_TRUE(misc->Start());
+    if (startMiscThread) {
+      ASSERT_TRUE(misc->Start());
+    }
   }
   void TearDown() override {
     misc.reset();

@@ -295,7 +295,9 @@ void MakeHostile(const QString& path, Hostile form,
   ASSERT_TRUE(QDir().mkdir(folder));
   ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
   planted.push_back(PlantLock(folder + "/lumo_mobile.lock"));
-  if (form == Hostile::kLink) ASSERT_TRUE(QFile::link(folder, path));
+  if (form == Hostile::kLink) {
+    ASSERT_TRUE(QFile::link(folder, path));
+  }
   if (form == Hostile::kOtherUsers) {
     ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
   }
@@ -512,7 +514,9 @@ TEST(RunnerProcess, ASecondStartLeavesTheRunningInstancesLockAndLogFilesAlone) {
     auto first =
         install.startAs(c.program, c.hidden ? QStringList{"warn", "hidden"} : QStringList{"warn"});
     ASSERT_TRUE(install.waitForEvent("warned"));
-    if (!c.hidden) ASSERT_TRUE(install.waitForEvent("shown"));
+    if (!c.hidden) {
+      ASSERT_TRUE(install.waitForEvent("shown"));
+    }
     const QString lock = install.file("runtime/lumo_mobile.lock");
     ASSERT_EQ(LockHolder(lock), first->processId());
     const QString log = install.file("logs/lumo-running.log");

@@ -310,7 +310,9 @@ TEST(FramePacer, ManyPacersShareAFewThreadsAndStopCleanly) {
   for (int i = 0; i < kPacers; ++i) {
     EXPECT_FALSE(counted[i].overlapped.load()) << i;
     EXPECT_EQ(counted[i].calls.load(), stopped[i]) << i << " produced after its stop";
-    if (i % 2 == 1) EXPECT_EQ(counted[i].calls.load(), 0) << i << " was paused";
+    if (i % 2 == 1) {
+      EXPECT_EQ(counted[i].calls.load(), 0) << i << " was paused";
+    }
   }
   std::lock_guard lock(mutex);
   EXPECT_LE(threads.size(), 4u);

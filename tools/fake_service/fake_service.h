@@ -40,7 +40,7 @@ struct Reply {
   // With the charset, as the service sends it; it also keeps the server library from
   // compressing large answers (brotli at its slowest level takes seconds for megabytes).
   std::string contentType = "application/json;charset=UTF-8";
-  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::pair<std::string, std::string>> headers{};
   bool neverAnswer = false;  // keep the connection open without answering until stop()
 
   static Reply json(const nlohmann::ordered_json& body, int status = 200);

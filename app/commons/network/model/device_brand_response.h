@@ -9,17 +9,17 @@
 
 // One handset model of a brand.
 struct MobileBrandList {
-  std::optional<QString> paasBrandId;  // the model's id, sent as brandId by the model change
-  std::optional<QString> brandName;
-  std::optional<QString> propertyName;
-  std::optional<std::int64_t> brandLevel;
-  std::optional<std::int64_t> parentId;
-  std::optional<std::int64_t> sort;
-  std::optional<std::int64_t> status;
-  std::optional<std::int64_t> deleted;
-  std::optional<QString> createTime;
-  std::optional<QString> updateTime;
-  Json mobileBrandList;  // kept as received
+  std::optional<QString> paasBrandId{};  // the model's id, sent as brandId by the model change
+  std::optional<QString> brandName{};
+  std::optional<QString> propertyName{};
+  std::optional<std::int64_t> brandLevel{};
+  std::optional<std::int64_t> parentId{};
+  std::optional<std::int64_t> sort{};
+  std::optional<std::int64_t> status{};
+  std::optional<std::int64_t> deleted{};
+  std::optional<QString> createTime{};
+  std::optional<QString> updateTime{};
+  Json mobileBrandList{};  // kept as received
 
   static MobileBrandList fromJson(const Json& json);
 };

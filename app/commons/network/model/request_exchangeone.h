@@ -7,8 +7,8 @@
 
 // Renewal of one phone by an exchange code.
 struct RequestExchangeOne {
-  std::optional<QString> exchangeCode;   // left out when absent
-  std::optional<QString> userProductId;  // the phone to renew
+  std::optional<QString> exchangeCode{};   // left out when absent
+  std::optional<QString> userProductId{};  // the phone to renew
 
   Json toJson() const;
 };

@@ -9,8 +9,8 @@
 
 // Renewal of phones: {"skuId", "userProductIds", "renewalSeconds": null}.
 struct RequestOrderRenew {
-  std::optional<QString> skuId;                        // the chosen renewal SKU
-  std::optional<std::vector<QString>> userProductIds;  // the phones to renew
+  std::optional<QString> skuId{};                        // the chosen renewal SKU
+  std::optional<std::vector<QString>> userProductIds{};  // the phones to renew
 
   Json toJson() const;
 };

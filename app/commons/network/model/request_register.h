@@ -7,9 +7,9 @@
 
 // Registration, sent as the query.
 struct RequestRegister {
-  std::optional<QString> code;  // the SMS code
-  std::optional<QString> mobile;
-  std::optional<QString> password;
+  std::optional<QString> code{};  // the SMS code
+  std::optional<QString> mobile{};
+  std::optional<QString> password{};
 
   template <class Self, class Field>
   static void fields(Self& self, Field&& field) {

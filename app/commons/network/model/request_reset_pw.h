@@ -7,8 +7,8 @@
 
 // Change of password while logged in.
 struct RequestResetPw {
-  std::optional<QString> code;      // the code received
-  std::optional<QString> password;  // the new password
+  std::optional<QString> code{};      // the code received
+  std::optional<QString> password{};  // the new password
 
   template <class Self, class Field>
   static void fields(Self& self, Field&& field) {

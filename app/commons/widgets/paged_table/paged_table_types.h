@@ -23,7 +23,7 @@ struct PagedTableColumn {
 
 // One cell: a text with its look, or a view built for it (buttons, pictures, pills).
 struct PagedTableCell {
-  QString text;
+  QString text{};
   Qt::Alignment alignment = Qt::AlignCenter;
   std::optional<QColor> color{};
   bool bold = false;

@@ -14,10 +14,10 @@ class VarnoTextButton;
 // account, the address shown for the e-mail channel and the password typed at the login, which
 // is only remembered.
 struct SecondVerifyTarget {
-  std::optional<int> isCheckEmail;
-  QString mobile;
-  std::optional<QString> email;
-  std::optional<QString> password;
+  std::optional<int> isCheckEmail{};
+  QString mobile{};
+  std::optional<QString> email{};
+  std::optional<QString> password{};
 
   // Sent as the request's kind: isCheckEmail, 0 when none.
   int kind() const { return isCheckEmail.value_or(0); }
