@@ -514,7 +514,9 @@ TEST_F(HostileEnds, AHeadThatNeverEndsFailsSoon) {
     if (!held) ++figures.survived;
     if (!held && !c.picture) ++figures.toldAndKept;
     EXPECT_TRUE(failed) << text.toStdString();
-    if (c.hangsUp) EXPECT_TRUE(hungUp) << "the client did not hang up";
+    if (c.hangsUp) {
+      EXPECT_TRUE(hungUp) << "the client did not hang up";
+    }
   }
   PictureFetch::headLimit() = pictureHeadLimit;
   Global::apiBase = QString::fromStdString(service.baseUrl());

@@ -43,7 +43,7 @@ struct CallOfEndedSession {
   // The envelope's code and msg of the call's own answer, when that answer ended the session.
   struct EndingAnswer {
     int code = 0;
-    std::optional<QString> msg;
+    std::optional<QString> msg{};
   };
   // Set only for the call whose answer ended the session, not for an outcome that came after
   // the end: an account's own flow (a switch, the automatic login) says after the notice what

@@ -8,25 +8,25 @@
 
 // One version of the PC client.
 struct PcUpgradeInfo {
-  std::optional<QString> createTime;
-  std::optional<QString> updateTime;
-  std::optional<QString> id;
-  std::optional<QString> name;
-  std::optional<std::int64_t> packageType;
-  std::optional<QString> code;
-  std::optional<QString> parentId;
-  std::optional<std::int64_t> versionCode;  // sent as decimal text; required
-  std::optional<QString> versionName;
-  std::optional<std::int64_t> status;
-  std::optional<QString> url;  // the installer; its last path segment names the download
-  std::optional<QString> wgt;
-  std::optional<QString> content;  // release notes
-  std::optional<QString> iosOnline;
-  std::optional<QString> appStoreUrl;
-  std::optional<std::int64_t> adminVersion;
-  std::optional<QString> resVersionCode;
-  std::optional<QString> resVersionName;
-  std::optional<QString> resUrl;
+  std::optional<QString> createTime{};
+  std::optional<QString> updateTime{};
+  std::optional<QString> id{};
+  std::optional<QString> name{};
+  std::optional<std::int64_t> packageType{};
+  std::optional<QString> code{};
+  std::optional<QString> parentId{};
+  std::optional<std::int64_t> versionCode{};  // sent as decimal text; required
+  std::optional<QString> versionName{};
+  std::optional<std::int64_t> status{};
+  std::optional<QString> url{};  // the installer; its last path segment names the download
+  std::optional<QString> wgt{};
+  std::optional<QString> content{};  // release notes
+  std::optional<QString> iosOnline{};
+  std::optional<QString> appStoreUrl{};
+  std::optional<std::int64_t> adminVersion{};
+  std::optional<QString> resVersionCode{};
+  std::optional<QString> resVersionName{};
+  std::optional<QString> resUrl{};
 
   template <class Self, class Field>
   static void fields(Self& self, Field&& field) {
