@@ -84,7 +84,8 @@ void CopiedPrograms::prepare(QProcessEnvironment& environment) const {
     const QRegularExpressionMatch found = named.match(options);
     if (!found.hasMatch()) continue;
     const QString copy = QDir(_folder).filePath(name.toLower() + QStringLiteral(".supp"));
-    if (found.captured(2) != copy) CopyFile(found.captured(2), copy);
+    // Copied once: every launch of the folder's programs names the same file.
+    if (found.captured(2) != copy && !QFileInfo::exists(copy)) CopyFile(found.captured(2), copy);
     options.replace(found.capturedStart(2), found.capturedLength(2), copy);
     environment.insert(name, options);
   }

@@ -36,19 +36,22 @@ QCoro::Task<void> onUploadProgress(engine::EncodableValue arguments) {
   co_return;
 }
 
+// Whether `list` holds the task `taskId` (a queued record's fileName).
+bool holdsTask(const TransferDataServices& list, const QString& taskId) {
+  const std::vector<FileChannel> queued = list.uploadFileList();
+  return std::any_of(queued.begin(), queued.end(),
+                     [&taskId](const FileChannel& task) { return task.fileName == taskId; });
+}
+
 // Whether the transfer list holds the task of a result event; without the list (no provider
-// reference) every task counts as held.
+// reference) every task counts as held. Read without failing: the list handles a malformed event.
 bool listsTask(const engine::EncodableValue& arguments) {
   TransferDataServices* list = transfers();
   if (list == nullptr) return true;
   const auto* map = std::get_if<engine::EncodableMap>(&arguments);
   const engine::EncodableValue* taskId = map ? channel_arguments::find(*map, "taskId") : nullptr;
   const auto* text = taskId ? std::get_if<std::string>(taskId) : nullptr;
-  if (text == nullptr) return false;
-  const QString name = QString::fromStdString(*text);
-  const std::vector<FileChannel> queued = list->uploadFileList();
-  return std::any_of(queued.begin(), queued.end(),
-                     [&name](const FileChannel& task) { return task.fileName == name; });
+  return text != nullptr && holdsTask(*list, QString::fromStdString(*text));
 }
 
 void onDownloadProgress(const engine::EncodableValue& arguments) {
@@ -98,10 +101,8 @@ QCoro::Task<void> WindowsObsChannel::queueAndSend(QString filePath, QString appN
   flow.check();
   const QString md5Name = fileMd5 + extension;
   const QString taskId = _folder + QLatin1Char('/') + md5Name;
-  if (TransferDataServices* list = transfers()) {
-    for (const FileChannel& queued : list->uploadFileList()) {
-      if (queued.fileName == taskId) co_return;
-    }
+  if (TransferDataServices* list = transfers(); list != nullptr && holdsTask(*list, taskId)) {
+    co_return;
   }
 
   std::int64_t fileType = 2;

@@ -224,8 +224,7 @@ QCoro::Task<void> uploadPicked(FileRoadVariant variant, ProviderContainer& conta
       auto handling = handleFile(messages, container, file, hasher, flow);
       co_await std::move(handling);
     } catch (const std::exception& error) {
-      sessionEnded = flow.ended();
-      if (!sessionEnded) messages.errorThrown(QString::fromUtf8(error.what()));
+      if (!flow.ended()) messages.errorThrown(QString::fromUtf8(error.what()));
     } catch (const CallOfEndedSession&) {
       sessionEnded = true;
     }
