@@ -123,7 +123,7 @@ TEST_F(HttpClient, SendsTheClientHeadersAndJsonContentTypeOnAGet) {
     EXPECT_EQ(request.header(name), value) << name;
   }
   EXPECT_TRUE(request.body.empty());
-  // Qt never sends a header with an empty value: without a session there is no token to send.
+  // Without a session the token is sent empty (which the loopback service does not record).
   EXPECT_EQ(request.header("Authorization"), "");
 }
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -23,6 +21,8 @@
 #include "commons/network/http/http_transport.h"
 #include "commons/network/http/interceptors.h"
 #include "commons/network/http/network_thread.h"
+#include "commons/network/reader/answer_head.h"
+#include "commons/network/reader/network_reply.h"
 #include "fake_service.h"
 #include "long_answer_server.h"
 #include "offscreen_app.h"
@@ -194,6 +194,58 @@ TEST(DecodeBody, JsonWholeAnyOtherBodyAsTheTextOfItsStart) {
   EXPECT_EQ(decodeBody(QByteArray::fromStdString(list)).size(), 200'000u);
 }
 
+// An answer's head taken line by line: its status, reason and fields, interim answers left
+// behind, and its bytes bounded: a head of exactly the bound is taken, one byte more is refused,
+// interim answers counting with the final one.
+TEST(AnswerHead, TakesTheFinalHeadWithinItsBoundOfBytes) {
+  const auto filler = [](qint64 bytes) {  // one field line of `bytes` with its line end
+    return "X-Filler: " + std::string(std::size_t(bytes - 12), 'a') + "\r\n";
+  };
+  const std::string status = "HTTP/1.1 200 OK\r\n";
+  const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+  const qint64 room = AnswerHead::kMaxBytes - qint64(status.size()) - 2;  // 2: the blank line
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    AnswerHead::Taken last;
+  } cases[] = {
+      {"a head of exactly the bound", {status, filler(room), "\r\n"}, AnswerHead::Taken::ended},
+      {"a head one byte over it", {status, filler(room + 1), "\r\n"}, AnswerHead::Taken::tooLarge},
+      {"an interim answer counts with the final one",
+       {interim, status, filler(room - qint64(interim.size()) + 1), "\r\n"},
+       AnswerHead::Taken::tooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnswerHead head;
+    AnswerHead::Taken taken = AnswerHead::Taken::more;
+    for (const std::string& line : c.lines) {
+      taken = head.take(QByteArrayView(line.data(), qsizetype(line.size())));
+      if (taken != AnswerHead::Taken::more) break;
+    }
+    EXPECT_EQ(taken, c.last);
+  }
+
+  AnswerHead head;
+  for (const char* line :
+       {"HTTP/1.1 103 Early Hints\r\n", "Link: </a.css>\r\n", "\r\n",
+        "HTTP/1.1 418 I'm a teapot\r\n", "content-length:  42 \r\n", "Location: /x\r\n", "\r\n"}) {
+    head.take(line);
+  }
+  EXPECT_TRUE(head.ended());
+  EXPECT_EQ(head.status(), 418);
+  EXPECT_EQ(head.reason(), "I'm a teapot");
+  EXPECT_EQ(head.contentLength(), 42);
+  EXPECT_EQ(head.field("LOCATION"), "/x");
+  EXPECT_TRUE(head.field("Link").isNull()) << "a field of the interim answer was kept";
+  // A redirect followed: the next status line begins the next answer's head, with its own bound.
+  EXPECT_EQ(head.take("HTTP/1.1 200 OK\r\n"), AnswerHead::Taken::more);
+  EXPECT_FALSE(head.ended());
+  EXPECT_EQ(head.status(), 200);
+  EXPECT_FALSE(head.contentLength().has_value());
+  EXPECT_LT(head.bytes(), 32);
+}
+
 struct CreateCase {
   Kind kind;
   std::optional<int> status;
@@ -335,11 +387,6 @@ TEST_F(Transport, FailureKinds) {
 
   const TransportError slow = failure(request("GET", "/api/slow"), {.connect = 5s, .idle = 200ms});
   EXPECT_EQ(slow.kind, Kind::receiveTimeout);
-  // Silent past the head's limit: as late as a head that never ends, told as the network failure.
-  const TransportError headless =
-      failure(request("GET", "/api/slow"), {.connect = 5s, .head = 300ms, .idle = 60s});
-  EXPECT_EQ(headless.kind, Kind::other);
-  EXPECT_EQ(headless.message, QStringLiteral("answer head not received within 0.3 s"));
 
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -694,22 +741,23 @@ TEST_F(Transport, ARequestUnderWayWhenTheTransportEndsFailsAsCancelled) {
 }
 
 // What the application object's end does to every network thread: the exchange under way is
-// aborted and ends before close() returns (nothing of Qt Network runs on past it), and the next
+// aborted and ends before close() returns (nothing of its reader runs on past it), and the next
 // exchange starts the thread again.
 TEST_F(Transport, AClosedNetworkThreadEndsItsExchangesFirstAndStartsAgainWhenNeeded) {
   service.reply("GET", "/api/slow", Reply::hang());
   service.reply("GET", "/api/ok", Reply::envelope(200, nullptr));
   NetworkThread network;
+  using Failure = NetworkReply::Failure;
   struct Ended {
     std::atomic<bool> done{false};
-    std::atomic<int> error{-1};
+    std::atomic<Failure> failure{Failure::other};
   };
   auto get = [&](const char* path, const std::shared_ptr<Ended>& ended) {
     const QUrl url(QString::fromStdString(service.baseUrl() + path));
-    network.run([url, ended](QNetworkAccessManager& manager, std::function<void()> done) {
-      QNetworkReply* reply = manager.get(QNetworkRequest(url));
-      QObject::connect(reply, &QNetworkReply::finished, reply, [reply, ended, done] {
-        ended->error = reply->error();
+    network.run([url, ended](AnswerReader& reader, std::function<void()> done) {
+      auto* reply = new NetworkReply(reader, NetworkRequest{.url = url});
+      QObject::connect(reply, &NetworkReply::finished, reply, [reply, ended, done] {
+        ended->failure = reply->failure();
         ended->done = true;
         reply->deleteLater();
         done();
@@ -722,12 +770,12 @@ TEST_F(Transport, AClosedNetworkThreadEndsItsExchangesFirstAndStartsAgainWhenNee
   ASSERT_TRUE(service.waitForRequests(1, 20s));
   network.close();
   EXPECT_TRUE(slow->done) << "close() returned before the exchange under way had ended";
-  EXPECT_EQ(slow->error, QNetworkReply::OperationCanceledError);
+  EXPECT_EQ(slow->failure, Failure::cancelled);
 
   auto next = std::make_shared<Ended>();
   get("/api/ok", next);
   EXPECT_TRUE(QTest::qWaitFor([&] { return next->done.load(); }, 20000));
-  EXPECT_EQ(next->error, QNetworkReply::NoError);
+  EXPECT_EQ(next->failure, Failure::none);
 }
 
 }  // namespace

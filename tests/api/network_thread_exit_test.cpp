@@ -1,10 +1,9 @@
 // A process that ends with exit() while its application object lives on (as a test program's
-// does): its network threads must be closed before the statics that Qt Network made during the
-// first exchange are destroyed, or an exchange still under way or queued runs on destroyed ones.
+// does): its network threads must be closed before the statics made during the first exchange
+// (the TLS library's, as the first connection is set up) are destroyed, or an exchange still
+// under way or queued runs on destroyed ones.
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -14,12 +13,13 @@
 #include <mutex>
 
 #include "commons/network/http/network_thread.h"
+#include "commons/network/reader/network_reply.h"
 #include "offscreen_app.h"
 
 namespace {
 
-// A port nobody listens on: every request to it fails at once, after Qt Network has built all
-// it needs to send one (over TLS, so the default TLS configuration too).
+// A port nobody listens on: every request to it fails at once, after the reader has built all
+// it needs to send one (over TLS, so the TLS library's state too).
 QUrl closedPortUrl() {
   QTcpServer probe;
   probe.listen(QHostAddress::LocalHost);
@@ -39,7 +39,7 @@ void checkTheThreadEnded() {
 }
 
 // The child's whole life: its first exchange waits until the check is registered, then makes
-// Qt Network build what a request needs; exit() follows once the request has ended.
+// the reader build what a request needs; exit() follows once the request has ended.
 [[noreturn]] void exitAfterTheFirstExchange() {
   test_support::offscreenApplication();
   const QUrl url = closedPortUrl();
@@ -51,14 +51,14 @@ void checkTheThreadEnded() {
   };
   static Gate gate;
   std::atomic<bool> ended{false};
-  network.run([url, &ended](QNetworkAccessManager& manager, std::function<void()> done) {
+  network.run([url, &ended](AnswerReader& reader, std::function<void()> done) {
     networkThread = QThread::currentThread();
     {
       std::unique_lock lock(gate.mutex);
       gate.opened.wait(lock, [] { return gate.open; });
     }
-    QNetworkReply* reply = manager.get(QNetworkRequest(url));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, &ended, done] {
+    auto* reply = new NetworkReply(reader, NetworkRequest{.url = url});
+    QObject::connect(reply, &NetworkReply::finished, reply, [reply, &ended, done] {
       ended = true;
       reply->deleteLater();
       done();

@@ -2,11 +2,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSslCertificate>
 #include <QTableWidget>
 
 #include "commons/download/file_download.h"
 #include "commons/executable_folder.h"
+#include "commons/network/reader/trusted_roots.h"
 #include "device_tools_fixture.h"
 #include "screen/device/clipboard/clipboard_dialog.h"
 #include "screen/device/clipboard/clipboard_file_name.h"
@@ -120,9 +120,7 @@ TEST_F(Clipboard, DownloadsOverHttpsOrHttpStayInsideTheDownloadsFolder) {
     const int before = int(messages.drain().size());
     fake_service::FakeService files({.tls = tls});
     files.start();
-    FileDownload::setExtraCaCertificates(
-        tls ? QSslCertificate::fromData(QByteArray::fromStdString(files.certificatePem()))
-            : QList<QSslCertificate>{});
+    trusted_roots::setExtra(tls ? QByteArray::fromStdString(files.certificatePem()) : QByteArray());
     files.reply("GET", "/f/clip%20one.txt",
                 Reply{.body = "clipboard bytes", .contentType = "text/plain"});
     service.reply("GET", kPaste,
@@ -149,7 +147,7 @@ TEST_F(Clipboard, DownloadsOverHttpsOrHttpStayInsideTheDownloadsFolder) {
         dialog->_downloadFile(QString::fromStdString(files.baseUrl()) + "/gone", "gone.txt"));
     EXPECT_TRUE(
         messages.drain(before + 2).mid(before).contains("toast ✗ [gone.txt]远程文件不存在"));
-    FileDownload::setExtraCaCertificates({});
+    trusted_roots::setExtra({});
     files.stop();
   }
 }

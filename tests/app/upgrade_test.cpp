@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +21,7 @@
 #include "commons/executable_folder.h"
 #include "commons/native/windows_manager_channel.h"
 #include "commons/network/model/pc_upgrade_response.h"
+#include "commons/network/reader/trusted_roots.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/utils/varno_dialog.h"
@@ -173,15 +173,14 @@ class UpgradeDialog : public Upgrade {
   void SetUp() override {
     Upgrade::SetUp();
     secure.start();
-    FileDownload::setExtraCaCertificates(
-        QSslCertificate::fromData(QByteArray::fromStdString(secure.certificatePem())));
+    trusted_roots::setExtra(QByteArray::fromStdString(secure.certificatePem()));
     PcUpgradingDialog::downloadOptions() = {.retries = 5, .retryDelay = 1ms};
     PcUpgradingDialog::processExit() = [this](int code) { exits << code; };
   }
   void TearDown() override {
     delete dialog;
     QDir(shippedUpdaterFolder()).removeRecursively();
-    FileDownload::setExtraCaCertificates({});
+    trusted_roots::setExtra({});
     PcUpgradingDialog::downloadOptions() = {};
     Upgrade::TearDown();
   }

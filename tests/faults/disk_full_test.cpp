@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -15,6 +14,7 @@
 #include "commons/download/file_download.h"
 #include "commons/executable_folder.h"
 #include "commons/global.h"
+#include "commons/network/reader/trusted_roots.h"
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/widgets/varno_dialog_builder.h"
 #include "fake_service.h"
@@ -99,11 +99,10 @@ class DiskFull : public testing::Test {
     host->show();
     OverlayHost::instance().install(host.get());
     files.start();
-    FileDownload::setExtraCaCertificates(
-        QSslCertificate::fromData(QByteArray::fromStdString(files.certificatePem())));
+    trusted_roots::setExtra(QByteArray::fromStdString(files.certificatePem()));
   }
   void TearDown() override {
-    FileDownload::setExtraCaCertificates({});
+    trusted_roots::setExtra({});
     OverlayHost::instance().install(nullptr);
   }
 

@@ -2,19 +2,13 @@
 // nobody vouches for (made with OpenSSL for this run) is refused with the certificate failure
 // text and never sees the request; a redirect to another origin carries no session token, one
 // that would resend a body elsewhere or leave HTTPS is not followed at all; an endless answer
-// is cut off, and so is a call or a picture whose answer's head never ends; an answer that ended
-// in an error (cut short by a closed connection, or a compressed body Qt refused to unpack) is a
-// failed call, with its status's own failure from 400 on, and a redirect it names is not
-// followed, while one without a body (a 204, a 304) is not cut whatever length it announces.
+// is cut off; an answer that ended in an error (cut short by a closed connection), or whose
+// compressed body unpacks to an answer the client refuses, is a failed call, with its status's own
+// failure from 400 on, and a redirect it names is not followed, while one without a body (a 204, a
+// 304) is not cut whatever length it announces.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSignalSpy>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTest>
 #include <algorithm>
 #include <array>
@@ -24,13 +18,13 @@
 #include <string>
 
 #include "commons/global.h"
-#include "commons/network/answer_length.h"
 #include "commons/network/app_exception.h"
 #include "commons/network/http/http.h"
 #include "commons/network/http/session_token.h"
+#include "commons/network/reader/answer_reader.h"
+#include "commons/network/reader/network_reply.h"
+#include "commons/network/reader/trusted_roots.h"
 #include "commons/network/request/utils/user_module.h"
-#include "commons/widgets/network_image.h"
-#include "commons/widgets/picture_fetch.h"
 #include "fake_service.h"
 #include "figures.h"
 #include "long_answer_server.h"
@@ -149,16 +143,14 @@ TEST_F(HostileEnds, RedirectToAnotherOriginCarriesNoToken) {
 class TrustedCertificate {
  public:
   explicit TrustedCertificate(const std::string& pem) {
-    QSslConfiguration trusting = _saved;
-    trusting.addCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(pem)));
-    QSslConfiguration::setDefaultConfiguration(trusting);
+    trusted_roots::setExtra(QByteArray::fromStdString(pem));
   }
-  ~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(_saved); }
+  ~TrustedCertificate() { trusted_roots::setExtra(_saved); }
   TrustedCertificate(const TrustedCertificate&) = delete;
   TrustedCertificate& operator=(const TrustedCertificate&) = delete;
 
  private:
-  QSslConfiguration _saved = QSslConfiguration::defaultConfiguration();
+  QByteArray _saved = trusted_roots::extra();
 };
 
 TEST_F(HostileEnds, LessSafeRedirectsAreNotFollowedAndNothingReachesTheOtherListener) {
@@ -323,10 +315,11 @@ std::string cutAnswerOf(const std::string& status, std::size_t body,
 }
 
 // Answers which did not arrive as their head said: a body cut by a closed connection, and
-// compressed bodies that unpack to hundreds of times their size, which Qt refuses to unpack. Each
-// is a failed call, never an answer made of what came (the part before the cut, or nothing at
-// all): with the network failure text, or from a status of 400 on with that status's own text.
-// A redirect whose body was cut is not followed. The same answers whole are taken.
+// compressed bodies that unpack to a thousand times their size (40 MiB, refused for its text
+// longer than any answer holds). Each is a failed call, never
+// an answer made of what came (the part before the cut, or nothing at all): with the network
+// failure text, or from a status of 400 on with that status's own text. A redirect whose body was
+// cut is not followed. The same answers whole are taken.
 TEST_F(HostileEnds, AnAnswerThatEndedInAnErrorIsAFailedCall) {
   fault_test::Figures figures{"answer that ended in an error", 0, 0, 0, "answers taken as whole"};
   constexpr std::size_t kCutAt = 50'000;
@@ -395,13 +388,13 @@ TEST_F(HostileEnds, AnAnswerThatEndedInAnErrorIsAFailedCall) {
   figures.report();
 }
 
-// Qt may finish a reply cut by its closed connection as if it were whole, without an error, when
-// it meets the closed socket before the read that would report the cut (seen with a few requests
-// in a thousand at once). The announced length tells such a cut, and only an uncompressed one:
-// Qt drops a packed answer's length as it unpacks it. An answer that has no body (a 204, a 304,
-// the answer to a HEAD) is never cut, whatever length it announces. Each reply here is read as Qt
-// hands it over.
-TEST_F(HostileEnds, ABodyShortOfItsAnnouncedLengthIsToldByTheLength) {
+// A reply cut by its closed connection is told by the reader as a cut answer, short of the end
+// its length or its framing announced, never as a whole one: a plain body cut short, a redirect
+// whose body was cut. The same answers whole are not, nor is one whose end is the connection's
+// (it announced no length), one packed by gzip (whose announced length is of the packed bytes),
+// nor an answer that has no body (a 204, a 304, the answer to a HEAD), whatever length it
+// announces. Each reply here is read as the reader hands it over.
+TEST_F(HostileEnds, ABodyShortOfItsAnnouncedLengthIsToldAsCut) {
   const std::string whole = envelopeOf(50'000);
   const std::string closeDelimited =
       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + whole;
@@ -423,18 +416,16 @@ TEST_F(HostileEnds, ABodyShortOfItsAnnouncedLengthIsToldByTheLength) {
        false},
       {"the answer to a HEAD", answerOf("", nullptr, 50'000), false, true},
   };
-  QNetworkAccessManager network;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fault_test::RawAnswerServer server(c.answer);
-    QNetworkRequest request(QUrl(QString::fromStdString(server.baseUrl() + "/answer")));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(c.head ? network.head(request) : network.get(request));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 60000));
-    const QByteArray body = reply->readAll();
-    EXPECT_EQ(endedShortOfItsLength(*reply, body.size()), c.cut)
-        << body.size() << " bytes, " << reply->errorString().toStdString();
+    NetworkReply reply(AnswerReader::gui(),
+                       {.method = c.head ? "HEAD" : "GET",
+                        .url = QUrl(QString::fromStdString(server.baseUrl() + "/answer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.isFinished(); }, 60000));
+    const QByteArray body = reply.readAll();
+    EXPECT_EQ(reply.failure() == NetworkReply::Failure::cut, c.cut)
+        << body.size() << " bytes, " << reply.errorText().toStdString();
   }
 }
 
@@ -459,68 +450,6 @@ TEST_F(HostileEnds, AnAnswerWithoutABodyIsNotCutWhateverLengthItAnnounces) {
               c.outcome);
   }
   Global::apiBase = QString::fromStdString(service.baseUrl());
-}
-
-// A head that never ends, of header lines of a kilobyte: a call fails soon with the network
-// failure text, long before its idle time-out (a minute, as in use), and a picture fails soon,
-// long before the network stack's own transfer time-out (30 s). Where the head comes at a pace the
-// client reads (a line each 10 ms here), the client hangs up too. As fast as loopback carries it,
-// Qt's reader of the head never returns to its loop (it reads a byte per system call for as long
-// as one is waiting): the call still fails in time, while that reader goes on until the server
-// stops.
-TEST_F(HostileEnds, AHeadThatNeverEndsFailsSoon) {
-  fault_test::Figures figures{"answer head that never ends", 0, 0, 0, "requests held"};
-  Http::instance().setTimeouts({.connect = 5s, .idle = 60s});
-  const std::chrono::milliseconds pictureHeadLimit = PictureFetch::headLimit();
-  PictureFetch::headLimit() = 2s;
-  const std::string line = "X-Filler: " + std::string(1012, 'a') + "\r\n";
-  const struct {
-    const char* name;
-    bool picture;
-    std::chrono::milliseconds pause;  // after each line
-    bool hangsUp;
-  } cases[] = {
-      {"a call, a line each 10 ms", false, 10ms, true},
-      {"a picture, a line each 10 ms", true, 10ms, true},
-      {"a call, lines as fast as loopback carries them", false, 0ms, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fault_test::RawAnswerServer endless("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n",
-                                        line, c.pause);
-    QElapsedTimer took;
-    took.start();
-    bool failed = false;
-    QString text;
-    if (c.picture) {
-      NetworkImage picture(QString(), QSize(24, 24));
-      QSignalSpy finished(&picture, &NetworkImage::loadFinished);
-      picture.setUrl(QString::fromStdString(endless.baseUrl() + "/banner.png"));
-      // Short of the transfer time-out, which ends it too.
-      failed = finished.wait(20'000) && !finished.first().first().toBool();
-    } else {
-      Global::apiBase = QString::fromStdString(endless.baseUrl());
-      text = failureText(HttpUtils::get(apiUrl("/api/userProduct/rewShiftList")));
-      failed = text.startsWith(QStringLiteral("(7)网络异常"));
-    }
-    const qint64 ms = took.elapsed();
-    ++figures.injected;
-    const bool hungUp = c.hangsUp && QTest::qWaitFor([&] { return endless.ended() == 1; }, 60'000);
-    std::printf("[ head     ] %s: %s after %.1f s, %lld KB of head sent%s\n", c.name,
-                failed ? "failed" : "not failed", double(ms) / 1000.0, endless.written() / 1024,
-                c.picture ? "" : (": " + text).toUtf8().constData());
-    const bool held = !failed || (c.hangsUp && !hungUp);
-    figures.lost += held ? 1 : 0;
-    if (!held) ++figures.survived;
-    if (!held && !c.picture) ++figures.toldAndKept;
-    EXPECT_TRUE(failed) << text.toStdString();
-    if (c.hangsUp) {
-      EXPECT_TRUE(hungUp) << "the client did not hang up";
-    }
-  }
-  PictureFetch::headLimit() = pictureHeadLimit;
-  Global::apiBase = QString::fromStdString(service.baseUrl());
-  figures.report();
 }
 
 }  // namespace

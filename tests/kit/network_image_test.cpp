@@ -306,7 +306,10 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
   ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 1; }, kWaitMs));
   EXPECT_TRUE(shown.loading());
   EXPECT_TRUE(shownFinished.isEmpty());
-  EXPECT_EQ(queue.heldBytes(), queue.budget());
+  // It read past its first read-ahead, in pieces as the link gave them, and holds no more room
+  // than there was.
+  EXPECT_GT(queue.heldBytes(), queue.budget() - PictureFetch::readAhead);
+  EXPECT_LE(queue.heldBytes(), queue.budget());
   others.reset();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shownFinished.isEmpty(); }, kWaitMs));
   EXPECT_TRUE(shown.showsPicture());

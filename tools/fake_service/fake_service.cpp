@@ -1,16 +1,14 @@
 #include "fake_service.h"
 
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "test_certificate.h"
 
 namespace fake_service {
 
@@ -21,53 +19,6 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-struct KeyAndCertificate {
-  EVP_PKEY* key = nullptr;
-  X509* certificate = nullptr;
-  ~KeyAndCertificate() {
-    X509_free(certificate);
-    EVP_PKEY_free(key);
-  }
-};
-
-// A throw-away certificate for 127.0.0.1 and localhost, valid for a day.
-void makeSelfSigned(KeyAndCertificate& out) {
-  out.key = EVP_EC_gen("P-256");
-  out.certificate = X509_new();
-  if (!out.key || !out.certificate) throw std::runtime_error("cannot create a test certificate");
-  X509* cert = out.certificate;
-  X509_set_version(cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
-  X509_set_pubkey(cert, out.key);
-  X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-  X509_set_issuer_name(cert, name);
-  X509V3_CTX context;
-  X509V3_set_ctx_nodb(&context);
-  X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
-  if (X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name,
-                                                "IP:127.0.0.1,DNS:localhost")) {
-    X509_add_ext(cert, san, -1);
-    X509_EXTENSION_free(san);
-  }
-  if (X509_sign(cert, out.key, EVP_sha256()) == 0) {
-    throw std::runtime_error("cannot sign the test certificate");
-  }
-}
-
-std::string toPem(X509* certificate) {
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_X509(bio, certificate);
-  char* data = nullptr;
-  const long size = BIO_get_mem_data(bio, &data);
-  std::string pem(data, static_cast<std::size_t>(size));
-  BIO_free(bio);
-  return pem;
 }
 
 }  // namespace
@@ -113,11 +64,10 @@ FakeService::FakeService() : FakeService(Options{}) {}
 
 FakeService::FakeService(Options options) : _options(options) {
   if (_options.tls) {
-    KeyAndCertificate material;
-    makeSelfSigned(material);
-    _certificatePem = toPem(material.certificate);
+    const TestCertificate material;
+    _certificatePem = material.pem();
     // The server takes its own references to the key and the certificate.
-    _server = std::make_unique<httplib::SSLServer>(material.certificate, material.key);
+    _server = std::make_unique<httplib::SSLServer>(material.certificate(), material.key());
   } else {
     _server = std::make_unique<httplib::Server>();
   }
@@ -148,6 +98,11 @@ FakeService::FakeService(Options options) : _options(options) {
   // One request per connection: a client's kept-alive connection would otherwise hold stop()
   // for the server's keep-alive time-out.
   _server->set_keep_alive_max_count(1);
+  if (_options.workers > 0) {
+    _server->new_task_queue = [workers = _options.workers] {
+      return new httplib::ThreadPool(std::size_t(workers));
+    };
+  }
   const std::string any = ".*";
   _server->Get(any, handler);
   _server->Post(any, handler);

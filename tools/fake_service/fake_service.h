@@ -59,6 +59,9 @@ class FakeService {
  public:
   struct Options {
     bool tls = false;  // HTTPS with a self-signed certificate made for this instance
+    // Requests answered at once (0: the server library's default): each route that waits holds
+    // one.
+    int workers = 0;
   };
 
   FakeService();

@@ -3,26 +3,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSslConfiguration>
 
 #include "commons/download/download_parts.h"
-#include "commons/network/answer_length.h"
+#include "commons/network/reader/answer_reader.h"
+#include "commons/network/reader/network_reply.h"
 
 namespace {
 
 constexpr qint64 kReadAheadBytes = 4 << 20;
-
-QList<QSslCertificate>& extraCaCertificates() {
-  static QList<QSslCertificate> certificates;
-  return certificates;
-}
-
-QNetworkAccessManager& network() {
-  static auto* manager = new QNetworkAccessManager();
-  return *manager;
-}
+// Nothing received for this long ends an attempt.
+constexpr std::chrono::milliseconds kIdleTimeout{60'000};
 
 // The downloads that have started and not ended, by runningKey.
 QHash<QString, FileDownload*>& runningDownloads() {
@@ -61,10 +51,6 @@ void FileDownload::unmarkRunning() {
     runningDownloads().erase(found);
   }
   _runningKey.clear();
-}
-
-void FileDownload::setExtraCaCertificates(QList<QSslCertificate> certificates) {
-  extraCaCertificates() = std::move(certificates);
 }
 
 FileDownload::FileDownload(QUrl url, QString folder, QString fileName, Options options,
@@ -114,27 +100,17 @@ void FileDownload::attempt() {
     setStatus(DownloadStatus::failed);
     return;
   }
-  QNetworkRequest request(_url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setTransferTimeout(60'000);
-  if (!extraCaCertificates().isEmpty()) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(extraCaCertificates());
-    request.setSslConfiguration(tls);
-  }
-  QNetworkReply* reply = network().get(request);
-  // Read ahead by a bounded amount only: left to itself the network thread takes the whole
-  // answer into memory whenever this thread is slower, and an answer longer than maxBytes is
-  // then read to its end before it can be refused.
+  // Redirects are followed while they are no less safe (never from HTTPS to plain HTTP).
+  NetworkRequest request{.url = _url, .followRedirects = true, .idleTimeout = kIdleTimeout};
+  auto* reply = new NetworkReply(AnswerReader::gui(), std::move(request));
+  // Read ahead by a bounded amount only: the answer waits at its peer while this thread is
+  // slower, and an answer longer than maxBytes is refused before much more of it has come.
   reply->setReadBufferSize(kReadAheadBytes);
   _reply = reply;
-  connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-    if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > _options.maxBytes) {
-      refuseTooLarge(reply);
-    }
+  connect(reply, &NetworkReply::metaDataChanged, this, [this, reply] {
+    if (reply->contentLength().value_or(0) > _options.maxBytes) refuseTooLarge(reply);
   });
-  connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+  connect(reply, &NetworkReply::readyRead, this, [this, reply] {
     if (_tooLarge) return;
     if (beyondBound(*reply)) {
       refuseTooLarge(reply);
@@ -145,21 +121,21 @@ void FileDownload::attempt() {
     // A short write (a full disk) ends the download at once: the rest would be lost as well.
     if (_part && !writePart(bytes)) reply->abort();
   });
-  connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+  connect(reply, &NetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
     emit progress(total > 0 ? double(received) / double(total) : -1.0);
   });
-  connect(reply, &QNetworkReply::finished, this, &FileDownload::finished);
+  connect(reply, &NetworkReply::finished, this, &FileDownload::finished);
   guardTransferRate(reply, _options.minimumRate, [this, reply] {
     _tooSlow = true;
     reply->abort();
   });
 }
 
-bool FileDownload::beyondBound(const QNetworkReply& reply) const {
+bool FileDownload::beyondBound(const NetworkReply& reply) const {
   return _received + reply.bytesAvailable() > _options.maxBytes;
 }
 
-void FileDownload::refuseTooLarge(QNetworkReply* reply) {
+void FileDownload::refuseTooLarge(NetworkReply* reply) {
   if (_tooLarge) return;
   _tooLarge = true;
   // Queued: the reply must not be finished inside its own signal.
@@ -168,17 +144,16 @@ void FileDownload::refuseTooLarge(QNetworkReply* reply) {
 }
 
 void FileDownload::finished() {
-  QNetworkReply* reply = _reply;
+  NetworkReply* reply = _reply;
   _reply = nullptr;
   if (reply == nullptr) return;
   reply->deleteLater();
-  const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const int httpStatus = reply->hasHead() ? reply->status() : 0;
   if (beyondBound(*reply)) _tooLarge = true;
   // A redirect left unfollowed (to a less safe address) is a failure too, and so is a body cut
-  // short that the reply took for whole.
-  const bool ok = reply->error() == QNetworkReply::NoError && httpStatus >= 200 &&
-                  httpStatus < 300 && !_tooLarge &&
-                  !endedShortOfItsLength(*reply, _received + reply->bytesAvailable());
+  // short of the end its head or framing announced.
+  const bool ok = reply->failure() == NetworkReply::Failure::none && httpStatus >= 200 &&
+                  httpStatus < 300 && !_tooLarge;
   if (ok && _part) {
     if (writePart(reply->readAll())) {
       if (_options.keepChangedTarget) {
@@ -199,8 +174,9 @@ void FileDownload::finished() {
     return;
   }
   // Trying again cannot help while the disk stays full, nor fetch a shorter file, nor make a
-  // peer that trickles its bytes send them faster.
-  if (_writeFailed || _tooLarge || _tooSlow) {
+  // peer that trickles its bytes send them faster or end a head that has no end.
+  if (_writeFailed || _tooLarge || _tooSlow ||
+      reply->failure() == NetworkReply::Failure::headTooLarge) {
     setStatus(DownloadStatus::failed);
     return;
   }

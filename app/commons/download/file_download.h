@@ -3,7 +3,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -13,8 +12,7 @@
 #include "commons/network/transfer_rate_guard.h"
 #include "commons/utils/clock_timer.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class NetworkReply;
 
 // How a download stands. Only the last three end it.
 enum class DownloadStatus { enqueued, running, complete, notFound, failed };
@@ -24,8 +22,9 @@ enum class DownloadStatus { enqueued, running, complete, notFound, failed };
 // own, flushed to disk and renamed over the file of its name once complete (ReplacingFile): an
 // interrupted download never looks like a finished one, and a file of that name from before
 // stays whole until the new one takes its place. A transport failure or a server error is tried
-// again, up to `retries` more times; a 404 answer is "not found" at once. A file longer than
-// `maxBytes` fails without a retry: at once when its length is announced, else as soon as that
+// again, up to `retries` more times; a 404 answer is "not found" at once. An answer whose head
+// runs past the reader's bound fails without a retry, and so does a file longer than
+// `maxBytes`: at once when its length is announced, else as soon as that
 // many bytes have come. An answer that falls below `minimumRate` (a peer trickling its bytes,
 // which the idle time-out never catches) fails without a retry, as another try would crawl
 // again. A download that has started and not ended is found by its address and file (running):
@@ -70,9 +69,6 @@ class FileDownload : public QObject {
   // not ended; null when there is none.
   static FileDownload* running(const QUrl& url, const QString& targetPath);
 
-  // Certificates to trust besides the system's (tests serve HTTPS with their own).
-  static void setExtraCaCertificates(QList<QSslCertificate> certificates);
-
  signals:
   void statusChanged(DownloadStatus status);
   void progress(double fraction);
@@ -83,9 +79,9 @@ class FileDownload : public QObject {
   void setStatus(DownloadStatus status);
   void retryOrFail();
   // Whether the body received and waiting to be read is longer than maxBytes.
-  bool beyondBound(const QNetworkReply& reply) const;
+  bool beyondBound(const NetworkReply& reply) const;
   // Ends the attempt whose answer is longer than maxBytes.
-  void refuseTooLarge(QNetworkReply* reply);
+  void refuseTooLarge(NetworkReply* reply);
   // Appends to the part file; false once any write of this attempt came up short.
   bool writePart(const QByteArray& bytes);
   // Makes this download the one `running` finds for its address and file, until it ends.
@@ -106,6 +102,6 @@ class FileDownload : public QObject {
   QString _runningKey;    // under which `running` finds it; empty when it does not
   FileState _targetAtStart;
   QString _savedPath;
-  QPointer<QNetworkReply> _reply;
+  QPointer<NetworkReply> _reply;
   ClockTimer _retry;
 };

@@ -1,9 +1,10 @@
 #include "commons/network/transfer_rate_guard.h"
 
-#include <QNetworkReply>
 #include <QObject>
 #include <algorithm>
 #include <utility>
+
+#include "commons/network/reader/network_reply.h"
 
 void TransferRateGuard::start(std::function<void()> tooSlow) {
   stop();
@@ -38,18 +39,18 @@ namespace {
 // The guard of one reply, a child of it.
 class ReplyRateWatch : public QObject {
  public:
-  ReplyRateWatch(QNetworkReply* reply, TransferRateGuard::Limits limits)
+  ReplyRateWatch(NetworkReply* reply, TransferRateGuard::Limits limits)
       : QObject(reply), guard(limits) {}
   TransferRateGuard guard;
 };
 
 }  // namespace
 
-void guardTransferRate(QNetworkReply* reply, TransferRateGuard::Limits limits,
+void guardTransferRate(NetworkReply* reply, TransferRateGuard::Limits limits,
                        std::function<void()> tooSlow) {
   auto* watch = new ReplyRateWatch(reply, limits);
-  QObject::connect(reply, &QNetworkReply::downloadProgress, watch,
+  QObject::connect(reply, &NetworkReply::downloadProgress, watch,
                    [watch](qint64 received, qint64) { watch->guard.progressed(received); });
-  QObject::connect(reply, &QNetworkReply::finished, watch, [watch] { watch->guard.stop(); });
+  QObject::connect(reply, &NetworkReply::finished, watch, [watch] { watch->guard.stop(); });
   watch->guard.start(std::move(tooSlow));
 }

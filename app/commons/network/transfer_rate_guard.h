@@ -7,7 +7,7 @@
 
 #include "commons/utils/clock_timer.h"
 
-class QNetworkReply;
+class NetworkReply;
 
 // Ends a transfer that has become too slow: one that received fewer than `minimumBytes` within
 // the last `window`. A peer that sends a byte now and then is never idle long enough for a
@@ -47,5 +47,5 @@ class TransferRateGuard {
 
 // Watches a reply's download with a guard of its own, which goes with the reply: `tooSlow` runs
 // when the reply falls below the minimum rate (the reply is left as it is: the caller ends it).
-void guardTransferRate(QNetworkReply* reply, TransferRateGuard::Limits limits,
+void guardTransferRate(NetworkReply* reply, TransferRateGuard::Limits limits,
                        std::function<void()> tooSlow);

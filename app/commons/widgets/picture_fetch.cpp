@@ -1,27 +1,14 @@
 #include "commons/widgets/picture_fetch.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <algorithm>
 #include <limits>
 #include <utility>
 
-#include "commons/network/answer_head_guard.h"
-#include "commons/network/answer_length.h"
+#include "commons/network/reader/answer_reader.h"
 
 // The room the pictures' queue keeps for pictures on screen holds one fetch at its most.
 static_assert(PictureDecodeQueue::sharedOnScreenShare ==
               PictureFetch::maxBytes + PictureFetch::readAhead);
-
-namespace {
-
-QNetworkAccessManager& pictureNetwork() {
-  static auto* manager = new QNetworkAccessManager();
-  return *manager;
-}
-
-}  // namespace
 
 PictureFetch::PictureFetch(const QUrl& address, Priority priority, PictureDecodeQueue::Claim room,
                            Done done, QObject* parent)
@@ -46,11 +33,6 @@ std::chrono::milliseconds& PictureFetch::deadline() {
   return limit;
 }
 
-std::chrono::milliseconds& PictureFetch::headLimit() {
-  static std::chrono::milliseconds limit{10'000};
-  return limit;
-}
-
 void PictureFetch::slotTaken() {
   PictureDecodeQueue& queue = PictureDecodeQueue::shared();
   // Room given with the fetch becomes its read-ahead, or goes when it cannot.
@@ -72,41 +54,38 @@ void PictureFetch::slotTaken() {
 }
 
 void PictureFetch::start() {
-  QNetworkRequest request(_address);
-  request.setTransferTimeout(30'000);
-  request.setPriority(_priority == Priority::onScreen ? QNetworkRequest::HighPriority
-                                                      : QNetworkRequest::NormalPriority);
-  QNetworkReply* reply = pictureNetwork().get(request);
+  // Redirects are followed while they are no less safe (never from HTTPS to plain HTTP).
+  NetworkRequest request{.url = _address, .followRedirects = true, .idleTimeout = idleTimeout};
+  auto* reply = new NetworkReply(AnswerReader::gui(), std::move(request));
   _reply = reply;
-  // What the network stack holds unread stays within the room kept ahead of the bytes read.
+  // What the reply holds unread stays within the room kept ahead of the bytes read.
   reply->setReadBufferSize(readAhead);
-  connect(reply, &QNetworkReply::metaDataChanged, this, [this] { announced(); });
-  connect(reply, &QNetworkReply::readyRead, this, [this] { take(); });
-  connect(reply, &QNetworkReply::finished, this, [this] {
+  connect(reply, &NetworkReply::metaDataChanged, this, [this] { announced(); });
+  connect(reply, &NetworkReply::readyRead, this, [this] { take(); });
+  connect(reply, &NetworkReply::finished, this, [this] {
     _replyEnded = true;
-    if (const QNetworkReply::NetworkError error = _reply->error();
-        error != QNetworkReply::NoError) {
-      fail(passing(error));
-      return;
-    }
-    // Cut on its way, though the reply took it for whole: the link's trouble, which may pass.
-    if (endedShortOfItsLength(*_reply, _fetched.size() + _reply->bytesAvailable())) {
-      fail(passing(QNetworkReply::RemoteHostClosedError));
+    const NetworkReply::Failure failure = _reply->failure();
+    const int status = _reply->hasHead() ? _reply->status() : 0;
+    if (failure != NetworkReply::Failure::none || status < 200 || status > 299) {
+      fail(passing(failure, status));
       return;
     }
     take();
   });
-  // A peer that trickles the picture would keep its slot, its room and the placeholder for ever;
-  // one that sends a head without end, a core of the network stack as well.
+  // A peer that trickles the picture would keep its slot, its room and the placeholder for ever.
   guardTransferRate(reply, minimumRate(), [this] { fail(true); });
-  guardAnswerHead(*reply, headLimit(), [this] { fail(true); });
   _deadline.start(deadline(), [this] { fail(true); });
 }
 
 void PictureFetch::announced() {
-  bool known = false;
-  const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-  if (!known || length < 0) return;
+  // An answer other than the picture is the end of the fetch; its body is not read.
+  if (const int status = _reply->status(); status < 200 || status > 299) {
+    fail(passing(NetworkReply::Failure::none, status));
+    return;
+  }
+  const std::optional<qint64> announcedLength = _reply->contentLength();
+  if (!announcedLength) return;
+  const qint64 length = *announcedLength;
   if (length > maxBytes) {
     fail(false);
     return;
@@ -137,11 +116,13 @@ void PictureFetch::waitForGrowth(qint64 wanted) {
       _priority, mostRoom());
 }
 
-bool PictureFetch::passing(QNetworkReply::NetworkError error) {
-  // The server's refusal of the address (not found, forbidden, gone, a scheme it does not
-  // speak) is its answer; the rest (the link, a time-out, the server's own trouble) may pass.
-  return error < QNetworkReply::ContentAccessDenied ||
-         error > QNetworkReply::ProtocolInvalidOperationError;
+bool PictureFetch::passing(NetworkReply::Failure failure, int status) {
+  // The server's refusal of the address (not found, forbidden, gone: a status from 400 to 499)
+  // is its answer, and so is an address of a scheme no reader speaks; the rest (the link, a
+  // time-out, the server's own trouble) may pass.
+  if (failure == NetworkReply::Failure::none) return status < 400 || status >= 500;
+  // An address the reader does not speak is refused for good.
+  return failure != NetworkReply::Failure::unsupported;
 }
 
 void PictureFetch::take() {
@@ -182,7 +163,7 @@ void PictureFetch::fail(bool passing) {
 
 void PictureFetch::release() {
   _deadline.stop();
-  if (QNetworkReply* reply = _reply) {
+  if (NetworkReply* reply = _reply) {
     _reply = nullptr;
     reply->disconnect(this);
     if (reply->isRunning()) reply->abort();

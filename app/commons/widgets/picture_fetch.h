@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -9,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "commons/network/reader/network_reply.h"
 #include "commons/network/transfer_rate_guard.h"
 #include "commons/utils/clock_timer.h"
 #include "commons/widgets/picture_decode_queue.h"
@@ -24,8 +24,8 @@
 // PictureDecodeQueue): room held ends in a picture fetched or in a failure of the fetch's own.
 // When the room cannot grow, the fetch reads no further (the network stack holds no more than the
 // read-ahead, and the peer waits) until its turn for room comes. Pictures on screen go first: for
-// a slot, for room, and on the connection. A head that has not ended within a few seconds of the
-// request ends the fetch as a failure on the way.
+// a slot and for room. The answer's head is bounded in bytes by the reader (AnswerReader): one
+// that runs past it ends the fetch as a failure on the way, and its connection is closed.
 class PictureFetch : public QObject {
   Q_OBJECT
 
@@ -53,9 +53,8 @@ class PictureFetch : public QObject {
   static TransferRateGuard::Limits& minimumRate();
   // The longest a fetch may take from its first request on, whatever its rate; tests shorten it.
   static std::chrono::milliseconds& deadline();
-  // The longest the answer's head may take once the request has gone (see guardAnswerHead);
-  // tests shorten it.
-  static std::chrono::milliseconds& headLimit();
+  // Nothing received for this long (once connected, while the fetch wants bytes) ends it.
+  static constexpr std::chrono::milliseconds idleTimeout{30'000};
 
   // After a failure: whether it came on the way (the link, a time-out, the server's own trouble),
   // so that a later fetch of the address may give the picture; not when the picture was refused.
@@ -75,8 +74,8 @@ class PictureFetch : public QObject {
   qint64 mostRoom() const;
   // Reads no further until its room is `wanted` large.
   void waitForGrowth(qint64 wanted);
-  // Whether a reply's error may pass, when tried again.
-  static bool passing(QNetworkReply::NetworkError error);
+  // Whether a failure with the answer's `status` (0: none came) may pass, when tried again.
+  static bool passing(NetworkReply::Failure failure, int status);
   void succeed();
   void fail(bool passing);
   // Lets go of the reply and of everything held for it.
@@ -88,7 +87,7 @@ class PictureFetch : public QObject {
   PictureFetchSlots::Slot _slot;
   PictureDecodeQueue::Claim _room;
   PictureDecodeQueue::Claim _waiting;  // for room to start, or to grow
-  QPointer<QNetworkReply> _reply;
+  QPointer<NetworkReply> _reply;
   QByteArray _fetched;
   std::optional<qint64> _announced;
   bool _replyEnded = false;

@@ -2,7 +2,6 @@
 
 #include <QCoro/QCoroFuture>
 #include <QFutureWatcher>
-#include <QNetworkReply>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -10,7 +9,7 @@
 
 #include "commons/network/http/http_transport.h"
 #include "commons/network/http/network_thread.h"
-#include "thread_handoff/carried.h"
+#include "commons/network/reader/network_reply.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ qint64 readAheadFor(qint64 bytes) {
 }  // namespace
 
 QCoro::Task<RoomWait> waitForRoom(QFuture<bool> room, AnswerMemory::Share& share,
-                                  QNetworkReply& reply, QDeadlineTimer deadline,
+                                  AnswerReader& reader, QDeadlineTimer deadline,
                                   std::chrono::milliseconds stallBound) {
   if (room.isFinished()) co_return room.result() ? RoomWait::given : RoomWait::refused;
   RoomWait ended = RoomWait::refused;
@@ -41,7 +40,7 @@ QCoro::Task<RoomWait> waitForRoom(QFuture<bool> room, AnswerMemory::Share& share
     ended = RoomWait::late;
     share.giveUp();
   });
-  NetworkThread::whenClosing(*reply.manager(), &late, [&] {
+  NetworkThread::whenClosing(reader, &late, [&] {
     ended = RoomWait::closed;
     share.giveUp();
   });
@@ -54,31 +53,25 @@ QCoro::Task<RoomWait> waitForRoom(QFuture<bool> room, AnswerMemory::Share& share
   co_return given ? RoomWait::given : ended;
 }
 
-AnswerIntake::AnswerIntake(QNetworkReply& reply, AnswerMemory::Share& share,
+AnswerIntake::AnswerIntake(NetworkReply& reply, AnswerMemory::Share& share,
                            std::chrono::milliseconds stallBound, std::function<void(bool)> waiting)
     : _reply(reply),
       _share(share),
       _stallBound(stallBound),
       _waiting(std::move(waiting)),
       _stall(share.memory(), stallBound, [this] { _share.giveUp(); }) {
-  // Qt reads ahead of this thread only this far, so that an answer cut off, or waiting for room,
-  // holds no more than that in the reply.
+  // The reply holds only this much unread, so that an answer cut off, or waiting for room, holds
+  // no more than that in it.
   reply.setReadBufferSize(kShortReadAhead);
-  // Qt Network may let go of the reply's connections on its own thread: each carries its order
-  // there.
-  QObject::connect(&reply, &QNetworkReply::metaDataChanged, &_context,
-                   thread_handoff::Carry([this] {
-                     if (announced() > HttpTransport::kMaxAnswerBytes) cutOff(Stop::tooLong);
-                   }));
-  QObject::connect(&reply, &QNetworkReply::readyRead, &_context,
-                   thread_handoff::Carry([this] { take(); }));
+  QObject::connect(&reply, &NetworkReply::metaDataChanged, &_context, [this] {
+    if (announced() > HttpTransport::kMaxAnswerBytes) cutOff(Stop::tooLong);
+  });
+  QObject::connect(&reply, &NetworkReply::readyRead, &_context, [this] { take(); });
 }
 
 qint64 AnswerIntake::size() const { return _body.size() + _reply.bytesAvailable(); }
 
-qint64 AnswerIntake::announced() const {
-  return _reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
-}
+qint64 AnswerIntake::announced() const { return _reply.contentLength().value_or(0); }
 
 qint64 AnswerIntake::most() const {
   const qint64 length = announced();
@@ -165,7 +158,7 @@ QCoro::Task<AnswerIntake::Rest> AnswerIntake::rest(QDeadlineTimer deadline) {
   }
   while (size() > _share.receivable()) {
     auto waiting =
-        waitForRoom(_share.receive(size(), size()), _share, _reply, deadline, _stallBound);
+        waitForRoom(_share.receive(size(), size()), _share, _reply.reader(), deadline, _stallBound);
     rest.wait = co_await std::move(waiting);
     if (rest.wait != RoomWait::given) co_return rest;
   }

@@ -12,7 +12,8 @@
 #include "commons/network/http/answer_memory.h"
 #include "commons/network/http/room_stall_watch.h"
 
-class QNetworkReply;
+class AnswerReader;
+class NetworkReply;
 
 // How a wait for room in the answer memory ended.
 enum class RoomWait {
@@ -23,17 +24,17 @@ enum class RoomWait {
 };
 
 // Waits for `room`, asked of `share`, until `deadline`, until the memory has not moved for
-// `stallBound` (none when 0) or until the network thread of `reply` starts closing; in those
-// cases the ask is given up. Resumes on the reply's thread, which calls it.
+// `stallBound` (none when 0) or until the network thread of `reader` starts closing; in those
+// cases the ask is given up. Resumes on the reader's thread, which calls it.
 QCoro::Task<RoomWait> waitForRoom(QFuture<bool> room, AnswerMemory::Share& share,
-                                  QNetworkReply& reply, QDeadlineTimer deadline,
+                                  AnswerReader& reader, QDeadlineTimer deadline,
                                   std::chrono::milliseconds stallBound);
 
 // Takes the body off a reply as it arrives, on the reply's thread, within the room that the
 // answer's share of the answer memory gives: room for the bytes that have arrived and for what
 // the reply may read ahead of them, growing in steps as they arrive, never beyond the answer's
-// announced length. While there is none, the bytes wait in the reply, which reads no further
-// ahead than its read buffer, and the server is held back; a wait during which the memory does
+// announced length. While there is none, the bytes wait in the reply, which holds no more than
+// its read buffer, and the server is held back; a wait during which the memory does
 // not move for the stall bound ends the answer as refused. The read-ahead is small while the
 // answer is short (AnswerMemory::kShortAnswer), so that a short answer stays short, and larger
 // once it is long. An answer longer than HttpTransport::kMaxAnswerBytes, announced or received,
@@ -44,7 +45,7 @@ class AnswerIntake {
 
   // `waiting` is called with true when the intake starts waiting for room, and with false each
   // time it has taken bytes. Both `reply` and `share` outlive the intake.
-  AnswerIntake(QNetworkReply& reply, AnswerMemory::Share& share,
+  AnswerIntake(NetworkReply& reply, AnswerMemory::Share& share,
                std::chrono::milliseconds stallBound, std::function<void(bool waiting)> waiting);
   AnswerIntake(const AnswerIntake&) = delete;
   AnswerIntake& operator=(const AnswerIntake&) = delete;
@@ -71,7 +72,7 @@ class AnswerIntake {
   // The room to hold with `bytes` received while the reply may read on.
   qint64 roomFor(qint64 bytes) const;
 
-  QNetworkReply& _reply;
+  NetworkReply& _reply;
   AnswerMemory::Share& _share;
   std::chrono::milliseconds _stallBound;
   std::function<void(bool)> _waiting;

@@ -1,11 +1,8 @@
 #include "commons/network/http/http_transport.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QTimer>
@@ -18,12 +15,12 @@
 #include <utility>
 #include <variant>
 
-#include "commons/network/answer_head_guard.h"
-#include "commons/network/answer_length.h"
 #include "commons/network/http/answer_budget.h"
 #include "commons/network/http/answer_intake.h"
 #include "commons/network/http/answer_memory.h"
 #include "commons/network/http/body_reader.h"
+#include "commons/network/reader/answer_reader.h"
+#include "commons/network/reader/network_reply.h"
 #include "commons/utils/off_thread.h"
 
 #include "thread_handoff/carried.h"
@@ -34,35 +31,33 @@ namespace {
 // for other requests meanwhile.
 constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
 
-enum class Expiry { none, connect, head, idle, deadline };
+enum class Expiry { none, connect, idle, deadline };
 
-QNetworkRequest makeRequest(const QUrl& url, const HttpHeaders& headers) {
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::ManualRedirectPolicy);
-  for (const auto& [name, value] : headers) request.setRawHeader(name.toUtf8(), value.toUtf8());
+NetworkRequest makeRequest(const QByteArray& method, const QUrl& url, const HttpHeaders& headers,
+                           const QByteArray& body) {
+  NetworkRequest request{.method = method, .url = url};
+  for (const auto& [name, value] : headers) request.headers.append({name.toUtf8(), value.toUtf8()});
+  request.body = body;
+  // The transport keeps its own times (see HttpTimeouts) and judges each redirect itself.
+  request.connectTimeout = std::chrono::milliseconds(0);
   return request;
 }
 
-TransportError::Kind kindOf(QNetworkReply::NetworkError error) {
+// The failure of a request that brought no answer.
+TransportError::Kind kindOf(NetworkReply::Failure failure) {
   using Kind = TransportError::Kind;
-  switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
+  using Failure = NetworkReply::Failure;
+  switch (failure) {
+    case Failure::connection:
       return Kind::connectionError;
-    case QNetworkReply::SslHandshakeFailedError:
-      return Kind::badCertificate;
-    case QNetworkReply::OperationCanceledError:
-      return Kind::cancelled;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
+    case Failure::connectTimeout:
+      return Kind::connectionTimeout;
+    case Failure::idleTimeout:
       return Kind::receiveTimeout;
+    case Failure::certificate:
+      return Kind::badCertificate;
+    case Failure::cancelled:
+      return Kind::cancelled;
     default:
       return Kind::other;
   }
@@ -125,13 +120,6 @@ QString tooLargeText() {
 
 QString crowdedText() { return QStringLiteral("answer refused: too many long answers at once"); }
 
-QString headlessText(std::chrono::milliseconds limit) {
-  return QStringLiteral("answer head not received within %1 s").arg(double(limit.count()) / 1000.0);
-}
-
-// A body cut short that Qt finished as whole: told in Qt's own words for a cut.
-QString cutText() { return QCoreApplication::translate("QHttp", "Connection closed"); }
-
 // A wait for room that did not end with the room: the failure it ends the call with.
 HttpTransportException roomless(TransportError failure, RoomWait wait) {
   if (wait == RoomWait::refused) return refusal(std::move(failure), crowdedText());
@@ -141,11 +129,18 @@ HttpTransportException roomless(TransportError failure, RoomWait wait) {
   return HttpTransportException(std::move(failure));
 }
 
-// One request with its redirects, on the network thread: the reply's bytes are read there as
+// Ends once `reply` has finished (at once when it has).
+QCoro::Task<void> finishedOf(NetworkReply& reply) {
+  if (reply.isFinished()) co_return;
+  auto finishing = qCoro(&reply, &NetworkReply::finished);  // named: see Http::get
+  co_await std::move(finishing);
+}
+
+// One request with its redirects, on the network thread: the answer's bytes are read there as
 // they arrive, and the answer is decoded there (a long one on a worker of the pool), each step
 // within the room the answer memory gives it.
-QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest request,
-                                   HttpTimeouts timeouts, std::shared_ptr<AnswerMemory> memory) {
+QCoro::Task<HttpResponse> exchange(AnswerReader& reader, HttpRequest request, HttpTimeouts timeouts,
+                                   std::shared_ptr<AnswerMemory> memory) {
   QUrl url(request.url);
   const QByteArray query = encodeQuery(request.query);
   if (!query.isEmpty()) {
@@ -154,7 +149,7 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
   }
   QByteArray method = request.method;
-  const std::shared_ptr<BodyReader> reader = std::move(request.reader);
+  const std::shared_ptr<BodyReader> bodyReader = std::move(request.reader);
   QByteArray body = encodeBody(request.body);
   HttpHeaders headers = request.headers;
 
@@ -165,22 +160,13 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
   const QDeadlineTimer deadline(timeouts.total);
 
   for (int hop = 0;; ++hop) {
-    // Connecting ends when the request has been sent; from then on, silence is what counts.
-    // The timers outlive the reply, whose connections to them end with it.
+    // Connecting ends when the connection is open; from then on, silence is what counts, and
+    // any byte that goes out or comes in is not silence. The timers outlive the reply.
     QTimer connectTimer;
     QTimer idleTimer;
     QTimer deadlineTimer;
     auto expiry = std::make_shared<Expiry>(Expiry::none);
-    // Without a body no data is passed at all: an empty upload keeps Qt from ever reporting
-    // the request as sent.
-    QNetworkRequest outgoing = makeRequest(url, headers);
-    // A POST or PUT without a body says so, or some servers wait for one.
-    if (body.isEmpty() && method != "GET") {
-      outgoing.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-    }
-    std::unique_ptr<QNetworkReply> reply(body.isEmpty()
-                                             ? manager.sendCustomRequest(outgoing, method)
-                                             : manager.sendCustomRequest(outgoing, method, body));
+    auto reply = std::make_unique<NetworkReply>(reader, makeRequest(method, url, headers, body));
     connectTimer.setSingleShot(true);
     idleTimer.setSingleShot(true);
     deadlineTimer.setSingleShot(true);
@@ -196,18 +182,10 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
       *expiry = Expiry::deadline;
       reply->abort();
     });
-    guardAnswerHead(*reply, timeouts.head, [&reply, expiry] {
-      *expiry = Expiry::head;
-      reply->abort();
+    QObject::connect(reply.get(), &NetworkReply::connected, reply.get(), [&] {
+      connectTimer.stop();
+      idleTimer.start();
     });
-    // Qt Network may let go of the reply's connections on its own thread: each carries its
-    // order there.
-    const auto stillAlive = thread_handoff::Carry([&idleTimer] { idleTimer.start(); });
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(),
-                     thread_handoff::Carry([&] {
-                       connectTimer.stop();
-                       idleTimer.start();
-                     }));
     // The answer's room in the answer memory, for its bytes and then its decoding. While it
     // waits for room, the silence is not the server's; a memory that stands still for as long
     // as the server may be silent ends the wait.
@@ -215,13 +193,14 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     AnswerIntake intake(*reply, *share, timeouts.idle, [&idleTimer](bool waiting) {
       waiting ? idleTimer.stop() : idleTimer.start();
     });
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), stillAlive);
+    QObject::connect(reply.get(), &NetworkReply::uploadProgress, reply.get(),
+                     [&idleTimer] { idleTimer.start(); });
     connectTimer.start(timeouts.connect);
     idleTimer.setInterval(timeouts.idle);
     deadlineTimer.start(
         std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
 
-    auto finishing = qCoro(reply.get()).waitForFinished();  // named: see Http::get
+    auto finishing = finishedOf(*reply);  // named: see Http::get
     co_await std::move(finishing);
     connectTimer.stop();
     idleTimer.stop();
@@ -232,7 +211,6 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
       throw refusal(failure, tooLargeText());
     }
     if (intake.stopped() == AnswerIntake::Stop::refused) throw refusal(failure, crowdedText());
-    if (*expiry == Expiry::head) throw refusal(failure, headlessText(timeouts.head));
     if (*expiry != Expiry::none) {
       // Past the deadline the answer is as late as one that stopped coming.
       failure.kind = *expiry == Expiry::connect ? TransportError::Kind::connectionTimeout
@@ -242,30 +220,25 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
 
     // Aborted for none of the reasons above: the transport is closing. The answer's head may
     // have come, but not all of its body.
-    if (reply->error() == QNetworkReply::OperationCanceledError) {
+    if (reply->failure() == NetworkReply::Failure::cancelled) {
       failure.kind = TransportError::Kind::cancelled;
       throw HttpTransportException(failure);
     }
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid()) {
-      failure.kind = kindOf(reply->error());
-      failure.message = stripAddresses(reply->errorString());
+    if (!reply->hasHead()) {
+      failure.kind = kindOf(reply->failure());
+      failure.message = stripAddresses(reply->errorText());
       throw HttpTransportException(failure);
     }
 
-    const int status = statusAttribute.toInt();
+    const int status = reply->status();
     // Below 400, an answer whose reply ended in an error failed on its way: its body was cut
-    // short (the connection closed before the length it announced) or could not be unpacked (Qt
-    // refuses a compressed body that unpacks to far more than its size). What came of it is not
-    // the answer, nor is a redirect it names followed. From 400 on the status alone is the
-    // failure, whatever became of a body that is never read.
-    if (status < 400) {
-      if (reply->error() != QNetworkReply::NoError) {
-        throw refusal(failure, stripAddresses(reply->errorString()));
-      }
-      if (endedShortOfItsLength(*reply, intake.size())) throw refusal(failure, cutText());
+    // short (the connection closed before the end its length or framing announced) or could not
+    // be unpacked. What came of it is not the answer, nor is a redirect it names followed. From
+    // 400 on the status alone is the failure, whatever became of a body that is never read.
+    if (status < 400 && reply->failure() != NetworkReply::Failure::none) {
+      throw refusal(failure, stripAddresses(reply->errorText()));
     }
-    const QByteArray location = reply->rawHeader("Location");
+    const QByteArray location = reply->header("Location");
     if (isRedirect(status) && !location.isEmpty()) {
       if (hop == HttpTransport::kMaxRedirects) {
         failure.kind = TransportError::Kind::other;
@@ -296,8 +269,7 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     if (status < 200 || status > 299) {
       failure.kind = TransportError::Kind::badResponse;
       failure.status = status;
-      const QString reason =
-          reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+      const QString reason = QString::fromLatin1(reply->reasonPhrase());
       if (!reason.isEmpty()) failure.statusText = reason;
       throw HttpTransportException(failure);
     }
@@ -324,14 +296,14 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, HttpRequest r
     // An answer beyond the budget is refused before anything is built from it.
     if (!shape.fits()) throw refusal(failure, shape.refusalText());
     // Decodes always end: a wait for one's room is bounded by the deadline only.
-    auto roomToDecode = waitForRoom(share->decode(shape.decodeCost()), *share, *reply, deadline,
+    auto roomToDecode = waitForRoom(share->decode(shape.decodeCost()), *share, reader, deadline,
                                     std::chrono::milliseconds(0));
     const RoomWait decoding = co_await std::move(roomToDecode);
     if (decoding != RoomWait::given) throw roomless(failure, decoding);
     if (!onWorker) co_return HttpResponse{status, decodeBody(bytes)};
-    auto parsing = offThread([held = std::move(bytes), reader]() mutable {
+    auto parsing = offThread([held = std::move(bytes), bodyReader]() mutable {
       const QByteArray answer = std::move(held);
-      return reader ? reader->read(answer) : decodeBody(answer);
+      return bodyReader ? bodyReader->read(answer) : decodeBody(answer);
     });
     nlohmann::ordered_json decoded = co_await std::move(parsing);
     co_return HttpResponse{status, std::move(decoded)};
@@ -343,12 +315,12 @@ using Outcome = std::variant<HttpResponse, std::exception_ptr>;
 // Runs one exchange on the network thread and leaves its outcome for the waiter: the outcome
 // is put in its slot before the promise finishes, and the waiter reads it only after that (an
 // order of Qt's, named on the slot).
-QCoro::Task<void> deliver(QNetworkAccessManager& manager, HttpRequest request,
-                          HttpTimeouts timeouts, std::shared_ptr<AnswerMemory> memory,
+QCoro::Task<void> deliver(AnswerReader& reader, HttpRequest request, HttpTimeouts timeouts,
+                          std::shared_ptr<AnswerMemory> memory,
                           std::shared_ptr<std::optional<Outcome>> outcome,
                           std::shared_ptr<QPromise<void>> answered, std::function<void()> ended) {
   try {
-    auto exchanging = exchange(manager, std::move(request), timeouts, std::move(memory));
+    auto exchanging = exchange(reader, std::move(request), timeouts, std::move(memory));
     HttpResponse response = co_await std::move(exchanging);
     outcome->emplace(std::in_place_index<0>, std::move(response));
   } catch (const HttpTransportException& failure) {
@@ -386,8 +358,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
   QFuture<void> answer = answered->future();
   answered->start();
   _network->run([request = std::move(request), timeouts = _timeouts, memory = _memory, outcome,
-                 answered](QNetworkAccessManager& manager, std::function<void()> ended) mutable {
-    auto delivering = deliver(manager, std::move(request), timeouts, std::move(memory), outcome,
+                 answered](AnswerReader& reader, std::function<void()> ended) mutable {
+    auto delivering = deliver(reader, std::move(request), timeouts, std::move(memory), outcome,
                               answered, std::move(ended));
     (void)delivering;  // runs to its end on its own
   });

@@ -2,20 +2,18 @@
 
 #include <openssl/crypto.h>
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
-#include <QSslSocket>
 #include <cstdlib>
 #include <memory>
 #include <set>
 
+#include "commons/network/reader/answer_reader.h"
 #include "thread_handoff/queued_call.h"
 
-// The manager and the exchanges in flight, all touched on the network thread only.
+// The reader and the exchanges in flight, all touched on the network thread only.
 namespace {
 void closeEveryThread();
-void closeAtExit(QObject* home);
+void closeAtExit();
 void closeAgainAtExit(std::once_flag& moment);
 std::once_flag firstExchangeStarted;
 std::once_flag firstExchangeEnded;
@@ -25,7 +23,7 @@ class NetworkThread::Home : public QObject {
   // OpenSSL keeps state per thread (its random generators, its error queue) and frees it when
   // the thread ends, but the thread's end is not waited for: QThread::wait() returns before it,
   // and a process may be gone by then. The state is let go here instead, on the network thread,
-  // after the manager and its connections: declared first, this goes last.
+  // after the reader and its connections: declared first, this goes last.
   struct TlsThreadState {
     ~TlsThreadState() { OPENSSL_thread_stop(); }
   } _tlsThreadState;
@@ -35,7 +33,7 @@ class NetworkThread::Home : public QObject {
     if (_closing) return;  // dropping the exchange answers its waiter (see HttpTransport)
     ++_inFlight;
     QPointer<Home> self(this);
-    exchange(_manager, [self] {
+    exchange(_reader, [self] {
       if (self) self->ended();
     });
     closeAgainAtExit(firstExchangeStarted);
@@ -45,9 +43,7 @@ class NetworkThread::Home : public QObject {
   // ends once every exchange has ended.
   void close() {
     _closing = true;
-    for (const QPointer<QNetworkReply>& reply : replies()) {
-      if (reply) reply->abort();
-    }
+    _reader.abortAll();
     delete _open;
     if (_inFlight == 0) finish();
   }
@@ -62,13 +58,7 @@ class NetworkThread::Home : public QObject {
     if (_closing && _inFlight == 0) finish();
   }
 
-  QList<QPointer<QNetworkReply>> replies() {
-    QList<QPointer<QNetworkReply>> found;
-    for (QNetworkReply* reply : _manager.findChildren<QNetworkReply*>()) found << reply;
-    return found;
-  }
-
-  // The manager goes with this object: the thread runs its deferred deletions as it ends.
+  // The reader goes with this object: the thread runs its deferred deletions as it ends.
   void finish() {
     if (_finished) return;
     _finished = true;
@@ -76,7 +66,7 @@ class NetworkThread::Home : public QObject {
     thread()->quit();
   }
 
-  QNetworkAccessManager _manager{this};
+  AnswerReader _reader{this};
   QPointer<QObject> _open = new QObject(this);
   int _inFlight = 0;
   bool _closing = false;
@@ -106,23 +96,20 @@ void closeEveryThread() {
 }
 
 // A process may end without destroying its application object (exit() with a window still up,
-// a test's lifelong application). The threads then close before the static objects of Qt go:
-// the TLS back end, loaded first on the network thread (`home`'s) while the caller waits, once,
-// as the first request did before, is torn down after this handler runs, not before.
-void closeAtExit(QObject* home) {
+// a test's lifelong application). The threads then close before the libraries' static state
+// goes: the reader's library and the TLS library it starts (whose own end at exit is registered
+// as it starts, with the first reader) are torn down after this handler runs, not before.
+void closeAtExit() {
   static std::once_flag registered;
-  std::call_once(registered, [home] {
-    thread_handoff::CallBlocking(home, [] { QSslSocket::supportsSsl(); });
-    std::atexit(closeEveryThread);
-  });
+  std::call_once(registered, [] { std::atexit(closeEveryThread); });
 }
 
-// Qt Network makes much of what an exchange reaches lazily, on the network thread, during the
-// first exchange (the default TLS configuration, the HTTP back end, the reply's decoders), and
-// those statics are destroyed at exit before every handler registered earlier, while the
-// thread could still be working with them. So the close is registered again once the first
-// exchange has started and once one has ended: the last registration runs first and closes the
-// threads while all of that still exists. Closing twice is harmless.
+// What an exchange reaches may also be made lazily, on the network thread, during the first
+// exchange (the TLS library's contexts and tables as the first connection is set up), and such
+// statics are destroyed at exit before every handler registered earlier, while the thread
+// could still be working with them. So the close is registered again once the first exchange
+// has started and once one has ended: the last registration runs first and closes the threads
+// while all of that still exists. Closing twice is harmless.
 void closeAgainAtExit(std::once_flag& moment) {
   std::call_once(moment, [] { std::atexit(closeEveryThread); });
 }
@@ -151,9 +138,9 @@ void NetworkThread::close() {
   _home = nullptr;  // deleted on the thread as it ended
 }
 
-void NetworkThread::whenClosing(QNetworkAccessManager& manager, const QObject* context,
+void NetworkThread::whenClosing(AnswerReader& reader, const QObject* context,
                                 std::function<void()> closing) {
-  const QPointer<QObject> open = static_cast<Home*>(manager.parent())->open();
+  const QPointer<QObject> open = static_cast<Home*>(reader.parent())->open();
   if (!open) {
     closing();
     return;
@@ -169,7 +156,7 @@ void NetworkThread::run(Exchange exchange) {
       _home = new Home;
       _home->moveToThread(&_thread);
       _thread.start();
-      closeAtExit(_home);  // before the exchange can start
+      closeAtExit();  // after the reader's libraries have started, before the exchange can
     }
     thread_handoff::PostQueued(_home, [home = _home, exchange = std::move(exchange)]() mutable {
       home->start(std::move(exchange));
