@@ -1,13 +1,18 @@
 // The automatic login after the home frame's first frame, against the loopback service: no
 // remembered login, a valid token (the session filled and the devices synced into
-// "cache.dll"), an expired session (401), a refusal (500) and an unreachable service.
+// "cache.dll"), an expired session (401), a session the service ended (a 401 or a 113 with a
+// data map, its own answer or another call's), a refusal (500) and an unreachable service.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTcpServer>
+#include <QTest>
+#include <memory>
+#include <optional>
 
+#include "commons/network/http/call_session.h"
 #include "commons/network/http/http.h"
 #include "commons/network/http/session_end_actions.h"
 #include "commons/utils/overlay/overlay_host.h"
@@ -15,6 +20,7 @@
 #include "database/app_database.h"
 #include "database_file.h"
 #include "fake_service.h"
+#include "gate.h"
 #include "provider/home_page.h"
 #include "provider/user_data.h"
 #include "run_task.h"
@@ -161,26 +167,96 @@ TEST_F(AutoLogin, AnExpiredSessionKeepsTheTokenAndAsksToLogInAgain) {
   EXPECT_FALSE(calls.contains("startTask activity"));
 }
 
-// An expired session that the service ended with a data map: the forced logout runs, and the
-// offline notice shows above the login dialog it opened (no second one); then the automatic
-// login's own toast, after the session's end (which drops the toasts shown before it).
-TEST_F(AutoLogin, ASessionEndedByTheServiceShowsTheNoticeThenAsksToLogInAgain) {
+// The service ends the session of the remembered token. When the user-record request's own
+// answer ends it, the forced logout runs and its notice shows above the login dialog it opened
+// (no second one); then the automatic login tells what its request came to, after the session's
+// end (which drops the toasts shown before it): an expired session keeps the token, a ban (113)
+// forgets it and shows the answer's msg. When another call of that session ends it first, the
+// user-record answer comes late and belongs to nobody: whatever it says, the automatic login
+// says nothing of its own and leaves the token as it is.
+TEST_F(AutoLogin, ASessionEndedByTheServiceShowsItsNoticeThenOnlyTheLoginsOwnFailure) {
+  const Json offline{{"outType", 1}, {"clientType", 5}, {"deviceName", "另一台电脑"}};
+  const Json banned{{"remark", "违规"}, {"createTime", "2023-01-02 03:04:05"}};
+  const QStringList endOfSession{"showLoading 正在自动登录...",
+                                 "showLoading 自动登录更新用户数据...",
+                                 "showLoading 正在清理数据...", "closeLoading", "show loginDialog"};
+  const struct {
+    const char* name;
+    Reply userRecord;                // the answer to the automatic login's user-record request
+    std::optional<Reply> otherCall;  // another call of the session, answered while it is held
+    QStringList after;               // the dialogs and toasts after the session's end
+    QString toast;                   // the toast shown last
+    std::optional<QString> token;    // the stored token afterwards
+  } cases[] = {
+      {"its own answer, a 401 with a data map",
+       Reply::envelope(401, offline, "登录已失效"),
+       std::nullopt,
+       {"show OfflineConfirmationDialog", "closeLoading", "toast 会话已过期，请重新登录"},
+       "会话已过期，请重新登录",
+       "tok-2"},
+      {"its own answer, a 113 with a data map",
+       Reply::envelope(113, banned, "账号已被封禁"),
+       std::nullopt,
+       {"show BanConfirmationDialog", "toast 账号已被封禁", "closeLoading"},
+       "账号已被封禁",
+       std::nullopt},
+      {"another call's 401 with a data map, then its own refusal late",
+       Reply::envelope(500, nullptr, "服务繁忙"),
+       Reply::envelope(401, offline, "登录已失效"),
+       {"show OfflineConfirmationDialog", "closeLoading"},
+       "",
+       "tok-2"},
+      {"another call's 401 with a data map, then its own user record late",
+       Reply::envelope(200, {{"mobile", kAccount.toStdString()}}),
+       Reply::envelope(401, offline, "登录已失效"),
+       {"show OfflineConfirmationDialog", "closeLoading"},
+       "",
+       "tok-2"},
+  };
   installSessionEndActions();
   const auto noActions = qScopeGuard([] { SessionEndActions::install({}); });
   const Subscription tied = tieOverlaysToSession(session());
-  ToastLog toasts(dialogs);
-  answerUserInfo(Reply::envelope(
-      401, {{"outType", 1}, {"clientType", 5}, {"deviceName", "另一台电脑"}}, "登录已失效"));
-  run();
-  EXPECT_EQ(dialogs,
-            QStringList({"showLoading 正在自动登录...", "showLoading 自动登录更新用户数据...",
-                         "showLoading 正在清理数据...", "closeLoading", "show loginDialog",
-                         "show OfflineConfirmationDialog", "closeLoading",
-                         "toast 会话已过期，请重新登录"}));
-  EXPECT_EQ(shell_test::shownToast(), "会话已过期，请重新登录");
-  EXPECT_EQ(storedToken(), "tok-2");
-  EXPECT_FALSE(session().state().isLoggedIn());
-  EXPECT_FALSE(calls.contains("startTask activity"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.clear();
+    calls.clear();
+    service.clearRequests();
+    Global::setPersistentData(
+        QStringLiteral("userToken"),
+        SettingValue::map({{"user", kAccount}, {"token", QStringLiteral("tok-2")}}));
+    OverlayHost::instance().install(nullptr);  // the earlier row's overlays go
+    OverlayHost::instance().install(&host);
+    ToastLog toasts(dialogs);
+    // The user-record answer waits until the test lets it go.
+    const auto held = std::make_shared<test_support::Gate>();
+    const auto letGo = qScopeGuard([held] { held->release(); });
+    Reply record = c.userRecord;
+    record.headers.emplace_back("Connection", "close");
+    service.route("GET", "/api/user/info", [held, record](const auto&) {
+      held->wait();
+      return record;
+    });
+    if (c.otherCall) service.reply("GET", "/api/other", *c.otherCall);
+    auto login = autoLogin(&container, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->arrived() == 1; }, 30000));
+    if (c.otherCall) {
+      bool ended = false;
+      try {
+        test_support::runTask(HttpUtils::get(apiUrl(QStringLiteral("/api/other"))));
+      } catch (const CallOfEndedSession&) {
+        ended = true;
+      }
+      ASSERT_TRUE(ended) << "the other call did not end the session";
+      EXPECT_EQ(service.requests().back().header("Authorization"), "tok-2");  // the same session
+    }
+    held->release();
+    test_support::runTask(std::move(login));
+    EXPECT_EQ(dialogs, endOfSession + c.after);
+    EXPECT_EQ(shell_test::shownToast(), c.toast);
+    EXPECT_EQ(storedToken(), c.token);
+    EXPECT_FALSE(session().state().isLoggedIn());
+    EXPECT_FALSE(calls.contains("startTask activity"));
+  }
 }
 
 TEST_F(AutoLogin, ARefusalOrAnUnreachableServiceForgetsTheTokenAndShowsWhy) {

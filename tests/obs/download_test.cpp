@@ -132,5 +132,44 @@ TEST_F(Download, ARefusedFirstReadReportsWhatTheServiceSaid) {
   }
 }
 
+// An answer of the store's own (here an error in place of a part's bytes) is read whole up to
+// 1 MiB: an error of exactly that length is told as the store's, and one a byte longer is no
+// answer of a store at all, which fails the download as a bad answer. Neither is asked again.
+TEST_F(Download, AStoresErrorIsReadUpToTheBoundOfItsAnswers) {
+  constexpr size_t kBound = 1 << 20;
+  const struct {
+    const char* name;
+    size_t length;  // of the error's whole document
+    obs_status status;
+    const char* failure;
+  } cases[] = {
+      {"an error of exactly 1 MiB", kBound, OBS_STATUS_SERVICE_UNAVAILABLE,
+       "SlowDown (Refused by the test)"},
+      {"an error of 1 MiB and a byte", kBound + 1, OBS_STATUS_BAD_RESPONSE,
+       "The answer is longer than 1048576 bytes"},
+  };
+  const std::string key = "files/refused.bin";
+  ASSERT_TRUE(store(key, randomBytes(64u << 10, 57)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->refuseRangesFrom({0}, 503, "SlowDown", c.length);
+    const std::string target = folder.file("refused.bin");
+    const size_t before = server->journal().size();
+    TransferProbe probe;
+    download(key, target, probe);
+
+    ASSERT_EQ(probe.results().size(), 1u);
+    const Result result = probe.results()[0];
+    EXPECT_EQ(result.status, c.status) << result.message;
+    EXPECT_EQ(result.message, std::string("Part 1 could not be downloaded: ") + c.failure);
+    EXPECT_FALSE(fileExists(target));
+    // The object's size, then its one read.
+    const std::vector<test_support::S3Request> sent = server->journal(before);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].method, "HEAD");
+    EXPECT_EQ(sent[1].method, "GET");
+  }
+}
+
 }  // namespace
 }  // namespace obs_test

@@ -1087,8 +1087,19 @@ TEST(RunnerProcess, TwoStartsOfOneUserBesideAnotherUsersLockFileLeaveOneClient) 
   ASSERT_EQ(::getpwuid(kUnlisted), nullptr) << "uid " << kUnlisted << " is in the user database";
   enum class Home { kNone, kInDatabase, kCacheLinkedToAnotherUsers };
   // /run/user/<uid>: none, the user's own (as the login manager makes it), another user's that
-  // all may write to, or a link to a folder of the user's own.
-  enum class Runtime { kNone, kOwn, kOtherUsers, kLink };
+  // all may write to, or a link to a folder of the user's own; the user's own that all others may
+  // write to, or that a group not the user's may write to; another user's that none but that
+  // user may write to, holding a folder of the user's own as the client names its folder (where
+  // the other user could replace it at any time).
+  enum class Runtime {
+    kNone,
+    kOwn,
+    kOtherUsers,
+    kLink,
+    kOwnOthersWrite,
+    kOwnAGroupWrites,
+    kOtherUsersClosed
+  };
   // /tmp/lumo_mobile-<uid>: none yet, another user's that all may write to, or the user's own
   // that all may write to.
   enum class Temporary { kNone, kOtherUsers, kOwnOpen };
@@ -1115,7 +1126,13 @@ TEST(RunnerProcess, TwoStartsOfOneUserBesideAnotherUsersLockFileLeaveOneClient) 
       {"a runtime folder that is a link to a folder of its own", kOther, Home::kNone,
        Runtime::kLink, Temporary::kNone, "tmp/lumo_mobile-65534"},
       {"its own folder of its uid in /tmp, of mode 0777", kOther, Home::kNone, Runtime::kNone,
-       Temporary::kOwnOpen, "tmp/lumo_mobile-65534"}};
+       Temporary::kOwnOpen, "tmp/lumo_mobile-65534"},
+      {"a runtime folder of its own that all others may write to", kOther, Home::kNone,
+       Runtime::kOwnOthersWrite, Temporary::kNone, "tmp/lumo_mobile-65534"},
+      {"a runtime folder of its own that another user's group may write to", kOther, Home::kNone,
+       Runtime::kOwnAGroupWrites, Temporary::kNone, "tmp/lumo_mobile-65534"},
+      {"another user's runtime folder closed to others, holding a folder of its own", kOther,
+       Home::kNone, Runtime::kOtherUsersClosed, Temporary::kNone, "tmp/lumo_mobile-65534"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunnerInstall install(true, kOutsideTheTemporaryFolder);
@@ -1142,11 +1159,12 @@ TEST(RunnerProcess, TwoStartsOfOneUserBesideAnotherUsersLockFileLeaveOneClient) 
       ASSERT_EQ(::chown(elsewhere.constData(), kStranger, kStranger), 0);
       ASSERT_TRUE(QFile::link(install.file("elsewhere"), database_cache));
     }
-    // A folder of the install, made with `mode` for `owner`.
-    const auto make = [&](const QString& path, mode_t mode, uid_t owner) {
+    // A folder of the install, made with `mode` for `owner` and its group, or `group`.
+    const auto make = [&](const QString& path, mode_t mode, uid_t owner,
+                          std::optional<gid_t> group = std::nullopt) {
       const QByteArray native = QFile::encodeName(path);
       return ::mkdir(native.constData(), 0700) == 0 && ::chmod(native.constData(), mode) == 0 &&
-             ::chown(native.constData(), owner, owner) == 0;
+             ::chown(native.constData(), owner, group.value_or(owner)) == 0;
     };
     const QString runtime = install.file(QStringLiteral("run/user/%1").arg(c.user));
     switch (c.runtime) {
@@ -1160,6 +1178,16 @@ TEST(RunnerProcess, TwoStartsOfOneUserBesideAnotherUsersLockFileLeaveOneClient) 
         break;
       case Runtime::kLink:
         ASSERT_TRUE(QFile::link(install.file("linked-runtime"), runtime));
+        break;
+      case Runtime::kOwnOthersWrite:
+        ASSERT_TRUE(make(runtime, 0757, c.user));
+        break;
+      case Runtime::kOwnAGroupWrites:
+        ASSERT_TRUE(make(runtime, 0770, c.user, kStranger));
+        break;
+      case Runtime::kOtherUsersClosed:
+        ASSERT_TRUE(make(runtime, 0755, kStranger));
+        ASSERT_TRUE(make(runtime + "/lumo_mobile", 0700, c.user));
         break;
     }
     const QString temporary = install.file(QStringLiteral("tmp/lumo_mobile-%1").arg(c.user));
@@ -1216,6 +1244,13 @@ TEST(RunnerProcess, TwoStartsOfOneUserBesideAnotherUsersLockFileLeaveOneClient) 
     EXPECT_TRUE(QDir(install.file("linked-runtime")).isEmpty()) << "a link was followed";
     if (c.runtime == Runtime::kOtherUsers) {
       EXPECT_TRUE(QDir(runtime).isEmpty()) << "the other user's runtime folder was used";
+    }
+    if (c.runtime == Runtime::kOwnOthersWrite || c.runtime == Runtime::kOwnAGroupWrites) {
+      EXPECT_TRUE(QDir(runtime).isEmpty()) << "a runtime folder others may write to was used";
+    }
+    if (c.runtime == Runtime::kOtherUsersClosed) {
+      EXPECT_TRUE(QDir(runtime + "/lumo_mobile").isEmpty())
+          << "the folder in the other user's runtime folder was used";
     }
     if (c.temporary == Temporary::kOtherUsers) {
       EXPECT_TRUE(QDir(temporary).isEmpty()) << "the other user's folder in /tmp was used";

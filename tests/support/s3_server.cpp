@@ -252,6 +252,14 @@ void S3Server::answerCompletionsEndlessly(const Endless& endless) {
   control("POST", endlessQuery("POST", endless) + "&completion=1");
 }
 
+void S3Server::refuseRangesFrom(const std::vector<uint64_t>& firstBytes, int status,
+                                const std::string& code, size_t length) {
+  std::string query = "/__fixture/sized?method=GET&status=" + std::to_string(status) +
+                      "&code=" + code + "&length=" + std::to_string(length);
+  for (uint64_t first : firstBytes) query += "&rangeFrom=" + std::to_string(first);
+  control("POST", query);
+}
+
 std::string S3Server::objectUrl(const std::string& bucket, const std::string& key) const {
   char* escaped = curl_easy_escape(nullptr, key.c_str(), static_cast<int>(key.size()));
   const std::string path = escaped;

@@ -89,6 +89,12 @@ class S3Server {
     answerRangesEndlessly(firstBytes, Endless{answer, every});
   }
 
+  // Refuses ranged reads starting at these bytes with an error of `status` whose document names
+  // `code` and is padded to exactly `length` bytes (at least 200), sent whole; for as long as the
+  // server runs.
+  void refuseRangesFrom(const std::vector<uint64_t>& firstBytes, int status,
+                        const std::string& code, size_t length);
+
   // Aborts a multipart upload as S3's AbortMultipartUpload does: its parts are gone and the
   // server answers NoSuchUpload for it from then on. False when the server did not know it.
   bool abortUpload(const std::string& bucket, const std::string& key,

@@ -8,7 +8,8 @@
 // A fourth never answers chosen requests, as a store that works on them for ever, keeping the
 // connection open with an interim "102 Processing" now and then, or with a "200" head and then a
 // blank now and then, or never ends its answer: a head of the status asked for and then a
-// document that goes on for ever, a few bytes now and then.
+// document that goes on for ever, a few bytes now and then. A fifth refuses chosen requests with
+// an error whose whole document has the length asked for, to try the bound of a client's answers.
 // It also aborts multipart uploads as S3 does
 // (DELETE ?uploadId=), which s3rver lacks: the upload's parts go, and later parts or a
 // completion of that upload are answered NoSuchUpload.
@@ -23,6 +24,7 @@
 //            (or method=GET&rangeFrom=0, or method=POST&completion=1 for the completions of
 //            multipart uploads; answer=processing, or answer=document&status=503&bytes=40;
 //            milliseconds)
+//          POST /__fixture/sized?method=GET&rangeFrom=0&status=503&code=SlowDown&length=1048576
 
 const fs = require('fs');
 const path = require('path');
@@ -43,6 +45,7 @@ let holdRule = null;
 let trickleRule = null;
 let lateRule = null;
 let endlessRule = null;
+let sizedRule = null;
 let held = [];
 const aborted = new Set();
 
@@ -164,6 +167,20 @@ async function answerEndlessly(ctx, rule) {
   clearInterval(timer);
 }
 
+// An error of `rule.status` naming `rule.code`, its document padded to exactly `rule.length`
+// bytes, sent whole with its length.
+async function answerSized(ctx, rule) {
+  await drain(ctx.req);
+  const head = '<?xml version="1.0" encoding="UTF-8"?>\n' +
+      `<Error><Code>${rule.code}</Code><Message>Refused by the test</Message><Padding>`;
+  const tail = '</Padding></Error>';
+  const fill = rule.length - head.length - tail.length;
+  if (fill < 0) throw new Error(`no error document of ${rule.length} bytes`);
+  ctx.status = rule.status;
+  ctx.type = 'application/xml';
+  ctx.body = Buffer.from(head + 'x'.repeat(fill) + tail);
+}
+
 // Reads and drops a request's body, so that a reply to it is not lost to a reset connection.
 function drain(request) {
   return new Promise(resolve => {
@@ -213,6 +230,16 @@ function control(ctx) {
       bytes: Number(ctx.query.bytes || 1),
     };
     ctx.body = '{}';
+  } else if (action === 'sized') {
+    sizedRule = {
+      method: ctx.query.method,
+      partNumbers: asList(ctx.query.partNumber),
+      rangeFrom: asList(ctx.query.rangeFrom),
+      status: Number(ctx.query.status),
+      code: ctx.query.code,
+      length: Number(ctx.query.length),
+    };
+    ctx.body = '{}';
   } else if (action === 'release') {
     holdRule = null;
     const waiting = held;
@@ -246,6 +273,7 @@ server.middleware.unshift(async (ctx, next) => {
     }
   }
   if (matches(endlessRule, ctx)) return answerEndlessly(ctx, endlessRule);
+  if (matches(sizedRule, ctx)) return answerSized(ctx, sizedRule);
   // CompleteMultipartUpload: stored at once, answered late.
   if (lateRule && ctx.method === 'POST' && typeof uploadId === 'string') {
     const {duration, blankEvery} = lateRule;
