@@ -69,7 +69,9 @@ FakeRunner::FakeRunner(std::string channel)
   _runnerSide.SetMethodCallHandler(
       [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
         calls.push_back({call.method_name(), *call.arguments(), {}});
-        if (answer) {
+        if (hold && hold(call)) {
+          held.push_back(std::move(result));
+        } else if (answer) {
           answer(call, *result);
         } else {
           result->Success(EncodableValue(call.method_name()));

@@ -62,6 +62,10 @@ class FakeRunner {
 
   std::vector<RunnerCall> calls;
   Answer answer;
+  // When set, a call for which it is true is left unanswered: its result waits in `held` for the
+  // test to answer it. Every held result is to be answered before the test ends.
+  std::function<bool(const engine::MethodCall&)> hold;
+  std::vector<std::unique_ptr<engine::MethodResult>> held;
 
   // Sends an event to the application as the runner does and waits for its answer, which it
   // returns (decoded).

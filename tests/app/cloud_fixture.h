@@ -109,14 +109,18 @@ class CloudTest : public testing::Test {
 
   // A stand-in "aapt2" at `relative` (by default on PATH): its version text goes to the error
   // output (or the standard output with `versionOnStdout`), and "dump badging" prints
-  // `badging` (setBadging changes it). Each run leaves a line in "ran.txt" beside it.
+  // `badging` (setBadging changes it). Each run leaves a line in "ran.txt" beside it. While a
+  // named pipe "hold-COMMAND" lies beside it, a run of COMMAND ("version", "dump") is held: it
+  // opens the pipe, makes "held-COMMAND" and goes on once a line arrives on the pipe.
   QString installTool(const QByteArray& badging, bool versionOnStdout = false,
                       const QString& relative = "tools/aapt2") const {
     const QString tool = app.file(relative);
     app.write(QFileInfo(relative).path() + "/badging.txt", badging);
     const QByteArray redirect = versionOnStdout ? "" : " >&2";
     app.write(relative,
-              "#!/bin/sh\nPATH=/usr/bin:/bin\necho \"$1\" >> \"$(dirname \"$0\")/ran.txt\"\n"
+              "#!/bin/sh\nPATH=/usr/bin:/bin\nd=$(dirname \"$0\")\necho \"$1\" >> \"$d/ran.txt\"\n"
+              "if [ -p \"$d/hold-$1\" ]; then\n"
+              "  exec 3<>\"$d/hold-$1\"\n  : > \"$d/held-$1\"\n  read line <&3\nfi\n"
               "if [ \"$1\" = version ]; then\n"
               "  echo 'Android Asset Packaging Tool (aapt) 2.19-test'" +
                   redirect +
