@@ -94,7 +94,8 @@ const SlowCall kSlowCalls[] = {
     {"batch restart", "POST", "/api/phone/restartBatchBody",
      [] {
        return outcomeOf(device_module::batchManger(
-           {.productIds = std::vector<QString>{"p-1", "p-2"}}, QStringLiteral("重启")));
+           {.productIds = std::vector<QString>{"p-1", "p-2"}, .root = std::nullopt},
+           QStringLiteral("重启")));
      }},
 };
 
