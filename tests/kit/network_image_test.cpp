@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -313,6 +314,47 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
   EXPECT_EQ(shown.pictureSize(), QSize(100, 100));
   EXPECT_EQ(fetches("/banners/large.png"), 1u);
   EXPECT_TRUE(QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kWaitMs));
+}
+
+// A picture hears of its own address only: each picture holds one watch of the address it shows,
+// moved when it is given another, dropped when it is given none or goes. The news of a failure
+// then reaches the pictures of that address and costs the others nothing.
+TEST_F(NetworkImageTest, APictureHearsOnlyOfTheAddressItShows) {
+  FakeService pictures;
+  pictures.start();
+  pictures.route("GET", "/avatars/a.png", [](const fake_service::RecordedRequest&) {
+    return Reply{.status = 404, .body = "{}"};
+  });
+  const QString a = addressOf(pictures, "/avatars/a.png");
+  const QString b = addressOf(pictures, "/avatars/b.png");
+  PictureRetries& retries = PictureRetries::shared();
+  auto first = std::make_unique<NetworkImage>(QString(), QSize(20, 20), host.get());
+  NetworkImage second(QString(), QSize(20, 20), host.get());
+  NetworkImage third(QString(), QSize(20, 20), host.get());
+  first->setUrl(a);
+  second.setUrl(a);
+  third.setUrl(b);
+  const struct {
+    const char* after;
+    std::function<void()> change;
+    int watchingA;
+    int watchingB;
+  } rows[] = {
+      {"two pictures of a, one of b", [] {}, 2, 1},
+      {"the same address given again", [&] { second.setUrl(a); }, 2, 1},
+      {"the picture of b given a", [&] { third.setUrl(a); }, 3, 0},
+      {"a picture given no address", [&] { second.setUrl(QString()); }, 2, 0},
+      {"a picture given an address it cannot fetch",
+       [&] { third.setUrl(QStringLiteral("ftp://127.0.0.1/a.png")); }, 1, 0},
+      {"a picture gone", [&] { first.reset(); }, 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.after);
+    row.change();
+    EXPECT_EQ(retries.watchers(a), row.watchingA);
+    EXPECT_EQ(retries.watchers(b), row.watchingB);
+  }
+  settle();
 }
 
 // A host in trouble (500) while the window is dragged: the picture's address pauses for every

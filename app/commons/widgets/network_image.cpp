@@ -24,11 +24,6 @@ NetworkImage::NetworkImage(const QString& placeholderAsset, QSize size, QWidget*
   setAttribute(Qt::WA_TranslucentBackground);
   // Without a size of its own the picture takes the geometry its parent gives it.
   if (size.isValid()) setFixedSize(size);
-  // Another picture of the address failed, gave its trial back or succeeded.
-  connect(&PictureRetries::shared(), &PictureRetries::changed, this,
-          [this](const QString& address) {
-            if (address == _url && isVisible()) tryAgain();
-          });
 }
 
 NetworkImage::~NetworkImage() { dropFetch(); }
@@ -93,6 +88,7 @@ void NetworkImage::setUrl(const QString& url) {
   _reported = false;
   _resized.stop();
   _retry.stop();
+  _watch.reset();
   dropFetch();
   update();
   const QUrl address(url);
@@ -102,6 +98,11 @@ void NetworkImage::setUrl(const QString& url) {
     fail(false);
     return;
   }
+  // Another picture of the address failed, gave its trial back or succeeded: the news of other
+  // addresses never comes here.
+  _watch = PictureRetries::shared().watch(url, [this] {
+    if (isVisible()) tryAgain();
+  });
   load();
 }
 
@@ -236,7 +237,7 @@ void NetworkImage::tryAgain() {
   if (retries.paused(_url)) {
     // A picture in sight comes back by itself once the pause is over, so that it shows again as
     // soon as its host answers; the others when they are next shown. A trial under way tells its
-    // outcome (PictureRetries::changed).
+    // outcome (PictureRetries::watch).
     const std::chrono::milliseconds left = retries.pauseLeft(_url);
     if (isVisible() && left > std::chrono::milliseconds(0)) {
       _retry.start(left, [this] {

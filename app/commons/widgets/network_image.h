@@ -38,8 +38,8 @@
 // picture shows and ask nothing. Once the pause is over, a widget that is shown tries again by
 // itself, so that a picture in sight comes back when its host does, and one that is not tries
 // when it is next shown, laid out or given the same address; one widget tries for all, the others
-// waiting for its outcome. A picture refused, or an address that is not found, is not tried
-// again.
+// waiting for its outcome, which only the widgets of that address hear of. A picture refused, or
+// an address that is not found, is not tried again.
 class NetworkImage : public QWidget {
   Q_OBJECT
 
@@ -133,4 +133,6 @@ class NetworkImage : public QWidget {
   std::chrono::milliseconds _fetchBegunAt{0};
   PictureRetries::Trial _trial;
   ClockTimer _retry;  // tries again once the address's pause is over
+  // The news of the address's turn from its other pictures, held while the widget shows it.
+  PictureRetries::Watch _watch;
 };
