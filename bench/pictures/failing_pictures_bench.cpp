@@ -5,7 +5,8 @@
 //       so that its work is not counted). The time reported is the process's CPU time (all its
 //       threads) after the first round, when every picture has failed once: the pauses of the
 //       back-off then decide the work, and it should be small. Counters: cpu_share, that time
-//       over the wall time it took; first_round_s, how long the first round took; requests, what
+//       over the wall time it took; ui_share, the same of the UI thread alone (the rest is the
+//       network stack's); first_round_s, how long the first round took; requests, what
 //       the host heard in all; asked_in_pause, addresses asked again within the pause their
 //       failures had earned (as the host saw it), which fails the run when not zero.
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,6 +48,7 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 constexpr int kMostOrigins = 10;
+constexpr std::chrono::milliseconds kGrain{1};
 
 // How long the pictures are shown; a smoke run only proves that it runs.
 std::chrono::milliseconds shownFor() {
@@ -128,7 +131,11 @@ struct Connection {
           connection.in.erase(0, end + 4);
           Heard& one = heard[address];
           const Steady::time_point now = Steady::now();
-          if (one.times > 0 && now - one.last < PictureRetries::pauseAfter(one.times)) ++inPause;
+          // The client's clock counts whole milliseconds: a pause it measured from a failure
+          // told within a millisecond of the request may look that much shorter here.
+          if (one.times > 0 && now - one.last < PictureRetries::pauseAfter(one.times) - kGrain) {
+            ++inPause;
+          }
           ++one.times;
           one.last = now;
           ++requests;
@@ -243,6 +250,13 @@ double cpuSeconds() {
          double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
 }
 
+// The CPU time of the calling thread (the UI thread, where the pictures live).
+double threadCpuSeconds() {
+  timespec used{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+  return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
 void FailingPictures(benchmark::State& state) {
   const int count = int(state.range(0));
   const int origins = int(state.range(1));
@@ -258,6 +272,7 @@ void FailingPictures(benchmark::State& state) {
     int failed = 0;
     QElapsedTimer wall;
     double cpuAtFirstRound = 0;
+    double uiAtFirstRound = 0;
     qint64 firstRound = -1;
     for (int i = 0; i < count; ++i) {
       auto picture = std::make_unique<NetworkImage>(QString(), QSize(4, 4), &window);
@@ -269,6 +284,7 @@ void FailingPictures(benchmark::State& state) {
         if (++failed == count) {
           firstRound = wall.elapsed();
           cpuAtFirstRound = cpuSeconds();
+          uiAtFirstRound = threadCpuSeconds();
         }
       });
       pictures.push_back(std::move(picture));
@@ -284,6 +300,7 @@ void FailingPictures(benchmark::State& state) {
     QTimer::singleShot(shownFor(), &loop, &QEventLoop::quit);
     loop.exec();
     const double cpuAtEnd = cpuSeconds();
+    const double uiAtEnd = threadCpuSeconds();
     const qint64 shown = wall.elapsed();
     pictures.clear();
     const FailingHost::Figures heard = host->figures();
@@ -292,8 +309,19 @@ void FailingPictures(benchmark::State& state) {
       break;
     }
     const double after = cpuAtEnd - cpuAtFirstRound;
+    const double uiAfter = uiAtEnd - uiAtFirstRound;
+    const double seconds = double(shown - firstRound) / 1000.0;
+    // Also where a failed run shows no counters (the standard output may be JSON).
+    std::fprintf(stderr,
+                 "[ pictures ] %d failing pictures at %d origins shown %.1f s: first round %.2f s, "
+                 "then %.2f s of CPU (%.3f of a core), %.2f s of it on the UI thread (%.3f); %lld "
+                 "requests of %lld addresses, %lld asked again within their pause\n",
+                 count, origins, double(shown) / 1000.0, double(firstRound) / 1000.0, after,
+                 after / seconds, uiAfter, uiAfter / seconds, heard.requests, heard.addresses,
+                 heard.inPause);
     state.SetIterationTime(after);
-    state.counters["cpu_share"] = after / (double(shown - firstRound) / 1000.0);
+    state.counters["cpu_share"] = after / seconds;
+    state.counters["ui_share"] = uiAfter / seconds;
     state.counters["first_round_s"] = double(firstRound) / 1000.0;
     state.counters["requests"] = double(heard.requests);
     state.counters["addresses"] = double(heard.addresses);
@@ -306,6 +334,7 @@ BENCHMARK(FailingPictures)
     ->Args({200, 2})
     ->Args({5000, 1})
     ->Args({5000, kMostOrigins})
+    ->Args({20000, kMostOrigins})
     ->Unit(benchmark::kSecond)
     ->Apply(bench_support::iterations<1>)
     ->UseManualTime();
