@@ -2,9 +2,10 @@
 // promotion strip builds it, decoded only once it has a size and again when it grows beyond the
 // picture it decoded; pictures that find no room for their bytes among those waiting to be
 // decoded, which wait their turn holding none, a picture on screen before a row icon; a fetch
-// that reads no further than the room it has; and a host in trouble, asked again only after a
-// pause that grows, shared by the pictures of its address. Against a loopback server serving real
-// PNG bytes.
+// that reads no further than the room it has; a picture hearing only of the address it shows;
+// pictures waiting for their pauses sharing one timer; and a host in trouble, asked again only
+// after a pause that grows, shared by the pictures of its address. Against a loopback server
+// serving real PNG bytes.
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QString>
@@ -355,6 +356,55 @@ TEST_F(NetworkImageTest, APictureHearsOnlyOfTheAddressItShows) {
     EXPECT_EQ(retries.watchers(b), row.watchingB);
   }
   settle();
+}
+
+// Pictures in sight waiting for the end of their addresses' pauses share one timer: a failing
+// host with thousands of pictures in sight would otherwise hold one for each, and every timer of
+// the thread would start and stop slower. Each still asks again at the end of its own pause; one
+// gone meanwhile asks nothing, and one hidden waits until it is shown.
+TEST_F(NetworkImageTest, PicturesWaitingForTheirPausesShareOneTimer) {
+  constexpr int kPictures = 40;
+  FakeService pictures;
+  pictures.start();
+  pictures.fallback(
+      [](const fake_service::RecordedRequest&) { return Reply{.status = 500, .body = "{}"}; });
+  const auto path = [](int i) { return "/phones/" + std::to_string(i) + ".png"; };
+  std::vector<std::unique_ptr<NetworkImage>> shown;
+  const auto allDone = [&] {
+    return std::ranges::none_of(shown, [](const auto& one) { return one && one->loading(); });
+  };
+  for (int i = 0; i < kPictures; ++i) {
+    auto picture = std::make_unique<NetworkImage>(QString(), QSize(8, 8), host.get());
+    picture->move(i % 40 * 8, i / 40 * 8);
+    picture->show();
+    picture->setUrl(QString::fromStdString(pictures.baseUrl() + path(i)));
+    shown.push_back(std::move(picture));
+    // Their pauses end at times of their own.
+    ASSERT_TRUE(QTest::qWaitFor(allDone, kWaitMs));
+    advance(10ms);
+  }
+  settle();
+  EXPECT_EQ(clock.pending(), 1) << "the pictures waiting for their pauses hold timers of their own";
+  EXPECT_EQ(pictures.requests().size(), std::size_t(kPictures));
+
+  constexpr int kGone = 3;
+  constexpr int kHidden = 5;
+  shown[kGone].reset();
+  shown[kHidden]->hide();
+  // The first pause of the last picture is over: every other picture in sight has asked again.
+  advance(PictureRetries::firstPause);
+  settle();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return pictures.requests().size() == std::size_t(2 * kPictures - 2) && allDone(); },
+      kWaitMs));
+  settle();
+  EXPECT_EQ(requestsOf(pictures, path(kGone)), 1u);
+  EXPECT_EQ(requestsOf(pictures, path(kHidden)), 1u);
+  EXPECT_EQ(requestsOf(pictures, path(0)), 2u);
+  EXPECT_EQ(clock.pending(), 1);
+  // Shown again once its pause is over, the hidden one asks at once.
+  shown[kHidden]->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requestsOf(pictures, path(kHidden)) == 2u; }, kWaitMs));
 }
 
 // A host in trouble (500) while the window is dragged: the picture's address pauses for every
