@@ -134,8 +134,10 @@ TEST(PictureFetchSlots, ALongLineAtOneOriginCostsTheOthersNothing) {
   constexpr int kWaiting = 100'000;
   constexpr int kOthers = 100;
   constexpr int kRounds = 1'000;
-  // Generous: the case takes a few seconds in a sanitised build.
+  // Generous: the case takes a few seconds in a sanitised build. Checked between steps, each of
+  // which would take many seconds with a walked line.
   constexpr int kLineBoundMs = 120'000;
+  const QDeadlineTimer guard(kLineBoundMs);
   PictureFetchSlots fetchSlots(1);
   const QUrl full("http://127.0.0.1:8200/banners/0.png");
   int fullGranted = 0;
@@ -145,12 +147,14 @@ TEST(PictureFetchSlots, ALongLineAtOneOriginCostsTheOthersNothing) {
   line.reserve(kWaiting);
   for (int i = 0; i < kWaiting; ++i) {
     line.push_back(fetchSlots.ask(full, true, [&fullGranted] { ++fullGranted; }));
+    if (i % 1'000 == 0) {
+      ASSERT_FALSE(guard.hasExpired()) << i << " of " << kWaiting << " in line within the guard";
+    }
   }
   std::vector<QUrl> others;
   for (int k = 0; k < kOthers; ++k) {
     others.emplace_back(QStringLiteral("http://127.0.0.1:%1/icons/a.png").arg(8300 + k));
   }
-  const QDeadlineTimer guard(kLineBoundMs);
   int granted = 0;
   for (int round = 0; round < kRounds; ++round) {
     std::vector<PictureFetchSlots::Slot> asked;
@@ -159,9 +163,8 @@ TEST(PictureFetchSlots, ALongLineAtOneOriginCostsTheOthersNothing) {
     }
     line[std::size_t(round) * (kWaiting / kRounds)].reset();
     const int wanted = (round + 1) * kOthers;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return granted == wanted; },
-                                int(std::max<qint64>(guard.remainingTime(), 0))))
-        << "round " << round << " of " << kRounds << " not done within the guard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return granted == wanted; }, kSlotWaitMs));
+    ASSERT_FALSE(guard.hasExpired()) << round << " of " << kRounds << " rounds within the guard";
   }
   EXPECT_EQ(fullGranted, 1) << "the full origin's line moved";
   EXPECT_EQ(fetchSlots.waiting(), kWaiting - kRounds);
