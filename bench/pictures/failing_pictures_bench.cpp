@@ -304,8 +304,15 @@ void FailingPictures(benchmark::State& state) {
     const qint64 shown = wall.elapsed();
     pictures.clear();
     const FailingHost::Figures heard = host->figures();
-    if (firstRound < 0) {
-      state.SkipWithError("not every picture failed once while shown");
+    // A first round that took most of the time shown leaves too little after it to say anything.
+    if (firstRound < 0 || shown - firstRound < shownFor().count() / 6) {
+      const std::string firstRoundWas =
+          firstRound < 0 ? "did not end" : "took " + std::to_string(firstRound / 1000) + " s";
+      std::fprintf(stderr,
+                   "[ pictures ] %d failing pictures at %d origins shown %.1f s: %d failed once, "
+                   "the first round %s\n",
+                   count, origins, double(shown) / 1000.0, failed, firstRoundWas.c_str());
+      state.SkipWithError("the first round took most of the time the pictures were shown");
       break;
     }
     const double after = cpuAtEnd - cpuAtFirstRound;

@@ -260,8 +260,10 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
   const struct {
     const char* path;
     QByteArray body;
-  } served[] = {{"/icons/row.png", pngOf(QSize(40, 40))},
+  } served[] = {{"/icons/hidden.png", pngOf(QSize(40, 40))},
+                {"/icons/scrolled.png", pngOf(QSize(40, 40))},
                 {"/banners/shown.png", pngOf(QSize(400, 100))},
+                {"/banners/again.png", pngOf(QSize(400, 100))},
                 {"/banners/large.png", large}};
   for (const auto& picture : served) {
     pictures.reply(
@@ -272,31 +274,55 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
   const auto url = [&pictures](const char* path) { return addressOf(pictures, path); };
   PictureDecodeQueue& queue = PictureDecodeQueue::shared();
   ASSERT_EQ(queue.heldBytes(), 0);
-  // Other pictures on screen take all the room there is.
   constexpr auto kOnScreen = PictureDecodeQueue::Priority::onScreen;
-  std::optional<PictureDecodeQueue::Claim> others = queue.takeRoom(queue.budget(), 0, kOnScreen);
-  ASSERT_TRUE(*others);
+  std::optional<PictureDecodeQueue::Claim> others;
 
-  // The icon of a row not shown asks first, a banner on screen after it.
-  QWidget hiddenRow(host.get());
-  NetworkImage rowIcon(QString(), QSize(16, 16), &hiddenRow);
-  QSignalSpy rowFinished(&rowIcon, &NetworkImage::loadFinished);
-  rowIcon.setUrl(url("/icons/row.png"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 1; }, kWaitMs));
-  NetworkImage banner(QString(), QSize(200, 50), host.get());
-  banner.show();
-  QSignalSpy bannerFinished(&banner, &NetworkImage::loadFinished);
-  banner.setUrl(url("/banners/shown.png"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 2; }, kWaitMs));
-  // Room made for one of them: the banner's turn.
-  ASSERT_TRUE(queue.resize(*others, queue.budget() - PictureFetch::readAhead));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !bannerFinished.isEmpty(); }, kWaitMs));
-  EXPECT_TRUE(banner.showsPicture());
-  EXPECT_EQ(fetches("/icons/row.png"), 0u);
-  EXPECT_TRUE(rowIcon.loading());
-  others.reset();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rowFinished.isEmpty(); }, kWaitMs));
-  EXPECT_TRUE(rowIcon.showsPicture());
+  // The icon of a row not in sight asks first, a banner on screen after it.
+  const struct {
+    const char* name;
+    bool rowShown;  // else the row is hidden
+    const char* icon;
+    const char* banner;
+  } rows[] = {
+      {"a row not shown", false, "/icons/hidden.png", "/banners/shown.png"},
+      {"a row shown, scrolled out of sight", true, "/icons/scrolled.png", "/banners/again.png"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Other pictures on screen take all the room there is.
+    others = queue.takeRoom(queue.budget(), 0, kOnScreen);
+    ASSERT_TRUE(*others);
+    // A list's viewport, its row below what it shows.
+    QWidget viewport(host.get());
+    viewport.setGeometry(300, 0, 200, 100);
+    QWidget listRow(&viewport);
+    listRow.setGeometry(0, 400, 200, 20);
+    NetworkImage rowIcon(QString(), QSize(16, 16), &listRow);
+    if (row.rowShown) {
+      viewport.show();
+      listRow.show();
+      rowIcon.show();
+      ASSERT_TRUE(rowIcon.isVisible());
+    }
+    QSignalSpy rowFinished(&rowIcon, &NetworkImage::loadFinished);
+    rowIcon.setUrl(url(row.icon));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 1; }, kWaitMs));
+    NetworkImage banner(QString(), QSize(200, 50), host.get());
+    banner.show();
+    QSignalSpy bannerFinished(&banner, &NetworkImage::loadFinished);
+    banner.setUrl(url(row.banner));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 2; }, kWaitMs));
+    // Room made for one of them: the banner's turn.
+    ASSERT_TRUE(queue.resize(*others, queue.budget() - PictureFetch::readAhead));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bannerFinished.isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(banner.showsPicture());
+    EXPECT_EQ(fetches(row.icon), 0u);
+    EXPECT_TRUE(rowIcon.loading());
+    others.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowFinished.isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(rowIcon.showsPicture());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kWaitMs));
+  }
 
   // Room for two read-aheads: the large picture reads that far, then waits for more.
   others = queue.takeRoom(queue.budget() - 2 * PictureFetch::readAhead, 0, kOnScreen);

@@ -35,9 +35,20 @@ void NetworkImage::dropFetch() {
 }
 
 PictureDecodeQueue::Priority NetworkImage::priority() const {
-  // Shown and not scrolled or covered out of sight.
-  return isVisible() && !visibleRegion().isEmpty() ? PictureDecodeQueue::Priority::onScreen
-                                                   : PictureDecodeQueue::Priority::queued;
+  return inSight() ? PictureDecodeQueue::Priority::onScreen : PictureDecodeQueue::Priority::queued;
+}
+
+bool NetworkImage::inSight() const {
+  if (!isVisible()) return false;
+  // Not scrolled out of sight: some of it lies within each of its parents up to its window. (The
+  // region Qt says is visible would also take out the opaque siblings over it, at a cost of a
+  // step for each sibling: a list of thousands of pictures would pay that at every fetch.)
+  QRect shown = rect();
+  for (const QWidget* at = this; !at->isWindow(); at = at->parentWidget()) {
+    shown = shown.translated(at->pos()) & at->parentWidget()->rect();
+    if (shown.isEmpty()) return false;
+  }
+  return true;
 }
 
 QSize NetworkImage::shownPixels() const {

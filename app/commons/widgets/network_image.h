@@ -104,6 +104,8 @@ class NetworkImage : public QWidget {
   void roomMade(PictureDecodeQueue::Claim room);
   // On screen, the widget's fetches, waits and decodings go before those of the others.
   PictureDecodeQueue::Priority priority() const;
+  // Shown, and not scrolled out of sight.
+  bool inSight() const;
   void reportLoad(bool loaded);
   // Loads again after a fetch that failed on the way, unless its address is paused.
   void tryAgain();
