@@ -10,7 +10,8 @@
 // trickle the few bytes they announced; and a picture whose fetch failed on the way is not asked
 // for again within its address's pause, and is fetched again when it is next shown or given its
 // address again, or by itself when it stayed in sight, once the pause is over, while one not
-// found is not; so are 1,100 failing addresses in sight, each within its own pause.
+// found is not; so are 1,100 failing addresses in sight, each within its own pause, and, past the
+// back-off's bound, addresses whose pauses their origin keeps.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -648,13 +649,35 @@ INSTANTIATE_TEST_SUITE_P(
 // the host hears of each once a pause, each pause twice as long as the last, rather than every
 // couple of seconds. Timed where the host hears them: an address asked again within its pause
 // (sooner after its last request than the pause its failures have earned) counts against it.
-TEST_F(SlowPictures, ManyFailingAddressesInSightAreEachAskedOncePerPause) {
-  constexpr int kAddresses = 1100;
-  static_assert(kAddresses > PictureRetries::sharedCapacity);
+// Past the back-off's hard bound (lowered here) its addresses go, their pauses kept by their
+// origin: none is asked for within the pause it had earned, and a picture of the host never
+// asked for waits for the origin's pause too.
+struct FailingCrowdRow {
+  const char* id;
+  const char* name;
+  int addresses;
+  int capacity;  // of the back-off's table, and its bound
+  int bound;
+};
+
+void PrintTo(const FailingCrowdRow& row, std::ostream* out) { *out << row.name; }
+
+class FailingCrowd : public SlowPictures, public testing::WithParamInterface<FailingCrowdRow> {
+ protected:
+  void TearDown() override {
+    PictureRetries::shared().setLimits(PictureRetries::sharedCapacity, PictureRetries::sharedBound);
+    SlowPictures::TearDown();
+  }
+};
+
+TEST_P(FailingCrowd, ManyFailingAddressesInSightAreEachAskedOncePerPause) {
+  const FailingCrowdRow& row = GetParam();
+  ASSERT_GT(row.addresses, row.capacity);
+  const bool pastTheBound = row.addresses > row.bound;
+  PictureRetries::shared().setLimits(row.capacity, row.bound);
   // At first and at the end of the first three pauses (after 2, 6 and 14 s).
   constexpr std::size_t kAsks = 4;
-  fault_test::Figures figures{"1,100 failing picture addresses in sight", 0, 0, 0,
-                              "addresses asked for within their pause"};
+  fault_test::Figures figures{row.name, 0, 0, 0, "addresses asked for within their pause"};
   using Steady = std::chrono::steady_clock;
   std::mutex mutex;
   std::map<std::string, std::vector<Steady::time_point>> askedAt;  // guarded by mutex
@@ -668,8 +691,11 @@ TEST_F(SlowPictures, ManyFailingAddressesInSightAreEachAskedOncePerPause) {
     if (times.size() == kAsks) ++addressesAskedEnough;
     return Reply{.status = 503, .body = "{}"};
   });
+  // A picture of the host that is never shown: it waits for the origin's pause alone.
+  const QString neverAsked = QString::fromStdString(host.baseUrl() + "/phones/never.png");
+  bool originPaused = false;
   std::vector<std::unique_ptr<NetworkImage>> phones;
-  for (int i = 0; i < kAddresses; ++i) {
+  for (int i = 0; i < row.addresses; ++i) {
     auto picture = std::make_unique<NetworkImage>(QString(), QSize(4, 4), window.get());
     picture->move(i % 200 * 4, i / 200 * 4);
     picture->show();
@@ -679,11 +705,12 @@ TEST_F(SlowPictures, ManyFailingAddressesInSightAreEachAskedOncePerPause) {
   }
   QElapsedTimer clock;
   clock.start();
-  figures.injected = kAddresses;
+  figures.injected = row.addresses;
   const bool askedEnough = QTest::qWaitFor(
       [&] {
+        originPaused = originPaused || PictureRetries::shared().paused(neverAsked);
         std::lock_guard lock(mutex);
-        return addressesAskedEnough == std::size_t(kAddresses);
+        return addressesAskedEnough == std::size_t(row.addresses);
       },
       kCrowdBoundMs);
   phones.clear();
@@ -701,13 +728,33 @@ TEST_F(SlowPictures, ManyFailingAddressesInSightAreEachAskedOncePerPause) {
     }
   }
   figures.survived = int(askedAt.size()) - int(figures.lost);
-  std::printf("[ back-off ] %d addresses failing: %zu requests in %.1f s (%.0f a second)\n",
-              kAddresses, requests, double(took) / 1000.0,
-              double(requests) * 1000.0 / double(std::max<qint64>(took, 1)));
+  std::printf(
+      "[ back-off ] %d addresses failing, %d kept at most: %zu requests in %.1f s (%.0f a "
+      "second)\n",
+      row.addresses, row.bound, requests, double(took) / 1000.0,
+      double(requests) * 1000.0 / double(std::max<qint64>(took, 1)));
   figures.report();
   EXPECT_TRUE(askedEnough) << "the addresses were not asked for again at the end of their pauses";
-  EXPECT_EQ(askedAt.size(), std::size_t(kAddresses));
+  EXPECT_EQ(askedAt.size(), std::size_t(row.addresses));
   EXPECT_EQ(figures.lost, 0) << "addresses asked for within their pause";
+  EXPECT_EQ(originPaused, pastTheBound)
+      << (pastTheBound ? "the addresses that went left no pause to their origin"
+                       : "an origin paused within the bound");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BackOff, FailingCrowd,
+    testing::Values(FailingCrowdRow{.id = "WithinTheBound",
+                                    .name = "1,100 failing picture addresses in sight",
+                                    .addresses = 1100,
+                                    .capacity = PictureRetries::sharedCapacity,
+                                    .bound = PictureRetries::sharedBound},
+                    FailingCrowdRow{
+                        .id = "PastTheBound",
+                        .name = "160 failing picture addresses in sight past a bound of 48",
+                        .addresses = 160,
+                        .capacity = 16,
+                        .bound = 48}),
+    [](const testing::TestParamInfo<FailingCrowdRow>& row) { return std::string(row.param.id); });
 
 }  // namespace

@@ -2,9 +2,10 @@
 // promotion strip builds it, decoded only once it has a size and again when it grows beyond the
 // picture it decoded; pictures that find no room for their bytes among those waiting to be
 // decoded, which wait their turn holding none, a picture on screen before a row icon; a fetch
-// that reads no further than the room it has; and a host in trouble, asked again only after a
-// pause that grows, shared by the pictures of its address. Against a loopback server serving real
-// PNG bytes.
+// that reads no further than the room it has; a picture hearing only of the address it shows;
+// pictures waiting for their pauses sharing one timer; and a host in trouble, asked again only
+// after a pause that grows, shared by the pictures of its address. Against a loopback server
+// serving real PNG bytes.
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -258,8 +260,10 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
   const struct {
     const char* path;
     QByteArray body;
-  } served[] = {{"/icons/row.png", pngOf(QSize(40, 40))},
+  } served[] = {{"/icons/hidden.png", pngOf(QSize(40, 40))},
+                {"/icons/scrolled.png", pngOf(QSize(40, 40))},
                 {"/banners/shown.png", pngOf(QSize(400, 100))},
+                {"/banners/again.png", pngOf(QSize(400, 100))},
                 {"/banners/large.png", large}};
   for (const auto& picture : served) {
     pictures.reply(
@@ -270,31 +274,55 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
   const auto url = [&pictures](const char* path) { return addressOf(pictures, path); };
   PictureDecodeQueue& queue = PictureDecodeQueue::shared();
   ASSERT_EQ(queue.heldBytes(), 0);
-  // Other pictures on screen take all the room there is.
   constexpr auto kOnScreen = PictureDecodeQueue::Priority::onScreen;
-  std::optional<PictureDecodeQueue::Claim> others = queue.takeRoom(queue.budget(), 0, kOnScreen);
-  ASSERT_TRUE(*others);
+  std::optional<PictureDecodeQueue::Claim> others;
 
-  // The icon of a row not shown asks first, a banner on screen after it.
-  QWidget hiddenRow(host.get());
-  NetworkImage rowIcon(QString(), QSize(16, 16), &hiddenRow);
-  QSignalSpy rowFinished(&rowIcon, &NetworkImage::loadFinished);
-  rowIcon.setUrl(url("/icons/row.png"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 1; }, kWaitMs));
-  NetworkImage banner(QString(), QSize(200, 50), host.get());
-  banner.show();
-  QSignalSpy bannerFinished(&banner, &NetworkImage::loadFinished);
-  banner.setUrl(url("/banners/shown.png"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 2; }, kWaitMs));
-  // Room made for one of them: the banner's turn.
-  ASSERT_TRUE(queue.resize(*others, queue.budget() - PictureFetch::readAhead));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !bannerFinished.isEmpty(); }, kWaitMs));
-  EXPECT_TRUE(banner.showsPicture());
-  EXPECT_EQ(fetches("/icons/row.png"), 0u);
-  EXPECT_TRUE(rowIcon.loading());
-  others.reset();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rowFinished.isEmpty(); }, kWaitMs));
-  EXPECT_TRUE(rowIcon.showsPicture());
+  // The icon of a row not in sight asks first, a banner on screen after it.
+  const struct {
+    const char* name;
+    bool rowShown;  // else the row is hidden
+    const char* icon;
+    const char* banner;
+  } rows[] = {
+      {"a row not shown", false, "/icons/hidden.png", "/banners/shown.png"},
+      {"a row shown, scrolled out of sight", true, "/icons/scrolled.png", "/banners/again.png"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Other pictures on screen take all the room there is.
+    others = queue.takeRoom(queue.budget(), 0, kOnScreen);
+    ASSERT_TRUE(*others);
+    // A list's viewport, its row below what it shows.
+    QWidget viewport(host.get());
+    viewport.setGeometry(300, 0, 200, 100);
+    QWidget listRow(&viewport);
+    listRow.setGeometry(0, 400, 200, 20);
+    NetworkImage rowIcon(QString(), QSize(16, 16), &listRow);
+    if (row.rowShown) {
+      viewport.show();
+      listRow.show();
+      rowIcon.show();
+      ASSERT_TRUE(rowIcon.isVisible());
+    }
+    QSignalSpy rowFinished(&rowIcon, &NetworkImage::loadFinished);
+    rowIcon.setUrl(url(row.icon));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 1; }, kWaitMs));
+    NetworkImage banner(QString(), QSize(200, 50), host.get());
+    banner.show();
+    QSignalSpy bannerFinished(&banner, &NetworkImage::loadFinished);
+    banner.setUrl(url(row.banner));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waiting() == 2; }, kWaitMs));
+    // Room made for one of them: the banner's turn.
+    ASSERT_TRUE(queue.resize(*others, queue.budget() - PictureFetch::readAhead));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bannerFinished.isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(banner.showsPicture());
+    EXPECT_EQ(fetches(row.icon), 0u);
+    EXPECT_TRUE(rowIcon.loading());
+    others.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowFinished.isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(rowIcon.showsPicture());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kWaitMs));
+  }
 
   // Room for two read-aheads: the large picture reads that far, then waits for more.
   others = queue.takeRoom(queue.budget() - 2 * PictureFetch::readAhead, 0, kOnScreen);
@@ -316,6 +344,96 @@ TEST_F(NetworkImageTest, APictureOnScreenGoesBeforeRowIconsAndAFetchReadsOnlyWit
   EXPECT_EQ(shown.pictureSize(), QSize(100, 100));
   EXPECT_EQ(fetches("/banners/large.png"), 1u);
   EXPECT_TRUE(QTest::qWaitFor([&] { return queue.heldBytes() == 0; }, kWaitMs));
+}
+
+// A picture hears of its own address only: each picture holds one watch of the address it shows,
+// moved when it is given another, dropped when it is given none or goes. The news of a failure
+// then reaches the pictures of that address and costs the others nothing.
+TEST_F(NetworkImageTest, APictureHearsOnlyOfTheAddressItShows) {
+  FakeService pictures;
+  pictures.start();
+  pictures.route("GET", "/avatars/a.png", [](const fake_service::RecordedRequest&) {
+    return Reply{.status = 404, .body = "{}"};
+  });
+  const QString a = addressOf(pictures, "/avatars/a.png");
+  const QString b = addressOf(pictures, "/avatars/b.png");
+  PictureRetries& retries = PictureRetries::shared();
+  auto first = std::make_unique<NetworkImage>(QString(), QSize(20, 20), host.get());
+  NetworkImage second(QString(), QSize(20, 20), host.get());
+  NetworkImage third(QString(), QSize(20, 20), host.get());
+  first->setUrl(a);
+  second.setUrl(a);
+  third.setUrl(b);
+  const struct {
+    const char* after;
+    std::function<void()> change;
+    int watchingA;
+    int watchingB;
+  } rows[] = {
+      {"two pictures of a, one of b", [] {}, 2, 1},
+      {"the same address given again", [&] { second.setUrl(a); }, 2, 1},
+      {"the picture of b given a", [&] { third.setUrl(a); }, 3, 0},
+      {"a picture given no address", [&] { second.setUrl(QString()); }, 2, 0},
+      {"a picture given an address it cannot fetch",
+       [&] { third.setUrl(QStringLiteral("ftp://127.0.0.1/a.png")); }, 1, 0},
+      {"a picture gone", [&] { first.reset(); }, 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.after);
+    row.change();
+    EXPECT_EQ(retries.watchers(a), row.watchingA);
+    EXPECT_EQ(retries.watchers(b), row.watchingB);
+  }
+  settle();
+}
+
+// Pictures in sight waiting for the end of their addresses' pauses share one timer: a failing
+// host with thousands of pictures in sight would otherwise hold one for each, and every timer of
+// the thread would start and stop slower. Each still asks again at the end of its own pause; one
+// gone meanwhile asks nothing, and one hidden waits until it is shown.
+TEST_F(NetworkImageTest, PicturesWaitingForTheirPausesShareOneTimer) {
+  constexpr int kPictures = 40;
+  FakeService pictures;
+  pictures.start();
+  pictures.fallback(
+      [](const fake_service::RecordedRequest&) { return Reply{.status = 500, .body = "{}"}; });
+  const auto path = [](int i) { return "/phones/" + std::to_string(i) + ".png"; };
+  std::vector<std::unique_ptr<NetworkImage>> shown;
+  const auto allDone = [&] {
+    return std::ranges::none_of(shown, [](const auto& one) { return one && one->loading(); });
+  };
+  for (int i = 0; i < kPictures; ++i) {
+    auto picture = std::make_unique<NetworkImage>(QString(), QSize(8, 8), host.get());
+    picture->move(i % 40 * 8, i / 40 * 8);
+    picture->show();
+    picture->setUrl(QString::fromStdString(pictures.baseUrl() + path(i)));
+    shown.push_back(std::move(picture));
+    // Their pauses end at times of their own.
+    ASSERT_TRUE(QTest::qWaitFor(allDone, kWaitMs));
+    advance(10ms);
+  }
+  settle();
+  EXPECT_EQ(clock.pending(), 1) << "the pictures waiting for their pauses hold timers of their own";
+  EXPECT_EQ(pictures.requests().size(), std::size_t(kPictures));
+
+  constexpr int kGone = 3;
+  constexpr int kHidden = 5;
+  shown[kGone].reset();
+  shown[kHidden]->hide();
+  // The first pause of the last picture is over: every other picture in sight has asked again.
+  advance(PictureRetries::firstPause);
+  settle();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return pictures.requests().size() == std::size_t(2 * kPictures - 2) && allDone(); },
+      kWaitMs));
+  settle();
+  EXPECT_EQ(requestsOf(pictures, path(kGone)), 1u);
+  EXPECT_EQ(requestsOf(pictures, path(kHidden)), 1u);
+  EXPECT_EQ(requestsOf(pictures, path(0)), 2u);
+  EXPECT_EQ(clock.pending(), 1);
+  // Shown again once its pause is over, the hidden one asks at once.
+  shown[kHidden]->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requestsOf(pictures, path(kHidden)) == 2u; }, kWaitMs));
 }
 
 // A host in trouble (500) while the window is dragged: the picture's address pauses for every

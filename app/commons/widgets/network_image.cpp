@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QUrl>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -24,11 +25,6 @@ NetworkImage::NetworkImage(const QString& placeholderAsset, QSize size, QWidget*
   setAttribute(Qt::WA_TranslucentBackground);
   // Without a size of its own the picture takes the geometry its parent gives it.
   if (size.isValid()) setFixedSize(size);
-  // Another picture of the address failed, gave its trial back or succeeded.
-  connect(&PictureRetries::shared(), &PictureRetries::changed, this,
-          [this](const QString& address) {
-            if (address == _url && isVisible()) tryAgain();
-          });
 }
 
 NetworkImage::~NetworkImage() { dropFetch(); }
@@ -39,9 +35,20 @@ void NetworkImage::dropFetch() {
 }
 
 PictureDecodeQueue::Priority NetworkImage::priority() const {
-  // Shown and not scrolled or covered out of sight.
-  return isVisible() && !visibleRegion().isEmpty() ? PictureDecodeQueue::Priority::onScreen
-                                                   : PictureDecodeQueue::Priority::queued;
+  return inSight() ? PictureDecodeQueue::Priority::onScreen : PictureDecodeQueue::Priority::queued;
+}
+
+bool NetworkImage::inSight() const {
+  if (!isVisible()) return false;
+  // Not scrolled out of sight: some of it lies within each of its parents up to its window. (The
+  // region Qt says is visible would also take out the opaque siblings over it, at a cost of a
+  // step for each sibling: a list of thousands of pictures would pay that at every fetch.)
+  QRect shown = rect();
+  for (const QWidget* at = this; !at->isWindow(); at = at->parentWidget()) {
+    shown = shown.translated(at->pos()) & at->parentWidget()->rect();
+    if (shown.isEmpty()) return false;
+  }
+  return true;
 }
 
 QSize NetworkImage::shownPixels() const {
@@ -93,6 +100,7 @@ void NetworkImage::setUrl(const QString& url) {
   _reported = false;
   _resized.stop();
   _retry.stop();
+  _watch.reset();
   dropFetch();
   update();
   const QUrl address(url);
@@ -102,6 +110,11 @@ void NetworkImage::setUrl(const QString& url) {
     fail(false);
     return;
   }
+  // Another picture of the address failed, gave its trial back or succeeded: the news of other
+  // addresses never comes here.
+  _watch = PictureRetries::shared().watch(url, [this] {
+    if (isVisible()) tryAgain();
+  });
   load();
 }
 
@@ -236,10 +249,14 @@ void NetworkImage::tryAgain() {
   if (retries.paused(_url)) {
     // A picture in sight comes back by itself once the pause is over, so that it shows again as
     // soon as its host answers; the others when they are next shown. A trial under way tells its
-    // outcome (PictureRetries::changed).
+    // outcome (PictureRetries::watch).
     const std::chrono::milliseconds left = retries.pauseLeft(_url);
-    if (isVisible() && left > std::chrono::milliseconds(0)) {
-      _retry.start(left, [this] {
+    const std::chrono::milliseconds due = Clock::instance().now() + left;
+    // Waiting already for the end of this pause (the news of its own failure comes after it), the
+    // wait stays as it is.
+    if (isVisible() && left > std::chrono::milliseconds(0) &&
+        (!_retry.isActive() || _retry.due() != due)) {
+      _retry.start(due, [this] {
         if (isVisible()) tryAgain();
       });
     }
@@ -257,6 +274,66 @@ void NetworkImage::reportLoad(bool loaded) {
   if (_reported) return;
   _reported = true;
   emit loadFinished(loaded);
+}
+
+struct NetworkImage::PauseWait::Schedule {
+  // (due, id) → the wait.
+  std::map<std::pair<std::chrono::milliseconds, quint64>, PauseWait*> waits;
+  ClockTimer timer;
+  std::chrono::milliseconds armedFor{0};  // the due time the timer is set for
+  bool waking = false;
+  quint64 lastId = 0;
+};
+
+NetworkImage::PauseWait::Schedule* NetworkImage::PauseWait::_schedule = nullptr;
+
+void NetworkImage::PauseWait::start(std::chrono::milliseconds due, std::function<void()> wake) {
+  stop();
+  if (_schedule == nullptr) _schedule = new Schedule();
+  _id = ++_schedule->lastId;
+  _due = due;
+  _wake = std::move(wake);
+  _schedule->waits.emplace(std::pair(_due, _id), this);
+  arm();
+}
+
+void NetworkImage::PauseWait::stop() {
+  if (_id == 0) return;
+  _schedule->waits.erase({_due, _id});
+  _id = 0;
+  _wake = {};
+  // A timer set for a wait that went fires early, finds nothing due and is set again.
+  if (_schedule->waits.empty()) arm();
+}
+
+void NetworkImage::PauseWait::arm() {
+  Schedule& schedule = *_schedule;
+  if (schedule.waking) return;
+  if (schedule.waits.empty()) {
+    delete std::exchange(_schedule, nullptr);
+    return;
+  }
+  const std::chrono::milliseconds first = schedule.waits.begin()->first.first;
+  if (schedule.timer.isActive() && schedule.armedFor <= first) return;
+  schedule.armedFor = first;
+  schedule.timer.start(std::max(first - Clock::instance().now(), std::chrono::milliseconds(0)),
+                       [] { wakeDue(); });
+}
+
+void NetworkImage::PauseWait::wakeDue() {
+  Schedule& schedule = *_schedule;
+  schedule.waking = true;
+  const std::chrono::milliseconds now = Clock::instance().now();
+  // One at a time: a wake may start, stop or destroy any wait, those due with it included.
+  while (!schedule.waits.empty() && schedule.waits.begin()->first.first <= now) {
+    PauseWait* const wait = schedule.waits.begin()->second;
+    schedule.waits.erase(schedule.waits.begin());
+    wait->_id = 0;
+    const std::function<void()> wake = std::exchange(wait->_wake, {});
+    wake();
+  }
+  schedule.waking = false;
+  arm();
 }
 
 void NetworkImage::setCornerRadius(qreal radius) {

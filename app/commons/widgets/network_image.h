@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "commons/network/transfer_rate_guard.h"
@@ -38,8 +39,8 @@
 // picture shows and ask nothing. Once the pause is over, a widget that is shown tries again by
 // itself, so that a picture in sight comes back when its host does, and one that is not tries
 // when it is next shown, laid out or given the same address; one widget tries for all, the others
-// waiting for its outcome. A picture refused, or an address that is not found, is not tried
-// again.
+// waiting for its outcome, which only the widgets of that address hear of. A picture refused, or
+// an address that is not found, is not tried again.
 class NetworkImage : public QWidget {
   Q_OBJECT
 
@@ -103,6 +104,8 @@ class NetworkImage : public QWidget {
   void roomMade(PictureDecodeQueue::Claim room);
   // On screen, the widget's fetches, waits and decodings go before those of the others.
   PictureDecodeQueue::Priority priority() const;
+  // Shown, and not scrolled out of sight.
+  bool inSight() const;
   void reportLoad(bool loaded);
   // Loads again after a fetch that failed on the way, unless its address is paused.
   void tryAgain();
@@ -132,5 +135,35 @@ class NetworkImage : public QWidget {
   // tries the address after a pause.
   std::chrono::milliseconds _fetchBegunAt{0};
   PictureRetries::Trial _trial;
-  ClockTimer _retry;  // tries again once the address's pause is over
+  // A wait for a time on the process's clock. The waits of every picture share one timer (made
+  // with the first wait and gone with the last): thousands of pictures in sight of a failing host
+  // would otherwise each hold one, and every timer of the thread would start and stop slower.
+  class PauseWait {
+   public:
+    PauseWait() = default;
+    ~PauseWait() { stop(); }
+    PauseWait(const PauseWait&) = delete;
+    PauseWait& operator=(const PauseWait&) = delete;
+
+    // (Re)starts the wait: `wake` runs, from the event loop, once the clock has reached `due`.
+    // It may start, stop or destroy any wait.
+    void start(std::chrono::milliseconds due, std::function<void()> wake);
+    void stop();
+    bool isActive() const { return _id != 0; }
+    std::chrono::milliseconds due() const { return _due; }
+
+   private:
+    struct Schedule;  // network_image.cpp
+    // Sets the shared timer for the first wait, or lets the schedule go once there is none.
+    static void arm();
+    static void wakeDue();
+    static Schedule* _schedule;
+
+    quint64 _id = 0;  // in the schedule (0: not waiting)
+    std::chrono::milliseconds _due{0};
+    std::function<void()> _wake;
+  };
+  PauseWait _retry;  // tries again once the address's pause is over
+  // The news of the address's turn from its other pictures, held while the widget shows it.
+  PictureRetries::Watch _watch;
 };

@@ -13,60 +13,76 @@ QString PictureFetchSlots::originOf(const QUrl& address) {
          QString::number(port);
 }
 
+bool PictureFetchSlots::hasTurn(const Origin& origin) const {
+  return origin.holding < _perOrigin && !origin.line.empty();
+}
+
+void PictureFetchSlots::leave(Origins::iterator origin) {
+  if (hasTurn(origin->second)) _turns.erase(*origin->second.line.begin());
+}
+
+void PictureFetchSlots::settle(Origins::iterator origin) {
+  if (hasTurn(origin->second)) {
+    _turns.emplace(*origin->second.line.begin(), origin);
+  } else if (origin->second.holding == 0 && origin->second.line.empty()) {
+    _origins.erase(origin);
+  }
+}
+
 PictureFetchSlots::Slot PictureFetchSlots::ask(const QUrl& address, bool onScreen,
                                                Granted granted) {
   const quint64 id = ++_lastId;
-  _entries.emplace(id, Entry{.origin = originOf(address),
-                             .onScreen = onScreen,
-                             .holding = false,
-                             .granted = std::move(granted)});
-  // On screen: after the others on screen, before the rest.
-  const auto behind =
-      onScreen ? std::find_if(_line.begin(), _line.end(),
-                              [this](quint64 other) { return !_entries.at(other).onScreen; })
-               : _line.end();
-  _line.insert(behind, id);
-  _wake.post();
+  const auto origin = _origins.try_emplace(originOf(address)).first;
+  const Place place{.offScreen = !onScreen, .id = id};
+  leave(origin);
+  origin->second.line.insert(place);
+  ++_waiting;
+  _entries.emplace(
+      id, Entry{.origin = origin, .place = place, .holding = false, .granted = std::move(granted)});
+  settle(origin);
+  if (!_turns.empty()) _wake.post();
   return Slot(this, id);
 }
 
 int PictureFetchSlots::holding(const QUrl& address) const {
-  const auto found = _holding.find(originOf(address));
-  return found == _holding.end() ? 0 : found->second;
+  const auto found = _origins.find(originOf(address));
+  return found == _origins.end() ? 0 : found->second.holding;
 }
 
 void PictureFetchSlots::end(quint64 id) {
   const auto found = _entries.find(id);
   if (found == _entries.end()) return;
+  const auto origin = found->second.origin;
+  leave(origin);
   if (found->second.holding) {
-    const auto held = _holding.find(found->second.origin);
-    if (--held->second == 0) _holding.erase(held);
     // The next in line for that origin may take it.
-    _wake.post();
+    --origin->second.holding;
   } else {
-    std::erase(_line, id);
+    origin->second.line.erase(found->second.place);
+    --_waiting;
   }
   _entries.erase(found);
+  settle(origin);
+  if (!_turns.empty()) _wake.post();
 }
 
 void PictureFetchSlots::wake() {
-  // Each in line whose origin has a slot free takes it: one origin's full slots hold up no other.
-  for (auto next = _line.begin(); next != _line.end();) {
-    Entry& entry = _entries.at(*next);
-    int& held = _holding[entry.origin];
-    if (held >= _perOrigin) {
-      ++next;
-      continue;
-    }
-    ++held;
+  // The first in line of each origin with a slot free takes it, in the order of the line: one
+  // origin's full slots hold up no other. A grant that ends or asks for slots changes the turns,
+  // which are taken afresh after each.
+  while (!_turns.empty()) {
+    const auto next = _turns.begin();
+    const Place place = next->first;
+    const auto origin = next->second;
+    _turns.erase(next);
+    origin->second.line.erase(origin->second.line.begin());
+    ++origin->second.holding;
+    --_waiting;
+    settle(origin);
+    Entry& entry = _entries.at(place.id);
     entry.holding = true;
-    next = _line.erase(next);
-    // Run from the queued call, after the line is settled for this entry; a grant that ends or
-    // asks for slots changes the line, so the walk starts over.
-    if (Granted granted = std::exchange(entry.granted, {})) {
-      granted();
-      next = _line.begin();
-    }
+    // Run from the queued call, after the line is settled for this entry.
+    if (Granted granted = std::exchange(entry.granted, {})) granted();
   }
 }
 

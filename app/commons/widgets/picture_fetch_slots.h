@@ -3,9 +3,10 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <deque>
+#include <compare>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "commons/utils/claim.h"
 #include "commons/utils/coalesced_call.h"
@@ -15,6 +16,9 @@
 // inside it, where its time-outs and its fetch's deadline would run before a byte of it is sent.
 // A fetch that finds every slot of its origin taken waits in line, pictures on screen before the
 // others, each kind in the order asked: an origin that is slow holds up only its own pictures.
+// Each origin keeps its own line, in that order: asking, giving up a place and handing out a slot
+// cost the logarithm of the fetches waiting, never a walk of them, so that thousands of pictures
+// waiting for a slow or failing origin cost nothing to the others, nor much to each other.
 // One thread (the one it lives on): slots are handed out there, from the event loop.
 class PictureFetchSlots : public QObject {
   Q_OBJECT
@@ -33,7 +37,10 @@ class PictureFetchSlots : public QObject {
 
   // Fetches holding a slot of the origin of `address`, and fetches waiting for one, of any.
   int holding(const QUrl& address) const;
-  int waiting() const { return int(_line.size()); }
+  int waiting() const { return _waiting; }
+
+  // The origin of `address`: its scheme, host and port (the scheme's own when it names none).
+  static QString originOf(const QUrl& address);
 
   // The slots of the network pictures (UI thread): six an origin, as many connections as the
   // network manager opens to one.
@@ -43,21 +50,40 @@ class PictureFetchSlots : public QObject {
  private:
   friend Slot;
 
+  // A place in an origin's line: on screen first, then in the order asked.
+  struct Place {
+    bool offScreen = false;
+    quint64 id = 0;
+    auto operator<=>(const Place&) const = default;
+  };
+  struct Origin {
+    int holding = 0;
+    std::set<Place> line;  // waiting for one of its slots
+  };
+  using Origins = std::map<QString, Origin>;
   struct Entry {
-    QString origin;
-    bool onScreen = false;
+    Origins::iterator origin;
+    Place place;
     bool holding = false;
     Granted granted;
   };
 
-  static QString originOf(const QUrl& address);
+  // Whether the first in line of `origin` may take a slot now.
+  bool hasTurn(const Origin& origin) const;
+  // Around a change of an origin: leave takes its first in line out of the turns, settle puts
+  // the new one in (or drops an origin with nothing held and nobody waiting).
+  void leave(Origins::iterator origin);
+  void settle(Origins::iterator origin);
   void end(quint64 id);
   void wake();
 
   int _perOrigin;
   std::map<quint64, Entry> _entries;
-  std::map<QString, int> _holding;  // slots held, by origin
-  std::deque<quint64> _line;        // waiting: on screen first, then in the order asked
+  Origins _origins;
+  // The first in line of each origin with a slot free, in the order they take one: only those are
+  // visited, whatever waits at origins whose slots are all taken.
+  std::map<Place, Origins::iterator> _turns;
+  int _waiting = 0;
   quint64 _lastId = 0;
   CoalescedCall _wake;  // wake(), once a turn
 };

@@ -1,29 +1,62 @@
 #include "commons/widgets/picture_retries.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "commons/utils/clock.h"
+#include "commons/widgets/picture_fetch_slots.h"
 
-PictureRetries::PictureRetries(int capacity, int bound, QObject* parent)
-    : QObject(parent), _capacity(std::max(capacity, 1)), _bound(std::max(bound, _capacity)) {}
+PictureRetries::PictureRetries(int capacity, int bound, QObject* parent) : QObject(parent) {
+  setLimits(capacity, bound);
+}
+
+void PictureRetries::setLimits(int capacity, int bound) {
+  _capacity = std::max(capacity, 1);
+  _bound = std::max(bound, _capacity);
+}
+
+const PictureRetries::OriginPause* PictureRetries::originPause(const QString& address) const {
+  // Kept only past the bound: the address is not parsed otherwise.
+  if (_origins.empty()) return nullptr;
+  const auto found = _origins.find(PictureFetchSlots::originOf(QUrl(address)));
+  return found == _origins.end() ? nullptr : &found->second;
+}
 
 bool PictureRetries::paused(const QString& address) const {
+  const std::chrono::milliseconds now = Clock::instance().now();
   const auto found = _entries.find(address);
-  if (found == _entries.end()) return false;
-  return found->second.trial != 0 || Clock::instance().now() < found->second.until;
+  if (found != _entries.end() && (found->second.trial != 0 || now < found->second.until)) {
+    return true;
+  }
+  const OriginPause* origin = originPause(address);
+  return origin != nullptr && now < origin->until;
 }
 
 bool PictureRetries::begin(const QString& address, Trial& trial) {
   if (paused(address)) return false;
-  const auto found = _entries.find(address);
-  if (found == _entries.end()) return true;
+  auto found = _entries.find(address);
+  if (found == _entries.end()) {
+    const OriginPause* origin = originPause(address);
+    if (origin == nullptr) return true;
+    // An address of an origin that went past the bound, its own pause perhaps gone with it: it
+    // is tried once for all its pictures, and its failures go on from its origin's.
+    found = _entries
+                .emplace(address, Entry{.failures = origin->failures,
+                                        .failedAt = origin->failedAt,
+                                        .until = origin->until,
+                                        .trial = 0})
+                .first;
+    trim(address);
+  } else {
+    // Tried, the address is not quiet: it stays until its trial has ended.
+    _byEnd.erase({found->second.until, address});
+  }
   trial.reset();
-  // Tried, the address is not quiet: it stays until its trial has ended.
-  _byEnd.erase({found->second.until, address});
-  found->second.trial = ++_lastTrial;
-  _trials.emplace(_lastTrial, address);
-  trial = Trial(this, _lastTrial);
+  found->second.trial = ++_lastId;
+  _trials.emplace(_lastId, address);
+  trial = Trial(this, _lastId);
   return true;
 }
 
@@ -34,13 +67,33 @@ std::chrono::milliseconds PictureRetries::pauseAfter(int failures) {
 }
 
 void PictureRetries::failed(const QString& address, std::chrono::milliseconds begunAt) {
-  const auto [at, added] = _entries.try_emplace(address);
-  Entry& entry = at->second;
-  if (entry.failures > 0 && begunAt <= entry.failedAt) return;
-  if (!added && entry.trial == 0) _byEnd.erase({entry.until, address});
+  auto found = _entries.find(address);
+  if (found == _entries.end()) {
+    found = _entries.emplace(address, Entry{}).first;
+  } else {
+    Entry& entry = found->second;
+    if (entry.failures > 0 && begunAt <= entry.failedAt) return;
+    if (entry.trial == 0) _byEnd.erase({entry.until, address});
+  }
+  Entry& entry = found->second;
   const std::chrono::milliseconds now = Clock::instance().now();
   entry.failedAt = now;
-  entry.until = now + pauseAfter(++entry.failures);
+  ++entry.failures;
+  if (!_origins.empty()) {
+    const QString origin = PictureFetchSlots::originOf(QUrl(address));
+    if (const auto pause = _origins.find(origin); pause != _origins.end()) {
+      // Past the bound, its origin fails with it: counted as an address counts its failures,
+      // once for the fetches of one trouble, its pause lasting from its latest failure.
+      OriginPause& held = pause->second;
+      _originsByEnd.erase({held.until, origin});
+      if (begunAt > held.failedAt) ++held.failures;
+      held.failedAt = now;
+      held.until = std::max(held.until, now + pauseAfter(held.failures));
+      _originsByEnd.emplace(held.until, origin);
+      entry.failures = std::max(entry.failures, held.failures);
+    }
+  }
+  entry.until = now + pauseAfter(entry.failures);
   // Told, the trial is over: the next one comes once the pause is.
   entry.trial = 0;
   _byEnd.emplace(entry.until, address);
@@ -56,18 +109,34 @@ void PictureRetries::succeeded(const QString& address) {
   announce(address);
 }
 
+PictureRetries::Watch PictureRetries::watch(const QString& address, Changed changed) {
+  const quint64 id = ++_lastId;
+  _watches.emplace(id, _watching.emplace(address, std::pair(id, std::move(changed))));
+  return Watch(this, id);
+}
+
+int PictureRetries::watchers(const QString& address) const { return int(_watching.count(address)); }
+
 int PictureRetries::failures(const QString& address) const {
   const auto found = _entries.find(address);
   return found == _entries.end() ? 0 : found->second.failures;
 }
 
 std::chrono::milliseconds PictureRetries::pauseLeft(const QString& address) const {
-  const auto found = _entries.find(address);
-  if (found == _entries.end()) return std::chrono::milliseconds(0);
-  return std::max(found->second.until - Clock::instance().now(), std::chrono::milliseconds(0));
+  std::chrono::milliseconds until{0};
+  if (const auto found = _entries.find(address); found != _entries.end()) {
+    until = found->second.until;
+  }
+  if (const OriginPause* origin = originPause(address)) until = std::max(until, origin->until);
+  return std::max(until - Clock::instance().now(), std::chrono::milliseconds(0));
 }
 
 void PictureRetries::end(quint64 id) {
+  if (const auto watch = _watches.find(id); watch != _watches.end()) {
+    _watching.erase(watch->second);
+    _watches.erase(watch);
+    return;
+  }
   const auto trial = _trials.find(id);
   if (trial == _trials.end()) return;
   const QString address = std::move(trial->second);
@@ -83,7 +152,22 @@ void PictureRetries::end(quint64 id) {
 
 void PictureRetries::announce(const QString& address) {
   QMetaObject::invokeMethod(
-      this, [this, address] { emit changed(address); }, Qt::QueuedConnection);
+      this, [this, address] { tell(address); }, Qt::QueuedConnection);
+}
+
+void PictureRetries::tell(const QString& address) {
+  // A watcher may end its own watch or another's, or begin one (a picture given another address,
+  // or gone): each watch held when the news came runs unless it has ended by its turn.
+  std::vector<quint64> ids;
+  const auto [first, last] = _watching.equal_range(address);
+  for (auto at = first; at != last; ++at) ids.push_back(at->second.first);
+  for (const quint64 id : ids) {
+    const auto watch = _watches.find(id);
+    if (watch == _watches.end()) continue;
+    // The watch may end while it runs.
+    const Changed changed = watch->second->second.second;
+    changed();
+  }
 }
 
 void PictureRetries::trim(const QString& kept) {
@@ -92,18 +176,36 @@ void PictureRetries::trim(const QString& kept) {
   // whose pause has just ended is kept: its picture in sight is about to try it.
   const std::chrono::milliseconds now = Clock::instance().now();
   while (std::ssize(_entries) > _capacity && at != _byEnd.end() && at->first + quiet <= now) {
-    forget(at, kept);
+    forget(at, kept, false);
   }
-  // Then, only against a flood of addresses, the pauses that end first.
-  while (std::ssize(_entries) > _bound && at != _byEnd.end()) forget(at, kept);
+  // Then, only against a flood of addresses, the pauses that end first, kept by their origins.
+  while (std::ssize(_entries) > _bound && at != _byEnd.end()) forget(at, kept, true);
+  // The origins' pauses go once quiet, and against a flood of origins the ones that end first.
+  while (!_originsByEnd.empty() &&
+         (_originsByEnd.begin()->first + quiet <= now || std::ssize(_origins) > _bound)) {
+    _origins.erase(_originsByEnd.begin()->second);
+    _originsByEnd.erase(_originsByEnd.begin());
+  }
 }
 
-void PictureRetries::forget(ByEnd::iterator& at, const QString& kept) {
-  if (at->second == kept) {
+void PictureRetries::forget(ByEnd::iterator& at, const QString& kept, bool toOrigin) {
+  const QString& address = at->second;
+  if (address == kept) {
     ++at;
     return;
   }
-  _entries.erase(at->second);
+  const auto found = _entries.find(address);
+  if (toOrigin) {
+    const Entry& entry = found->second;
+    const QString origin = PictureFetchSlots::originOf(QUrl(address));
+    const auto [pause, added] = _origins.try_emplace(origin);
+    if (!added) _originsByEnd.erase({pause->second.until, origin});
+    pause->second.failures = std::max(pause->second.failures, entry.failures);
+    pause->second.failedAt = std::max(pause->second.failedAt, entry.failedAt);
+    pause->second.until = std::max(pause->second.until, entry.until);
+    _originsByEnd.emplace(pause->second.until, origin);
+  }
+  _entries.erase(found);
   at = _byEnd.erase(at);
 }
 
