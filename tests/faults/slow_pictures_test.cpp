@@ -721,7 +721,8 @@ TEST_P(FailingCrowd, ManyFailingAddressesInSightAreEachAskedOncePerPause) {
   for (const auto& [path, times] : askedAt) {
     requests += times.size();
     for (std::size_t i = 1; i < times.size(); ++i) {
-      if (times[i] - times[i - 1] < PictureRetries::pauseAfter(int(i))) {
+      // The process's clock counts whole milliseconds: a pause may end up to one early.
+      if (times[i] - times[i - 1] < PictureRetries::pauseAfter(int(i)) - 1ms) {
         ++figures.lost;
         break;
       }
