@@ -21,6 +21,7 @@
 #include "commons/utils/overlay/overlay_host.h"
 #include "commons/utils/upload_copies.h"
 #include "gate.h"
+#include "provider/transfer_data_for_channel.h"
 #include "provider/user_data.h"
 #include "provider/user_session_services.h"
 #include "screen/cloud/file_select_road.h"
@@ -102,34 +103,23 @@ QCoro::Task<std::vector<PickedFile>> pickAfterGate(std::shared_ptr<Gate> gate,
 
 // The transfer list as the channel reaches it. While the test sets a gate, the queueing of a task
 // with a packed copy is held there once the copy is being written.
-class HeldQueueing : public TransferDataServices {
+class HeldQueueing : public TransferDataForChannel {
  public:
   HeldQueueing(TransferDataNotifier& transfers, const std::shared_ptr<Gate>& gate)
-      : _transfers(transfers), _gate(gate) {}
+      : TransferDataForChannel(transfers), _gate(gate) {}
 
-  std::vector<FileChannel> uploadFileList() const override {
-    return _transfers.state().uploadFileList;
-  }
-  std::vector<FileProgressChannel> taskParts(const QString& taskId) const override {
-    return _transfers.state().partsOf(taskId);
-  }
   QCoro::Task<void> addUploadTask(FileChannel record) override {
-    const bool packed = record.fileType != 1;                   // an app has no packed copy
-    auto adding = _transfers.addUploadTask(std::move(record));  // writes the copy from here on
+    const bool packed = record.fileType != 1;  // an app has no packed copy
+    // Writes the copy from here on.
+    auto adding = TransferDataForChannel::addUploadTask(std::move(record));
     if (const std::shared_ptr<Gate> gate = _gate; gate != nullptr && packed) {
       auto waiting = passGate(gate);
       co_await std::move(waiting);
     }
     co_await std::move(adding);
   }
-  void onUploadProgress(Json arguments) override { _transfers.onUploadProgress(arguments); }
-  QCoro::Task<void> onUploadResult(Json arguments) override {
-    return _transfers.onUploadResult(std::move(arguments));
-  }
-  void onDownloadProgress(Json arguments) override { _transfers.onDownloadProgress(arguments); }
 
  private:
-  TransferDataNotifier& _transfers;
   const std::shared_ptr<Gate>& _gate;  // the test's gate of the moment
 };
 

@@ -9,7 +9,6 @@
 // second after the failure and how long the healthy request took.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,7 +18,6 @@
 #include <QTest>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -37,6 +35,7 @@
 #include "flooding_server.h"
 #include "offscreen_app.h"
 #include "png_bytes.h"
+#include "process_memory.h"
 #include "temp_app_dir.h"
 
 namespace {
@@ -52,14 +51,6 @@ constexpr int kHangGuardMs = 60'000;
 constexpr long long kMostWritten = 32LL * 1024 * 1024;
 // "A few tens of megabytes".
 constexpr long long kMostGrown = 48LL * 1024 * 1024;
-
-long long residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long long pages = 0;
-  long long resident = 0;
-  statm >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
 
 std::chrono::milliseconds cpuTime() {
   rusage usage{};
@@ -187,7 +178,7 @@ TEST_P(FloodedHead, FailsAtTheBoundAndCostsOnlyItsOwnRequest) {
   if (row.tls) trusted_roots::setExtra(QByteArray::fromStdString(flood.certificatePem()));
   QTemporaryDir floodFolder;
   QTemporaryDir healthyFolder;
-  const long long residentBefore = residentBytes();
+  const long long residentBefore = fault_test::processMemory("VmRSS");
 
   const std::unique_ptr<Request> flooded = request(row.road, flood.baseUrl(), floodFolder.path());
   // Both go out at once: the reader works on them side by side.
@@ -229,7 +220,7 @@ TEST_P(FloodedHead, FailsAtTheBoundAndCostsOnlyItsOwnRequest) {
         return otherMs.has_value();
       },
       kHangGuardMs));
-  const long long grown = residentBytes() - residentBefore;
+  const long long grown = fault_test::processMemory("VmRSS") - residentBefore;
 
   std::printf(
       "[ flood    ] %s: failed%s%s; head written %lld KiB before the failure, %lld KiB after it "

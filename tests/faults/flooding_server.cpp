@@ -1,13 +1,9 @@
 #include "flooding_server.h"
 
-#include <fcntl.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <stdexcept>
 
 #include "loopback_socket.h"
 #include "test_certificate.h"
@@ -100,24 +96,15 @@ FloodingServer::FloodingServer(bool tls) : _tls(tls) {
     SSL_CTX_use_PrivateKey(context, _certificate->key());
     _context = context;
   }
-  if (::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
-  _listener = loopback_socket::listenOnFreePort(_port);
-  _thread = std::thread([this] { run(); });
+  _loop.serve([this] { run(); });
 }
 
 FloodingServer::~FloodingServer() {
-  if (::write(_wake[1], "x", 1) < 0) {
-  }
-  _thread.join();
-  ::close(_listener);
-  ::close(_wake[0]);
-  ::close(_wake[1]);
+  _loop.stop();
   SSL_CTX_free(static_cast<SSL_CTX*>(_context));
 }
 
-std::string FloodingServer::baseUrl() const {
-  return std::string(_tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(_port);
-}
+std::string FloodingServer::baseUrl() const { return _loop.baseUrl(_tls ? "https" : "http"); }
 
 std::string FloodingServer::certificatePem() const {
   return _certificate ? _certificate->pem() : std::string();
@@ -126,12 +113,9 @@ std::string FloodingServer::certificatePem() const {
 void FloodingServer::run() {
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
   const std::string piece = floodPiece();
-  for (;;) {
-    if (!loopback_socket::waitFor(_listener, POLLIN, _wake[0])) return;
-    const int socket = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (socket < 0) continue;
+  for (int socket; (socket = _loop.accept()) >= 0;) {
     ++_accepted;
-    Connection connection(socket, static_cast<SSL_CTX*>(_context), _wake[0]);
+    Connection connection(socket, static_cast<SSL_CTX*>(_context), _loop.wake());
     if (connection.open() && connection.readRequestHead() && connection.send(head)) {
       _written += static_cast<long long>(head.size());
       while (connection.send(piece)) _written += static_cast<long long>(piece.size());

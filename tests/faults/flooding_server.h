@@ -1,10 +1,10 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
+
+#include "loopback_socket.h"
 
 namespace fake_service {
 class TestCertificate;
@@ -40,13 +40,10 @@ class FloodingServer {
   bool _tls;
   std::unique_ptr<fake_service::TestCertificate> _certificate;
   void* _context = nullptr;  // the TLS context (SSL_CTX), tls only
-  int _listener = -1;
-  int _wake[2] = {-1, -1};
-  std::uint16_t _port = 0;
   std::atomic<long long> _written{0};
   std::atomic<int> _accepted{0};
   std::atomic<int> _ended{0};
-  std::thread _thread;
+  loopback_socket::Listener _loop;  // last: its thread stops before the rest goes
 };
 
 }  // namespace fault_test

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "figures.h"
 #include "long_answer_server.h"
 #include "offscreen_app.h"
+#include "process_memory.h"
 #include "run_task.h"
 #include "temp_app_dir.h"
 
@@ -32,6 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using fault_test::LongAnswerServer;
+using fault_test::processMemory;
 using Framing = LongAnswerServer::Framing;
 
 const QString kTooDeep =
@@ -45,16 +46,6 @@ constexpr double kMiB = 1024.0 * 1024.0;
 // together may hold the process's memory for answers (256 MiB) and the quarantine; taken all at
 // once, eight of 63 MiB took 1.2 to 2.4 GB.
 constexpr std::int64_t kFarUnderAGigabyte = 512LL * 1024 * 1024;
-
-// A figure of this process's memory from /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
-std::int64_t processMemory(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
-  }
-  return -1;
-}
 
 // Starts the process's peak memory (VmHWM) afresh from what is resident now.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -124,7 +115,7 @@ TEST_F(HeavyAnswers, AnswersThatWouldCostGigabytesAreRefusedAndTheLongestRealOne
                               "answers mistaken"};
   // The peak is measured from a fresh start for each call: the growth is what the call cost.
   resetPeak();
-  ASSERT_LT(processMemory("VmHWM:"), processMemory("VmRSS:") + (64 << 20))
+  ASSERT_LT(processMemory("VmHWM"), processMemory("VmRSS") + (64 << 20))
       << "the peak memory cannot be reset here";
 
   constexpr std::int64_t kHalf = 30LL * 1024 * 1024;
@@ -146,9 +137,9 @@ TEST_F(HeavyAnswers, AnswersThatWouldCostGigabytesAreRefusedAndTheLongestRealOne
     auto reader = c.intoRows ? std::make_shared<DeviceListReader>() : nullptr;
     std::optional<Json> answer;
     resetPeak();
-    const std::int64_t before = processMemory("VmRSS:");
+    const std::int64_t before = processMemory("VmRSS");
     const QString failure = deviceList(server, answer, reader);
-    const std::int64_t growth = processMemory("VmHWM:") - before;
+    const std::int64_t growth = processMemory("VmHWM") - before;
     const double size = static_cast<double>(server.bodyBytes());
     std::printf(
         "[ peak     ] %s, %.1f MiB: the process's peak memory grew by %.1f MiB (%.2f times)\n",
@@ -237,9 +228,9 @@ TEST_F(HeavyAnswers, EightLongAnswersArrivingAtOnceAreTakenAFewAtATime) {
     Cost cost;
     memory->resetMostHeld();
     resetPeak();
-    const std::int64_t before = processMemory("VmRSS:");
+    const std::int64_t before = processMemory("VmRSS");
     for (auto& call : calls) taken.push_back(test_support::runTask(std::move(call)));
-    cost.growth = processMemory("VmHWM:") - before;
+    cost.growth = processMemory("VmHWM") - before;
     cost.held = memory->mostHeld();
     return cost;
   };

@@ -1,24 +1,17 @@
 #include "held_answer_server.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "loopback_socket.h"
 
 namespace fault_test {
 
-using loopback_socket::waitFor;
-
 HeldAnswerServer::HeldAnswerServer(std::vector<std::string> bodies, std::size_t holdAt)
     : _bodies(std::move(bodies)), _holdAt(holdAt) {
-  if (::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
-  _listener = loopback_socket::listenOnFreePort(_port);
-  _thread = std::thread([this] { run(); });
+  _loop.serve([this] { run(); });
 }
 
 HeldAnswerServer::~HeldAnswerServer() {
@@ -27,18 +20,11 @@ HeldAnswerServer::~HeldAnswerServer() {
     _stop = true;
   }
   _changed.notify_all();
-  if (::write(_wake[1], "x", 1) < 0) {
-  }
-  _thread.join();
+  _loop.stop();
   for (std::thread& connection : _connections) connection.join();
-  ::close(_listener);
-  ::close(_wake[0]);
-  ::close(_wake[1]);
 }
 
-std::string HeldAnswerServer::baseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(_port);
-}
+std::string HeldAnswerServer::baseUrl() const { return _loop.baseUrl(); }
 
 int HeldAnswerServer::requestCount() {
   std::lock_guard lock(_mutex);
@@ -54,10 +40,7 @@ void HeldAnswerServer::release(int index) {
 }
 
 void HeldAnswerServer::run() {
-  for (;;) {
-    if (!waitFor(_listener, POLLIN, _wake[0])) return;
-    const int connection = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (connection < 0) continue;
+  for (int connection; (connection = _loop.accept()) >= 0;) {
     _connections.emplace_back([this, connection] {
       serve(connection);
       ::close(connection);
@@ -66,11 +49,11 @@ void HeldAnswerServer::run() {
 }
 
 bool HeldAnswerServer::writeAll(int connection, const char* data, std::size_t size) {
-  return loopback_socket::sendAll(connection, data, size, _wake[0]);
+  return loopback_socket::sendAll(connection, data, size, _loop.wake());
 }
 
 void HeldAnswerServer::serve(int connection) {
-  if (!loopback_socket::readRequestHead(connection, _wake[0])) return;
+  if (!loopback_socket::readRequestHead(connection, _loop.wake())) return;
   int index = 0;
   {
     std::lock_guard lock(_mutex);

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "loopback_socket.h"
 
 namespace fault_test {
 
@@ -36,16 +37,13 @@ class HeldAnswerServer {
 
   std::vector<std::string> _bodies;
   std::size_t _holdAt;
-  int _listener = -1;
-  int _wake[2] = {-1, -1};
-  std::uint16_t _port = 0;
   std::mutex _mutex;
   std::condition_variable _changed;
   int _requests = 0;        // guarded by _mutex
   std::set<int> _released;  // guarded by _mutex
   bool _stop = false;       // guarded by _mutex
   std::vector<std::thread> _connections;
-  std::thread _thread;
+  loopback_socket::Listener _loop;  // last: its thread stops before the rest goes
 };
 
 }  // namespace fault_test

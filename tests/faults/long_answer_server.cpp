@@ -1,32 +1,20 @@
 #include "long_answer_server.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 #include "loopback_socket.h"
 
 namespace fault_test {
 
-using loopback_socket::waitFor;
-
 namespace {
 
 constexpr std::size_t kPiece = 64 * 1024;
-
-// Waits `pause`, or less when the wake pipe is written; false on the latter.
-bool sleepFor(std::chrono::milliseconds pause, int wake) {
-  pollfd fd{wake, POLLIN, 0};
-  ::poll(&fd, 1, static_cast<int>(pause.count()));
-  return (fd.revents & POLLIN) == 0;
-}
 
 // The same body with each short text repeated into a longer one, so that the writer copies it
 // a few kilobytes at a time.
@@ -59,25 +47,16 @@ LongAnswerServer::LongAnswerServer(Body body, Framing framing, Pace pace, Connec
     : _body(widened(std::move(body))), _framing(framing), _pace(pace), _connections(connections) {
   _pace.piece = std::max<std::size_t>(_pace.piece, 1);
   for (const Run& run : _body) _bodyBytes += static_cast<std::int64_t>(run.text.size()) * run.times;
-  if (::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
-  _listener = loopback_socket::listenOnFreePort(_port);
-  _thread = std::thread([this] { run(); });
+  _loop.serve([this] { run(); });
 }
 
 LongAnswerServer::~LongAnswerServer() {
   _stop = true;
-  if (::write(_wake[1], "x", 1) < 0) {
-  }
-  _thread.join();
+  _loop.stop();
   for (std::thread& served : _served) served.join();
-  ::close(_listener);
-  ::close(_wake[0]);
-  ::close(_wake[1]);
 }
 
-std::string LongAnswerServer::baseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(_port);
-}
+std::string LongAnswerServer::baseUrl() const { return _loop.baseUrl(); }
 
 bool LongAnswerServer::waitForEndedConnection(std::chrono::milliseconds bound) {
   std::unique_lock lock(_mutex);
@@ -85,10 +64,7 @@ bool LongAnswerServer::waitForEndedConnection(std::chrono::milliseconds bound) {
 }
 
 void LongAnswerServer::run() {
-  while (!_stop) {
-    if (!waitFor(_listener, POLLIN, _wake[0])) return;
-    const int connection = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (connection < 0) continue;
+  for (int connection; !_stop && (connection = _loop.accept()) >= 0;) {
     if (_connections == Connections::allAtOnce) {
       _served.emplace_back([this, connection] { serveAndClose(connection); });
     } else {
@@ -108,7 +84,7 @@ void LongAnswerServer::serveAndClose(int connection) {
 }
 
 bool LongAnswerServer::writeAll(int connection, const char* data, std::size_t size) {
-  return loopback_socket::sendAll(connection, data, size, _wake[0]);
+  return loopback_socket::sendAll(connection, data, size, _loop.wake());
 }
 
 // One piece of the body, in a chunk of its own when chunked, then the pause when asked for.
@@ -122,11 +98,11 @@ bool LongAnswerServer::writeBody(int connection, const char* data, std::size_t s
   if (!writeAll(connection, data, size)) return false;
   if (_framing == Framing::chunked && !writeAll(connection, "\r\n", 2)) return false;
   _written += static_cast<std::int64_t>(size);
-  return !pauseAfter || sleepFor(_pace.pause, _wake[0]);
+  return !pauseAfter || loopback_socket::sleepFor(_pace.pause, _loop.wake());
 }
 
 void LongAnswerServer::serve(int connection) {
-  if (!loopback_socket::readRequestHead(connection, _wake[0])) return;
+  if (!loopback_socket::readRequestHead(connection, _loop.wake())) return;
   std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
   head += _framing == Framing::announced
               ? "Content-Length: " + std::to_string(_bodyBytes) + "\r\n\r\n"

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "loopback_socket.h"
+
 namespace fault_test {
 
 // A loopback HTTP server whose every answer is a 200 with a body made of runs of repeated text,
@@ -76,17 +78,14 @@ class LongAnswerServer {
   Framing _framing;
   Pace _pace;
   Connections _connections;
-  int _listener = -1;
-  int _wake[2] = {-1, -1};
-  std::uint16_t _port = 0;
   std::atomic<bool> _stop{false};
   std::atomic<std::int64_t> _written{0};
   std::atomic<int> _whole{0};
   std::mutex _mutex;
   std::condition_variable _ended;
-  int _endedConnections = 0;  // guarded by _mutex
-  std::thread _thread;
+  int _endedConnections = 0;         // guarded by _mutex
   std::vector<std::thread> _served;  // all at once: one a connection (the accepting thread's)
+  loopback_socket::Listener _loop;   // last: its thread stops before the rest goes
 };
 
 }  // namespace fault_test

@@ -1,6 +1,7 @@
 #include "loopback_socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -59,6 +60,45 @@ bool readRequestHead(int connection, int wake) {
     request.append(buffer, static_cast<std::size_t>(got));
   }
   return true;
+}
+
+bool sleepFor(std::chrono::milliseconds pause, int wake) {
+  pollfd fd{wake, POLLIN, 0};
+  ::poll(&fd, 1, static_cast<int>(pause.count()));
+  return (fd.revents & POLLIN) == 0;
+}
+
+Listener::Listener() {
+  if (::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
+  _listener = listenOnFreePort(_port);
+}
+
+Listener::~Listener() {
+  stop();
+  ::close(_listener);
+  ::close(_wake[0]);
+  ::close(_wake[1]);
+}
+
+void Listener::serve(std::function<void()> run) { _thread = std::thread(std::move(run)); }
+
+void Listener::stop() {
+  if (!_thread.joinable()) return;
+  if (::write(_wake[1], "x", 1) < 0) {
+  }
+  _thread.join();
+}
+
+int Listener::accept() const {
+  for (;;) {
+    if (!waitFor(_listener, POLLIN, _wake[0])) return -1;
+    const int connection = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (connection >= 0) return connection;
+  }
+}
+
+std::string Listener::baseUrl(const char* scheme) const {
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(_port);
 }
 
 }  // namespace fault_test::loopback_socket

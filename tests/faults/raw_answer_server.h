@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <string>
-#include <thread>
+
+#include "loopback_socket.h"
 
 namespace fault_test {
 
@@ -37,13 +37,10 @@ class RawAnswerServer {
   std::string _answer;
   std::string _endlessly;
   std::chrono::milliseconds _pause;
-  int _listener = -1;
-  int _wake[2] = {-1, -1};
-  std::uint16_t _port = 0;
   std::atomic<int> _answered{0};
   std::atomic<long long> _written{0};
   std::atomic<int> _ended{0};
-  std::thread _thread;
+  loopback_socket::Listener _loop;  // last: its thread stops before the rest goes
 };
 
 }  // namespace fault_test

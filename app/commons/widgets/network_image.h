@@ -6,11 +6,11 @@
 #include <QString>
 #include <QWidget>
 #include <chrono>
-#include <functional>
 #include <optional>
 
 #include "commons/network/transfer_rate_guard.h"
 #include "commons/utils/clock_timer.h"
+#include "commons/utils/shared_clock_wait.h"
 #include "commons/widgets/picture_decode_queue.h"
 #include "commons/widgets/picture_fetch.h"
 #include "commons/widgets/picture_retries.h"
@@ -135,35 +135,7 @@ class NetworkImage : public QWidget {
   // tries the address after a pause.
   std::chrono::milliseconds _fetchBegunAt{0};
   PictureRetries::Trial _trial;
-  // A wait for a time on the process's clock. The waits of every picture share one timer (made
-  // with the first wait and gone with the last): thousands of pictures in sight of a failing host
-  // would otherwise each hold one, and every timer of the thread would start and stop slower.
-  class PauseWait {
-   public:
-    PauseWait() = default;
-    ~PauseWait() { stop(); }
-    PauseWait(const PauseWait&) = delete;
-    PauseWait& operator=(const PauseWait&) = delete;
-
-    // (Re)starts the wait: `wake` runs, from the event loop, once the clock has reached `due`.
-    // It may start, stop or destroy any wait.
-    void start(std::chrono::milliseconds due, std::function<void()> wake);
-    void stop();
-    bool isActive() const { return _id != 0; }
-    std::chrono::milliseconds due() const { return _due; }
-
-   private:
-    struct Schedule;  // network_image.cpp
-    // Sets the shared timer for the first wait, or lets the schedule go once there is none.
-    static void arm();
-    static void wakeDue();
-    static Schedule* _schedule;
-
-    quint64 _id = 0;  // in the schedule (0: not waiting)
-    std::chrono::milliseconds _due{0};
-    std::function<void()> _wake;
-  };
-  PauseWait _retry;  // tries again once the address's pause is over
+  SharedClockWait _retry;  // tries again once the address's pause is over
   // The news of the address's turn from its other pictures, held while the widget shows it.
   PictureRetries::Watch _watch;
 };

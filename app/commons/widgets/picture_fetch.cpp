@@ -121,7 +121,6 @@ bool PictureFetch::passing(NetworkReply::Failure failure, int status) {
   // is its answer, and so is an address of a scheme no reader speaks; the rest (the link, a
   // time-out, the server's own trouble) may pass.
   if (failure == NetworkReply::Failure::none) return status < 400 || status >= 500;
-  // An address the reader does not speak is refused for good.
   return failure != NetworkReply::Failure::unsupported;
 }
 

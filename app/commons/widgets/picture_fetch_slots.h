@@ -8,11 +8,12 @@
 #include <map>
 #include <set>
 
+#include "commons/network/reader/answer_reader.h"
 #include "commons/utils/claim.h"
 #include "commons/utils/coalesced_call.h"
 
 // The fetches of pictures under way, a few at a time from each origin (scheme, host and port):
-// as many as the network manager opens connections to one origin, so that a request never waits
+// as many as the answer reader opens connections to one host, so that a request never waits
 // inside it, where its time-outs and its fetch's deadline would run before a byte of it is sent.
 // A fetch that finds every slot of its origin taken waits in line, pictures on screen before the
 // others, each kind in the order asked: an origin that is slow holds up only its own pictures.
@@ -42,10 +43,10 @@ class PictureFetchSlots : public QObject {
   // The origin of `address`: its scheme, host and port (the scheme's own when it names none).
   static QString originOf(const QUrl& address);
 
-  // The slots of the network pictures (UI thread): six an origin, as many connections as the
-  // network manager opens to one.
+  // The slots of the network pictures (UI thread): as many an origin as the reader opens
+  // connections to one host.
   static PictureFetchSlots& shared();
-  static constexpr int sharedPerOrigin = 6;
+  static constexpr int sharedPerOrigin = int(AnswerReader::kPerHost);
 
  private:
   friend Slot;

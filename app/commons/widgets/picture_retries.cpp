@@ -67,29 +67,23 @@ std::chrono::milliseconds PictureRetries::pauseAfter(int failures) {
 }
 
 void PictureRetries::failed(const QString& address, std::chrono::milliseconds begunAt) {
-  auto found = _entries.find(address);
-  if (found == _entries.end()) {
-    found = _entries.emplace(address, Entry{}).first;
-  } else {
-    Entry& entry = found->second;
-    if (entry.failures > 0 && begunAt <= entry.failedAt) return;
-    if (entry.trial == 0) _byEnd.erase({entry.until, address});
-  }
-  Entry& entry = found->second;
+  const auto [at, added] = _entries.try_emplace(address);
+  Entry& entry = at->second;
+  if (entry.failures > 0 && begunAt <= entry.failedAt) return;
+  if (!added && entry.trial == 0) _byEnd.erase({entry.until, address});
   const std::chrono::milliseconds now = Clock::instance().now();
   entry.failedAt = now;
   ++entry.failures;
   if (!_origins.empty()) {
-    const QString origin = PictureFetchSlots::originOf(QUrl(address));
-    if (const auto pause = _origins.find(origin); pause != _origins.end()) {
+    if (const auto origin = _origins.find(PictureFetchSlots::originOf(QUrl(address)));
+        origin != _origins.end()) {
       // Past the bound, its origin fails with it: counted as an address counts its failures,
       // once for the fetches of one trouble, its pause lasting from its latest failure.
-      OriginPause& held = pause->second;
-      _originsByEnd.erase({held.until, origin});
+      OriginPause held = origin->second;
       if (begunAt > held.failedAt) ++held.failures;
       held.failedAt = now;
       held.until = std::max(held.until, now + pauseAfter(held.failures));
-      _originsByEnd.emplace(held.until, origin);
+      repause(origin, held);
       entry.failures = std::max(entry.failures, held.failures);
     }
   }
@@ -197,16 +191,21 @@ void PictureRetries::forget(ByEnd::iterator& at, const QString& kept, bool toOri
   const auto found = _entries.find(address);
   if (toOrigin) {
     const Entry& entry = found->second;
-    const QString origin = PictureFetchSlots::originOf(QUrl(address));
-    const auto [pause, added] = _origins.try_emplace(origin);
-    if (!added) _originsByEnd.erase({pause->second.until, origin});
-    pause->second.failures = std::max(pause->second.failures, entry.failures);
-    pause->second.failedAt = std::max(pause->second.failedAt, entry.failedAt);
-    pause->second.until = std::max(pause->second.until, entry.until);
-    _originsByEnd.emplace(pause->second.until, origin);
+    const auto origin = _origins.try_emplace(PictureFetchSlots::originOf(QUrl(address))).first;
+    const OriginPause& held = origin->second;
+    repause(origin, OriginPause{.failures = std::max(held.failures, entry.failures),
+                                .failedAt = std::max(held.failedAt, entry.failedAt),
+                                .until = std::max(held.until, entry.until)});
   }
   _entries.erase(found);
   at = _byEnd.erase(at);
+}
+
+void PictureRetries::repause(Origins::iterator origin, const OriginPause& pause) {
+  // A pause just made has no place in the order yet: the erase finds nothing.
+  _originsByEnd.erase({origin->second.until, origin->first});
+  origin->second = pause;
+  _originsByEnd.emplace(pause.until, origin->first);
 }
 
 PictureRetries& PictureRetries::shared() {

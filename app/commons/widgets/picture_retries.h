@@ -109,6 +109,7 @@ class PictureRetries : public QObject {
     std::chrono::milliseconds failedAt{0};  // the latest failure told of its addresses
     std::chrono::milliseconds until{0};     // the end of its pause
   };
+  using Origins = std::map<QString, OriginPause>;  // by origin (PictureFetchSlots::originOf)
   // The watchers of each address, with their ids.
   using Watching = std::multimap<QString, std::pair<quint64, Changed>>;
 
@@ -128,12 +129,14 @@ class PictureRetries : public QObject {
   // Forgets the address at `at` unless it is `kept`, and moves on to the next. Past the bound
   // (`toOrigin`), its pause passes to its origin.
   void forget(ByEnd::iterator& at, const QString& kept, bool toOrigin);
+  // Gives `origin` the pause `pause`, keeping the order in which origins are forgotten.
+  void repause(Origins::iterator origin, const OriginPause& pause);
 
   int _capacity;
   int _bound;
   std::map<QString, Entry> _entries;
   ByEnd _byEnd;
-  std::map<QString, OriginPause> _origins;  // by origin (PictureFetchSlots::originOf)
+  Origins _origins;
   ByEnd _originsByEnd;
   std::map<quint64, QString> _trials;  // the address of each trial under way
   Watching _watching;

@@ -23,9 +23,9 @@
 // no less safe: never from HTTPS to anything else, never to a scheme other than HTTP(S), and a
 // request body (a password, a code) is sent again only to the origin it was meant for;
 // "Authorization" survives a redirect only while it stays on the same HTTPS origin. An answer whose
-// reply ended in an error (its body cut short by a closed connection, or a compressed body that Qt
-// would not unpack) fails, never passing off what came of it as the answer nor following a redirect
-// it names; one of a status from 400 on fails as its status does. An answer longer than
+// reply ended in an error (its body cut short by a closed connection, or a compressed body the
+// reader could not unpack) fails, never passing off what came of it as the answer nor following a
+// redirect it names; one of a status from 400 on fails as its status does. An answer longer than
 // kMaxAnswerBytes (announced or received) is cut off and fails, so a hostile or broken server
 // cannot fill the memory; so does one whose decoding would cost many times its size (see
 // AnswerBudget). Answers arriving together are bounded together too: each is received and decoded

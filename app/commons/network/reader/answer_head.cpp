@@ -14,15 +14,11 @@ bool isStatusLine(QByteArrayView line) { return line.startsWith("HTTP/"); }
 AnswerHead::Taken AnswerHead::take(QByteArrayView line) {
   const QByteArrayView text = withoutLineEnd(line);
   // A status line after an ended head begins the next answer (a redirect followed).
-  if (_ended && isStatusLine(text)) {
-    *this = AnswerHead();
-  } else if (_ended) {
-    // Trailer fields after a chunked body count as head: they are as endless in a hostile peer.
-    _bytes += line.size();
-    return _bytes > kMaxBytes ? Taken::tooLarge : Taken::more;
-  }
+  if (_ended && isStatusLine(text)) *this = AnswerHead();
   _bytes += line.size();
   if (_bytes > kMaxBytes) return Taken::tooLarge;
+  // Trailer fields after a chunked body count as head: they are as endless in a hostile peer.
+  if (_ended) return Taken::more;
   if (isStatusLine(text)) {
     begin(text);
     return Taken::more;

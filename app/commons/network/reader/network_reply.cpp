@@ -24,6 +24,8 @@ QString headTooLargeText() {
   return QStringLiteral("answer head larger than %1 KiB refused").arg(AnswerHead::kMaxBytes / 1024);
 }
 
+QString cutText() { return QStringLiteral("connection closed before the answer's end"); }
+
 }  // namespace
 
 NetworkReply::NetworkReply(AnswerReader& reader, NetworkRequest request, QObject* parent)
@@ -317,11 +319,10 @@ std::pair<NetworkReply::Failure, QString> NetworkReply::failureOf(int result) co
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-      if (_headEnded)
-        return {Failure::cut, QStringLiteral("connection closed before the answer's end")};
+      if (_headEnded) return {Failure::cut, cutText()};
       return {Failure::connection, said};
     case CURLE_PARTIAL_FILE:
-      return {Failure::cut, QStringLiteral("connection closed before the answer's end")};
+      return {Failure::cut, cutText()};
     case CURLE_OPERATION_TIMEDOUT:
       return {Failure::connectTimeout, said};
     case CURLE_SSL_CONNECT_ERROR:
